@@ -1,0 +1,17 @@
+// The two message functions through which every user-visible failure is reported.
+#include "ErrorMessage.h"
+
+#include <cstdlib>
+
+#include <wx/msgdlg.h>
+
+void ShowError(const wxString& text)
+{
+    wxMessageBox(text, "ERROR", wxOK | wxICON_ERROR, nullptr);
+}
+
+void FatalError(const wxString& text, int status)
+{
+    ShowError(text);
+    std::exit(status);
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, makes the sample data sets and starts the application
+# from the repository root (so that the file dialogs open in ./DataSets).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+if [ -x "$root/build/MakeDataSets" ]; then
+  "$root/build/MakeDataSets" "$root/DataSets"
+fi
+cd "$root"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "DISPLAY is not set: starting the application on a virtual display (Xvfb)."
+  echo "Nothing will appear on a screen; connect a VNC viewer to Xvfb or set DISPLAY to see it."
+  exec xvfb-run -a -s "-screen 0 1600x1200x24 +extension GLX" "$root/build/HalcosaRendering"
+fi
+exec "$root/build/HalcosaRendering"

@@ -1,0 +1,341 @@
+// Test harness: wx start-up, a GL window, pixel read-back, recorded modal dialogs and XTEST input.
+#include "Harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+namespace harness
+{
+namespace
+{
+
+class TestApp : public wxApp
+{
+public:
+    bool OnInit() override
+    {
+        wxInitAllImageHandlers();
+        return true;
+    }
+};
+
+Display* XDisplay()
+{
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+}  // namespace
+
+bool InitWx(int& argc, char** argv)
+{
+    static bool started = false;
+    if (started)
+        return true;
+    wxApp::SetInstance(new TestApp());
+    if (!wxEntryStart(argc, argv))
+        return false;
+    if (!wxTheApp->CallOnInit())
+        return false;
+    // Tests run outside MainLoop(): give the toolkit an active loop so that Pump() can
+    // dispatch native events (realisation, sizing, input) as the real main loop would.
+    static wxGUIEventLoop* loop = new wxGUIEventLoop();
+    wxEventLoopBase::SetActive(loop);
+    started = true;
+    return true;
+}
+
+void ShutdownWx()
+{
+    // Windows and GL objects die with the process; tearing the toolkit down after GL tests
+    // only risks crashes in driver clean-up that say nothing about the program.
+}
+
+void Pump(int milliseconds)
+{
+    const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
+    do
+    {
+        wxTheApp->ProcessPendingEvents();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(2);
+    } while (wxGetLocalTimeMillis() < end);
+}
+
+GLWindow& GLWindow::Get()
+{
+    static GLWindow* window = new GLWindow();
+    window->MakeCurrent();
+    return *window;
+}
+
+GLWindow::GLWindow()
+{
+    frame = new wxFrame(nullptr, wxID_ANY, "GL test", wxDefaultPosition, wxSize(320, 240));
+    frame->Show(true);
+    const int attributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 24, 0};
+    canvas = new wxGLCanvas(frame, wxID_ANY, attributes, wxDefaultPosition, wxSize(320, 240));
+    canvas->Show(true);
+    context = new wxGLContext(canvas);
+    canvas->SetCurrent(*context);
+    glewInit();
+    Settle(canvas, context);
+}
+
+void Settle(wxGLCanvas* canvas, wxGLContext* context)
+{
+    Pump(100);
+    canvas->SetCurrent(*context);
+    canvas->SwapBuffers();
+    canvas->SetCurrent(*context);
+}
+
+void GLWindow::MakeCurrent()
+{
+    canvas->SetCurrent(*context);
+}
+
+namespace
+{
+Pixels ReadBuffer(GLenum buffer, int width, int height)
+{
+    Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.rgba.resize(static_cast<size_t>(width) * height * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_BUFFER, &previous);
+    glReadBuffer(buffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.rgba.data());
+    glReadBuffer(static_cast<GLenum>(previous));
+    return pixels;
+}
+}  // namespace
+
+Pixels ReadFrontBuffer(int width, int height)
+{
+    // What the window shows after the last swap, read from the X server as a user sees it.
+    glFinish();
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    if (!display || !drawable)
+        return pixels;
+    XSync(display, False);
+    XImage* image = XGetImage(display, drawable, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const unsigned long value = XGetPixel(image, x, y);
+            uint8_t* p = &pixels.rgba[4 * ((height - 1 - y) * width + x)];
+            p[0] = static_cast<uint8_t>((value & image->red_mask) >> 16);
+            p[1] = static_cast<uint8_t>((value & image->green_mask) >> 8);
+            p[2] = static_cast<uint8_t>(value & image->blue_mask);
+            p[3] = 255;
+        }
+    XDestroyImage(image);
+    return pixels;
+}
+
+Pixels ReadBackBuffer(int width, int height)
+{
+    glFinish();
+    return ReadBuffer(GL_BACK, width, height);
+}
+
+bool Pixels::SavePng(const std::string& path) const
+{
+    wxImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* p = At(x, y);
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    return image.SaveFile(path, wxBITMAP_TYPE_PNG);
+}
+
+ModalRecorder::ModalRecorder(Handler handler_) : handler(std::move(handler_))
+{
+    Register();
+}
+
+ModalRecorder::~ModalRecorder()
+{
+    Unregister();
+}
+
+int ModalRecorder::Enter(wxDialog* dialog)
+{
+    Record record;
+    if (dialog->GetClassInfo())
+        record.className = dialog->GetClassInfo()->GetClassName();
+    record.title = dialog->GetTitle();
+    if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+    {
+        record.title = box->GetCaption();
+        record.message = box->GetMessage();
+        record.style = box->GetMessageDialogStyle();
+    }
+    records.push_back(record);
+    return handler ? handler(dialog) : wxID_OK;
+}
+
+void ModalRecorder::Exit(wxDialog*)
+{
+}
+
+std::vector<std::string> ModalRecorder::ErrorMessages() const
+{
+    std::vector<std::string> messages;
+    for (const Record& record : records)
+        if (record.title == "ERROR")
+            messages.push_back(record.message.ToStdString());
+    return messages;
+}
+
+namespace xinput
+{
+namespace
+{
+unsigned KeyCodeFor(KeySym keysym, bool& shift)
+{
+    Display* display = XDisplay();
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    shift = code != 0 && XkbKeycodeToKeysym(display, code, 0, 0) != keysym &&
+            XkbKeycodeToKeysym(display, code, 0, 1) == keysym;
+    return code;
+}
+
+void KeyTap(KeySym keysym, const std::vector<KeySym>& modifiers)
+{
+    Display* display = XDisplay();
+    bool shift = false;
+    const unsigned code = KeyCodeFor(keysym, shift);
+    if (code == 0)
+        return;
+    std::vector<KeyCode> held;
+    for (KeySym modifier : modifiers)
+        held.push_back(XKeysymToKeycode(display, modifier));
+    if (shift)
+        held.push_back(XKeysymToKeycode(display, XK_Shift_L));
+    for (KeyCode m : held)
+        XTestFakeKeyEvent(display, m, True, 0);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XTestFakeKeyEvent(display, *it, False, 0);
+    XFlush(display);
+}
+}  // namespace
+
+void MoveTo(int screenX, int screenY)
+{
+    XTestFakeMotionEvent(XDisplay(), -1, screenX, screenY, 0);
+    XFlush(XDisplay());
+}
+
+void Press(int button)
+{
+    XTestFakeButtonEvent(XDisplay(), button, True, 0);
+    XFlush(XDisplay());
+}
+
+void Release(int button)
+{
+    XTestFakeButtonEvent(XDisplay(), button, False, 0);
+    XFlush(XDisplay());
+}
+
+void Click(int button)
+{
+    Press(button);
+    Release(button);
+}
+
+void Key(const std::string& combo)
+{
+    std::vector<KeySym> modifiers;
+    std::string rest = combo;
+    size_t plus;
+    while ((plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size())
+    {
+        const std::string name = rest.substr(0, plus);
+        rest = rest.substr(plus + 1);
+        if (name == "ctrl")
+            modifiers.push_back(XK_Control_L);
+        else if (name == "shift")
+            modifiers.push_back(XK_Shift_L);
+        else if (name == "alt")
+            modifiers.push_back(XK_Alt_L);
+    }
+    KeySym keysym = XStringToKeysym(rest.c_str());
+    if (keysym == NoSymbol && rest.size() == 1)
+        keysym = static_cast<unsigned char>(rest[0]);
+    KeyTap(keysym, modifiers);
+}
+
+void Type(const std::string& text)
+{
+    for (char c : text)
+    {
+        // Latin-1 keysyms equal their character codes.
+        KeyTap(static_cast<unsigned char>(c), {});
+        usleep(2000);
+    }
+}
+
+void Flush()
+{
+    XSync(XDisplay(), False);
+}
+}  // namespace xinput
+
+std::string TempDir()
+{
+    char pattern[] = "/tmp/halcosa-test-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? std::string(dir) : std::string("/tmp");
+}
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+}  // namespace harness

@@ -1,0 +1,117 @@
+// Test harness: a wx application under the X server, a window with a current GL context,
+// pixel read-back, recorded modal dialogs and real input.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <GL/glew.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/glcanvas.h>
+#include <wx/modalhook.h>
+
+namespace harness
+{
+
+// Starts the toolkit (once per process). Returns false when no display can be opened.
+bool InitWx(int& argc, char** argv);
+void ShutdownWx();
+
+// Lets the toolkit handle what is pending (paint, size, input) for about the given time.
+void Pump(int milliseconds = 50);
+
+// A shown frame holding a plain wxGLCanvas whose context is current and GLEW initialised,
+// for testing the GL owner classes without the renderer. One per process is enough.
+class GLWindow
+{
+public:
+    static GLWindow& Get();
+    void MakeCurrent();
+    wxFrame* Frame() const { return frame; }
+    wxGLCanvas* Canvas() const { return canvas; }
+    wxGLContext* Context() const { return context; }
+
+private:
+    GLWindow();
+    wxFrame* frame = nullptr;
+    wxGLCanvas* canvas = nullptr;
+    wxGLContext* context = nullptr;
+};
+
+// Lets a canvas that was made current before it was realised take its real size: the
+// software driver re-reads the window's geometry at a buffer swap. Pumps, swaps once and
+// makes the context current again.
+void Settle(wxGLCanvas* canvas, wxGLContext* context);
+
+// RGBA pixels, bottom row first, as glReadPixels returns them.
+struct Pixels
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+
+    // (x, y) in window coordinates: y = 0 is the top row.
+    const uint8_t* At(int x, int y) const { return &rgba[4 * ((height - 1 - y) * width + x)]; }
+    bool SavePng(const std::string& path) const;
+};
+
+// Reads what the current context's window shows on screen (after the last swap), through
+// the X server; alpha is 255.
+Pixels ReadFrontBuffer(int width, int height);
+// Reads the back buffer of the current context.
+Pixels ReadBackBuffer(int width, int height);
+
+// Every modal dialog shown while it lives is recorded and answered without being shown.
+// The answer is wxID_OK unless a handler says otherwise; the handler may also fill the
+// dialog (for example the colour of a wxColourDialog) before it is "closed".
+class ModalRecorder : public wxModalDialogHook
+{
+public:
+    struct Record
+    {
+        wxString className;  // wx class name, e.g. "wxMessageDialog"
+        wxString title;
+        wxString message;  // message boxes only
+        long style = 0;    // message boxes only
+    };
+
+    using Handler = std::function<int(wxDialog*)>;
+
+    explicit ModalRecorder(Handler handler = Handler());
+    ~ModalRecorder() override;
+
+    const std::vector<Record>& Records() const { return records; }
+    // Messages of the "ERROR" boxes in order.
+    std::vector<std::string> ErrorMessages() const;
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override;
+
+private:
+    Handler handler;
+    std::vector<Record> records;
+};
+
+// Real input through the XTEST extension, as a user's mouse and keyboard would give it.
+namespace xinput
+{
+void MoveTo(int screenX, int screenY);
+void Click(int button = 1);
+void Press(int button = 1);
+void Release(int button = 1);
+// Key by X keysym name, e.g. "Return", "ctrl+l" (modifiers joined with '+').
+void Key(const std::string& combo);
+void Type(const std::string& text);
+void Flush();
+}  // namespace xinput
+
+// Path of a fresh temporary folder for the calling test.
+std::string TempDir();
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+
+}  // namespace harness
