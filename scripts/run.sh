@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, makes the sample data sets and starts the application
+# Installs what is missing, builds (which also makes the sample data sets) and starts the application
 # from the repository root (so that the file dialogs open in ./DataSets).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
-if [ -x "$root/build/MakeDataSets" ]; then
-  "$root/build/MakeDataSets" "$root/DataSets"
-fi
 cd "$root"
 if [ -z "${DISPLAY:-}" ]; then
   echo "DISPLAY is not set: starting the application on a virtual display (Xvfb)."

@@ -1,0 +1,84 @@
+// Look-at camera: view matrix, yaw, pitch and bounded zoom.
+#include "Camera.h"
+
+#include <cassert>
+
+Camera::Camera() : minDistance(0.0f)
+{
+    LookAt(Point3(0.0f, 1.0f, 5.0f), Point3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
+}
+
+void Camera::LookAt(const Point3& eye, const Point3& target_, const Vector3& up_)
+{
+    position = eye;
+    target = target_;
+    forward = Normalize(target - position);
+    right = Normalize(Cross(forward, up_));
+    up = Normalize(Cross(right, forward));
+}
+
+Matrix4 Camera::GetViewMatrix() const
+{
+    Matrix4 view;
+    view.SetIdentity();
+    view.m[0] = right.x;
+    view.m[1] = right.y;
+    view.m[2] = right.z;
+    view.m[3] = -Dot(right, position);
+    view.m[4] = up.x;
+    view.m[5] = up.y;
+    view.m[6] = up.z;
+    view.m[7] = -Dot(up, position);
+    view.m[8] = -forward.x;
+    view.m[9] = -forward.y;
+    view.m[10] = -forward.z;
+    view.m[11] = Dot(forward, position);
+    return view;
+}
+
+void Camera::Yaw(float angle)
+{
+    Matrix4 rotation;
+    rotation.SetRotationY(angle);
+    position = rotation * position;
+    forward = Normalize(target - position);
+    // Looking straight up or down leaves no right axis in the horizontal plane; keeping the old
+    // one there avoids filling the axes with NaN (0/0).
+    const Vector3 side = Cross(forward, Vector3(0.0f, 1.0f, 0.0f));
+    if (LengthSquared(side) > 0.0f)
+        right = Normalize(side);
+    up = Normalize(Cross(right, forward));
+}
+
+void Camera::Pitch(float angle)
+{
+    Matrix4 rotation;
+    rotation.SetRotation(right, angle);
+    position = rotation * position;
+    forward = Normalize(target - position);
+    up = Normalize(Cross(right, forward));
+}
+
+void Camera::Zoom(float amount)
+{
+    const Point3 candidate = position + forward * amount;
+    Sphere sphere;
+    sphere.center = target;
+    sphere.radius = minDistance;
+    // A step longer than the way to the far side of the sphere would jump over it and leave the
+    // eye beyond the target, looking away from it; such a step stops on the sphere as well.
+    const bool passesTarget = minDistance > 0.0f && Dot(forward, target - candidate) < 0.0f;
+    if (!Inside(candidate, sphere) && !passesTarget)
+    {
+        position = candidate;
+        return;
+    }
+    Ray ray;
+    ray.origin = target;
+    ray.direction = Normalize(-forward);
+    Point3 hits[2];
+    const int n = Intersect(ray, sphere, hits);
+    assert(n == 1 && "n == 1");
+    if (n == 1)
+        position = hits[0];
+}

@@ -1,0 +1,55 @@
+// The viewer: an eye orbiting the origin that looks at a fixed target, with a bounded zoom.
+#pragma once
+
+#include "MathCommon.h"
+
+// Needs no GL context: the renderer loads GetViewMatrix() as its model-view matrix and hands
+// GetViewDirection() to the cube's slicing planes.
+class Camera
+{
+public:
+    // Eye (0, 1, 5) looking at the origin with y up; minimum distance 0.
+    Camera();
+
+    // Places the eye and the target. `up` only serves to find the right axis; the stored up
+    // axis is made perpendicular to the line of sight. eye must differ from target and the
+    // line of sight must not be parallel to `up`.
+    void LookAt(const Point3& eye, const Point3& target, const Vector3& up);
+
+    // Radius of the sphere around the target that Zoom keeps the eye out of.
+    void SetMinDistance(float d) { minDistance = d; }
+
+    // Unit vector from the eye towards the target (into the scene).
+    Vector3 GetViewDirection() const { return forward; }
+
+    // Row-major world-to-eye transform; the eye looks down its negative z axis.
+    Matrix4 GetViewMatrix() const;
+
+    // Turns the eye about the world's y axis through the origin by angle radians, and rebuilds
+    // right from the world's y axis (which turns an upside-down view upright again).
+    void Yaw(float angle);
+
+    // Turns the eye about the camera's own right axis through the origin by angle radians;
+    // right does not change. Not limited: the eye may pass over the top.
+    void Pitch(float angle);
+
+    // Moves the eye amount units along the line of sight (positive is nearer). The eye stops on
+    // the sphere of radius minDistance around the target rather than entering it or passing
+    // through the target. Moving away is unlimited. Only the position changes.
+    void Zoom(float amount);
+
+    const Point3& GetPosition() const { return position; }
+    const Point3& GetTarget() const { return target; }
+    float GetMinDistance() const { return minDistance; }
+    const Vector3& GetRight() const { return right; }
+    const Vector3& GetUp() const { return up; }
+    const Vector3& GetForward() const { return forward; }
+
+private:
+    Point3 position;
+    Point3 target;
+    float minDistance;
+    Vector3 right;
+    Vector3 up;
+    Vector3 forward;
+};

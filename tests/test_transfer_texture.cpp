@@ -1,0 +1,310 @@
+// The transfer-function texture: sampling of channels into the 256-entry table, the uploaded
+// 1D texture read back from GL, failed builds and texture-unit binding.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Harness.h"
+#include "TransferFunctionTexture.h"
+
+namespace
+{
+
+using Channel = std::vector<PlotPoint>;
+
+PlotPoint P(int dataValue, float value)
+{
+    return PlotPoint{value, static_cast<uint8_t>(dataValue)};
+}
+
+const Channel RAMP = {P(0, 0.0f), P(255, 1.0f)};
+
+// Room for the 256 entries at the stride plus a guard beyond, all set to a sentinel.
+const float SENTINEL = -7.0f;
+std::vector<float> Buffer(int stride)
+{
+    return std::vector<float>(256 * stride + 16, SENTINEL);
+}
+
+// What the sampler must give for entry i, written out from the channel's definition.
+float Expected(const Channel& points, int i)
+{
+    if (i == 255)
+        return points.back().value;
+    for (size_t s = 0; s + 1 < points.size(); ++s)
+    {
+        const int d0 = points[s].dataValue, d1 = points[s + 1].dataValue;
+        if (i >= d0 && i < d1)
+        {
+            const float t = static_cast<float>(i - d0) / static_cast<float>(d1 - d0);
+            return (points[s + 1].value - points[s].value) * t + points[s].value;
+        }
+    }
+    return NAN;
+}
+
+}  // namespace
+
+TEST(TransferFunctionSampling, RampConstantAndStepChannels)
+{
+    const float a = 0.1f, b = 0.9f, c = 0.2f, d = 0.6f;
+    struct Case
+    {
+        const char* name;
+        Channel points;
+    } cases[] = {
+        {"ramp", RAMP},
+        {"constant", {P(0, 0.3f), P(255, 0.3f)}},
+        {"step at 100", {P(0, a), P(100, b), P(100, c), P(255, d)}},
+        {"several segments", {P(0, 1.0f), P(1, 0.0f), P(37, 0.5f), P(254, 0.25f), P(255, 0.75f)}},
+        {"values outside 0..1 pass through", {P(0, -0.5f), P(255, 1.5f)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> buffer = Buffer(1);
+        ASSERT_TRUE(TransferFunctionTexture::SampleChannel(c.points, buffer.data(), 1));
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(buffer[i], Expected(c.points, i)) << "entry " << i;
+        for (size_t i = 256; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], SENTINEL) << "written past the table at " << i;
+    }
+
+    // The written-out expectations, for the cases that the definition makes plain.
+    std::vector<float> ramp = Buffer(1);
+    TransferFunctionTexture::SampleChannel(RAMP, ramp.data(), 1);
+    EXPECT_EQ(ramp[0], 0.0f);
+    EXPECT_FLOAT_EQ(ramp[128], 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(ramp[254], 254.0f / 255.0f);
+    EXPECT_EQ(ramp[255], 1.0f);
+
+    std::vector<float> step = Buffer(1);
+    TransferFunctionTexture::SampleChannel({P(0, a), P(100, b), P(100, c), P(255, d)}, step.data(), 1);
+    EXPECT_EQ(step[0], a);
+    EXPECT_FLOAT_EQ(step[99], a + (b - a) * 99.0f / 100.0f);
+    EXPECT_EQ(step[100], c);
+    EXPECT_EQ(step[255], d);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_NE(step[i], b) << "the value before a step occurs in no entry (" << i << ")";
+}
+
+TEST(TransferFunctionSampling, StrideWritesEveryStrideThFloatOnly)
+{
+    std::vector<float> buffer = Buffer(4);
+    ASSERT_TRUE(TransferFunctionTexture::SampleChannel(RAMP, buffer.data() + 2, 4));
+    for (size_t i = 0; i < buffer.size(); ++i)
+    {
+        const bool sampled = i >= 2 && (i - 2) % 4 == 0 && (i - 2) / 4 < 256;
+        if (sampled)
+            EXPECT_EQ(buffer[i], Expected(RAMP, static_cast<int>((i - 2) / 4))) << i;
+        else
+            EXPECT_EQ(buffer[i], SENTINEL) << i;
+    }
+}
+
+TEST(TransferFunctionSampling, UnusableChannelsAreRefusedWithoutWriting)
+{
+    struct Case
+    {
+        const char* name;
+        Channel points;
+    } cases[] = {
+        {"empty", {}},
+        {"single point at 0", {P(0, 0.5f)}},
+        {"single point at 255", {P(255, 0.5f)}},
+        {"first point at 1", {P(1, 0.0f), P(255, 1.0f)}},
+        {"last point at 254", {P(0, 0.0f), P(254, 1.0f)}},
+        {"positions decrease", {P(0, 0.0f), P(200, 0.5f), P(100, 0.5f), P(255, 1.0f)}},
+        {"positions wrapped past 255", {P(0, 0.0f), P(255, 1.0f), P(0, 0.0f), P(255, 1.0f)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> buffer = Buffer(4);
+        EXPECT_FALSE(TransferFunctionTexture::SampleChannel(c.points, buffer.data(), 4));
+        for (size_t i = 0; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], SENTINEL) << "written at " << i;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The GL texture
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+std::vector<float> ReadTexture(uint32_t name)
+{
+    std::vector<float> texels(256 * 4, SENTINEL);
+    glBindTexture(GL_TEXTURE_1D, name);
+    glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_1D, 0);
+    return texels;
+}
+
+// The driver keeps RGBA at its own precision (8 bits here).
+void ExpectTexture(uint32_t name, const Channel channels[4])
+{
+    const std::vector<float> texels = ReadTexture(name);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 4; ++c)
+        {
+            const float expected = std::fmin(std::fmax(Expected(channels[c], i), 0.0f), 1.0f);
+            ASSERT_NEAR(texels[4 * i + c], expected, 0.5f / 255.0f + 1e-6f) << "entry " << i << " channel " << c;
+        }
+}
+
+GLint TexParameter(uint32_t name, GLenum parameter)
+{
+    GLint value = 0;
+    glBindTexture(GL_TEXTURE_1D, name);
+    glGetTexParameteriv(GL_TEXTURE_1D, parameter, &value);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    return value;
+}
+
+}  // namespace
+
+TEST(TransferFunctionTexture, BuildUploadsTheFourChannelsInterleaved)
+{
+    harness::GLWindow::Get();
+    glActiveTexture(GL_TEXTURE0);
+    TransferFunctionTexture texture;
+    EXPECT_EQ(texture.GetTextureName(), 0u);
+    EXPECT_EQ(texture.GetBoundUnit(), -1);
+
+    const Channel channels[4] = {
+        RAMP,
+        {P(0, 1.0f), P(255, 0.0f)},
+        {P(0, 0.2f), P(100, 0.8f), P(100, 0.1f), P(255, 0.4f)},
+        {P(0, 0.0f), P(64, 0.0f), P(192, 1.0f), P(255, 1.0f)},
+    };
+    ASSERT_TRUE(texture.Build(channels[0], channels[1], channels[2], channels[3]));
+    ASSERT_NE(texture.GetTextureName(), 0u);
+    EXPECT_TRUE(glIsTexture(texture.GetTextureName()));
+    EXPECT_EQ(texture.GetBoundUnit(), -1);
+    ExpectTexture(texture.GetTextureName(), channels);
+
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_1D, texture.GetTextureName());
+    glGetTexLevelParameteriv(GL_TEXTURE_1D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    EXPECT_EQ(width, 256);
+    EXPECT_EQ(TexParameter(texture.GetTextureName(), GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(TexParameter(texture.GetTextureName(), GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(TexParameter(texture.GetTextureName(), GL_TEXTURE_WRAP_S), GL_CLAMP);
+
+    // The 1D binding of the active unit is left at 0.
+    GLint binding = -1;
+    ASSERT_TRUE(texture.Build(channels[0], channels[1], channels[2], channels[3]));
+    glGetIntegerv(GL_TEXTURE_BINDING_1D, &binding);
+    EXPECT_EQ(binding, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(TransferFunctionTexture, FailedBuildKeepsThePreviousTexture)
+{
+    harness::GLWindow::Get();
+    TransferFunctionTexture texture;
+    const Channel bad[] = {
+        {P(1, 0.0f), P(255, 1.0f)},
+        {P(0, 0.0f), P(254, 1.0f)},
+        {},
+        {P(0, 0.0f), P(200, 0.5f), P(100, 0.5f), P(255, 1.0f)},
+    };
+
+    // Before any texture exists, a failure creates none.
+    EXPECT_FALSE(texture.Build(bad[0], RAMP, RAMP, RAMP));
+    EXPECT_EQ(texture.GetTextureName(), 0u);
+
+    const Channel good[4] = {RAMP, {P(0, 0.25f), P(255, 0.25f)}, {P(0, 1.0f), P(255, 0.0f)}, RAMP};
+    ASSERT_TRUE(texture.Build(good[0], good[1], good[2], good[3]));
+    const uint32_t name = texture.GetTextureName();
+
+    // Whichever of the four channels is unusable.
+    for (int position = 0; position < 4; ++position)
+        for (const Channel& channel : bad)
+        {
+            SCOPED_TRACE(testing::Message() << "bad channel at position " << position);
+            Channel args[4] = {good[0], good[1], good[2], good[3]};
+            args[position] = channel;
+            EXPECT_FALSE(texture.Build(args[0], args[1], args[2], args[3]));
+            EXPECT_EQ(texture.GetTextureName(), name);
+        }
+    EXPECT_TRUE(glIsTexture(name));
+    ExpectTexture(name, good);
+}
+
+TEST(TransferFunctionTexture, BindAndUnbindRecordTheUnit)
+{
+    harness::GLWindow::Get();
+    TransferFunctionTexture texture;
+    ASSERT_TRUE(texture.Build(RAMP, RAMP, RAMP, RAMP));
+    const GLint name = static_cast<GLint>(texture.GetTextureName());
+    auto bindingOn = [](int unit) {
+        GLint active = 0, binding = -1;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetIntegerv(GL_TEXTURE_BINDING_1D, &binding);
+        glActiveTexture(static_cast<GLenum>(active));
+        return binding;
+    };
+    auto activeUnit = [] {
+        GLint active = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        return active - GL_TEXTURE0;
+    };
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    ASSERT_GE(units, 2);
+
+    glActiveTexture(GL_TEXTURE0);
+    texture.Bind(-1);
+    texture.Bind(units);
+    EXPECT_EQ(texture.GetBoundUnit(), -1);
+    EXPECT_EQ(activeUnit(), 0);
+
+    texture.Bind(1);
+    EXPECT_EQ(texture.GetBoundUnit(), 1);
+    EXPECT_EQ(activeUnit(), 1);
+    EXPECT_EQ(bindingOn(1), name);
+
+    // A second bind is ignored until unbound.
+    glActiveTexture(GL_TEXTURE0);
+    texture.Bind(0);
+    EXPECT_EQ(texture.GetBoundUnit(), 1);
+    EXPECT_EQ(bindingOn(0), 0);
+    EXPECT_EQ(activeUnit(), 0);
+
+    texture.Unbind();
+    EXPECT_EQ(texture.GetBoundUnit(), -1);
+    EXPECT_EQ(bindingOn(1), 0);
+    EXPECT_EQ(activeUnit(), 1);  // left at the unit it was bound to
+    texture.Unbind();
+    EXPECT_EQ(activeUnit(), 1);
+
+    texture.Bind(0);
+    EXPECT_EQ(texture.GetBoundUnit(), 0);
+    EXPECT_EQ(bindingOn(0), name);
+    texture.Unbind();
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(TransferFunctionTexture, RebuildReplacesAndDestructorDeletesTheTexture)
+{
+    harness::GLWindow::Get();
+    uint32_t name = 0;
+    {
+        TransferFunctionTexture texture;
+        ASSERT_TRUE(texture.Build(RAMP, RAMP, RAMP, RAMP));
+        const Channel flat = {P(0, 0.5f), P(255, 0.5f)};
+        ASSERT_TRUE(texture.Build(flat, flat, flat, flat));
+        name = texture.GetTextureName();
+        const Channel channels[4] = {flat, flat, flat, flat};
+        ExpectTexture(name, channels);
+    }
+    EXPECT_FALSE(glIsTexture(name));
+}

@@ -1,0 +1,383 @@
+// Renders a data set on the CPU the way the volume renderer draws it and writes the picture as a PNG.
+//
+// Usage: PreviewDataSet <file.vt> <file.plot | ramp> <out.png> [key=value ...]
+//   planes=256        number of view-aligned slicing planes (1..512)
+//   size=640x480      picture size in pixels
+//   eye=0,1,5         eye position; the eye looks at the origin with y up
+//   light=0,0,1       light direction (normalised here, like the settings panel does)
+//   background=0,0,0  background colour
+//
+// The picture follows the renderer step by step: a perspective frustum with near distance 1 and
+// half-height 0.5 there; planes perpendicular to the view direction, evenly spaced inside the
+// distance to the first face of [-1,1]^3, drawn back to front; an N^3 RGBA8 texture (value and
+// encoded gradient normal) sampled trilinearly with a black border; the 256-entry table sampled
+// from the plot and looked up with nearest filtering; colour 0.1 + tf.rgb * dot(n, L) and alpha
+// tf.a, blended with SRC_ALPHA / ONE_MINUS_SRC_ALPHA into an 8-bit frame buffer.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Vec
+{
+    float x, y, z;
+};
+
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(Vec a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec Normalize(Vec a) { return a * (1.0f / std::sqrt(Dot(a, a))); }
+
+// The texel block as the loader builds it: R value, G/B/A the encoded negated gradient direction.
+struct Texture
+{
+    int n = 0;
+    std::vector<uint8_t> texels;
+};
+
+bool LoadVolume(const std::string& vtPath, Texture& texture)
+{
+    std::ifstream vt(vtPath);
+    if (!vt)
+    {
+        std::cerr << "cannot open " << vtPath << "\n";
+        return false;
+    }
+    std::string line;
+    while (std::getline(vt, line) && !line.empty() && line[0] == '#')
+    {
+    }
+    unsigned version = 0, w = 0, h = 0, d = 0, c = 0;
+    std::string type, rawName;
+    std::istringstream(line) >> version;
+    std::getline(vt, line);
+    std::istringstream(line) >> w >> h >> d >> c;
+    std::getline(vt, line);
+    std::istringstream(line) >> type >> rawName;
+    if (version != 1 || c != 1 || type != "RAW" || w == 0 || h == 0 || d == 0)
+    {
+        std::cerr << "unsupported description file " << vtPath << "\n";
+        return false;
+    }
+    const size_t slash = vtPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : vtPath.substr(0, slash + 1);
+    std::ifstream raw(folder + rawName, std::ios::binary);
+    const size_t count = size_t(w) * h * d;
+    std::vector<uint8_t> s(count, 0);
+    raw.read(reinterpret_cast<char*>(s.data()), std::streamsize(count));
+    if (!raw)
+    {
+        std::cerr << "cannot read " << count << " bytes from " << folder + rawName << "\n";
+        return false;
+    }
+    if (w != h || std::max(w, d) != w)
+    {
+        std::cerr << "preview handles only data sets with width == height >= depth\n";
+        return false;
+    }
+    const int n = int(w);
+    texture.n = n;
+    texture.texels.assign(size_t(n) * n * n * 4, 0);
+    const size_t start = size_t((n - int(d)) / 2) * w * h * 4;
+    auto at = [&](unsigned x, unsigned y, unsigned z) { return int(s[x + w * y + size_t(w) * h * z]); };
+    auto encode = [](float v) { return uint8_t(int(127.0f * (v + 1.0f))); };
+    for (unsigned z = 0; z < d; ++z)
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x)
+            {
+                const float gx = float(at(std::min(x + 1, w - 1), y, z) - at(x == 0 ? 0 : x - 1, y, z)) / 2.0f;
+                const float gy = float(at(x, std::min(y + 1, h - 1), z) - at(x, y == 0 ? 0 : y - 1, z)) / 2.0f;
+                const float gz = float(at(x, y, std::min(z + 1, d - 1)) - at(x, y, z == 0 ? 0 : z - 1)) / 2.0f;
+                Vec nrm{0, 0, 0};
+                if (gx * gx + gy * gy + gz * gz != 0.0f)
+                    nrm = Normalize(Vec{gx, gy, gz}) * -1.0f;
+                uint8_t* t = &texture.texels[start + (x + size_t(w) * y + size_t(w) * h * z) * 4];
+                t[0] = uint8_t(at(x, y, z));
+                t[1] = encode(nrm.x);
+                t[2] = encode(nrm.y);
+                t[3] = encode(nrm.z);
+            }
+    return true;
+}
+
+using Table = std::array<std::array<float, 4>, 256>;
+
+// Samples a channel like the transfer-function texture does: linear between points, entry 255 last.
+bool SampleChannel(const std::vector<std::pair<int, float>>& points, Table& table, int channel)
+{
+    if (points.size() < 2 || points.front().first != 0 || points.back().first != 255)
+        return false;
+    int k = 0;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+    {
+        const int span = points[i + 1].first - points[i].first;
+        if (span < 0)
+            return false;
+        for (int j = 0; j < span && k < 256; ++j, ++k)
+            table[k][channel] =
+                (points[i + 1].second - points[i].second) * (float(j) / float(span)) + points[i].second;
+    }
+    table[std::min(k, 255)][channel] = points.back().second;
+    return k == 255;
+}
+
+bool LoadTable(const std::string& plotPath, Table& table)
+{
+    std::vector<std::pair<int, float>> channels[4];
+    if (plotPath == "ramp")
+    {
+        for (auto& c : channels)
+            c = {{0, 0.0f}, {255, 1.0f}};
+    }
+    else
+    {
+        std::ifstream in(plotPath);
+        if (!in)
+        {
+            std::cerr << "cannot open " << plotPath << "\n";
+            return false;
+        }
+        char tag;
+        int count;
+        while (in >> tag >> count)
+        {
+            const std::string tags = "rgba";
+            const size_t c = tags.find(tag);
+            if (c == std::string::npos || count < 0)
+                return false;
+            channels[c].clear();
+            for (int i = 0; i < count; ++i)
+            {
+                int dataValue;
+                float value;
+                if (!(in >> dataValue >> value))
+                    return false;
+                channels[c].push_back({dataValue & 255, value});
+            }
+        }
+    }
+    for (int c = 0; c < 4; ++c)
+        if (!SampleChannel(channels[c], table, c))
+        {
+            std::cerr << "bad channel " << c << " in " << plotPath << "\n";
+            return false;
+        }
+    return true;
+}
+
+// GL_LINEAR with GL_CLAMP: coordinates clamp to [0,1], texels outside the block read as the black border.
+void SampleTexture(const Texture& t, Vec tc, float out[4])
+{
+    const int n = t.n;
+    const float fx = std::clamp(tc.x, 0.0f, 1.0f) * n - 0.5f;
+    const float fy = std::clamp(tc.y, 0.0f, 1.0f) * n - 0.5f;
+    const float fz = std::clamp(tc.z, 0.0f, 1.0f) * n - 0.5f;
+    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy)), z0 = int(std::floor(fz));
+    const float ax = fx - x0, ay = fy - y0, az = fz - z0;
+    out[0] = out[1] = out[2] = out[3] = 0.0f;
+    for (int k = 0; k < 8; ++k)
+    {
+        const int x = x0 + (k & 1), y = y0 + ((k >> 1) & 1), z = z0 + ((k >> 2) & 1);
+        if (x < 0 || y < 0 || z < 0 || x >= n || y >= n || z >= n)
+            continue;
+        const float wgt = ((k & 1) ? ax : 1 - ax) * (((k >> 1) & 1) ? ay : 1 - ay) * (((k >> 2) & 1) ? az : 1 - az);
+        const uint8_t* p = &t.texels[(x + size_t(n) * y + size_t(n) * n * z) * 4];
+        for (int c = 0; c < 4; ++c)
+            out[c] += wgt * p[c];
+    }
+    for (int c = 0; c < 4; ++c)
+        out[c] /= 255.0f;
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0)
+{
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// An uncompressed PNG (stored deflate blocks): small code, no library.
+bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb)
+{
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < h; ++y)
+    {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgb.begin() + size_t(y) * w * 3, rgb.begin() + size_t(y + 1) * w * 3);
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    for (size_t pos = 0; pos < raw.size() || pos == 0;)
+    {
+        const size_t len = std::min<size_t>(65535, raw.size() - pos);
+        const bool last = pos + len == raw.size();
+        z.push_back(last ? 1 : 0);
+        z.push_back(uint8_t(len));
+        z.push_back(uint8_t(len >> 8));
+        z.push_back(uint8_t(~len));
+        z.push_back(uint8_t(~len >> 8));
+        z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + len);
+        pos += len;
+        if (last)
+            break;
+    }
+    uint32_t a = 1, b = 0;
+    for (uint8_t c : raw)
+    {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint32_t adler = (b << 16) | a;
+    for (int s = 24; s >= 0; s -= 8)
+        z.push_back(uint8_t(adler >> s));
+
+    std::ofstream out(path, std::ios::binary);
+    auto be32 = [&](uint32_t v) {
+        const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+        out.write(reinterpret_cast<const char*>(bytes), 4);
+    };
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        be32(uint32_t(data.size()));
+        std::vector<uint8_t> td(type, type + 4);
+        td.insert(td.end(), data.begin(), data.end());
+        out.write(reinterpret_cast<const char*>(td.data()), std::streamsize(td.size()));
+        be32(Crc32(td.data(), td.size()));
+    };
+    const uint8_t sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    out.write(reinterpret_cast<const char*>(sig), 8);
+    std::vector<uint8_t> ihdr = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w),
+                                 uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h),
+                                 8, 2, 0, 0, 0};
+    chunk("IHDR", ihdr);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return bool(out);
+}
+
+bool ParseVec(const std::string& s, Vec& v)
+{
+    return std::sscanf(s.c_str(), "%f,%f,%f", &v.x, &v.y, &v.z) == 3;
+}
+
+uint8_t ToByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4)
+    {
+        std::cerr << "usage: PreviewDataSet file.vt (file.plot|ramp) out.png [planes=256] [size=640x480] "
+                     "[eye=0,1,5] [light=0,0,1] [background=r,g,b]\n";
+        return 2;
+    }
+    int planes = 256, width = 640, height = 480;
+    Vec eye{0, 1, 5}, light{0, 0, 1}, background{0, 0, 0};
+    for (int i = 4; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        const std::string key = arg.substr(0, eq), value = eq == std::string::npos ? "" : arg.substr(eq + 1);
+        bool ok = true;
+        if (key == "planes")
+            ok = std::sscanf(value.c_str(), "%d", &planes) == 1 && planes >= 1 && planes <= 512;
+        else if (key == "size")
+            ok = std::sscanf(value.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0;
+        else if (key == "eye")
+            ok = ParseVec(value, eye);
+        else if (key == "light")
+            ok = ParseVec(value, light);
+        else if (key == "background")
+            ok = ParseVec(value, background);
+        else
+            ok = false;
+        if (!ok)
+        {
+            std::cerr << "bad argument " << arg << "\n";
+            return 2;
+        }
+    }
+    light = Normalize(light);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    Texture texture;
+    Table table{};
+    if (!LoadVolume(argv[1], texture) || !LoadTable(argv[2], table))
+        return 1;
+
+    // Camera as LookAt(eye, origin, y up).
+    const Vec forward = Normalize(Vec{0, 0, 0} - eye);
+    const Vec right = Normalize(Cross(forward, Vec{0, 1, 0}));
+    const Vec up = Cross(right, forward);
+    // Slicing planes: offsets from the farthest to the nearest along the view direction.
+    const float halfDepth = 1.0f / std::max({std::fabs(forward.x), std::fabs(forward.y), std::fabs(forward.z)});
+    const float spacing = 2.0f * halfDepth / float(planes + 1);
+    const float eyeOffset = Dot(eye, forward);
+
+    // 8-bit quantised table, as the driver stores the float texture in an RGBA8 texture.
+    std::array<std::array<int, 4>, 256> table8;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 4; ++c)
+            table8[i][c] = int(std::lround(std::clamp(table[i][c], 0.0f, 1.0f) * 255.0f));
+
+    std::vector<uint8_t> image(size_t(width) * height * 3);
+    const float aspect = float(width) / float(height);
+    for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px)
+        {
+            const float sx = ((px + 0.5f) / width * 2.0f - 1.0f) * 0.5f * aspect;
+            const float sy = (1.0f - (py + 0.5f) / height * 2.0f) * 0.5f;
+            const Vec dir = forward + right * sx + up * sy;
+            const float along = Dot(dir, forward);
+            int dst[3] = {ToByte(background.x), ToByte(background.y), ToByte(background.z)};
+            float offset = halfDepth - spacing;
+            for (int k = 0; k < planes; ++k, offset -= spacing)
+            {
+                const float t = (offset - eyeOffset) / along;
+                const Vec p = eye + dir * t;
+                if (t < 1.0f || std::fabs(p.x) > 1.0f || std::fabs(p.y) > 1.0f || std::fabs(p.z) > 1.0f)
+                    continue;
+                float tex[4];
+                SampleTexture(texture, (p + Vec{1, 1, 1}) * 0.5f, tex);
+                const int entry = std::clamp(int(std::floor(tex[0] * 256.0f)), 0, 255);
+                const int alpha = table8[entry][3];
+                if (alpha == 0)
+                    continue;
+                Vec nrm{tex[1] - 0.5f, tex[2] - 0.5f, tex[3] - 0.5f};
+                const float len = std::sqrt(Dot(nrm, nrm));
+                nrm = len > 0.0f ? nrm * (1.0f / len) : nrm;
+                const float lit = Dot(nrm, light);
+                for (int c = 0; c < 3; ++c)
+                {
+                    const int src = ToByte(0.1f + table8[entry][c] / 255.0f * lit);
+                    dst[c] = (src * alpha + dst[c] * (255 - alpha) + 127) / 255;
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+                image[(size_t(py) * width + px) * 3 + c] = uint8_t(dst[c]);
+        }
+    if (!WritePng(argv[3], width, height, image))
+    {
+        std::cerr << "cannot write " << argv[3] << "\n";
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::cout << argv[3] << ": " << width << "x" << height << ", " << planes << " planes, " << seconds << " s\n";
+    return 0;
+}
