@@ -1,12 +1,28 @@
-// The OpenGL canvas of the main window: context, GL state, frame drawing and navigation input.
+// The OpenGL canvas of the main window: context, GL state, the scene, navigation input and the
+// textured drawing of the volume.
 #include "HalcosaRenderer.h"
 
+#include <algorithm>
 #include <array>
 
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include "ErrorMessage.h"
+
+// Each source is one line without line breaks: no // comments and no preprocessor lines.
+const char* const VERTEX_SOURCE = "void main(){\tgl_TexCoord[0] = gl_MultiTexCoord0;\tgl_Position = ftransform();}";
+
+const char* const FRAGMENT_SOURCE =
+    "uniform sampler1D transferFunc;uniform sampler3D volTex;uniform vec3 Ambient;/* Light vector */uniform vec3 LDir;/* Light diffuse */uniform vec3 LDiffuse;void main(){\t"
+    "vec4 tex = texture3D(volTex, gl_TexCoord[0].xyz);\t"
+    "/* Unbias the normal vector */\t"
+    "vec3 n = normalize( vec3(tex.gba) - 0.5 );\t"
+    "/* Samples the transfer function */\t"
+    "vec4 trans = texture1D(transferFunc, tex.r);\t"
+    "/* Computes diffuse ligting using the RGB color data from the transfer function */\t"
+    "vec3 diffuse = Ambient + LDiffuse * vec3(trans.rgb) * dot(n, LDir);\t"
+    "gl_FragColor = vec4(diffuse, trans.a);}";
 
 namespace
 {
@@ -27,7 +43,8 @@ bool DisplayHasGLX()
 }
 
 // RGBA, double buffered, with a 32-bit depth buffer where the driver has one and the largest
-// it offers otherwise (the depth buffer is cleared but never tested).
+// it offers otherwise (the depth buffer is cleared but never tested). Ends the process like a
+// missing OpenGL 2.0 when the display has no OpenGL at all.
 std::array<int, 6> CanvasAttributes()
 {
     if (!DisplayHasGLX())
@@ -43,6 +60,18 @@ std::array<int, 6> CanvasAttributes()
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// HalcosaRenderer
+// ---------------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(HalcosaRenderer, wxGLCanvas)
+    EVT_KEY_DOWN(HalcosaRenderer::OnKeyDown)
+    EVT_MOUSEWHEEL(HalcosaRenderer::OnMouseWheel)
+    EVT_LEFT_DOWN(HalcosaRenderer::OnLeftDown)
+    EVT_LEFT_UP(HalcosaRenderer::OnLeftUp)
+    EVT_MOTION(HalcosaRenderer::OnMouseMove)
+wxEND_EVENT_TABLE()
+
 HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
     : wxGLCanvas(parent, wxID_ANY, CanvasAttributes().data(), wxDefaultPosition, wxSize(width_, height_), 0,
                  "Volume Renderer", wxNullPalette),
@@ -50,18 +79,28 @@ HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
       height(height_)
 {
     Show(true);
-    context = new wxGLContext(this);
+    context.reset(new wxGLContext(this));
     SetCurrent(*context);
     InitGL();
     Resize(width, height);
+
+    cube.Init();
+    camera.SetMinDistance(1.0f);
+
+    shaderProgram.BuildFromSources(VERTEX_SOURCE, FRAGMENT_SOURCE);
+    shaderProgram.SetUniform1i(0, "volTex");
+    shaderProgram.SetUniform1i(1, "transferFunc");
+    SetLightDirection(Vector3(0.0f, 0.0f, 1.0f));
+    SetLightColor(WHITE);
+    shaderProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
 }
 
 HalcosaRenderer::~HalcosaRenderer()
 {
-    // The GL owners release their objects while the context is still current.
+    // The members delete their GL objects after this body, in reverse order of declaration
+    // (program, transfer-function texture, volume texture, cube); the context outlives them.
     if (context)
         SetCurrent(*context);
-    delete context;
 }
 
 void HalcosaRenderer::InitGL()
@@ -75,9 +114,19 @@ void HalcosaRenderer::InitGL()
         FatalError(GL2_REQUIRED, 1);
 
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    LoadViewMatrix();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_3D);
+}
+
+void HalcosaRenderer::LoadViewMatrix()
+{
+    float columnMajor[16];
+    camera.GetViewMatrix().ToColumnMajor(columnMajor);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMultMatrixf(columnMajor);
 }
 
 void HalcosaRenderer::Resize(int w, int h)
@@ -102,6 +151,7 @@ void HalcosaRenderer::Resize(int w, int h)
 
 void HalcosaRenderer::Draw()
 {
+    LoadViewMatrix();
     if (onlyOnChange)
     {
         if (!needsRedraw)
@@ -110,15 +160,57 @@ void HalcosaRenderer::Draw()
         {
             settleTime = std::max(0.0f, settleTime - frameTime);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            DrawQuickContent();
             SwapBuffers();
             ++swapCount;
+            ++quickFrameCount;
             return;
         }
     }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawFullContent();
     SwapBuffers();
     ++swapCount;
     needsRedraw = false;
+}
+
+void HalcosaRenderer::DrawQuickContent()
+{
+    // While the view moves only the cheap outline (and faces); the slicing waits.
+    if (drawFaces)
+        cube.DrawFaces();
+    cube.DrawOutline();
+}
+
+void HalcosaRenderer::DrawFullContent()
+{
+    if (planesFollowCamera && viewChanged)
+    {
+        cube.SetViewDirection(camera.GetViewDirection());
+        viewChanged = false;
+    }
+    if (drawPlanes)
+    {
+        if (useTexture)
+        {
+            volumeTexture.Bind(0);
+            transferTexture.Bind(1);
+            shaderProgram.Bind();
+            cube.DrawPlanes();
+            shaderProgram.Unbind();
+            transferTexture.Unbind();
+            volumeTexture.Unbind();
+        }
+        else
+        {
+            cube.DrawPlanes();
+        }
+    }
+    // Translucent faces, then edges, blended over the planes; there is no depth test.
+    if (drawFaces)
+        cube.DrawFaces();
+    if (drawOutline)
+        cube.DrawOutline();
 }
 
 void HalcosaRenderer::SetFrameTime(float seconds)
@@ -135,4 +227,162 @@ void HalcosaRenderer::SetBackgroundColor(const Color& color)
 void HalcosaRenderer::SetOnlyOnChange(bool value)
 {
     onlyOnChange = value;
+}
+
+void HalcosaRenderer::SetCubeColor(const Color& color)
+{
+    cube.SetFaceColor(color);
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetOutlineColor(const Color& color)
+{
+    cube.SetOutlineColor(color);
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetPlaneColor(const Color& color)
+{
+    cube.SetPlaneColor(color);
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetNumberOfPlanes(int n)
+{
+    cube.SetNumberOfPlanes(n);
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetDrawFaces(bool value)
+{
+    drawFaces = value;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetDrawOutline(bool value)
+{
+    drawOutline = value;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetDrawPlanes(bool value)
+{
+    drawPlanes = value;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::TogglePlanesFollowCamera()
+{
+    planesFollowCamera = !planesFollowCamera;
+}
+
+void HalcosaRenderer::SetUseTexture(bool value)
+{
+    useTexture = value;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetLightColor(const Color& color)
+{
+    shaderProgram.SetUniform3f(color.r, color.g, color.b, "LDiffuse");
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetLightDirection(const Vector3& direction)
+{
+    shaderProgram.SetUniform3f(direction.x, direction.y, direction.z, "LDir");
+    needsRedraw = true;
+}
+
+bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info)
+{
+    needsRedraw = true;
+    return volumeTexture.Load(name, folder, info);
+}
+
+int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const
+{
+    return volumeTexture.GetHistogram(destination, count);
+}
+
+void HalcosaRenderer::OnTransferPlotChanged(const TransferFunctionPlot* plot)
+{
+    plot->UpdateTexture(&transferTexture);
+    needsRedraw = true;
+}
+
+// ---------------------------------------------------------------------------
+// Navigation input
+// ---------------------------------------------------------------------------
+
+void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
+{
+    switch (event.GetKeyCode())
+    {
+    case 'A':
+        camera.Yaw(-5.0f * frameTime);
+        break;
+    case 'D':
+        camera.Yaw(5.0f * frameTime);
+        break;
+    case 'W':
+        camera.Pitch(-5.0f * frameTime);
+        break;
+    case 'S':
+        camera.Pitch(5.0f * frameTime);
+        break;
+    case 'Z':
+        camera.Zoom(25.0f * frameTime);
+        break;
+    case 'X':
+        camera.Zoom(-25.0f * frameTime);
+        break;
+    default:
+        return;
+    }
+    settleTime = 0.5f;
+    viewChanged = true;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::OnMouseWheel(wxMouseEvent& event)
+{
+    // A wheel event without a delta carries no amount; dividing by it would put the eye at
+    // infinity for good.
+    if (event.GetWheelDelta() == 0)
+        return;
+    const float steps = static_cast<float>(event.GetWheelRotation()) / static_cast<float>(event.GetWheelDelta());
+    camera.Zoom(frameTime * steps * 25.0f);
+    settleTime = 0.5f;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::OnLeftDown(wxMouseEvent& event)
+{
+    lastX = event.GetX();
+    lastY = event.GetY();
+    leftButtonDown = true;
+    needsRedraw = true;
+    // Default handling gives the canvas the keyboard focus.
+    event.Skip();
+}
+
+void HalcosaRenderer::OnLeftUp(wxMouseEvent&)
+{
+    leftButtonDown = false;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::OnMouseMove(wxMouseEvent& event)
+{
+    if (!event.LeftIsDown())
+        return;
+    const int x = event.GetX();
+    const int y = event.GetY();
+    camera.Pitch(static_cast<float>(lastY - y) * frameTime * 0.5f);
+    camera.Yaw(static_cast<float>(lastX - x) * frameTime * 0.5f);
+    lastX = x;
+    lastY = y;
+    viewChanged = true;
+    needsRedraw = true;
 }

@@ -1,16 +1,41 @@
-// The OpenGL canvas of the main window: context, GL state, frame drawing and navigation input.
+// The OpenGL canvas of the main window: context, GL state, the scene, navigation input and the
+// textured drawing of the volume.
 #pragma once
+
+#include <memory>
 
 #include <GL/glew.h>
 #include <wx/glcanvas.h>
 
+#include "Camera.h"
+#include "Cube.h"
 #include "MathCommon.h"
+#include "ShaderProgram.h"
+#include "TransferFunctionPlot.h"
+#include "TransferFunctionTexture.h"
+#include "VolumeTexture.h"
 
-class HalcosaRenderer : public wxGLCanvas
+// The two shader sources of the volume, one line each.
+extern const char* const VERTEX_SOURCE;
+extern const char* const FRAGMENT_SOURCE;
+
+namespace detail
+{
+// Holds the canvas's one GL context. As a base class it outlives the members of the canvas,
+// whose GL objects are deleted while the context is still current.
+class GLContextOwner
+{
+protected:
+    std::unique_ptr<wxGLContext> context;
+};
+}  // namespace detail
+
+class HalcosaRenderer : public wxGLCanvas, public TransferPlotChangeListner, private detail::GLContextOwner
 {
 public:
     // Shows itself, makes its context current, initialises OpenGL (ending the process with
-    // status 1 when OpenGL 2.0 is missing), sets viewport and projection.
+    // status 1 when OpenGL 2.0 is missing), sets viewport and projection, builds the cube, the
+    // camera's minimum distance and the shader program with its uniforms.
     HalcosaRenderer(wxWindow* parent, int width, int height);
     ~HalcosaRenderer() override;
 
@@ -24,29 +49,90 @@ public:
     void SetBackgroundColor(const Color& color);
     void SetOnlyOnChange(bool value);
 
+    // Settings of the main window. Colours keep the cube's own alphas.
+    void SetCubeColor(const Color& color);
+    void SetOutlineColor(const Color& color);
+    void SetPlaneColor(const Color& color);
+    // Clamped to 1..MAX_PLANES; rebuilds the planes.
+    void SetNumberOfPlanes(int n);
+    void SetDrawFaces(bool value);
+    void SetDrawOutline(bool value);
+    void SetDrawPlanes(bool value);
+    // Requests no redraw: the change shows with the next change of anything else.
+    void TogglePlanesFollowCamera();
+
+    void SetUseTexture(bool value);
+    void SetLightColor(const Color& color);
+    // Passed to the shader unchanged, in the volume's own coordinates.
+    void SetLightDirection(const Vector3& direction);
+    // Loads folder + name (folder ends in a separator); on failure the cause has been shown
+    // and the previous data set stays.
+    bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info);
+    // Copies min(count, 256) bins; returns 256 minus the number copied.
+    int GetHistogram(unsigned int* destination, int count) const;
+
+    // Rebuilds the transfer-function texture from the plot and requests a redraw.
+    void OnTransferPlotChanged(const TransferFunctionPlot* plot) override;
+
     // Read-only state, for the main window and tests.
+    const Camera& GetCamera() const { return camera; }
+    const Cube& GetCube() const { return cube; }
+    const VolumeTexture& GetVolumeTexture() const { return volumeTexture; }
+    const TransferFunctionTexture& GetTransferTexture() const { return transferTexture; }
+    const ShaderProgram& GetShaderProgram() const { return shaderProgram; }
+    bool IsDrawFaces() const { return drawFaces; }
+    bool IsDrawOutline() const { return drawOutline; }
+    bool IsDrawPlanes() const { return drawPlanes; }
+    bool IsUseTexture() const { return useTexture; }
     bool NeedsRedraw() const { return needsRedraw; }
+    bool IsViewChanged() const { return viewChanged; }
     bool IsOnlyOnChange() const { return onlyOnChange; }
+    bool IsPlanesFollowCamera() const { return planesFollowCamera; }
     float GetSettleTime() const { return settleTime; }
     bool IsLeftButtonDown() const { return leftButtonDown; }
     float GetFrameTime() const { return frameTime; }
     int GetCanvasWidth() const { return width; }
     int GetCanvasHeight() const { return height; }
-    // Number of frames actually cleared and swapped (quick or full) since construction.
+    wxGLContext* GetContext() const { return context.get(); }
+    // Frames cleared and swapped since construction, and of those the quick ones.
     unsigned GetSwapCount() const { return swapCount; }
-    wxGLContext* GetContext() const { return context; }
+    unsigned GetQuickFrameCount() const { return quickFrameCount; }
 
 private:
     void InitGL();
+    void LoadViewMatrix();
+    void DrawQuickContent();
+    void DrawFullContent();
 
+    void OnKeyDown(wxKeyEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+
+    Camera camera;
+    Cube cube;
+    bool drawFaces = false;
+    bool drawOutline = true;
+    bool drawPlanes = true;
+    bool useTexture = false;
     bool needsRedraw = true;
+    bool viewChanged = true;
     bool onlyOnChange = false;
+    bool planesFollowCamera = true;
     float settleTime = 0.0f;
     bool leftButtonDown = false;
+    int lastX = 0;
+    int lastY = 0;
     float frameTime = 0.0f;
     int width;
     int height;
+    VolumeTexture volumeTexture;
+    TransferFunctionTexture transferTexture;
+    ShaderProgram shaderProgram;
 
-    wxGLContext* context = nullptr;
     unsigned swapCount = 0;
+    unsigned quickFrameCount = 0;
+
+    wxDECLARE_EVENT_TABLE();
 };

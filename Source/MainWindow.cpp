@@ -1,13 +1,22 @@
 // The application object and the main window with its frame loop and settings box.
 #include "MainWindow.h"
 
+#include <cmath>
+
+#include <wx/busyinfo.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
 #include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
+#include "TransferFunctionWidget.h"
 
 // ---------------------------------------------------------------------------
 // VolumeRenderingApp
@@ -38,6 +47,14 @@ unsigned FrameSleepMilliseconds(wxLongLong elapsed)
     return static_cast<unsigned>(wait);
 }
 
+double ParseLightComponent(const wxString& text)
+{
+    double value = 0.0;
+    if (!text.ToDouble(&value) || !std::isfinite(value))
+        return 0.0;
+    return value;
+}
+
 wxString FormatFrameRate(float fps)
 {
     return wxString::Format("FPS: %g", fps);
@@ -50,6 +67,17 @@ wxString FormatFrameRate(float fps)
 wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_IDLE(MainWindow::OnIdle)
     EVT_SIZE(MainWindow::OnSize)
+    EVT_COMMAND_SCROLL(ID_PLANES, MainWindow::OnPlanesScroll)
+    EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
+    EVT_CHECKBOX(ID_DRAW_CUBE, MainWindow::OnDrawCube)
+    EVT_CHECKBOX(ID_DRAW_OUTLINE, MainWindow::OnDrawOutline)
+    EVT_CHECKBOX(ID_DRAW_PLANES, MainWindow::OnDrawPlanes)
+    EVT_CHECKBOX(ID_USE_TEXTURE, MainWindow::OnUseTexture)
+    EVT_CHECKBOX(ID_DETACH_CAMERA, MainWindow::OnDetachCamera)
+    EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
+    EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
+    EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
+    EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
 wxEND_EVENT_TABLE()
 
 MainWindow::MainWindow(const wxString& title)
@@ -90,6 +118,14 @@ MainWindow::MainWindow(const wxString& title)
     fpsText = new wxStaticText(this, wxID_ANY, "FPS: 00.0000", wxDefaultPosition, wxDefaultSize, 0, "staticText");
     fpsText->SetToolTip("The frames per second of the volume renderer (fixd at 60fps).");
     settingsSizer->Add(fpsText, 0, wxBOTTOM, 5);
+    BuildSettings(settingsSizer);
+    BuildDataSetRows(settingsSizer);
+
+    transferFunctionWidget = new TransferFunctionWidget(this);
+    // Notifies at once: the renderer's transfer-function texture is built from the default
+    // channels here, while the canvas's context is current.
+    transferFunctionWidget->SetListener(renderer);
+    leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
 
     SetSizerAndFit(topSizer);
     Layout();
@@ -98,6 +134,137 @@ MainWindow::MainWindow(const wxString& title)
 }
 
 MainWindow::~MainWindow() = default;
+
+namespace
+{
+wxStaticText* NewLabel(wxWindow* parent, const wxString& text)
+{
+    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+}
+
+wxCheckBox* NewCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, bool checked, const wxString& tooltip)
+{
+    wxCheckBox* box = new wxCheckBox(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+    box->SetValue(checked);
+    box->SetToolTip(tooltip);
+    return box;
+}
+
+wxTextCtrl* NewLightField(wxWindow* parent, const wxString& value, const wxString& tooltip)
+{
+    wxTextCtrl* field =
+        new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxSize(60, -1), 0, wxDefaultValidator, "text");
+    field->SetToolTip(tooltip);
+    return field;
+}
+}  // namespace
+
+ColorBox* MainWindow::AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id, const Color& color,
+                                const char* tooltip)
+{
+    grid->Add(NewLabel(this, label), 0, wxALIGN_RIGHT, 0);
+    ColorBox* box = new ColorBox(this, id, color);
+    box->SetListener(this);
+    box->SetToolTip(tooltip);
+    grid->Add(box, 0, 0, 0);
+    return box;
+}
+
+void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
+{
+    // Resolution
+    const wxString resolutions[] = {"320x240", "640x480", "800x600", "1024x768"};
+    wxComboBox* resolution = new wxComboBox(this, ID_RESOLUTION, "Resolution", wxDefaultPosition, wxDefaultSize, 4,
+                                            resolutions, wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
+    resolution->SetSelection(1);
+    resolution->SetToolTip("Select the resolution of the volume renderer.");
+    wxBoxSizer* resolutionRow = new wxBoxSizer(wxHORIZONTAL);
+    resolutionRow->Add(NewLabel(this, "Resolution: "), 0, wxALIGN_CENTER | wxBOTTOM, 4);
+    resolutionRow->Add(resolution, 0, 0, 0);
+    settingsSizer->Add(resolutionRow, 0, wxBOTTOM, 5);
+
+    // Drawing switches and colours
+    wxGridSizer* grid = new wxGridSizer(2, 0, 0);
+    grid->Add(NewCheckBox(this, ID_DRAW_CUBE, "Draw Cube", false, "Enable/Diable drawing the faces of the bonding cube."), 0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_DRAW_OUTLINE, "Draw Outline", true,
+                          "Enable/Diable drawing the outline of the bonding cube."),
+              0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_DRAW_PLANES, "Draw Planes", true, "Enable/Diable drawing the volume slicing planes."),
+              0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_USE_TEXTURE, "Use Texture", false, "Enable/Diable display of the loaded data set."),
+              0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_DETACH_CAMERA, "Detach Camera", false,
+                          "Detach/Attach slicing planes to the viewing direction of the camera."),
+              0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_REAL_TIME, "Real-Time", true,
+                          "Disable to only render the volume data set when something changes."),
+              0, 0, 0);
+    grid->Add(0, 0);
+    grid->Add(0, 0);
+    backgroundColorBox = AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
+                                   "Set the background color of the volume renderer.");
+    cubeColorBox = AddSwatch(grid, "Cube Color   ", ID_CUBE_COLOR, Color(0.0f, 0.0f, 1.0f),
+                             "Set the color of the bounding cube faces.");
+    outlineColorBox = AddSwatch(grid, "Outline Color   ", ID_OUTLINE_COLOR, Color(0.0f, 0.0f, 1.0f),
+                                "Set the color of the bounding cube outline.");
+    planeColorBox = AddSwatch(grid, "Plane Color   ", ID_PLANE_COLOR, Color(0.5f, 0.5f, 0.5f),
+                              "Set the color of the slicing planes.");
+    lightColorBox = AddSwatch(grid, "Light Color   ", ID_LIGHT_COLOR, Color(1.0f, 1.0f, 1.0f),
+                              "Set the color of the directional light used by the volume renderer.");
+    settingsSizer->Add(grid, 0, wxALIGN_CENTER, 0);
+    settingsSizer->AddSpacer(10);
+
+    // Light direction
+    settingsSizer->Add(NewLabel(this, "Light Direction"), 0, wxALIGN_CENTER | wxBOTTOM, 5);
+    lightXText = NewLightField(this, "0.0", "Set the x component of the light direction vector.");
+    lightYText = NewLightField(this, "0.0", "Set the y component of the light direction vector.");
+    lightZText = NewLightField(this, "1.0", "Set the z component of the light direction vector.");
+    wxBoxSizer* lightRow = new wxBoxSizer(wxHORIZONTAL);
+    lightRow->Add(NewLabel(this, "X:"), 0, wxALIGN_CENTER_VERTICAL, 0);
+    lightRow->Add(lightXText, 0, 0, 0);
+    lightRow->AddSpacer(10);
+    lightRow->Add(NewLabel(this, "Y:"), 0, wxALIGN_CENTER_VERTICAL, 0);
+    lightRow->Add(lightYText, 0, 0, 0);
+    lightRow->AddSpacer(10);
+    lightRow->Add(NewLabel(this, "Z:"), 0, wxALIGN_CENTER_VERTICAL, 0);
+    lightRow->Add(lightZText, 0, 0, 0);
+    settingsSizer->Add(lightRow, 0, wxALIGN_CENTER, 0);
+
+    wxButton* resetLight = new wxButton(this, ID_RESET_LIGHT, "Reset", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                                        wxDefaultValidator, "button");
+    resetLight->SetToolTip("Resets the light direction to its default setting.");
+    wxButton* setLight = new wxButton(this, ID_SET_LIGHT, "Set", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
+                                      wxDefaultValidator, "button");
+    setLight->SetToolTip("Sets the light direction.");
+    wxBoxSizer* lightButtons = new wxBoxSizer(wxHORIZONTAL);
+    lightButtons->Add(resetLight, 0, 0, 0);
+    lightButtons->AddSpacer(5);
+    lightButtons->Add(setLight, 0, 0, 0);
+    settingsSizer->Add(lightButtons, 0, wxALIGN_CENTER | wxTOP, 4);
+    settingsSizer->AddSpacer(10);
+
+    // Slicing planes
+    settingsSizer->Add(NewLabel(this, "Planes"), 0, wxALIGN_CENTER, 0);
+    wxSlider* planes = new wxSlider(this, ID_PLANES, 1, 1, 512, wxDefaultPosition, wxSize(230, -1),
+                                    wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_LABELS, wxDefaultValidator, "slider");
+    planes->SetToolTip("Sets the number of slicing planes.");
+    settingsSizer->Add(planes, 0, wxALIGN_CENTER, 0);
+}
+
+void MainWindow::BuildDataSetRows(wxStaticBoxSizer* settingsSizer)
+{
+    settingsSizer->AddSpacer(10);
+    settingsSizer->Add(NewLabel(this, "Data Set"), 0, wxALIGN_CENTER, 0);
+    dataSetNameText = NewLabel(this, "(none)");
+    settingsSizer->Add(dataSetNameText, 0, wxALIGN_CENTER, 0);
+    dataSetSizeText = NewLabel(this, "0x0x0");
+    settingsSizer->Add(dataSetSizeText, 0, wxALIGN_CENTER, 0);
+    settingsSizer->AddSpacer(10);
+    wxButton* load = new wxButton(this, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition, wxDefaultSize, 0,
+                                  wxDefaultValidator, "button");
+    load->SetToolTip("Loads a data set.");
+    settingsSizer->Add(load, 0, wxALIGN_CENTER, 0);
+}
 
 void MainWindow::OnIdle(wxIdleEvent& event)
 {
@@ -147,4 +314,134 @@ void MainWindow::OnQuit(wxCommandEvent&)
 void MainWindow::OnAbout(wxCommandEvent&)
 {
     wxAboutBox(aboutInfo);
+}
+
+void MainWindow::OnPlanesScroll(wxScrollEvent& event)
+{
+    renderer->SetNumberOfPlanes(event.GetPosition());
+}
+
+void MainWindow::OnResolution(wxCommandEvent& event)
+{
+    static const wxSize resolutions[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600), wxSize(1024, 768)};
+    const int index = event.GetSelection();
+    if (index >= 0 && index < 4)
+        renderer->Resize(resolutions[index].x, resolutions[index].y);
+    // The canvas is pinned to its size; fitting sizes the frame to what the sizer then needs,
+    // never below the minimum size the frame got at construction.
+    Fit();
+    Layout();
+    Fit();
+    Refresh(true);
+}
+
+void MainWindow::OnDrawCube(wxCommandEvent& event)
+{
+    renderer->SetDrawFaces(event.IsChecked());
+}
+
+void MainWindow::OnDrawOutline(wxCommandEvent& event)
+{
+    renderer->SetDrawOutline(event.IsChecked());
+}
+
+void MainWindow::OnDrawPlanes(wxCommandEvent& event)
+{
+    renderer->SetDrawPlanes(event.IsChecked());
+}
+
+void MainWindow::OnUseTexture(wxCommandEvent& event)
+{
+    renderer->SetUseTexture(event.IsChecked());
+}
+
+void MainWindow::OnDetachCamera(wxCommandEvent&)
+{
+    renderer->TogglePlanesFollowCamera();
+}
+
+void MainWindow::OnRealTime(wxCommandEvent& event)
+{
+    realTime = event.IsChecked();
+    renderer->SetOnlyOnChange(!realTime);
+    transferFunctionWidget->SetDeferUpdates(!realTime);
+}
+
+void MainWindow::ShowLightDirection()
+{
+    lightXText->SetValue(wxString::Format("%f", lightDirection.x));
+    lightYText->SetValue(wxString::Format("%f", lightDirection.y));
+    lightZText->SetValue(wxString::Format("%f", lightDirection.z));
+}
+
+void MainWindow::OnResetLight(wxCommandEvent&)
+{
+    lightDirection = Vector3(0.0f, 0.0f, 1.0f);
+    ShowLightDirection();
+    renderer->SetLightDirection(lightDirection);
+}
+
+void MainWindow::OnSetLight(wxCommandEvent&)
+{
+    const double x = ParseLightComponent(lightXText->GetLineText(0));
+    const double y = ParseLightComponent(lightYText->GetLineText(0));
+    const double z = ParseLightComponent(lightZText->GetLineText(0));
+    const Vector3 v(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    const float length = Length(v);
+    if (length != 0.0f)
+    {
+        if (std::isfinite(length))
+        {
+            lightDirection = v / length;
+        }
+        else
+        {
+            // Components beyond single precision: normalise in double so the light keeps its
+            // direction instead of turning into infinities or zeros.
+            const double l = std::sqrt(x * x + y * y + z * z);
+            lightDirection = Vector3(static_cast<float>(x / l), static_cast<float>(y / l), static_cast<float>(z / l));
+        }
+        renderer->SetLightDirection(lightDirection);
+    }
+    ShowLightDirection();
+}
+
+void MainWindow::OnColorChanged(ColorBox* box)
+{
+    if (box == backgroundColorBox)
+        renderer->SetBackgroundColor(box->GetColor());
+    else if (box == cubeColorBox)
+        renderer->SetCubeColor(box->GetColor());
+    else if (box == outlineColorBox)
+        renderer->SetOutlineColor(box->GetColor());
+    else if (box == planeColorBox)
+        renderer->SetPlaneColor(box->GetColor());
+    else if (box == lightColorBox)
+        renderer->SetLightColor(box->GetColor());
+}
+
+void MainWindow::OnLoadDataSet(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Load Data Set", "./DataSets", "", "Volume Texture File (*.vt)|*.vt",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+
+    const wxString path = dialog.GetPath();
+    const wxString name = dialog.GetFilename();
+    // Both end with the handler, the busy message first.
+    wxWindowDisabler disabler;
+    wxBusyInfo busy("Loading " + name + "...", this);
+
+    const wxString folder = path.Left(path.length() - name.length());
+    VolumeInfo info{};
+    if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info))
+        return;
+
+    unsigned int histogram[256];
+    renderer->GetHistogram(histogram, 256);
+    transferFunctionWidget->SetHistogram(histogram);
+    dataSetSizeText->SetLabel(wxString::Format("%ux%ux%u", info.width, info.height, info.depth));
+    dataSetNameText->SetLabel(name);
+    Layout();
 }

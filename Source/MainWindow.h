@@ -7,9 +7,35 @@
 #include <wx/longlong.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "ColorBox.h"
+#include "MathCommon.h"
 
 class HalcosaRenderer;
 class MainWindow;
+class TransferFunctionWidget;
+
+// Control ids of the main window.
+enum
+{
+    ID_DRAW_CUBE = 6000,
+    ID_DRAW_OUTLINE = 6001,
+    ID_DRAW_PLANES = 6002,
+    ID_USE_TEXTURE = 6003,
+    ID_DETACH_CAMERA = 6004,
+    ID_REAL_TIME = 6005,
+    ID_PLANES = 6006,
+    ID_LOAD_DATA_SET = 6007,
+    ID_BACKGROUND_COLOR = 6008,
+    ID_CUBE_COLOR = 6009,
+    ID_OUTLINE_COLOR = 6010,
+    ID_PLANE_COLOR = 6011,
+    ID_LIGHT_COLOR = 6012,
+    ID_SET_LIGHT = 6013,
+    ID_RESET_LIGHT = 6014,
+    ID_RESOLUTION = 6015
+};
 
 class VolumeRenderingApp : public wxApp
 {
@@ -26,10 +52,14 @@ private:
 // (negative elapsed) counts as 0 ms, so the loop never sleeps longer than one frame.
 unsigned FrameSleepMilliseconds(wxLongLong elapsed);
 
+// A light direction field's text as a number: the whole text must be a finite number, anything
+// else (letters, "nan", "inf", an empty field) counts as 0.
+double ParseLightComponent(const wxString& text);
+
 // "FPS: " and the rate with six significant digits, as %g writes it ("FPS: 59.9401").
 wxString FormatFrameRate(float fps);
 
-class MainWindow : public wxFrame
+class MainWindow : public wxFrame, private ColorBoxListner
 {
 public:
     explicit MainWindow(const wxString& title);
@@ -37,20 +67,62 @@ public:
 
     // For tests and tools: the windows the frame addresses.
     HalcosaRenderer* GetRenderer() const { return renderer; }
+    TransferFunctionWidget* GetTransferFunctionWidget() const { return transferFunctionWidget; }
     wxStaticText* GetFpsText() const { return fpsText; }
     float GetFps() const { return fps; }
     const wxAboutDialogInfo& GetAboutInfo() const { return aboutInfo; }
+    bool IsRealTime() const { return realTime; }
+    const Vector3& GetLightDirection() const { return lightDirection; }
+    wxStaticText* GetDataSetNameText() const { return dataSetNameText; }
+    wxStaticText* GetDataSetSizeText() const { return dataSetSizeText; }
+    ColorBox* GetBackgroundColorBox() const { return backgroundColorBox; }
+    ColorBox* GetCubeColorBox() const { return cubeColorBox; }
+    ColorBox* GetOutlineColorBox() const { return outlineColorBox; }
+    ColorBox* GetPlaneColorBox() const { return planeColorBox; }
+    ColorBox* GetLightColorBox() const { return lightColorBox; }
+    wxTextCtrl* GetLightXText() const { return lightXText; }
+    wxTextCtrl* GetLightYText() const { return lightYText; }
+    wxTextCtrl* GetLightZText() const { return lightZText; }
 
 private:
+    void BuildSettings(wxStaticBoxSizer* settingsSizer);
+    void BuildDataSetRows(wxStaticBoxSizer* settingsSizer);
+    ColorBox* AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id, const Color& color, const char* tooltip);
+    void ShowLightDirection();
+
     void OnIdle(wxIdleEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnQuit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void OnPlanesScroll(wxScrollEvent& event);
+    void OnResolution(wxCommandEvent& event);
+    void OnDrawCube(wxCommandEvent& event);
+    void OnDrawOutline(wxCommandEvent& event);
+    void OnDrawPlanes(wxCommandEvent& event);
+    void OnUseTexture(wxCommandEvent& event);
+    void OnDetachCamera(wxCommandEvent& event);
+    void OnRealTime(wxCommandEvent& event);
+    void OnSetLight(wxCommandEvent& event);
+    void OnResetLight(wxCommandEvent& event);
+    void OnLoadDataSet(wxCommandEvent& event);
+    void OnColorChanged(ColorBox* box) override;
 
     wxAboutDialogInfo aboutInfo;
     HalcosaRenderer* renderer = nullptr;
+    TransferFunctionWidget* transferFunctionWidget = nullptr;
     wxBoxSizer* topSizer = nullptr;
     wxStaticText* fpsText = nullptr;
+    ColorBox* backgroundColorBox = nullptr;
+    ColorBox* cubeColorBox = nullptr;
+    ColorBox* outlineColorBox = nullptr;
+    ColorBox* planeColorBox = nullptr;
+    ColorBox* lightColorBox = nullptr;
+    wxTextCtrl* lightXText = nullptr;
+    wxTextCtrl* lightYText = nullptr;
+    wxTextCtrl* lightZText = nullptr;
+    Vector3 lightDirection{0.0f, 0.0f, 1.0f};
+    wxStaticText* dataSetNameText = nullptr;
+    wxStaticText* dataSetSizeText = nullptr;
     bool realTime = true;
     float frameTimeSum = 0.0f;
     float fps = 0.0f;

@@ -1,0 +1,56 @@
+// A colour swatch: a panel showing one colour, changed with the colour chooser on double-click.
+#include "ColorBox.h"
+
+#include <wx/colordlg.h>
+#include <wx/cmndata.h>
+
+wxBEGIN_EVENT_TABLE(ColorBox, wxPanel)
+    EVT_LEFT_DCLICK(ColorBox::OnLeftDoubleClick)
+wxEND_EVENT_TABLE()
+
+ColorBox::ColorBox(wxWindow* parent, wxWindowID id, const Color& color)
+    : wxPanel(parent, id, wxDefaultPosition, wxSize(50, 15), wxSUNKEN_BORDER, "panel"), colour(color)
+{
+    SetBackgroundColour(ToColour(colour));
+}
+
+ColorBox::~ColorBox() = default;
+
+void ColorBox::SetListener(ColorBoxListner* listener_)
+{
+    listener = listener_;
+}
+
+const Color& ColorBox::GetColor() const
+{
+    return colour;
+}
+
+wxColour ColorBox::ToColour(const Color& color)
+{
+    uint8_t r = 0, g = 0, b = 0;
+    color.ToBytes(r, g, b);
+    return wxColour(r, g, b, 255);
+}
+
+void ColorBox::FromColour(const wxColour& chosen, Color& color)
+{
+    color.Set(chosen.Red() / 255.0f, chosen.Green() / 255.0f, chosen.Blue() / 255.0f);
+}
+
+void ColorBox::OnLeftDoubleClick(wxMouseEvent&)
+{
+    wxColourData data;
+    data.SetColour(ToColour(colour));
+    wxColourDialog dialog(this, &data);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+
+    const wxColour chosen = dialog.GetColourData().GetColour();
+    SetBackgroundColour(chosen);
+    FromColour(chosen, colour);
+    // The colour is updated before the listener is told, so it reads the new one.
+    if (listener)
+        listener->OnColorChanged(this);
+    Refresh(true);
+}
