@@ -1,0 +1,219 @@
+// Camera: look-at axes, view matrix, yaw, pitch and the bounded zoom.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Camera.h"
+
+namespace
+{
+
+const float PI = 3.14159265358979f;
+const float SQRT26 = std::sqrt(26.0f);
+
+void ExpectVector(const Vector3& actual, const Vector3& expected, float tolerance, const char* what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+void ExpectPoint(const Point3& actual, const Point3& expected, float tolerance, const char* what)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
+}
+
+float Distance(const Camera& camera)
+{
+    return Length(camera.GetPosition() - camera.GetTarget());
+}
+
+// Unit length, mutually perpendicular, right-handed (forward x up = right, so the eye looks
+// down its negative z axis), forward towards the target.
+void ExpectOrthonormalTowardsTarget(const Camera& camera, const char* what)
+{
+    const Vector3& r = camera.GetRight();
+    const Vector3& u = camera.GetUp();
+    const Vector3& f = camera.GetForward();
+    EXPECT_NEAR(Length(r), 1.0f, 1e-5f) << what;
+    EXPECT_NEAR(Length(u), 1.0f, 1e-5f) << what;
+    EXPECT_NEAR(Length(f), 1.0f, 1e-5f) << what;
+    EXPECT_NEAR(Dot(r, u), 0.0f, 1e-5f) << what;
+    EXPECT_NEAR(Dot(r, f), 0.0f, 1e-5f) << what;
+    EXPECT_NEAR(Dot(u, f), 0.0f, 1e-5f) << what;
+    ExpectVector(Cross(f, u), r, 1e-5f, what);
+    ExpectVector(f, Normalize(camera.GetTarget() - camera.GetPosition()), 1e-5f, what);
+}
+
+}  // namespace
+
+TEST(Camera, NewCameraLooksAtTheOriginFromAbove)
+{
+    const Camera camera;
+    ExpectPoint(camera.GetPosition(), Point3(0, 1, 5), 0, "position");
+    ExpectPoint(camera.GetTarget(), Point3(0, 0, 0), 0, "target");
+    ExpectVector(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 1e-7f, "forward");
+    ExpectVector(camera.GetRight(), Vector3(1, 0, 0), 1e-7f, "right");
+    ExpectVector(camera.GetUp(), Vector3(0, 5 / SQRT26, -1 / SQRT26), 1e-7f, "up");
+    ExpectVector(camera.GetViewDirection(), camera.GetForward(), 0, "view direction");
+    EXPECT_EQ(camera.GetMinDistance(), 0.0f);
+    ExpectOrthonormalTowardsTarget(camera, "new camera");
+}
+
+TEST(Camera, ViewMatrixPutsTheEyeAtTheOriginLookingDownMinusZ)
+{
+    Camera camera;
+    const struct
+    {
+        const char* name;
+        Point3 eye;
+    } rows[] = {{"initial", Point3(0, 1, 5)}, {"off axis", Point3(3, -2, 4)}, {"far", Point3(-40, 10, 7)}};
+    for (const auto& row : rows)
+    {
+        camera.LookAt(row.eye, Point3(0, 0, 0), Vector3(0, 1, 0));
+        const Matrix4 view = camera.GetViewMatrix();
+        ExpectPoint(view * row.eye, Point3(0, 0, 0), 1e-5f, row.name);
+        const float distance = Length(row.eye - Point3(0, 0, 0));
+        ExpectPoint(view * Point3(0, 0, 0), Point3(0, 0, -distance), 1e-5f, row.name);
+        // Eye-space x is right, y is up.
+        ExpectPoint(view * (row.eye + camera.GetRight()), Point3(1, 0, 0), 1e-5f, row.name);
+        ExpectPoint(view * (row.eye + camera.GetUp()), Point3(0, 1, 0), 1e-5f, row.name);
+        EXPECT_EQ(view.m[12], 0.0f);
+        EXPECT_EQ(view.m[13], 0.0f);
+        EXPECT_EQ(view.m[14], 0.0f);
+        EXPECT_EQ(view.m[15], 1.0f);
+    }
+
+    const Camera fresh;
+    ExpectPoint(fresh.GetViewMatrix() * Point3(0, 0, 0), Point3(0, 0, -SQRT26), 1e-6f, "new camera");
+}
+
+TEST(Camera, ZoomStopsOnTheMinimumDistance)
+{
+    Camera camera;
+    camera.SetMinDistance(1);
+    camera.Zoom(4);
+    EXPECT_NEAR(Distance(camera), SQRT26 - 4, 1e-5f);
+    camera.Zoom(0.5f);  // would land about 0.60 away
+    EXPECT_FLOAT_EQ(Distance(camera), 1.0f);
+    ExpectPoint(camera.GetPosition(), Point3(0, 1 / SQRT26, 5 / SQRT26), 1e-6f, "on the same line");
+    ExpectVector(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 0, "zoom keeps forward");
+
+    // Already on the sphere: further zooming in stays there.
+    camera.Zoom(0.25f);
+    EXPECT_FLOAT_EQ(Distance(camera), 1.0f);
+}
+
+// A step longer than the way through the sphere would carry the eye past the target, leaving
+// it looking away from the volume; it stops on the near side instead.
+TEST(Camera, ZoomNeverJumpsOverTheTarget)
+{
+    const struct
+    {
+        const char* name;
+        float amount;
+    } rows[] = {{"lands beyond the sphere", 8}, {"lands just beyond the target", 5.2f},
+                {"far beyond", 1000}};
+    for (const auto& row : rows)
+    {
+        Camera camera;
+        camera.SetMinDistance(1);
+        camera.Zoom(row.amount);
+        EXPECT_FLOAT_EQ(Distance(camera), 1.0f) << row.name;
+        EXPECT_GT(camera.GetPosition().z, 0.0f) << row.name << ": still in front of the target";
+        ExpectOrthonormalTowardsTarget(camera, row.name);
+    }
+}
+
+TEST(Camera, ZoomOutAndWithoutMinimumMovesTheFullAmount)
+{
+    const struct
+    {
+        const char* name;
+        float minDistance;
+        float amount;
+        float distance;
+    } rows[] = {
+        {"away", 1, -3, SQRT26 + 3},
+        {"far away", 1, -200, SQRT26 + 200},
+        {"nearer, outside the sphere", 1, 2, SQRT26 - 2},
+        {"no minimum: close in", 0, SQRT26 - 0.01f, 0.01f},
+    };
+    for (const auto& row : rows)
+    {
+        Camera camera;
+        camera.SetMinDistance(row.minDistance);
+        camera.Zoom(row.amount);
+        EXPECT_NEAR(Distance(camera), row.distance, 1e-4f) << row.name;
+        ExpectVector(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 0, row.name);
+    }
+}
+
+TEST(Camera, YawTurnsAboutTheVerticalAxis)
+{
+    Camera camera;
+    camera.Yaw(2 * PI);
+    ExpectPoint(camera.GetPosition(), Point3(0, 1, 5), 1e-5f, "full turn");
+
+    camera.Yaw(PI / 2);
+    // A right-handed quarter turn about +y carries +z to +x.
+    ExpectPoint(camera.GetPosition(), Point3(5, 1, 0), 1e-5f, "quarter turn");
+    ExpectOrthonormalTowardsTarget(camera, "after yaw");
+    EXPECT_NEAR(camera.GetRight().y, 0.0f, 1e-6f) << "right stays horizontal";
+    EXPECT_GT(camera.GetUp().y, 0.0f);
+
+    for (int i = 0; i < 50; ++i)
+    {
+        camera.Yaw(0.37f);
+        EXPECT_NEAR(camera.GetPosition().y, 1.0f, 1e-5f) << "height after step " << i;
+        EXPECT_NEAR(Distance(camera), SQRT26, 1e-4f) << "distance after step " << i;
+    }
+}
+
+TEST(Camera, PitchTurnsAboutTheRightAxis)
+{
+    Camera camera;
+    const Vector3 right = camera.GetRight();
+    const struct
+    {
+        float angle;
+    } steps[] = {{0.3f}, {-0.8f}, {1.2f}, {0.05f}};
+    for (const auto& step : steps)
+    {
+        camera.Pitch(step.angle);
+        ExpectVector(camera.GetRight(), right, 0, "pitch keeps right");
+        EXPECT_NEAR(Distance(camera), SQRT26, 1e-5f) << step.angle;
+        ExpectOrthonormalTowardsTarget(camera, "after pitch");
+    }
+
+    // From (0, 0, 5) a negative pitch about +x lifts the eye.
+    camera.LookAt(Point3(0, 0, 5), Point3(0, 0, 0), Vector3(0, 1, 0));
+    camera.Pitch(-PI / 2);
+    ExpectPoint(camera.GetPosition(), Point3(0, 5, 0), 1e-5f, "lifted");
+}
+
+TEST(Camera, PitchOverTheTopIsUprightAgainAfterAYaw)
+{
+    Camera camera;
+    // The eye starts 11.3 degrees above the horizon; 120 more take it over the top.
+    camera.Pitch(-120 * PI / 180);
+    EXPECT_LT(camera.GetPosition().z, 0.0f) << "over the top";
+    EXPECT_LT(camera.GetUp().y, 0.0f) << "upside down";
+    ExpectOrthonormalTowardsTarget(camera, "upside down");
+
+    camera.Yaw(1e-4f);
+    EXPECT_GT(camera.GetUp().y, 0.0f) << "upright again";
+    EXPECT_LT(camera.GetRight().x, -0.99f) << "right flipped";
+    ExpectOrthonormalTowardsTarget(camera, "after the yaw");
+}
+
+TEST(Camera, YawStraightDownKeepsFiniteAxes)
+{
+    Camera camera;
+    camera.LookAt(Point3(0, 5, 0), Point3(0, 0, 0), Vector3(0, 0, -1));
+    camera.Yaw(0.1f);
+    EXPECT_TRUE(std::isfinite(camera.GetRight().x) && std::isfinite(camera.GetUp().z));
+    ExpectOrthonormalTowardsTarget(camera, "looking straight down");
+}
