@@ -2,7 +2,6 @@
 #include "TransferFunctionPlot.h"
 
 #include <fstream>
-#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -173,13 +172,7 @@ TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
     Reset();
     SelectChannel(alphaPoints, GRAY);
 
-    // Without a readable grid.bmp the plot draws on plain black; no box for the user.
-    const wxString gridPath = GetResourcePath("grid", "bmp");
-    if (wxFileName::FileExists(gridPath))
-    {
-        wxLogNull quiet;
-        gridBitmap.LoadFile(gridPath, wxBITMAP_TYPE_BMP);
-    }
+    LoadGridBitmap(GetResourcePath("grid", "bmp"));
 
     wxImage histogramImage(HISTOGRAM_WIDTH, HISTOGRAM_HEIGHT, true);
     histogramBitmap = wxBitmap(histogramImage);
@@ -187,6 +180,20 @@ TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
 
 TransferFunctionPlot::~TransferFunctionPlot()
 {
+}
+
+bool TransferFunctionPlot::LoadGridBitmap(const wxString& path)
+{
+    // A missing or unreadable background is not worth a box: the plot works on black.
+    wxBitmap bitmap;
+    if (wxFileName::FileExists(path))
+    {
+        wxLogNull quiet;
+        bitmap.LoadFile(path, wxBITMAP_TYPE_BMP);
+    }
+    gridBitmap = bitmap.IsOk() ? bitmap : wxNullBitmap;
+    Refresh();
+    return gridBitmap.IsOk();
 }
 
 void TransferFunctionPlot::SetListener(TransferPlotChangeListner* newListener)
@@ -407,10 +414,6 @@ void TransferFunctionPlot::OnPaint(wxPaintEvent&)
 
 void TransferFunctionPlot::Draw(wxDC& dc) const
 {
-    // Lines and markers sit on whole pixels, as on a plain window device context.
-    if (wxGraphicsContext* context = dc.GetGraphicsContext())
-        context->SetAntialiasMode(wxANTIALIAS_NONE);
-
     if (gridBitmap.IsOk())
         dc.DrawBitmap(gridBitmap, 0, 0, false);
     else
@@ -422,6 +425,11 @@ void TransferFunctionPlot::Draw(wxDC& dc) const
     if (showHistogram)
         dc.DrawBitmap(histogramBitmap, HISTOGRAM_POSITION, false);
 
+    // Lines and markers sit on whole pixels, as on a plain window device context; the
+    // readouts keep the toolkit's smooth text.
+    wxGraphicsContext* context = dc.GetGraphicsContext();
+    if (context)
+        context->SetAntialiasMode(wxANTIALIAS_NONE);
     if (drawAll)
     {
         DrawLines(dc, redPoints, RED);
@@ -431,6 +439,8 @@ void TransferFunctionPlot::Draw(wxDC& dc) const
     }
     DrawLines(dc, *activeChannel, activeColor);
     DrawMarkers(dc, *activeChannel, activeColor);
+    if (context)
+        context->SetAntialiasMode(wxANTIALIAS_DEFAULT);
 
     dc.SetTextForeground(wxColour(255, 255, 255));
     dc.SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));

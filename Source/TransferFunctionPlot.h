@@ -98,6 +98,11 @@ public:
     // failed read, the points before it staying appended.
     static bool ReadChannel(std::istream& in, std::vector<PlotPoint>& points, int count);
 
+    // Replaces the background from a BMP file and repaints; true when it was read. Without a
+    // readable file the plot draws on plain black, and no box is shown. The constructor loads
+    // grid.bmp from the resource folder this way.
+    bool LoadGridBitmap(const wxString& path);
+
     // Draws the whole view (what a repaint shows) onto the device context.
     void Draw(wxDC& dc) const;
 
