@@ -6,6 +6,9 @@
 //   eye=0,1,5         eye position; the eye looks at the origin with y up
 //   light=0,0,1       light direction (normalised here, like the settings panel does)
 //   background=0,0,0  background colour
+//   exact=0           1: blend in floating point instead of the 8-bit frame buffer
+//   slice=x:128       instead of rendering, write the raw samples of one cut (axis x, y or z, index)
+//                     in grey, up-scaled to fit the picture size
 //
 // The picture follows the renderer step by step: a perspective frustum with near distance 1 and
 // half-height 0.5 there; planes perpendicular to the view direction, evenly spaced inside the
@@ -287,7 +290,9 @@ int main(int argc, char** argv)
                      "[eye=0,1,5] [light=0,0,1] [background=r,g,b]\n";
         return 2;
     }
-    int planes = 256, width = 640, height = 480;
+    int planes = 256, width = 640, height = 480, exact = 0;
+    char sliceAxis = 0;
+    int sliceIndex = 0;
     Vec eye{0, 1, 5}, light{0, 0, 1}, background{0, 0, 0};
     for (int i = 4; i < argc; ++i)
     {
@@ -303,6 +308,11 @@ int main(int argc, char** argv)
             ok = ParseVec(value, eye);
         else if (key == "light")
             ok = ParseVec(value, light);
+        else if (key == "slice")
+            ok = std::sscanf(value.c_str(), "%c:%d", &sliceAxis, &sliceIndex) == 2 &&
+                 (sliceAxis == 'x' || sliceAxis == 'y' || sliceAxis == 'z');
+        else if (key == "exact")
+            ok = std::sscanf(value.c_str(), "%d", &exact) == 1;
         else if (key == "background")
             ok = ParseVec(value, background);
         else
@@ -320,6 +330,28 @@ int main(int argc, char** argv)
     Table table{};
     if (!LoadVolume(argv[1], texture) || !LoadTable(argv[2], table))
         return 1;
+
+    if (sliceAxis != 0)
+    {
+        // Texel block coordinates, shown with y up; x cuts show z to the right, y cuts z downwards.
+        const int n = texture.n;
+        const int scale = std::max(1, std::min(width, height) / n);
+        std::vector<uint8_t> cut(size_t(n) * scale * n * scale * 3);
+        for (int v = 0; v < n * scale; ++v)
+            for (int u = 0; u < n * scale; ++u)
+            {
+                const int a = u / scale, b = n - 1 - v / scale;
+                int x = a, y = b, z = std::clamp(sliceIndex, 0, n - 1);
+                if (sliceAxis == 'x')
+                    x = std::clamp(sliceIndex, 0, n - 1), y = b, z = a;
+                else if (sliceAxis == 'y')
+                    x = a, y = std::clamp(sliceIndex, 0, n - 1), z = n - 1 - b;
+                const uint8_t value = texture.texels[(x + size_t(n) * y + size_t(n) * n * z) * 4];
+                for (int c = 0; c < 3; ++c)
+                    cut[(size_t(v) * n * scale + u) * 3 + c] = value;
+            }
+        return WritePng(argv[3], n * scale, n * scale, cut) ? 0 : 1;
+    }
 
     // Camera as LookAt(eye, origin, y up).
     const Vec forward = Normalize(Vec{0, 0, 0} - eye);
@@ -346,6 +378,7 @@ int main(int argc, char** argv)
             const Vec dir = forward + right * sx + up * sy;
             const float along = Dot(dir, forward);
             int dst[3] = {ToByte(background.x), ToByte(background.y), ToByte(background.z)};
+            float fdst[3] = {background.x, background.y, background.z};
             float offset = halfDepth - spacing;
             for (int k = 0; k < planes; ++k, offset -= spacing)
             {
@@ -357,12 +390,22 @@ int main(int argc, char** argv)
                 SampleTexture(texture, (p + Vec{1, 1, 1}) * 0.5f, tex);
                 const int entry = std::clamp(int(std::floor(tex[0] * 256.0f)), 0, 255);
                 const int alpha = table8[entry][3];
-                if (alpha == 0)
+                if (alpha == 0 && (!exact || table[entry][3] <= 0.0f))
                     continue;
                 Vec nrm{tex[1] - 0.5f, tex[2] - 0.5f, tex[3] - 0.5f};
                 const float len = std::sqrt(Dot(nrm, nrm));
                 nrm = len > 0.0f ? nrm * (1.0f / len) : nrm;
                 const float lit = Dot(nrm, light);
+                if (exact)
+                {
+                    const float a = std::clamp(table[entry][3], 0.0f, 1.0f);
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        const float src = std::clamp(0.1f + table[entry][c] * lit, 0.0f, 1.0f);
+                        fdst[c] = src * a + fdst[c] * (1 - a);
+                    }
+                    continue;
+                }
                 for (int c = 0; c < 3; ++c)
                 {
                     const int src = ToByte(0.1f + table8[entry][c] / 255.0f * lit);
@@ -370,7 +413,7 @@ int main(int argc, char** argv)
                 }
             }
             for (int c = 0; c < 3; ++c)
-                image[(size_t(py) * width + px) * 3 + c] = uint8_t(dst[c]);
+                image[(size_t(py) * width + px) * 3 + c] = exact ? ToByte(fdst[c]) : uint8_t(dst[c]);
         }
     if (!WritePng(argv[3], width, height, image))
     {
