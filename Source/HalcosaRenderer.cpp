@@ -196,7 +196,12 @@ void HalcosaRenderer::DrawFullContent()
             volumeTexture.Bind(0);
             transferTexture.Bind(1);
             shaderProgram.Bind();
+            // A fragment of alpha 0 leaves the blended picture exactly as it was; discarding
+            // it early spares the blending and writing of the empty parts of the volume.
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GREATER, 0.0f);
             cube.DrawPlanes();
+            glDisable(GL_ALPHA_TEST);
             shaderProgram.Unbind();
             transferTexture.Unbind();
             volumeTexture.Unbind();

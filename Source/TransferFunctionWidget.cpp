@@ -66,7 +66,8 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
                                            channels, 4, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
     selectBox->SetSelection(3);
     selectBox->SetToolTip("Select the active function.");
-    channelColumn->Add(selectBox, 0, wxALIGN_CENTER_VERTICAL);
+    // Vertical centring has no meaning in a column (wx asserts on the flag there).
+    channelColumn->Add(selectBox, 0, 0);
     channelColumn->AddSpacer(5);
 
     drawAllCheck =

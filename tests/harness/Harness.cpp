@@ -35,6 +35,11 @@ public:
         wxInitAllImageHandlers();
         return true;
     }
+
+    // Windows closed with Destroy() are deleted at idle time, which tests outside MainLoop()
+    // never reach on their own: without this, a destroyed window would go on receiving paint
+    // and other events after the test that owned its handlers has ended.
+    void DeleteDestroyedWindows() { DeletePendingObjects(); }
 };
 
 Display* XDisplay()
@@ -78,6 +83,8 @@ void Pump(int milliseconds)
         while (wxTheApp->Pending())
             wxTheApp->Dispatch();
         wxTheApp->ProcessPendingEvents();
+        if (auto* app = dynamic_cast<TestApp*>(wxTheApp))
+            app->DeleteDestroyedWindows();
         wxMilliSleep(2);
     } while (wxGetLocalTimeMillis() < end);
 }

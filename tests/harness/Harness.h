@@ -20,7 +20,8 @@ namespace harness
 bool InitWx(int& argc, char** argv);
 void ShutdownWx();
 
-// Lets the toolkit handle what is pending (paint, size, input) for about the given time.
+// Lets the toolkit handle what is pending (paint, size, input) for about the given time, and
+// deletes the windows closed with Destroy() meanwhile.
 void Pump(int milliseconds = 50);
 
 // A shown frame holding a plain wxGLCanvas whose context is current and GLEW initialised,

@@ -1,0 +1,105 @@
+// A full textured frame of the renderer: 640 x 480, a 256^3 data set, 64 to 512 planes.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <wx/frame.h>
+
+#include "Harness.h"
+#include "HalcosaRenderer.h"
+
+namespace
+{
+
+HalcosaRenderer* renderer = nullptr;
+
+// A 256^3 volume with nested soft shells and some texture, written once to a temporary folder.
+std::string MakeVolume()
+{
+    const std::string dir = harness::TempDir() + "/";
+    const int n = 256;
+    std::vector<uint8_t> samples(static_cast<size_t>(n) * n * n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+            {
+                const float fx = (x - 127.5f) / 128.0f, fy = (y - 127.5f) / 128.0f, fz = (z - 127.5f) / 128.0f;
+                const float r = std::sqrt(fx * fx + fy * fy + fz * fz);
+                float v = 0.0f;
+                if (r < 0.9f)
+                    v = 60.0f + 40.0f * std::sin(12.0f * fx) * std::cos(9.0f * fy);
+                if (r < 0.6f)
+                    v = 180.0f + 30.0f * std::sin(20.0f * fz);
+                if (r < 0.3f)
+                    v = 250.0f;
+                samples[static_cast<size_t>(x) + n * (y + static_cast<size_t>(n) * z)] = static_cast<uint8_t>(v);
+            }
+    harness::WriteFile(dir + "bench.raw", std::string(samples.begin(), samples.end()));
+    harness::WriteFile(dir + "bench.vt", "# benchmark volume\n1\n256 256 256 1\nRAW bench.raw\n");
+    return dir;
+}
+
+TransferFunctionPlot* plot = nullptr;
+
+void BM_TexturedFrame(benchmark::State& state)
+{
+    renderer->SetNumberOfPlanes(static_cast<int>(state.range(0)));
+    renderer->Draw();
+    glFinish();
+    for (auto _ : state)
+    {
+        renderer->Draw();
+        glFinish();
+    }
+    state.counters["planes"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_TexturedFrame)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame with the sample head and its own transfer function, where one is built.
+void BM_TexturedFrameHeadPlot(benchmark::State& state)
+{
+    const std::string plotFile = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/head.plot";
+    plot->LoadPlot(plotFile.c_str());
+    BM_TexturedFrame(state);
+    plot->Reset();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!harness::InitWx(argc, argv))
+        return 1;
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "frame benchmark");
+    frame->Show(true);
+    renderer = new HalcosaRenderer(frame, 640, 480);
+    frame->SetClientSize(640, 480);
+    harness::Settle(renderer, renderer->GetContext());
+
+    plot = new TransferFunctionPlot(frame);
+    plot->Hide();
+    plot->SetListener(renderer);  // builds the default transfer-function texture
+    VolumeInfo info{};
+    // The sample head when the build has made it, else a synthetic volume of the same size.
+    const std::string dataSets = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/";
+    FILE* head = std::fopen((dataSets + "head.raw").c_str(), "rb");
+    if (head)
+    {
+        std::fclose(head);
+        if (!renderer->LoadDataSet("head.vt", dataSets, &info))
+            return 1;
+        std::printf("data set: DataSets/head.vt (%ux%ux%u)\n", info.width, info.height, info.depth);
+        benchmark::RegisterBenchmark("BM_TexturedFrameHeadPlot", BM_TexturedFrameHeadPlot)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+    else if (!renderer->LoadDataSet("bench.vt", MakeVolume(), &info))
+        return 1;
+    renderer->SetUseTexture(true);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    _exit(0);
+}
