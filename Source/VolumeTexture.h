@@ -152,6 +152,12 @@ enum class TexelKernel
 void FillTexelBlock(const uint8_t* samples, const TexelLayout& layout, uint8_t* texels,
                     uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);
 
+// G, B, A of the normals of `count` gradients given as central differences dx, dy, dz (three
+// per gradient, each in -255..255), three bytes per gradient: the arithmetic of FillTexelBlock
+// on its own, so that it can be checked on every difference that samples can give.
+void EncodeNormals(const int16_t* differences, size_t count, uint8_t* encoded,
+                   TexelKernel kernel = TexelKernel::Fastest);
+
 // As FillTexelBlock, reading the samples from the stream one slice at a time (only three
 // slices are held). Samples missing at the end of the stream are 0 and are counted as such.
 // Returns false only when the slice buffer cannot be allocated.
