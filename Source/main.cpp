@@ -1,4 +1,22 @@
 // Entry point: hands control to the toolkit, which creates the application object.
+#include <cstdlib>
+
+#include <unistd.h>
+
 #include "MainWindow.h"
 
-wxIMPLEMENT_APP(VolumeRenderingApp);
+wxIMPLEMENT_APP_NO_MAIN(VolumeRenderingApp);
+
+int main(int argc, char** argv)
+{
+    // A loaded volume lives in blocks of up to 64 MiB (our texel block, the driver's copy of
+    // the texture). Faulted in 4 KiB at a time they cost about 200 ms per load; backed by
+    // transparent huge pages, a few milliseconds. The allocator reads this setting only at
+    // start-up, so the program starts itself again once with it; if that fails it just runs.
+    if (!std::getenv("GLIBC_TUNABLES"))
+    {
+        setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
+        execv("/proc/self/exe", argv);
+    }
+    return wxEntry(argc, argv);
+}

@@ -39,11 +39,15 @@ struct ServerWithoutGLX
             _exit(127);
         }
         close(fds[1]);
-        char buffer[32] = {};
-        const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        // The server writes the number and the line feed separately; closing the pipe before
+        // the line feed has arrived makes it give up.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (n > 0)
-            display = ":" + std::to_string(std::atoi(buffer));
+        if (!number.empty())
+            display = ":" + number;
     }
 
     ~ServerWithoutGLX()
