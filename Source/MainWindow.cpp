@@ -441,7 +441,8 @@ void MainWindow::OnLoadDataSet(wxCommandEvent&)
     unsigned int histogram[256];
     renderer->GetHistogram(histogram, 256);
     transferFunctionWidget->SetHistogram(histogram);
-    dataSetSizeText->SetLabel(wxString::Format("%ux%ux%u", info.width, info.height, info.depth));
+    dataSetSizeText->SetLabel(wxString::Format("%dx%dx%d", static_cast<int>(info.width),
+                                                static_cast<int>(info.height), static_cast<int>(info.depth)));
     dataSetNameText->SetLabel(name);
     Layout();
 }

@@ -7,7 +7,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh"
 cd "$root/build"
 # Tests need an X server with GLX; they always get their own, so a desktop is never touched.
-xvfb-run -a -s "-screen 0 1600x1200x24 +extension GLX" \
+# The file chooser records chosen files in the user's recent-files list: keep that in a
+# throw-away folder too.
+data_home="$(mktemp -d)"
+trap 'rm -rf "$data_home"' EXIT
+XDG_DATA_HOME="$data_home" GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1600x1200x24 +extension GLX" \
   ctest --output-on-failure --no-tests=error "$@"
 if [ -x "$root/scripts/fuzz.sh" ]; then
   "$root/scripts/fuzz.sh" 20
