@@ -1,6 +1,8 @@
 // The transfer-function panel: the plot with its buttons, channel and tool choice and switches.
 #include "TransferFunctionWidget.h"
 
+#include <functional>
+
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -165,28 +167,34 @@ void TransferFunctionWidget::OnPointMode(wxCommandEvent& event)
     }
 }
 
-void TransferFunctionWidget::OnSave(wxCommandEvent&)
+namespace
 {
-    wxFileDialog dialog(this, "Save Plot", "./DataSets", "", "Plot (*.plot)|*.plot", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
-                        wxDefaultPosition, wxDefaultSize, "filedlg");
+// The save and load dialogs: a modal file dialog in "./DataSets"; on OK, while the handler
+// runs, every window is disabled and a busy message names the file.
+void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, const wxString& verb,
+                       const std::function<void(const char*)>& action)
+{
+    wxFileDialog dialog(parent, message, "./DataSets", "", "Plot (*.plot)|*.plot", style, wxDefaultPosition,
+                        wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
     const wxString path = dialog.GetPath();
     wxWindowDisabler disabler;
-    wxBusyInfo busy("Saving " + wxFileName(path).GetFullName() + "...", this);
-    plot->SavePlot(path.fn_str());
+    wxBusyInfo busy(verb + " " + wxFileName(path).GetFullName() + "...", parent);
+    action(path.fn_str());
+}
+}  // namespace
+
+void TransferFunctionWidget::OnSave(wxCommandEvent&)
+{
+    RunPlotFileDialog(this, "Save Plot", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "Saving",
+                      [this](const char* path) { plot->SavePlot(path); });
 }
 
 void TransferFunctionWidget::OnLoad(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Load Plot", "./DataSets", "", "Plot (*.plot)|*.plot", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
-                        wxDefaultPosition, wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    const wxString path = dialog.GetPath();
-    wxWindowDisabler disabler;
-    wxBusyInfo busy("Loading " + wxFileName(path).GetFullName() + "...", this);
-    plot->LoadPlot(path.fn_str());
+    RunPlotFileDialog(this, "Load Plot", wxFD_OPEN | wxFD_FILE_MUST_EXIST, "Loading",
+                      [this](const char* path) { plot->LoadPlot(path); });
 }
 
 void TransferFunctionWidget::OnRefresh(wxCommandEvent&)

@@ -32,17 +32,6 @@ public:
     std::vector<Color> colours;
 };
 
-// The GTK chooser copies its own widget's colour into its data after a wxID_OK answer, so a
-// colour "chosen" by an answering handler must be pushed into the widget as well.
-struct ColourDialogAccess : wxColourDialog
-{
-    static void Choose(wxColourDialog* dialog, const wxColour& colour)
-    {
-        dialog->GetColourData().SetColour(colour);
-        (dialog->*(&ColourDialogAccess::ColourDataToDialog))();
-    }
-};
-
 // What the chooser was opened with, and the answer it gives.
 struct Chooser
 {
@@ -62,7 +51,7 @@ struct Chooser
             openedWith.push_back(chooser->GetColourData().GetColour());
             parents.push_back(chooser->GetParent());
             if (choose)
-                ColourDialogAccess::Choose(chooser, chosen);
+                harness::ChooseColour(chooser, chosen);
             return answer;
         };
     }

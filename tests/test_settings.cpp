@@ -25,17 +25,6 @@
 namespace
 {
 
-// The GTK chooser copies its own widget's colour into its data after a wxID_OK answer, so a
-// colour "chosen" by an answering handler must be pushed into the widget as well.
-struct ColourDialogAccess : wxColourDialog
-{
-    static void Choose(wxColourDialog* dialog, const wxColour& colour)
-    {
-        dialog->GetColourData().SetColour(colour);
-        (dialog->*(&ColourDialogAccess::ColourDataToDialog))();
-    }
-};
-
 std::string Text(const Color& c)
 {
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
@@ -526,7 +515,7 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
             if (!chooser)
                 return static_cast<int>(wxID_CANCEL);
             openedWith.push_back(chooser->GetColourData().GetColour());
-            ColourDialogAccess::Choose(chooser, row.chosen);
+            harness::ChooseColour(chooser, row.chosen);
             return answer;
         });
         renderer->Draw();

@@ -218,6 +218,23 @@ void ModalRecorder::Exit(wxDialog*)
 {
 }
 
+namespace
+{
+struct ColourDialogAccess : wxColourDialog
+{
+    static void Choose(wxColourDialog* dialog, const wxColour& colour)
+    {
+        dialog->GetColourData().SetColour(colour);
+        (dialog->*(&ColourDialogAccess::ColourDataToDialog))();
+    }
+};
+}  // namespace
+
+void ChooseColour(wxColourDialog* dialog, const wxColour& colour)
+{
+    ColourDialogAccess::Choose(dialog, colour);
+}
+
 std::vector<std::string> ModalRecorder::ErrorMessages() const
 {
     std::vector<std::string> messages;

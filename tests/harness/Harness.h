@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <GL/glew.h>
+#include <wx/colordlg.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/glcanvas.h>
@@ -96,6 +97,10 @@ private:
     Handler handler;
     std::vector<Record> records;
 };
+
+// Makes an unshown wxColourDialog answer with the colour: wxGTK copies the colour back from
+// its own chooser widget after an OK answer, so the widget is given the colour too.
+void ChooseColour(wxColourDialog* dialog, const wxColour& colour);
 
 // Real input through the XTEST extension, as a user's mouse and keyboard would give it.
 namespace xinput
