@@ -152,29 +152,48 @@ inline void ScalarTexels(const RowSet& rows, uint32_t begin, uint32_t end, uint3
     }
 }
 
-// Four interleaved tables, so runs of equal samples do not wait on one counter.
+// Counts two neighbouring samples with one update of a table of the 65536 pairs, and odd
+// samples singly; the bins are summed from both at the end. Half the memory updates of
+// counting single samples, which leaves the vector kernels as the limit, also on uniform
+// regions where every update hits one counter. Small data sets, where clearing and summing
+// the table would cost more than it saves, and a table that cannot be had are counted singly.
 struct HistogramCounter
 {
-    uint32_t bins[4][256] = {};
+    explicit HistogramCounter(uint64_t samples)
+    {
+        if (samples >= 4 * 65536)
+            pairs.reset(new (std::nothrow) uint32_t[65536]());
+    }
+
+    std::unique_ptr<uint32_t[]> pairs;
+    uint32_t singles[256] = {};
 
     void Count(const uint8_t* samples, size_t count)
     {
         size_t i = 0;
-        for (; i + 4 <= count; i += 4)
-        {
-            ++bins[0][samples[i]];
-            ++bins[1][samples[i + 1]];
-            ++bins[2][samples[i + 2]];
-            ++bins[3][samples[i + 3]];
-        }
+        if (pairs)
+            for (; i + 2 <= count; i += 2)
+            {
+                uint16_t pair;
+                std::memcpy(&pair, samples + i, 2);
+                ++pairs[pair];
+            }
         for (; i < count; ++i)
-            ++bins[0][samples[i]];
+            ++singles[samples[i]];
     }
 
     void Total(uint32_t histogram[256]) const
     {
-        for (int v = 0; v < 256; ++v)
-            histogram[v] = bins[0][v] + bins[1][v] + bins[2][v] + bins[3][v];
+        std::memcpy(histogram, singles, sizeof singles);
+        if (!pairs)
+            return;
+        // The pair's first sample is its low byte on a little-endian machine, the high byte
+        // on a big-endian one; both bytes are counted either way.
+        for (uint32_t p = 0; p < 65536; ++p)
+        {
+            histogram[p & 255] += pairs[p];
+            histogram[p >> 8] += pairs[p];
+        }
     }
 };
 
@@ -312,23 +331,254 @@ HALCOSA_VECTOR_TARGET void Avx2Normals(const int16_t* differences, size_t count,
     }
 }
 
-bool HasVectorKernel()
+// GCC 12 takes the deliberately undefined vectors inside its AVX-512 intrinsics for
+// uninitialised variables (its bug 105593); the warnings say nothing about this code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The same arithmetic on sixteen lanes, with the bytes moved by byte permutes. A sample b
+// enters as the float 2^23 + b (b under the exponent bits of 2^23), so that the float
+// difference of two samples is their exact integer difference. An encoded component leaves
+// as 2^23 + e: adding 2^23 to 127 (1 - q), which is at least 0 since |q| <= 1, with rounding
+// toward zero puts its truncation e into the low mantissa bits, where the permutes pick it
+// up. Rows are done sixteen texels at a time: the first block takes its left neighbours from
+// its own samples moved by one lane, the last block its right neighbours likewise, and
+// masked loads and stores keep the last block inside the row, so every width takes this path.
+#define HALCOSA_AVX512_TARGET \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,fma")))
+
+// Byte indices of the permutes, one lane (four bytes) per texel. Bytes marked "any" are
+// overwritten by the blend that follows.
+struct PermuteIndices
+{
+    alignas(64) uint8_t spread[64];  // byte 0 of lane i: sample i
+    alignas(64) uint8_t previous[64];  // byte 0 of lane i: sample max(i - 1, 0)
+    alignas(64) uint8_t xy[64];  // lane i: any, G = byte 0 of x lane i, B = byte 0 of y lane i, any
+    alignas(64) uint8_t rz[64];  // lane i: R = centre sample i, any, any, A = byte 0 of z lane i
+};
+
+constexpr PermuteIndices MakePermuteIndices()
+{
+    PermuteIndices p{};
+    for (int i = 0; i < 16; ++i)
+    {
+        p.spread[4 * i] = uint8_t(i);
+        p.previous[4 * i] = uint8_t(i > 0 ? i - 1 : 0);
+        p.xy[4 * i + 1] = uint8_t(4 * i);
+        p.xy[4 * i + 2] = uint8_t(64 + 4 * i);  // 64 and up: the second table
+        p.rz[4 * i] = uint8_t(64 + i);
+        p.rz[4 * i + 3] = uint8_t(4 * i);
+    }
+    return p;
+}
+
+constexpr PermuteIndices PERMUTE = MakePermuteIndices();
+constexpr int32_t TWO_TO_23_BITS = 0x4B000000;
+
+HALCOSA_AVX512_TARGET inline __m512i Indices(const uint8_t* table)
+{
+    return _mm512_load_si512(table);
+}
+
+// Sixteen bytes in the low quarter of a register.
+HALCOSA_AVX512_TARGET inline __m512i Bytes16(const uint8_t* p)
+{
+    return _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// Bytes outside the mask read nothing and hold 0.
+HALCOSA_AVX512_TARGET inline __m512i Bytes16(const uint8_t* p, __mmask16 lanes)
+{
+    return _mm512_castsi128_si512(_mm_maskz_loadu_epi8(lanes, p));
+}
+
+// Lane i = 2^23 + the byte of `bytes` that byte 0 of index lane i names.
+HALCOSA_AVX512_TARGET inline __m512 Spread(__m512i bytes, __m512i index)
+{
+    return _mm512_castsi512_ps(_mm512_mask_permutexvar_epi8(
+        _mm512_set1_epi32(TWO_TO_23_BITS), 0x1111111111111111ull, index, bytes));
+}
+
+// 2^23 + e for one component. The quotient is the correctly rounded d / R of the plain
+// arithmetic (see EncodeComponent); a division per component costs less here than the
+// reciprocal with its correction.
+HALCOSA_AVX512_TARGET inline __m512i EncodeComponent16(__m512 d, __m512 length)
+{
+    const __m512 quotient = _mm512_div_ps(d, length);
+    const __m512 scaled =
+        _mm512_mul_ps(_mm512_set1_ps(127.0f), _mm512_sub_ps(_mm512_set1_ps(1.0f), quotient));
+    return _mm512_castps_si512(_mm512_add_round_ps(scaled, _mm512_set1_ps(8388608.0f),
+                                                   _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+}
+
+// Sixteen texels from the centre samples (bytes, lane i in byte i) and the differences; see
+// EncodeNormals8. The squares and their sums are integers below 2^24, exact under FMA too.
+HALCOSA_AVX512_TARGET inline __m512i EncodeTexels16(__m512i centre, __m512 dx, __m512 dy, __m512 dz)
+{
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 lengthSquared = _mm512_fmadd_ps(dz, dz, _mm512_fmadd_ps(dy, dy, _mm512_mul_ps(dx, dx)));
+    // A zero gradient takes length 1, so its quotients are 0 and encode as 127.
+    const __m512 length = _mm512_sqrt_ps(_mm512_max_ps(lengthSquared, one));
+    const __m512i ex = EncodeComponent16(dx, length);
+    const __m512i ey = EncodeComponent16(dy, length);
+    const __m512i ez = EncodeComponent16(dz, length);
+    const __m512i gb = _mm512_permutex2var_epi8(ex, Indices(PERMUTE.xy), ey);
+    const __m512i ra = _mm512_permutex2var_epi8(ez, Indices(PERMUTE.rz), centre);
+    return _mm512_mask_blend_epi8(0x6666666666666666ull, ra, gb);  // bytes 1 and 2 from gb
+}
+
+// Sixteen texels from x on, given their samples and x neighbours; other rows read in `lanes`.
+HALCOSA_AVX512_TARGET inline __m512i Avx512Texels16(const RowSet& rows, uint32_t x, __m512i centre,
+                                                    __m512 xm, __m512 xp, __mmask16 lanes)
+{
+    const __m512i spread = Indices(PERMUTE.spread);
+    const __m512 dy = _mm512_sub_ps(Spread(Bytes16(rows.yPlus + x, lanes), spread),
+                                    Spread(Bytes16(rows.yMinus + x, lanes), spread));
+    const __m512 dz = _mm512_sub_ps(Spread(Bytes16(rows.zPlus + x, lanes), spread),
+                                    Spread(Bytes16(rows.zMinus + x, lanes), spread));
+    return EncodeTexels16(centre, _mm512_sub_ps(xp, xm), dy, dz);
+}
+
+// The same with both x neighbours inside the row: 1 <= x and x + 16 < width.
+HALCOSA_AVX512_TARGET inline __m512i Avx512Interior16(const RowSet& rows, uint32_t x)
+{
+    const __m512i spread = Indices(PERMUTE.spread);
+    const __m512 dx = _mm512_sub_ps(Spread(Bytes16(rows.centre + x + 1), spread),
+                                    Spread(Bytes16(rows.centre + x - 1), spread));
+    const __m512 dy = _mm512_sub_ps(Spread(Bytes16(rows.yPlus + x), spread),
+                                    Spread(Bytes16(rows.yMinus + x), spread));
+    const __m512 dz = _mm512_sub_ps(Spread(Bytes16(rows.zPlus + x), spread),
+                                    Spread(Bytes16(rows.zMinus + x), spread));
+    return EncodeTexels16(Bytes16(rows.centre + x), dx, dy, dz);
+}
+
+// Lanes 0 to count - 1.
+HALCOSA_AVX512_TARGET inline __mmask16 FirstLanes(uint32_t count)
+{
+    return static_cast<__mmask16>((1u << count) - 1);
+}
+
+// Byte 0 of lane i: min(i + 1, count - 1), the right neighbours of a row's last count samples.
+HALCOSA_AVX512_TARGET inline __m512i NextIndices(uint32_t count)
+{
+    return _mm512_min_epi32(_mm512_add_epi32(Indices(PERMUTE.spread), _mm512_set1_epi32(1)),
+                            _mm512_set1_epi32(int(count) - 1));
+}
+
+HALCOSA_AVX512_TARGET void Avx512Row(const RowSet& rowSet, uint32_t width, uint8_t* out,
+                                     HistogramCounter* counter)
+{
+    // A copy the compiler can keep in registers: the histogram stores could alias rowSet.
+    const RowSet rows = rowSet;
+    const uint8_t* centre = rows.centre;
+    {
+        const uint32_t count = std::min(width, 16u);
+        const __mmask16 lanes = FirstLanes(count);
+        const __m512i samples = Bytes16(centre, lanes);
+        const __m512 xm = Spread(samples, Indices(PERMUTE.previous));
+        const __m512 xp = width > 16 ? Spread(Bytes16(centre + 1), Indices(PERMUTE.spread))
+                                     : Spread(samples, NextIndices(count));
+        _mm512_mask_storeu_epi32(out, lanes, Avx512Texels16(rows, 0, samples, xm, xp, lanes));
+        counter->Count(centre, count);
+    }
+    uint32_t x = 16;
+    // Two blocks at a time give the processor two independent chains of long latency.
+    for (; x + 32 < width; x += 32)
+    {
+        const __m512i first = Avx512Interior16(rows, x);
+        const __m512i second = Avx512Interior16(rows, x + 16);
+        _mm512_storeu_si512(out + 4 * size_t(x), first);
+        _mm512_storeu_si512(out + 4 * size_t(x) + 64, second);
+        counter->Count(centre + x, 32);
+    }
+    for (; x + 16 < width; x += 16)
+    {
+        _mm512_storeu_si512(out + 4 * size_t(x), Avx512Interior16(rows, x));
+        counter->Count(centre + x, 16);
+    }
+    if (x < width)
+    {
+        const uint32_t count = width - x;
+        const __mmask16 lanes = FirstLanes(count);
+        const __m512i samples = Bytes16(centre + x, lanes);
+        const __m512 xm = Spread(Bytes16(centre + x - 1, lanes), Indices(PERMUTE.spread));
+        const __m512 xp = Spread(samples, NextIndices(count));
+        _mm512_mask_storeu_epi32(out + 4 * size_t(x), lanes, Avx512Texels16(rows, x, samples, xm, xp, lanes));
+        counter->Count(centre + x, count);
+    }
+}
+
+HALCOSA_AVX512_TARGET void Avx512Normals(const int16_t* differences, size_t count, uint8_t* encoded)
+{
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        alignas(64) int32_t d[3][16];
+        for (int lane = 0; lane < 16; ++lane)
+            for (int c = 0; c < 3; ++c)
+                d[c][lane] = differences[3 * (i + lane) + c];
+        alignas(64) uint32_t texels[16];
+        _mm512_store_si512(texels, EncodeTexels16(_mm512_setzero_si512(),
+                                                  _mm512_cvtepi32_ps(_mm512_load_si512(d[0])),
+                                                  _mm512_cvtepi32_ps(_mm512_load_si512(d[1])),
+                                                  _mm512_cvtepi32_ps(_mm512_load_si512(d[2]))));
+        for (int lane = 0; lane < 16; ++lane)
+            for (int c = 0; c < 3; ++c)
+                encoded[3 * (i + lane) + c] = static_cast<uint8_t>(texels[lane] >> (8 * (c + 1)));
+    }
+    if (i < count)
+        Avx2Normals(differences + 3 * i, count - i, encoded + 3 * i);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+bool HasAvx2()
 {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
+
+bool HasAvx512()
+{
+    return HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
 #endif
+
+// The kernel that runs for a request: the one asked for, or the next narrower one available.
+TexelKernel ResolveKernel(TexelKernel kernel)
+{
+#if defined(HALCOSA_AVX2_KERNEL)
+    if ((kernel == TexelKernel::Fastest || kernel == TexelKernel::Avx512) && HasAvx512())
+        return TexelKernel::Avx512;
+    if (kernel != TexelKernel::Scalar && HasAvx2())
+        return TexelKernel::Avx2;
+#else
+    (void)kernel;
+#endif
+    return TexelKernel::Scalar;
+}
 
 using RowFunction = void (*)(const RowSet&, uint32_t, uint8_t*, HistogramCounter*);
 
 RowFunction ChooseRow(TexelKernel kernel)
 {
+    switch (ResolveKernel(kernel))
+    {
 #if defined(HALCOSA_AVX2_KERNEL)
-    if (kernel == TexelKernel::Fastest && HasVectorKernel())
+    case TexelKernel::Avx512:
+        return Avx512Row;
+    case TexelKernel::Avx2:
         return Avx2Row;
-#else
-    (void)kernel;
 #endif
-    return ScalarRow;
+    default:
+        return ScalarRow;
+    }
 }
 
 // Texels of slice z from the slices z - 1, z, z + 1 (clamped by the caller).
@@ -579,7 +829,7 @@ void FillTexelBlock(const uint8_t* samples, const TexelLayout& layout, uint8_t* 
 {
     const RowFunction row = ChooseRow(kernel);
     const size_t slice = size_t(layout.width) * layout.height;
-    HistogramCounter counter;
+    HistogramCounter counter(layout.SampleCount());
     for (uint32_t z = 0; z < layout.depth; ++z)
     {
         const uint8_t* current = samples + slice * z;
@@ -590,17 +840,26 @@ void FillTexelBlock(const uint8_t* samples, const TexelLayout& layout, uint8_t* 
     counter.Total(histogram);
 }
 
+bool TexelKernelAvailable(TexelKernel kernel)
+{
+    return kernel == TexelKernel::Fastest || ResolveKernel(kernel) == kernel;
+}
+
 void EncodeNormals(const int16_t* differences, size_t count, uint8_t* encoded, TexelKernel kernel)
 {
-#if defined(HALCOSA_AVX2_KERNEL)
-    if (kernel == TexelKernel::Fastest && HasVectorKernel())
+    switch (ResolveKernel(kernel))
     {
+#if defined(HALCOSA_AVX2_KERNEL)
+    case TexelKernel::Avx512:
+        Avx512Normals(differences, count, encoded);
+        return;
+    case TexelKernel::Avx2:
         Avx2Normals(differences, count, encoded);
         return;
-    }
-#else
-    (void)kernel;
 #endif
+    default:
+        break;
+    }
     for (size_t i = 0; i < count; ++i)
     {
         uint8_t texel[4];
@@ -619,7 +878,7 @@ bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8
     if (!ring)
         return false;
     uint8_t* slots[3] = {ring.get(), ring.get() + slice, ring.get() + 2 * slice};
-    HistogramCounter counter;
+    HistogramCounter counter(layout.SampleCount());
     ReadSlice(in, slots[0], slice);
     if (layout.depth > 1)
         ReadSlice(in, slots[1], slice);

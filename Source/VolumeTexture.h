@@ -137,12 +137,18 @@ private:
     size_t mappingSize = 0;
 };
 
-// Which arithmetic fills the texel block; both give the same bytes.
+// Which arithmetic fills the texel block; all give the same bytes.
 enum class TexelKernel
 {
-    Fastest,  // vector code where the processor has it
+    Fastest,  // the widest vector code that the processor has
     Scalar,
+    Avx2,    // 8 lanes, AVX2 and FMA
+    Avx512,  // 16 lanes, AVX-512 F, BW, DQ, VL and VBMI
 };
+
+// Whether this build and processor can run the kernel. A kernel that cannot run is replaced
+// by the next narrower one that can (Avx512 by Avx2, Avx2 by Scalar).
+bool TexelKernelAvailable(TexelKernel kernel);
 
 // Fills the sample texels of a block laid out by layout from width x height x depth samples
 // (x fastest, then y, then z) and recounts the 256-bin histogram. Per sample: R = the sample,

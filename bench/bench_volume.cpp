@@ -1,5 +1,6 @@
 // Loading a 256^3 data set: the CPU side against a floor pass, allocation alone, the texel
-// arithmetic alone, the whole load with the upload, and the peak memory of a load.
+// arithmetic alone (per kernel, and on uniform and random data), the whole load with the
+// upload, and the peak memory of a load.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -176,10 +177,17 @@ void BM_AllocateAndTouch(benchmark::State& state)
 }
 BENCHMARK(BM_AllocateAndTouch)->Arg(1)->Arg(0)->ArgName("huge_pages")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The gradient, histogram and texel arithmetic alone, samples in memory, block touched.
+// The gradient, histogram and texel arithmetic alone, samples in memory, block touched; per
+// kernel (0 scalar, 1 AVX2, 2 AVX-512).
 void BM_FillOnly(benchmark::State& state)
 {
-    const TexelKernel kernel = state.range(0) ? TexelKernel::Fastest : TexelKernel::Scalar;
+    const TexelKernel kernels[] = {TexelKernel::Scalar, TexelKernel::Avx2, TexelKernel::Avx512};
+    const TexelKernel kernel = kernels[state.range(0)];
+    if (!TexelKernelAvailable(kernel))
+    {
+        state.SkipWithError("this processor cannot run the kernel");
+        return;
+    }
     const DataSet& data = DataSet::Get();
     const TexelLayout layout = MakeTexelLayout(SIDE, SIDE, SIDE);
     TexelBlock block;
@@ -193,7 +201,35 @@ void BM_FillOnly(benchmark::State& state)
     }
     SetPerSample(state);
 }
-BENCHMARK(BM_FillOnly)->Arg(1)->Arg(0)->ArgName("vector")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillOnly)->Arg(2)->Arg(1)->Arg(0)->ArgName("kernel")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on data without noise: a zero field (as the air around a scan), where every
+// histogram count lands in one bin and every gradient is zero, and random bytes.
+void BM_FillOther(benchmark::State& state)
+{
+    const TexelLayout layout = MakeTexelLayout(SIDE, SIDE, SIDE);
+    std::vector<uint8_t> samples(layout.SampleCount(), 0);
+    if (state.range(0))
+    {
+        uint32_t noise = 777;
+        for (uint8_t& s : samples)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            s = static_cast<uint8_t>(noise >> 24);
+        }
+    }
+    TexelBlock block;
+    block.Allocate(layout.BlockBytes());
+    std::memset(block.Data(), 0, block.Size());
+    uint32_t histogram[256];
+    for (auto _ : state)
+    {
+        FillTexelBlock(samples.data(), layout, block.Data(), histogram);
+        benchmark::DoNotOptimize(block.Data());
+    }
+    SetPerSample(state);
+}
+BENCHMARK(BM_FillOther)->Arg(0)->Arg(1)->ArgName("random")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // VolumeTexture::Load from the description file to the uploaded texture.
 void BM_LoadWithUpload(benchmark::State& state)

@@ -106,6 +106,25 @@ std::string FirstDifference(const std::vector<uint8_t>& a, const uint8_t* b, siz
     return "";
 }
 
+// Every kernel that this processor runs, with its name for failure messages.
+struct NamedKernel
+{
+    TexelKernel kernel;
+    const char* name;
+};
+
+std::vector<NamedKernel> RunnableKernels()
+{
+    std::vector<NamedKernel> kernels;
+    for (const NamedKernel& k : {NamedKernel{TexelKernel::Fastest, "fastest"}, NamedKernel{TexelKernel::Scalar, "scalar"},
+                                 NamedKernel{TexelKernel::Avx2, "avx2"}, NamedKernel{TexelKernel::Avx512, "avx512"}})
+        if (TexelKernelAvailable(k.kernel))
+            kernels.push_back(k);
+        else
+            std::printf("The %s kernel cannot run here and is not tested.\n", k.name);
+    return kernels;
+}
+
 std::vector<uint8_t> ReadBackTexture(GLuint texture, uint32_t side)
 {
     std::vector<uint8_t> texels(size_t(side) * side * side * 4, 0xCD);
@@ -136,7 +155,9 @@ TEST(TexelBlock, EveryPathMatchesTheReferenceByteForByte)
     const uint32_t sizes[][3] = {{1, 1, 1},   {1, 1, 9},   {9, 1, 1},   {1, 9, 1},   {2, 2, 2},
                                  {3, 5, 7},   {17, 9, 3},  {16, 16, 16}, {40, 33, 5}, {8, 30, 31},
                                  {64, 64, 64}, {100, 37, 61}, {10, 9, 40}, {130, 129, 2},
-                                 {15, 3, 2},   {24, 4, 4},  {25, 2, 3}};
+                                 {15, 3, 2},   {24, 4, 4},  {25, 2, 3},  {31, 2, 3},   {32, 3, 2},
+                                 {33, 2, 2},   {47, 2, 3},  {48, 3, 2},  {49, 2, 2},   {257, 3, 2}};
+    const std::vector<NamedKernel> kernels = RunnableKernels();
     int seed = 1;
     for (const auto& size : sizes)
         for (int kind = 0; kind < 3; ++kind)
@@ -149,11 +170,11 @@ TEST(TexelBlock, EveryPathMatchesTheReferenceByteForByte)
             const TexelLayout layout = MakeTexelLayout(v.width, v.height, v.depth);
             ASSERT_EQ(layout.BlockBytes(), expected.size());
 
-            for (TexelKernel kernel : {TexelKernel::Fastest, TexelKernel::Scalar})
+            for (const NamedKernel& named : kernels)
                 for (bool fromStream : {false, true})
                 {
-                    SCOPED_TRACE(std::string(kernel == TexelKernel::Fastest ? "fastest" : "scalar") +
-                                 (fromStream ? " from stream" : " from memory"));
+                    const TexelKernel kernel = named.kernel;
+                    SCOPED_TRACE(std::string(named.name) + (fromStream ? " from stream" : " from memory"));
                     TexelBlock block;
                     ASSERT_TRUE(block.Allocate(layout.BlockBytes()));
                     uint32_t histogram[256];
@@ -186,33 +207,36 @@ TEST(TexelBlock, NormalEncodingOnTheWholeDomain)
                     differences.push_back(int16_t(sign * c));
                 }
     const size_t count = differences.size() / 3;
-    std::vector<uint8_t> fastest(3 * count), scalar(3 * count);
-    EncodeNormals(differences.data(), count, fastest.data(), TexelKernel::Fastest);
-    EncodeNormals(differences.data(), count, scalar.data(), TexelKernel::Scalar);
-    size_t mismatches = 0;
+    std::vector<uint8_t> expected(3 * count, 127);
     for (size_t i = 0; i < count; ++i)
     {
         const int16_t* d = &differences[3 * i];
         const Vector3 g(float(d[0]) / 2.0f, float(d[1]) / 2.0f, float(d[2]) / 2.0f);
-        uint8_t expected[3] = {127, 127, 127};
         if (LengthSquared(g) != 0.0f)
         {
             const Vector3 unit = Normalize(g);
-            expected[0] = Encode(-unit.x);
-            expected[1] = Encode(-unit.y);
-            expected[2] = Encode(-unit.z);
-        }
-        if (std::memcmp(expected, &scalar[3 * i], 3) != 0 || std::memcmp(expected, &fastest[3 * i], 3) != 0)
-        {
-            if (++mismatches <= 5)
-                ADD_FAILURE() << "(" << d[0] << ", " << d[1] << ", " << d[2] << ") gives "
-                              << int(fastest[3 * i]) << " " << int(fastest[3 * i + 1]) << " "
-                              << int(fastest[3 * i + 2]) << " / scalar " << int(scalar[3 * i]) << " "
-                              << int(scalar[3 * i + 1]) << " " << int(scalar[3 * i + 2]) << ", expected "
-                              << int(expected[0]) << " " << int(expected[1]) << " " << int(expected[2]);
+            expected[3 * i] = Encode(-unit.x);
+            expected[3 * i + 1] = Encode(-unit.y);
+            expected[3 * i + 2] = Encode(-unit.z);
         }
     }
-    EXPECT_EQ(mismatches, 0u);
+    for (const NamedKernel& named : RunnableKernels())
+    {
+        SCOPED_TRACE(named.name);
+        std::vector<uint8_t> encoded(3 * count);
+        EncodeNormals(differences.data(), count, encoded.data(), named.kernel);
+        size_t mismatches = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (std::memcmp(&expected[3 * i], &encoded[3 * i], 3) != 0 && ++mismatches <= 5)
+            {
+                const int16_t* d = &differences[3 * i];
+                ADD_FAILURE() << "(" << d[0] << ", " << d[1] << ", " << d[2] << ") gives "
+                              << int(encoded[3 * i]) << " " << int(encoded[3 * i + 1]) << " "
+                              << int(encoded[3 * i + 2]) << ", expected " << int(expected[3 * i]) << " "
+                              << int(expected[3 * i + 1]) << " " << int(expected[3 * i + 2]);
+            }
+        EXPECT_EQ(mismatches, 0u);
+    }
 }
 
 TEST(TexelBlock, ShortDataIsZeroAndCounted)
