@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 if [ -z "${DISPLAY:-}" ]; then
   echo "DISPLAY is not set: starting the application on a virtual display (Xvfb)."
-  echo "Nothing will appear on a screen; connect a VNC viewer to Xvfb or set DISPLAY to see it."
+  echo "Nothing appears on a screen there; run it from a desktop session (DISPLAY set) to see it."
   exec xvfb-run -a -s "-screen 0 1600x1200x24 +extension GLX" "$root/build/HalcosaRendering"
 fi
 exec "$root/build/HalcosaRendering"
