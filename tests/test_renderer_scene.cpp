@@ -19,37 +19,11 @@ namespace
 const int WIDTH = 640;
 const int HEIGHT = 480;
 
-struct ScreenPoint
-{
-    int x;
-    int y;
-};
+using harness::ScreenPoint;
 
-// A point of the scene in window pixels (y = 0 at the top), through the camera's view and the
-// projection the canvas loads for a w x h canvas.
 ScreenPoint Project(const Camera& camera, const Point3& p, int w = WIDTH, int h = HEIGHT)
 {
-    const Matrix4 view = camera.GetViewMatrix();
-    Matrix4 projection;
-    projection.SetPerspective(static_cast<float>(w), static_cast<float>(h), 1.0f, 100.0f);
-    const float in[4] = {p.x, p.y, p.z, 1.0f};
-    float eye[4], clip[4];
-    for (int row = 0; row < 4; ++row)
-    {
-        eye[row] = 0.0f;
-        for (int col = 0; col < 4; ++col)
-            eye[row] += view.m[4 * row + col] * in[col];
-    }
-    for (int row = 0; row < 4; ++row)
-    {
-        clip[row] = 0.0f;
-        for (int col = 0; col < 4; ++col)
-            clip[row] += projection.m[4 * row + col] * eye[col];
-    }
-    const float ndcX = clip[0] / clip[3];
-    const float ndcY = clip[1] / clip[3];
-    return {static_cast<int>(std::floor((ndcX + 1.0f) * 0.5f * w)),
-            static_cast<int>(std::floor((1.0f - ndcY) * 0.5f * h))};
+    return harness::ProjectToWindow(camera, p, w, h);
 }
 
 bool IsBlack(const uint8_t* p)

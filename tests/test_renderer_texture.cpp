@@ -43,34 +43,11 @@ float RampValue(float cubeX)
     return 8.0f * (16.0f * (cubeX + 1.0f) - 0.5f);
 }
 
-struct ScreenPoint
-{
-    int x;
-    int y;
-};
+using harness::ScreenPoint;
 
-// A point of the scene in window pixels (y = 0 at the top) for the canvas's projection.
 ScreenPoint Project(const Camera& camera, const Point3& p)
 {
-    const Matrix4 view = camera.GetViewMatrix();
-    Matrix4 projection;
-    projection.SetPerspective(static_cast<float>(WIDTH), static_cast<float>(HEIGHT), 1.0f, 100.0f);
-    const float in[4] = {p.x, p.y, p.z, 1.0f};
-    float eye[4], clip[4];
-    for (int row = 0; row < 4; ++row)
-    {
-        eye[row] = 0.0f;
-        for (int col = 0; col < 4; ++col)
-            eye[row] += view.m[4 * row + col] * in[col];
-    }
-    for (int row = 0; row < 4; ++row)
-    {
-        clip[row] = 0.0f;
-        for (int col = 0; col < 4; ++col)
-            clip[row] += projection.m[4 * row + col] * eye[col];
-    }
-    return {static_cast<int>(std::floor((clip[0] / clip[3] + 1.0f) * 0.5f * WIDTH)),
-            static_cast<int>(std::floor((1.0f - clip[1] / clip[3]) * 0.5f * HEIGHT))};
+    return harness::ProjectToWindow(camera, p, WIDTH, HEIGHT);
 }
 
 // Points on the slice through the centre (y = z = 0 lies in it for the start-up camera).

@@ -1,6 +1,7 @@
 // Test harness: wx start-up, a GL window, pixel read-back, recorded modal dialogs and XTEST input.
 #include "Harness.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -216,6 +217,31 @@ int ModalRecorder::Enter(wxDialog* dialog)
 
 void ModalRecorder::Exit(wxDialog*)
 {
+}
+
+ScreenPoint ProjectToWindow(const Camera& camera, const Point3& p, int w, int h)
+{
+    const Matrix4 view = camera.GetViewMatrix();
+    Matrix4 projection;
+    projection.SetPerspective(static_cast<float>(w), static_cast<float>(h), 1.0f, 100.0f);
+    const float in[4] = {p.x, p.y, p.z, 1.0f};
+    float eye[4], clip[4];
+    for (int row = 0; row < 4; ++row)
+    {
+        eye[row] = 0.0f;
+        for (int col = 0; col < 4; ++col)
+            eye[row] += view.m[4 * row + col] * in[col];
+    }
+    for (int row = 0; row < 4; ++row)
+    {
+        clip[row] = 0.0f;
+        for (int col = 0; col < 4; ++col)
+            clip[row] += projection.m[4 * row + col] * eye[col];
+    }
+    const float ndcX = clip[0] / clip[3];
+    const float ndcY = clip[1] / clip[3];
+    return {static_cast<int>(std::floor((ndcX + 1.0f) * 0.5f * w)),
+            static_cast<int>(std::floor((1.0f - ndcY) * 0.5f * h))};
 }
 
 namespace

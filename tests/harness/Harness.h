@@ -14,6 +14,8 @@
 #include <wx/glcanvas.h>
 #include <wx/modalhook.h>
 
+#include "Camera.h"
+
 namespace harness
 {
 
@@ -97,6 +99,17 @@ private:
     Handler handler;
     std::vector<Record> records;
 };
+
+// A window pixel, y = 0 at the top.
+struct ScreenPoint
+{
+    int x;
+    int y;
+};
+
+// Where a point of the scene lands on a w x h canvas, through the camera's view and the
+// projection the canvas loads.
+ScreenPoint ProjectToWindow(const Camera& camera, const Point3& p, int w, int h);
 
 // Makes an unshown wxColourDialog answer with the colour: wxGTK copies the colour back from
 // its own chooser widget after an OK answer, so the widget is given the colour too.
