@@ -178,22 +178,7 @@ void PointAtAndFocus(Display* display, Window window)
 
 void Tap(Display* display, KeySym keysym, const std::vector<KeySym>& modifiers)
 {
-    const KeyCode code = XKeysymToKeycode(display, keysym);
-    if (code == 0)
-        return;
-    std::vector<KeyCode> held;
-    for (KeySym modifier : modifiers)
-        held.push_back(XKeysymToKeycode(display, modifier));
-    // Characters on the shifted level of their key need Shift.
-    if (XkbKeycodeToKeysym(display, code, 0, 0) != keysym && XkbKeycodeToKeysym(display, code, 0, 1) == keysym)
-        held.push_back(XKeysymToKeycode(display, XK_Shift_L));
-    for (KeyCode modifier : held)
-        XTestFakeKeyEvent(display, modifier, True, 0);
-    XTestFakeKeyEvent(display, code, True, 0);
-    XTestFakeKeyEvent(display, code, False, 0);
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
-        XTestFakeKeyEvent(display, *it, False, 0);
-    XSync(display, False);
+    xinput::TapKeyOn(display, keysym, modifiers);
 }
 
 void TypeText(Display* display, const std::string& text)

@@ -274,36 +274,31 @@ namespace xinput
 {
 namespace
 {
-unsigned KeyCodeFor(KeySym keysym, bool& shift)
-{
-    Display* display = XDisplay();
-    const KeyCode code = XKeysymToKeycode(display, keysym);
-    shift = code != 0 && XkbKeycodeToKeysym(display, code, 0, 0) != keysym &&
-            XkbKeycodeToKeysym(display, code, 0, 1) == keysym;
-    return code;
-}
-
 void KeyTap(KeySym keysym, const std::vector<KeySym>& modifiers)
 {
-    Display* display = XDisplay();
-    bool shift = false;
-    const unsigned code = KeyCodeFor(keysym, shift);
+    TapKeyOn(XDisplay(), keysym, modifiers);
+}
+}  // namespace
+
+void TapKeyOn(Display* display, KeySym keysym, const std::vector<KeySym>& modifiers)
+{
+    const KeyCode code = XKeysymToKeycode(display, keysym);
     if (code == 0)
         return;
     std::vector<KeyCode> held;
     for (KeySym modifier : modifiers)
         held.push_back(XKeysymToKeycode(display, modifier));
-    if (shift)
+    // Characters on the shifted level of their key need Shift.
+    if (XkbKeycodeToKeysym(display, code, 0, 0) != keysym && XkbKeycodeToKeysym(display, code, 0, 1) == keysym)
         held.push_back(XKeysymToKeycode(display, XK_Shift_L));
-    for (KeyCode m : held)
-        XTestFakeKeyEvent(display, m, True, 0);
+    for (KeyCode modifier : held)
+        XTestFakeKeyEvent(display, modifier, True, 0);
     XTestFakeKeyEvent(display, code, True, 0);
     XTestFakeKeyEvent(display, code, False, 0);
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         XTestFakeKeyEvent(display, *it, False, 0);
-    XFlush(display);
+    XSync(display, False);
 }
-}  // namespace
 
 void MoveTo(int screenX, int screenY)
 {
