@@ -3,7 +3,8 @@
 
 #include <cassert>
 
-Camera::Camera() : minDistance(0.0f)
+Camera::Camera()
+    : minDistance(0.0f)
 {
     LookAt(Point3(0.0f, 1.0f, 5.0f), Point3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
 }

@@ -1,15 +1,15 @@
 // A colour swatch: a panel showing one colour, changed with the colour chooser on double-click.
 #include "ColorBox.h"
 
-#include <wx/colordlg.h>
 #include <wx/cmndata.h>
+#include <wx/colordlg.h>
 
-wxBEGIN_EVENT_TABLE(ColorBox, wxPanel)
-    EVT_LEFT_DCLICK(ColorBox::OnLeftDoubleClick)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(ColorBox, wxPanel) EVT_LEFT_DCLICK(ColorBox::OnLeftDoubleClick)
+    wxEND_EVENT_TABLE()
 
-ColorBox::ColorBox(wxWindow* parent, wxWindowID id, const Color& color)
-    : wxPanel(parent, id, wxDefaultPosition, wxSize(50, 15), wxSUNKEN_BORDER, "panel"), colour(color)
+        ColorBox::ColorBox(wxWindow* parent, wxWindowID id, const Color& color)
+    : wxPanel(parent, id, wxDefaultPosition, wxSize(50, 15), wxSUNKEN_BORDER, "panel"),
+      colour(color)
 {
     SetBackgroundColour(ToColour(colour));
 }

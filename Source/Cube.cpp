@@ -58,17 +58,35 @@ void DeleteBuffer(GLuint& name)
 
 const Point3 CUBE_FACE_VERTICES[24] = {
     // z = +1
-    Point3(-1, -1, +1), Point3(+1, -1, +1), Point3(+1, +1, +1), Point3(-1, +1, +1),
+    Point3(-1, -1, +1),
+    Point3(+1, -1, +1),
+    Point3(+1, +1, +1),
+    Point3(-1, +1, +1),
     // z = -1
-    Point3(-1, +1, -1), Point3(+1, +1, -1), Point3(+1, -1, -1), Point3(-1, -1, -1),
+    Point3(-1, +1, -1),
+    Point3(+1, +1, -1),
+    Point3(+1, -1, -1),
+    Point3(-1, -1, -1),
     // x = +1
-    Point3(+1, -1, +1), Point3(+1, -1, -1), Point3(+1, +1, -1), Point3(+1, +1, +1),
+    Point3(+1, -1, +1),
+    Point3(+1, -1, -1),
+    Point3(+1, +1, -1),
+    Point3(+1, +1, +1),
     // x = -1
-    Point3(-1, +1, +1), Point3(-1, +1, -1), Point3(-1, -1, -1), Point3(-1, -1, +1),
+    Point3(-1, +1, +1),
+    Point3(-1, +1, -1),
+    Point3(-1, -1, -1),
+    Point3(-1, -1, +1),
     // y = +1
-    Point3(-1, +1, +1), Point3(+1, +1, +1), Point3(+1, +1, -1), Point3(-1, +1, -1),
+    Point3(-1, +1, +1),
+    Point3(+1, +1, +1),
+    Point3(+1, +1, -1),
+    Point3(-1, +1, -1),
     // y = -1
-    Point3(-1, -1, -1), Point3(+1, -1, -1), Point3(+1, -1, +1), Point3(-1, -1, +1),
+    Point3(-1, -1, -1),
+    Point3(+1, -1, -1),
+    Point3(+1, -1, +1),
+    Point3(-1, -1, +1),
 };
 
 CubeFrame CreateFrame(const CubeDef& def)
@@ -133,11 +151,8 @@ float SliceHalfDepth(const CubeFrame& frame, const Vector3& viewDirection)
     return halfDepth;
 }
 
-SliceCounts BuildSlices(const CubeFrame& frame,
-                        const Vector3& viewDirection,
-                        int numberOfPlanes,
-                        SliceVertex* vertices,
-                        uint16_t* indices)
+SliceCounts BuildSlices(const CubeFrame& frame, const Vector3& viewDirection, int numberOfPlanes,
+                        SliceVertex* vertices, uint16_t* indices)
 {
     assert(numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES &&
            "numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES");

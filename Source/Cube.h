@@ -69,11 +69,8 @@ struct SliceCounts
 // first (back to front for a viewer looking along it). Each polygon's corners are sorted about
 // viewDirection and fanned into triangles. Writes at most 6*numberOfPlanes vertices and
 // 12*numberOfPlanes 16-bit indices into the caller's arrays; allocates nothing.
-SliceCounts BuildSlices(const CubeFrame& frame,
-                        const Vector3& viewDirection,
-                        int numberOfPlanes,
-                        SliceVertex* vertices,
-                        uint16_t* indices);
+SliceCounts BuildSlices(const CubeFrame& frame, const Vector3& viewDirection, int numberOfPlanes,
+                        SliceVertex* vertices, uint16_t* indices);
 
 // ---------------------------------------------------------------------------
 // Cube: owner of the four GL buffers

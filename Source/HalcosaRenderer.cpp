@@ -11,10 +11,12 @@
 #include "ErrorMessage.h"
 
 // Each source is one line without line breaks: no // comments and no preprocessor lines.
-const char* const VERTEX_SOURCE = "void main(){\tgl_TexCoord[0] = gl_MultiTexCoord0;\tgl_Position = ftransform();}";
+const char* const VERTEX_SOURCE =
+    "void main(){\tgl_TexCoord[0] = gl_MultiTexCoord0;\tgl_Position = ftransform();}";
 
 const char* const FRAGMENT_SOURCE =
-    "uniform sampler1D transferFunc;uniform sampler3D volTex;uniform vec3 Ambient;/* Light vector */uniform vec3 LDir;/* Light diffuse */uniform vec3 LDiffuse;void main(){\t"
+    "uniform sampler1D transferFunc;uniform sampler3D volTex;uniform vec3 Ambient;/* Light vector "
+    "*/uniform vec3 LDir;/* Light diffuse */uniform vec3 LDiffuse;void main(){\t"
     "vec4 tex = texture3D(volTex, gl_TexCoord[0].xyz);\t"
     "/* Unbias the normal vector */\t"
     "vec3 n = normalize( vec3(tex.gba) - 0.5 );\t"
@@ -51,7 +53,8 @@ std::array<int, 6> CanvasAttributes()
         FatalError(GL2_REQUIRED, 1);
     for (int depth : {32, 24, 16, 1})
     {
-        const std::array<int, 6> attributes = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, depth, 0, 0};
+        const std::array<int, 6> attributes = {
+            WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, depth, 0, 0};
         if (wxGLCanvas::IsDisplaySupported(attributes.data()))
             return attributes;
     }
@@ -64,17 +67,14 @@ std::array<int, 6> CanvasAttributes()
 // HalcosaRenderer
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(HalcosaRenderer, wxGLCanvas)
-    EVT_KEY_DOWN(HalcosaRenderer::OnKeyDown)
-    EVT_MOUSEWHEEL(HalcosaRenderer::OnMouseWheel)
-    EVT_LEFT_DOWN(HalcosaRenderer::OnLeftDown)
-    EVT_LEFT_UP(HalcosaRenderer::OnLeftUp)
-    EVT_MOTION(HalcosaRenderer::OnMouseMove)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(HalcosaRenderer, wxGLCanvas) EVT_KEY_DOWN(HalcosaRenderer::OnKeyDown)
+    EVT_MOUSEWHEEL(HalcosaRenderer::OnMouseWheel) EVT_LEFT_DOWN(HalcosaRenderer::OnLeftDown)
+        EVT_LEFT_UP(HalcosaRenderer::OnLeftUp) EVT_MOTION(HalcosaRenderer::OnMouseMove)
+            wxEND_EVENT_TABLE()
 
-HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
-    : wxGLCanvas(parent, wxID_ANY, CanvasAttributes().data(), wxDefaultPosition, wxSize(width_, height_), 0,
-                 "Volume Renderer", wxNullPalette),
+                HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
+    : wxGLCanvas(parent, wxID_ANY, CanvasAttributes().data(), wxDefaultPosition,
+                 wxSize(width_, height_), 0, "Volume Renderer", wxNullPalette),
       width(width_),
       height(height_)
 {
@@ -299,7 +299,8 @@ void HalcosaRenderer::SetLightDirection(const Vector3& direction)
     needsRedraw = true;
 }
 
-bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info)
+bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& folder,
+                                  VolumeInfo* info)
 {
     needsRedraw = true;
     return volumeTexture.Load(name, folder, info);
@@ -324,26 +325,13 @@ void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
     switch (event.GetKeyCode())
     {
-    case 'A':
-        camera.Yaw(-5.0f * frameTime);
-        break;
-    case 'D':
-        camera.Yaw(5.0f * frameTime);
-        break;
-    case 'W':
-        camera.Pitch(-5.0f * frameTime);
-        break;
-    case 'S':
-        camera.Pitch(5.0f * frameTime);
-        break;
-    case 'Z':
-        camera.Zoom(25.0f * frameTime);
-        break;
-    case 'X':
-        camera.Zoom(-25.0f * frameTime);
-        break;
-    default:
-        return;
+        case 'A': camera.Yaw(-5.0f * frameTime); break;
+        case 'D': camera.Yaw(5.0f * frameTime); break;
+        case 'W': camera.Pitch(-5.0f * frameTime); break;
+        case 'S': camera.Pitch(5.0f * frameTime); break;
+        case 'Z': camera.Zoom(25.0f * frameTime); break;
+        case 'X': camera.Zoom(-25.0f * frameTime); break;
+        default: return;
     }
     settleTime = 0.5f;
     viewChanged = true;
@@ -356,7 +344,8 @@ void HalcosaRenderer::OnMouseWheel(wxMouseEvent& event)
     // infinity for good.
     if (event.GetWheelDelta() == 0)
         return;
-    const float steps = static_cast<float>(event.GetWheelRotation()) / static_cast<float>(event.GetWheelDelta());
+    const float steps =
+        static_cast<float>(event.GetWheelRotation()) / static_cast<float>(event.GetWheelDelta());
     camera.Zoom(frameTime * steps * 25.0f);
     settleTime = 0.5f;
     needsRedraw = true;

@@ -30,7 +30,9 @@ protected:
 };
 }  // namespace detail
 
-class HalcosaRenderer : public wxGLCanvas, public TransferPlotChangeListner, private detail::GLContextOwner
+class HalcosaRenderer : public wxGLCanvas,
+                        public TransferPlotChangeListner,
+                        private detail::GLContextOwner
 {
 public:
     // Shows itself, makes its context current, initialises OpenGL (ending the process with

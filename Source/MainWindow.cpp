@@ -64,34 +64,33 @@ wxString FormatFrameRate(float fps)
 // MainWindow
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
-    EVT_IDLE(MainWindow::OnIdle)
-    EVT_SIZE(MainWindow::OnSize)
+wxBEGIN_EVENT_TABLE(MainWindow, wxFrame) EVT_IDLE(MainWindow::OnIdle) EVT_SIZE(MainWindow::OnSize)
     EVT_COMMAND_SCROLL(ID_PLANES, MainWindow::OnPlanesScroll)
-    EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
-    EVT_CHECKBOX(ID_DRAW_CUBE, MainWindow::OnDrawCube)
-    EVT_CHECKBOX(ID_DRAW_OUTLINE, MainWindow::OnDrawOutline)
-    EVT_CHECKBOX(ID_DRAW_PLANES, MainWindow::OnDrawPlanes)
-    EVT_CHECKBOX(ID_USE_TEXTURE, MainWindow::OnUseTexture)
-    EVT_CHECKBOX(ID_DETACH_CAMERA, MainWindow::OnDetachCamera)
-    EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
-    EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
-    EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
-    EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
-wxEND_EVENT_TABLE()
+        EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
+            EVT_CHECKBOX(ID_DRAW_CUBE, MainWindow::OnDrawCube)
+                EVT_CHECKBOX(ID_DRAW_OUTLINE, MainWindow::OnDrawOutline)
+                    EVT_CHECKBOX(ID_DRAW_PLANES, MainWindow::OnDrawPlanes)
+                        EVT_CHECKBOX(ID_USE_TEXTURE, MainWindow::OnUseTexture)
+                            EVT_CHECKBOX(ID_DETACH_CAMERA, MainWindow::OnDetachCamera)
+                                EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
+                                    EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
+                                        EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
+                                            EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
+                                                wxEND_EVENT_TABLE()
 
-MainWindow::MainWindow(const wxString& title)
+                                                    MainWindow::MainWindow(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
               wxDEFAULT_FRAME_STYLE & ~wxRESIZE_BORDER, "frame")
 {
     aboutInfo.SetName("Halcosa Rendering");
     aboutInfo.AddDeveloper("Quennick");
-    aboutInfo.SetDescription(
-        "The Halcosa Rendering program provides a Real-Time texture based approch for rendering volume data.");
+    aboutInfo.SetDescription("The Halcosa Rendering program provides a Real-Time texture based "
+                             "approch for rendering volume data.");
     aboutInfo.SetVersion("v1.0");
 
     wxMenu* helpMenu = new wxMenu();
-    helpMenu->Append(wxID_ABOUT, "About...", "Presents information about this application.", wxITEM_NORMAL);
+    helpMenu->Append(wxID_ABOUT, "About...", "Presents information about this application.",
+                     wxITEM_NORMAL);
     Connect(wxID_CLOSE, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(MainWindow::OnQuit));
     Connect(wxID_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(MainWindow::OnAbout));
     wxMenuBar* menuBar = new wxMenuBar();
@@ -109,13 +108,14 @@ MainWindow::MainWindow(const wxString& title)
     topSizer->Add(leftColumn, 1, wxEXPAND, 5);
 
     wxBoxSizer* rightColumn = new wxBoxSizer(wxVERTICAL);
-    wxStaticBox* settingsBox =
-        new wxStaticBox(this, wxID_ANY, "Runtime Settings", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
+    wxStaticBox* settingsBox = new wxStaticBox(this, wxID_ANY, "Runtime Settings",
+                                               wxDefaultPosition, wxDefaultSize, 0, "groupBox");
     wxStaticBoxSizer* settingsSizer = new wxStaticBoxSizer(settingsBox, wxVERTICAL);
     rightColumn->Add(settingsSizer, 0, wxALL, 5);
     topSizer->Add(rightColumn, 0, 0, 0);
 
-    fpsText = new wxStaticText(this, wxID_ANY, "FPS: 00.0000", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    fpsText = new wxStaticText(this, wxID_ANY, "FPS: 00.0000", wxDefaultPosition, wxDefaultSize, 0,
+                               "staticText");
     fpsText->SetToolTip("The frames per second of the volume renderer (fixd at 60fps).");
     settingsSizer->Add(fpsText, 0, wxBOTTOM, 5);
     BuildSettings(settingsSizer);
@@ -139,12 +139,15 @@ namespace
 {
 wxStaticText* NewLabel(wxWindow* parent, const wxString& text)
 {
-    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
+                            "staticText");
 }
 
-wxCheckBox* NewCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, bool checked, const wxString& tooltip)
+wxCheckBox* NewCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, bool checked,
+                        const wxString& tooltip)
 {
-    wxCheckBox* box = new wxCheckBox(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+    wxCheckBox* box = new wxCheckBox(parent, id, label, wxDefaultPosition, wxDefaultSize, 0,
+                                     wxDefaultValidator, "check");
     box->SetValue(checked);
     box->SetToolTip(tooltip);
     return box;
@@ -152,15 +155,15 @@ wxCheckBox* NewCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, 
 
 wxTextCtrl* NewLightField(wxWindow* parent, const wxString& value, const wxString& tooltip)
 {
-    wxTextCtrl* field =
-        new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxSize(60, -1), 0, wxDefaultValidator, "text");
+    wxTextCtrl* field = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxSize(60, -1),
+                                       0, wxDefaultValidator, "text");
     field->SetToolTip(tooltip);
     return field;
 }
 }  // namespace
 
-ColorBox* MainWindow::AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id, const Color& color,
-                                const char* tooltip)
+ColorBox* MainWindow::AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id,
+                                const Color& color, const char* tooltip)
 {
     grid->Add(NewLabel(this, label), 0, wxALIGN_RIGHT, 0);
     ColorBox* box = new ColorBox(this, id, color);
@@ -174,8 +177,9 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
 {
     // Resolution
     const wxString resolutions[] = {"320x240", "640x480", "800x600", "1024x768"};
-    wxComboBox* resolution = new wxComboBox(this, ID_RESOLUTION, "Resolution", wxDefaultPosition, wxDefaultSize, 4,
-                                            resolutions, wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
+    wxComboBox* resolution =
+        new wxComboBox(this, ID_RESOLUTION, "Resolution", wxDefaultPosition, wxDefaultSize, 4,
+                       resolutions, wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
     resolution->SetSelection(1);
     resolution->SetToolTip("Select the resolution of the volume renderer.");
     wxBoxSizer* resolutionRow = new wxBoxSizer(wxHORIZONTAL);
@@ -185,13 +189,17 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
 
     // Drawing switches and colours
     wxGridSizer* grid = new wxGridSizer(2, 0, 0);
-    grid->Add(NewCheckBox(this, ID_DRAW_CUBE, "Draw Cube", false, "Enable/Diable drawing the faces of the bonding cube."), 0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_DRAW_CUBE, "Draw Cube", false,
+                          "Enable/Diable drawing the faces of the bonding cube."),
+              0, 0, 0);
     grid->Add(NewCheckBox(this, ID_DRAW_OUTLINE, "Draw Outline", true,
                           "Enable/Diable drawing the outline of the bonding cube."),
               0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_DRAW_PLANES, "Draw Planes", true, "Enable/Diable drawing the volume slicing planes."),
+    grid->Add(NewCheckBox(this, ID_DRAW_PLANES, "Draw Planes", true,
+                          "Enable/Diable drawing the volume slicing planes."),
               0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_USE_TEXTURE, "Use Texture", false, "Enable/Diable display of the loaded data set."),
+    grid->Add(NewCheckBox(this, ID_USE_TEXTURE, "Use Texture", false,
+                          "Enable/Diable display of the loaded data set."),
               0, 0, 0);
     grid->Add(NewCheckBox(this, ID_DETACH_CAMERA, "Detach Camera", false,
                           "Detach/Attach slicing planes to the viewing direction of the camera."),
@@ -201,16 +209,18 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
               0, 0, 0);
     grid->Add(0, 0);
     grid->Add(0, 0);
-    backgroundColorBox = AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
-                                   "Set the background color of the volume renderer.");
+    backgroundColorBox =
+        AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
+                  "Set the background color of the volume renderer.");
     cubeColorBox = AddSwatch(grid, "Cube Color   ", ID_CUBE_COLOR, Color(0.0f, 0.0f, 1.0f),
                              "Set the color of the bounding cube faces.");
     outlineColorBox = AddSwatch(grid, "Outline Color   ", ID_OUTLINE_COLOR, Color(0.0f, 0.0f, 1.0f),
                                 "Set the color of the bounding cube outline.");
     planeColorBox = AddSwatch(grid, "Plane Color   ", ID_PLANE_COLOR, Color(0.5f, 0.5f, 0.5f),
                               "Set the color of the slicing planes.");
-    lightColorBox = AddSwatch(grid, "Light Color   ", ID_LIGHT_COLOR, Color(1.0f, 1.0f, 1.0f),
-                              "Set the color of the directional light used by the volume renderer.");
+    lightColorBox =
+        AddSwatch(grid, "Light Color   ", ID_LIGHT_COLOR, Color(1.0f, 1.0f, 1.0f),
+                  "Set the color of the directional light used by the volume renderer.");
     settingsSizer->Add(grid, 0, wxALIGN_CENTER, 0);
     settingsSizer->AddSpacer(10);
 
@@ -230,11 +240,11 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
     lightRow->Add(lightZText, 0, 0, 0);
     settingsSizer->Add(lightRow, 0, wxALIGN_CENTER, 0);
 
-    wxButton* resetLight = new wxButton(this, ID_RESET_LIGHT, "Reset", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                                        wxDefaultValidator, "button");
+    wxButton* resetLight = new wxButton(this, ID_RESET_LIGHT, "Reset", wxDefaultPosition,
+                                        wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator, "button");
     resetLight->SetToolTip("Resets the light direction to its default setting.");
-    wxButton* setLight = new wxButton(this, ID_SET_LIGHT, "Set", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT,
-                                      wxDefaultValidator, "button");
+    wxButton* setLight = new wxButton(this, ID_SET_LIGHT, "Set", wxDefaultPosition, wxDefaultSize,
+                                      wxBU_EXACTFIT, wxDefaultValidator, "button");
     setLight->SetToolTip("Sets the light direction.");
     wxBoxSizer* lightButtons = new wxBoxSizer(wxHORIZONTAL);
     lightButtons->Add(resetLight, 0, 0, 0);
@@ -245,8 +255,9 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
 
     // Slicing planes
     settingsSizer->Add(NewLabel(this, "Planes"), 0, wxALIGN_CENTER, 0);
-    wxSlider* planes = new wxSlider(this, ID_PLANES, 1, 1, 512, wxDefaultPosition, wxSize(230, -1),
-                                    wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_LABELS, wxDefaultValidator, "slider");
+    wxSlider* planes =
+        new wxSlider(this, ID_PLANES, 1, 1, 512, wxDefaultPosition, wxSize(230, -1),
+                     wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_LABELS, wxDefaultValidator, "slider");
     planes->SetToolTip("Sets the number of slicing planes.");
     settingsSizer->Add(planes, 0, wxALIGN_CENTER, 0);
 }
@@ -260,8 +271,8 @@ void MainWindow::BuildDataSetRows(wxStaticBoxSizer* settingsSizer)
     dataSetSizeText = NewLabel(this, "0x0x0");
     settingsSizer->Add(dataSetSizeText, 0, wxALIGN_CENTER, 0);
     settingsSizer->AddSpacer(10);
-    wxButton* load = new wxButton(this, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition, wxDefaultSize, 0,
-                                  wxDefaultValidator, "button");
+    wxButton* load = new wxButton(this, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition,
+                                  wxDefaultSize, 0, wxDefaultValidator, "button");
     load->SetToolTip("Loads a data set.");
     settingsSizer->Add(load, 0, wxALIGN_CENTER, 0);
 }
@@ -323,7 +334,8 @@ void MainWindow::OnPlanesScroll(wxScrollEvent& event)
 
 void MainWindow::OnResolution(wxCommandEvent& event)
 {
-    static const wxSize resolutions[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600), wxSize(1024, 768)};
+    static const wxSize resolutions[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600),
+                                         wxSize(1024, 768)};
     const int index = event.GetSelection();
     if (index >= 0 && index < 4)
         renderer->Resize(resolutions[index].x, resolutions[index].y);
@@ -399,7 +411,8 @@ void MainWindow::OnSetLight(wxCommandEvent&)
             // Components beyond single precision: normalise in double so the light keeps its
             // direction instead of turning into infinities or zeros.
             const double l = std::sqrt(x * x + y * y + z * z);
-            lightDirection = Vector3(static_cast<float>(x / l), static_cast<float>(y / l), static_cast<float>(z / l));
+            lightDirection = Vector3(static_cast<float>(x / l), static_cast<float>(y / l),
+                                     static_cast<float>(z / l));
         }
         renderer->SetLightDirection(lightDirection);
     }
@@ -423,7 +436,8 @@ void MainWindow::OnColorChanged(ColorBox* box)
 void MainWindow::OnLoadDataSet(wxCommandEvent&)
 {
     wxFileDialog dialog(this, "Load Data Set", "./DataSets", "", "Volume Texture File (*.vt)|*.vt",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
 
@@ -442,7 +456,8 @@ void MainWindow::OnLoadDataSet(wxCommandEvent&)
     renderer->GetHistogram(histogram, 256);
     transferFunctionWidget->SetHistogram(histogram);
     dataSetSizeText->SetLabel(wxString::Format("%dx%dx%d", static_cast<int>(info.width),
-                                                static_cast<int>(info.height), static_cast<int>(info.depth)));
+                                               static_cast<int>(info.height),
+                                               static_cast<int>(info.depth)));
     dataSetNameText->SetLabel(name);
     Layout();
 }

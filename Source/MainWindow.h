@@ -87,7 +87,8 @@ public:
 private:
     void BuildSettings(wxStaticBoxSizer* settingsSizer);
     void BuildDataSetRows(wxStaticBoxSizer* settingsSizer);
-    ColorBox* AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id, const Color& color, const char* tooltip);
+    ColorBox* AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id, const Color& color,
+                        const char* tooltip);
     void ShowLightDirection();
 
     void OnIdle(wxIdleEvent& event);

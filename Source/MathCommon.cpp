@@ -71,7 +71,8 @@ Matrix4& Matrix4::SetIdentity()
     return *this;
 }
 
-Matrix4& Matrix4::SetFrustum(float left, float right, float bottom, float top, float nearZ, float farZ)
+Matrix4& Matrix4::SetFrustum(float left, float right, float bottom, float top, float nearZ,
+                             float farZ)
 {
     for (float& e : m)
         e = 0.0f;

@@ -13,8 +13,18 @@ struct BasicPoint3
 {
     T x, y, z;
 
-    BasicPoint3() : x(0), y(0), z(0) {}
-    BasicPoint3(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
+    BasicPoint3()
+        : x(0),
+          y(0),
+          z(0)
+    {
+    }
+    BasicPoint3(T x_, T y_, T z_)
+        : x(x_),
+          y(y_),
+          z(z_)
+    {
+    }
 };
 
 template <typename T>
@@ -22,8 +32,18 @@ struct BasicVector3
 {
     T x, y, z;
 
-    BasicVector3() : x(0), y(0), z(0) {}
-    BasicVector3(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
+    BasicVector3()
+        : x(0),
+          y(0),
+          z(0)
+    {
+    }
+    BasicVector3(T x_, T y_, T z_)
+        : x(x_),
+          y(y_),
+          z(z_)
+    {
+    }
 };
 
 // The system instantiates the geometry for float only.
@@ -231,9 +251,27 @@ struct Color
 {
     float r, g, b, a;
 
-    Color() : r(0), g(0), b(0), a(1) {}
-    Color(float r_, float g_, float b_) : r(r_), g(g_), b(b_), a(1) {}
-    Color(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
+    Color()
+        : r(0),
+          g(0),
+          b(0),
+          a(1)
+    {
+    }
+    Color(float r_, float g_, float b_)
+        : r(r_),
+          g(g_),
+          b(b_),
+          a(1)
+    {
+    }
+    Color(float r_, float g_, float b_, float a_)
+        : r(r_),
+          g(g_),
+          b(b_),
+          a(a_)
+    {
+    }
 
     // Replaces r, g and b; keeps a.
     void Set(float r_, float g_, float b_)

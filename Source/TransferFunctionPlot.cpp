@@ -86,11 +86,11 @@ bool ReadPlotChannels(std::istream& in, std::vector<PlotPoint>& red, std::vector
         int index = -1;
         switch (tag)
         {
-        case 'r': index = 0; break;
-        case 'g': index = 1; break;
-        case 'b': index = 2; break;
-        case 'a': index = 3; break;
-        default: return false;
+            case 'r': index = 0; break;
+            case 'g': index = 1; break;
+            case 'b': index = 2; break;
+            case 'a': index = 3; break;
+            default: return false;
         }
 
         // A repeated section replaces the earlier one. The count is not trusted for
@@ -146,16 +146,13 @@ bool TransferFunctionPlot::ReadChannel(std::istream& in, std::vector<PlotPoint>&
 // Window
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(TransferFunctionPlot, wxWindow)
-    EVT_PAINT(TransferFunctionPlot::OnPaint)
-    EVT_LEFT_DOWN(TransferFunctionPlot::OnLeftDown)
-    EVT_MOTION(TransferFunctionPlot::OnMotion)
-    EVT_LEFT_UP(TransferFunctionPlot::OnLeftUp)
-    EVT_LEAVE_WINDOW(TransferFunctionPlot::OnLeaveWindow)
-    EVT_MOUSEWHEEL(TransferFunctionPlot::OnMouseWheel)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(TransferFunctionPlot, wxWindow) EVT_PAINT(TransferFunctionPlot::OnPaint)
+    EVT_LEFT_DOWN(TransferFunctionPlot::OnLeftDown) EVT_MOTION(TransferFunctionPlot::OnMotion)
+        EVT_LEFT_UP(TransferFunctionPlot::OnLeftUp)
+            EVT_LEAVE_WINDOW(TransferFunctionPlot::OnLeaveWindow)
+                EVT_MOUSEWHEEL(TransferFunctionPlot::OnMouseWheel) wxEND_EVENT_TABLE()
 
-TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
+                    TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(WIDTH, HEIGHT), 0, "panel"),
       deferUpdates(false),
       showHistogram(false),
@@ -178,9 +175,7 @@ TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
     histogramBitmap = wxBitmap(histogramImage);
 }
 
-TransferFunctionPlot::~TransferFunctionPlot()
-{
-}
+TransferFunctionPlot::~TransferFunctionPlot() {}
 
 bool TransferFunctionPlot::LoadGridBitmap(const wxString& path)
 {
@@ -443,12 +438,14 @@ void TransferFunctionPlot::Draw(wxDC& dc) const
         context->SetAntialiasMode(wxANTIALIAS_DEFAULT);
 
     dc.SetTextForeground(wxColour(255, 255, 255));
-    dc.SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
+    dc.SetFont(
+        wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
     dc.DrawText("Value = " + wxString::Format("%f", valueReadout), 20, 3);
     dc.DrawText("Data Value = " + wxString::Format("%d", dataValueReadout), 447, 3);
 }
 
-void TransferFunctionPlot::DrawLines(wxDC& dc, const std::vector<PlotPoint>& points, const Color& color)
+void TransferFunctionPlot::DrawLines(wxDC& dc, const std::vector<PlotPoint>& points,
+                                     const Color& color)
 {
     dc.SetPen(wxPen(ToColour(color), 1, wxPENSTYLE_SOLID));
     for (size_t i = 0; i + 1 < points.size(); ++i)
@@ -460,7 +457,8 @@ void TransferFunctionPlot::DrawLines(wxDC& dc, const std::vector<PlotPoint>& poi
     }
 }
 
-void TransferFunctionPlot::DrawMarkers(wxDC& dc, const std::vector<PlotPoint>& points, const Color& color)
+void TransferFunctionPlot::DrawMarkers(wxDC& dc, const std::vector<PlotPoint>& points,
+                                       const Color& color)
 {
     const wxColour colour = ToColour(color);
     dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
@@ -469,7 +467,8 @@ void TransferFunctionPlot::DrawMarkers(wxDC& dc, const std::vector<PlotPoint>& p
     {
         int x = 0, y = 0;
         ToPlotArea(point, x, y);
-        dc.DrawRectangle(x + MARGIN - MARKER_SIZE / 2, y + MARGIN - MARKER_SIZE / 2, MARKER_SIZE, MARKER_SIZE);
+        dc.DrawRectangle(x + MARGIN - MARKER_SIZE / 2, y + MARGIN - MARKER_SIZE / 2, MARKER_SIZE,
+                         MARKER_SIZE);
     }
 }
 
@@ -483,10 +482,10 @@ void TransferFunctionPlot::OnLeftDown(wxMouseEvent& event)
     const int y = event.GetY() - MARGIN;
     switch (pointMode)
     {
-    case PointMode::Move: PickPoint(x, y); break;
-    case PointMode::Add: AddPoint(x, y); break;
-    case PointMode::Remove: RemovePoint(x, y); break;
-    default: break;
+        case PointMode::Move: PickPoint(x, y); break;
+        case PointMode::Add: AddPoint(x, y); break;
+        case PointMode::Remove: RemovePoint(x, y); break;
+        default: break;
     }
     // A press in the side margins reads as the nearest data value, not a wrapped one.
     PlotPoint readout;

@@ -1,4 +1,5 @@
-// The transfer-function plot: the four channels, their ".plot" files and the window that edits them.
+// The transfer-function plot: the four channels, their ".plot" files and the window that edits
+// them.
 #pragma once
 
 #include <istream>

@@ -22,7 +22,9 @@ bool IsSampleable(const std::vector<PlotPoint>& points)
 
 }  // namespace
 
-TransferFunctionTexture::TransferFunctionTexture() : textureName(0), boundUnit(-1)
+TransferFunctionTexture::TransferFunctionTexture()
+    : textureName(0),
+      boundUnit(-1)
 {
 }
 
@@ -32,8 +34,8 @@ TransferFunctionTexture::~TransferFunctionTexture()
         glDeleteTextures(1, &textureName);
 }
 
-bool TransferFunctionTexture::SampleChannel(const std::vector<PlotPoint>& points, float* destination,
-                                            int stride)
+bool TransferFunctionTexture::SampleChannel(const std::vector<PlotPoint>& points,
+                                            float* destination, int stride)
 {
     if (!IsSampleable(points))
         return false;
@@ -57,8 +59,10 @@ bool TransferFunctionTexture::SampleChannel(const std::vector<PlotPoint>& points
     return true;
 }
 
-bool TransferFunctionTexture::Build(const std::vector<PlotPoint>& red, const std::vector<PlotPoint>& green,
-                                    const std::vector<PlotPoint>& blue, const std::vector<PlotPoint>& alpha)
+bool TransferFunctionTexture::Build(const std::vector<PlotPoint>& red,
+                                    const std::vector<PlotPoint>& green,
+                                    const std::vector<PlotPoint>& blue,
+                                    const std::vector<PlotPoint>& alpha)
 {
     // Interleaved R, G, B, A per entry; a fixed temporary, no heap allocation.
     float table[TABLE_SIZE * 4];

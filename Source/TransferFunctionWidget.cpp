@@ -12,40 +12,40 @@
 #include <wx/statbox.h>
 #include <wx/utils.h>
 
-wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
-    EVT_CHECKBOX(ID_DRAW_ALL, TransferFunctionWidget::OnDrawAll)
+wxBEGIN_EVENT_TABLE(TransferFunctionWidget,
+                    wxWindow) EVT_CHECKBOX(ID_DRAW_ALL, TransferFunctionWidget::OnDrawAll)
     EVT_CHECKBOX(ID_HISTOGRAM, TransferFunctionWidget::OnHistogram)
-    EVT_RADIOBOX(ID_SELECT_CHANNEL, TransferFunctionWidget::OnSelectChannel)
-    EVT_RADIOBOX(ID_POINT_MODE, TransferFunctionWidget::OnPointMode)
-    EVT_BUTTON(ID_SAVE_PLOT, TransferFunctionWidget::OnSave)
-    EVT_BUTTON(ID_LOAD_PLOT, TransferFunctionWidget::OnLoad)
-    EVT_BUTTON(ID_REFRESH_PLOT, TransferFunctionWidget::OnRefresh)
-    EVT_BUTTON(ID_RESET_PLOT, TransferFunctionWidget::OnReset)
-wxEND_EVENT_TABLE()
+        EVT_RADIOBOX(ID_SELECT_CHANNEL, TransferFunctionWidget::OnSelectChannel)
+            EVT_RADIOBOX(ID_POINT_MODE, TransferFunctionWidget::OnPointMode)
+                EVT_BUTTON(ID_SAVE_PLOT, TransferFunctionWidget::OnSave)
+                    EVT_BUTTON(ID_LOAD_PLOT, TransferFunctionWidget::OnLoad)
+                        EVT_BUTTON(ID_REFRESH_PLOT, TransferFunctionWidget::OnRefresh)
+                            EVT_BUTTON(ID_RESET_PLOT, TransferFunctionWidget::OnReset)
+                                wxEND_EVENT_TABLE()
 
-TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
+                                    TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel")
 {
     wxBoxSizer* topSizer = new wxBoxSizer(wxVERTICAL);
-    wxStaticBox* groupBox =
-        new wxStaticBox(this, wxID_ANY, "Transfer Function", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
+    wxStaticBox* groupBox = new wxStaticBox(this, wxID_ANY, "Transfer Function", wxDefaultPosition,
+                                            wxDefaultSize, 0, "groupBox");
     wxStaticBoxSizer* boxSizer = new wxStaticBoxSizer(groupBox, wxHORIZONTAL);
     topSizer->Add(boxSizer, 0, wxALIGN_CENTER | wxLEFT, 5);
     wxBoxSizer* channelColumn = new wxBoxSizer(wxVERTICAL);
     wxBoxSizer* buttonRow = new wxBoxSizer(wxHORIZONTAL);
 
-    wxButton* saveButton =
-        new wxButton(this, ID_SAVE_PLOT, "Save", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
-    wxButton* loadButton =
-        new wxButton(this, ID_LOAD_PLOT, "Load", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
-    wxButton* refreshButton = new wxButton(this, ID_REFRESH_PLOT, "Refresh", wxDefaultPosition, wxDefaultSize, 0,
-                                           wxDefaultValidator, "button");
-    wxButton* resetButton =
-        new wxButton(this, ID_RESET_PLOT, "Reset", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    wxButton* saveButton = new wxButton(this, ID_SAVE_PLOT, "Save", wxDefaultPosition,
+                                        wxDefaultSize, 0, wxDefaultValidator, "button");
+    wxButton* loadButton = new wxButton(this, ID_LOAD_PLOT, "Load", wxDefaultPosition,
+                                        wxDefaultSize, 0, wxDefaultValidator, "button");
+    wxButton* refreshButton = new wxButton(this, ID_REFRESH_PLOT, "Refresh", wxDefaultPosition,
+                                           wxDefaultSize, 0, wxDefaultValidator, "button");
+    wxButton* resetButton = new wxButton(this, ID_RESET_PLOT, "Reset", wxDefaultPosition,
+                                         wxDefaultSize, 0, wxDefaultValidator, "button");
     saveButton->SetToolTip("Saves the current transfer function to a file.");
     loadButton->SetToolTip("Loads a transfer function form a file.");
-    refreshButton->SetToolTip(
-        "Updates the renderer with the transfer function (only needed if Realtime mode is disabled).");
+    refreshButton->SetToolTip("Updates the renderer with the transfer function (only needed if "
+                              "Realtime mode is disabled).");
     resetButton->SetToolTip("Reverts the transfer function to its original state.");
 
     buttonRow->Add(resetButton, 0, 0, 0);
@@ -64,35 +64,36 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     boxSizer->Add(plotColumn, 0, 0, 0);
 
     const wxString channels[] = {"Red", "Green", "Blue", "Alpha"};
-    wxRadioBox* selectBox = new wxRadioBox(this, ID_SELECT_CHANNEL, "Select", wxDefaultPosition, wxDefaultSize, 4,
-                                           channels, 4, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
+    wxRadioBox* selectBox =
+        new wxRadioBox(this, ID_SELECT_CHANNEL, "Select", wxDefaultPosition, wxDefaultSize, 4,
+                       channels, 4, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
     selectBox->SetSelection(3);
     selectBox->SetToolTip("Select the active function.");
     // Vertical centring has no meaning in a column (wx asserts on the flag there).
     channelColumn->Add(selectBox, 0, 0);
     channelColumn->AddSpacer(5);
 
-    drawAllCheck =
-        new wxCheckBox(this, ID_DRAW_ALL, "Draw All", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+    drawAllCheck = new wxCheckBox(this, ID_DRAW_ALL, "Draw All", wxDefaultPosition, wxDefaultSize,
+                                  0, wxDefaultValidator, "check");
     drawAllCheck->SetToolTip("Draws the Red, Green, Blue and Alpha functions.");
     channelColumn->Add(drawAllCheck, 0, 0);
 
-    histogramCheck = new wxCheckBox(this, ID_HISTOGRAM, "Histogram", wxDefaultPosition, wxDefaultSize, 0,
-                                    wxDefaultValidator, "check");
+    histogramCheck = new wxCheckBox(this, ID_HISTOGRAM, "Histogram", wxDefaultPosition,
+                                    wxDefaultSize, 0, wxDefaultValidator, "check");
     histogramCheck->SetToolTip("Enables/Disables drawing of the histogram.");
     channelColumn->Add(histogramCheck, 0, 0);
 
     boxSizer->Add(channelColumn, 0, wxALIGN_CENTER);
 
     const wxString modes[] = {"Move", "Add", "Remove"};
-    wxRadioBox* modeBox = new wxRadioBox(this, ID_POINT_MODE, "Point Mode", wxDefaultPosition, wxDefaultSize, 3, modes,
-                                         3, wxRA_SPECIFY_COLS, wxDefaultValidator, "radioBox");
+    wxRadioBox* modeBox =
+        new wxRadioBox(this, ID_POINT_MODE, "Point Mode", wxDefaultPosition, wxDefaultSize, 3,
+                       modes, 3, wxRA_SPECIFY_COLS, wxDefaultValidator, "radioBox");
     modeBox->SetSelection(0);
-    modeBox->SetToolTip(
-        "Choose the tool for altering the transfer function:\n"
-        " *Move - Allows for moving the individual plot points.\n"
-        " *Add - Allows for new plot points to be created.\n"
-        " *Remove - Allows for the removal of plot points.");
+    modeBox->SetToolTip("Choose the tool for altering the transfer function:\n"
+                        " *Move - Allows for moving the individual plot points.\n"
+                        " *Add - Allows for new plot points to be created.\n"
+                        " *Remove - Allows for the removal of plot points.");
     plotColumn->Add(modeBox, 0, wxALIGN_CENTER);
 
     SetSizer(topSizer);
@@ -132,20 +133,11 @@ void TransferFunctionWidget::OnSelectChannel(wxCommandEvent& event)
 {
     switch (event.GetSelection())
     {
-    case 0:
-        plot->SelectRed();
-        break;
-    case 1:
-        plot->SelectGreen();
-        break;
-    case 2:
-        plot->SelectBlue();
-        break;
-    case 3:
-        plot->SelectAlpha();
-        break;
-    default:
-        break;
+        case 0: plot->SelectRed(); break;
+        case 1: plot->SelectGreen(); break;
+        case 2: plot->SelectBlue(); break;
+        case 3: plot->SelectAlpha(); break;
+        default: break;
     }
 }
 
@@ -153,17 +145,10 @@ void TransferFunctionWidget::OnPointMode(wxCommandEvent& event)
 {
     switch (event.GetSelection())
     {
-    case 0:
-        plot->SetPointMode(PointMode::Move);
-        break;
-    case 1:
-        plot->SetPointMode(PointMode::Add);
-        break;
-    case 2:
-        plot->SetPointMode(PointMode::Remove);
-        break;
-    default:
-        break;
+        case 0: plot->SetPointMode(PointMode::Move); break;
+        case 1: plot->SetPointMode(PointMode::Add); break;
+        case 2: plot->SetPointMode(PointMode::Remove); break;
+        default: break;
     }
 }
 
@@ -174,8 +159,8 @@ namespace
 void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, const wxString& verb,
                        const std::function<void(const char*)>& action)
 {
-    wxFileDialog dialog(parent, message, "./DataSets", "", "Plot (*.plot)|*.plot", style, wxDefaultPosition,
-                        wxDefaultSize, "filedlg");
+    wxFileDialog dialog(parent, message, "./DataSets", "", "Plot (*.plot)|*.plot", style,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
     const wxString path = dialog.GetPath();

@@ -36,7 +36,10 @@ namespace
 class FieldReader
 {
 public:
-    explicit FieldReader(const std::string& line) : text(line) {}
+    explicit FieldReader(const std::string& line)
+        : text(line)
+    {
+    }
 
     // An unsigned decimal number (an optional "+", then digits) that fits 32 bits. Like a
     // stream, it stops at the first character that is not a digit.
@@ -148,7 +151,8 @@ inline void ScalarTexels(const RowSet& rows, uint32_t begin, uint32_t end, uint3
         const uint32_t xm = x > 0 ? x - 1 : 0;
         const uint32_t xp = x + 1 < width ? x + 1 : width - 1;
         WriteTexel(out + 4 * size_t(x), rows.centre[x], int(rows.centre[xp]) - int(rows.centre[xm]),
-                   int(rows.yPlus[x]) - int(rows.yMinus[x]), int(rows.zPlus[x]) - int(rows.zMinus[x]));
+                   int(rows.yPlus[x]) - int(rows.yMinus[x]),
+                   int(rows.zPlus[x]) - int(rows.zMinus[x]));
     }
 }
 
@@ -236,8 +240,8 @@ HALCOSA_VECTOR_TARGET inline __m256i EncodeNormals8(__m256i dx, __m256i dy, __m2
     const __m256 fy = _mm256_cvtepi32_ps(dy);
     const __m256 fz = _mm256_cvtepi32_ps(dz);
     // Squares of integers up to 255 and their sum are exact in float.
-    const __m256 lengthSquared =
-        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)), _mm256_mul_ps(fz, fz));
+    const __m256 lengthSquared = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(fx, fx), _mm256_mul_ps(fy, fy)), _mm256_mul_ps(fz, fz));
     // A zero gradient takes length 1: its differences are 0, so are the quotients, which
     // encode as 127 like the flat normal. Any other sum is at least 1.
     const __m256 length = _mm256_sqrt_ps(_mm256_max_ps(lengthSquared, one));
@@ -250,8 +254,8 @@ HALCOSA_VECTOR_TARGET inline __m256i EncodeNormals8(__m256i dx, __m256i dy, __m2
 }
 
 // Texels x to x + 7 of a row from the x neighbours xm, xp and the other four rows.
-HALCOSA_VECTOR_TARGET inline void Avx2Texels8(const RowSet& rows, uint32_t x, __m256i xm, __m256i xp,
-                                              uint8_t* out)
+HALCOSA_VECTOR_TARGET inline void Avx2Texels8(const RowSet& rows, uint32_t x, __m256i xm,
+                                              __m256i xp, uint8_t* out)
 {
     const __m256i dy = _mm256_sub_epi32(Widen(rows.yPlus + x), Widen(rows.yMinus + x));
     const __m256i dz = _mm256_sub_epi32(Widen(rows.zPlus + x), Widen(rows.zMinus + x));
@@ -280,7 +284,8 @@ HALCOSA_VECTOR_TARGET void Avx2Row(const RowSet& rows, uint32_t width, uint8_t* 
     }
     const uint8_t* centre = rows.centre;
     const __m256i first = Widen(centre);
-    Avx2Texels8(rows, 0, _mm256_permutevar8x32_epi32(first, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
+    Avx2Texels8(rows, 0,
+                _mm256_permutevar8x32_epi32(first, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
                 Widen(centre + 1), out);
     counter->Count(centre, 8);
 
@@ -315,10 +320,11 @@ HALCOSA_VECTOR_TARGET void Avx2Normals(const int16_t* differences, size_t count,
             for (int c = 0; c < 3; ++c)
                 d[c][lane] = differences[3 * (i + lane) + c];
         alignas(32) uint32_t texels[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(texels),
-                           EncodeNormals8(_mm256_load_si256(reinterpret_cast<const __m256i*>(d[0])),
-                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(d[1])),
-                                          _mm256_load_si256(reinterpret_cast<const __m256i*>(d[2]))));
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(texels),
+            EncodeNormals8(_mm256_load_si256(reinterpret_cast<const __m256i*>(d[0])),
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(d[1])),
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(d[2]))));
         for (int lane = 0; lane < 8; ++lane)
             for (int c = 0; c < 3; ++c)
                 encoded[3 * (i + lane) + c] = static_cast<uint8_t>(texels[lane] >> (8 * (c + 1)));
@@ -347,14 +353,14 @@ HALCOSA_VECTOR_TARGET void Avx2Normals(const int16_t* differences, size_t count,
 // up. Rows are done sixteen texels at a time: the first block takes its left neighbours from
 // its own samples moved by one lane, the last block its right neighbours likewise, and
 // masked loads and stores keep the last block inside the row, so every width takes this path.
-#define HALCOSA_AVX512_TARGET \
+#define HALCOSA_AVX512_TARGET                                                                      \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,fma")))
 
 // Byte indices of the permutes, one lane (four bytes) per texel. Bytes marked "any" are
 // overwritten by the blend that follows.
 struct PermuteIndices
 {
-    alignas(64) uint8_t spread[64];  // byte 0 of lane i: sample i
+    alignas(64) uint8_t spread[64];    // byte 0 of lane i: sample i
     alignas(64) uint8_t previous[64];  // byte 0 of lane i: sample max(i - 1, 0)
     alignas(64) uint8_t xy[64];  // lane i: any, G = byte 0 of x lane i, B = byte 0 of y lane i, any
     alignas(64) uint8_t rz[64];  // lane i: R = centre sample i, any, any, A = byte 0 of z lane i
@@ -398,8 +404,8 @@ HALCOSA_AVX512_TARGET inline __m512i Bytes16(const uint8_t* p, __mmask16 lanes)
 // Lane i = 2^23 + the byte of `bytes` that byte 0 of index lane i names.
 HALCOSA_AVX512_TARGET inline __m512 Spread(__m512i bytes, __m512i index)
 {
-    return _mm512_castsi512_ps(_mm512_mask_permutexvar_epi8(
-        _mm512_set1_epi32(TWO_TO_23_BITS), 0x1111111111111111ull, index, bytes));
+    return _mm512_castsi512_ps(_mm512_mask_permutexvar_epi8(_mm512_set1_epi32(TWO_TO_23_BITS),
+                                                            0x1111111111111111ull, index, bytes));
 }
 
 // 2^23 + e for one component. The quotient is the correctly rounded d / R of the plain
@@ -419,7 +425,8 @@ HALCOSA_AVX512_TARGET inline __m512i EncodeComponent16(__m512 d, __m512 length)
 HALCOSA_AVX512_TARGET inline __m512i EncodeTexels16(__m512i centre, __m512 dx, __m512 dy, __m512 dz)
 {
     const __m512 one = _mm512_set1_ps(1.0f);
-    const __m512 lengthSquared = _mm512_fmadd_ps(dz, dz, _mm512_fmadd_ps(dy, dy, _mm512_mul_ps(dx, dx)));
+    const __m512 lengthSquared =
+        _mm512_fmadd_ps(dz, dz, _mm512_fmadd_ps(dy, dy, _mm512_mul_ps(dx, dx)));
     // A zero gradient takes length 1, so its quotients are 0 and encode as 127.
     const __m512 length = _mm512_sqrt_ps(_mm512_max_ps(lengthSquared, one));
     const __m512i ex = EncodeComponent16(dx, length);
@@ -506,7 +513,8 @@ HALCOSA_AVX512_TARGET void Avx512Row(const RowSet& rowSet, uint32_t width, uint8
         const __m512i samples = Bytes16(centre + x, lanes);
         const __m512 xm = Spread(Bytes16(centre + x - 1, lanes), Indices(PERMUTE.spread));
         const __m512 xp = Spread(samples, NextIndices(count));
-        _mm512_mask_storeu_epi32(out + 4 * size_t(x), lanes, Avx512Texels16(rows, x, samples, xm, xp, lanes));
+        _mm512_mask_storeu_epi32(out + 4 * size_t(x), lanes,
+                                 Avx512Texels16(rows, x, samples, xm, xp, lanes));
         counter->Count(centre + x, count);
     }
 }
@@ -571,13 +579,10 @@ RowFunction ChooseRow(TexelKernel kernel)
     switch (ResolveKernel(kernel))
     {
 #if defined(HALCOSA_AVX2_KERNEL)
-    case TexelKernel::Avx512:
-        return Avx512Row;
-    case TexelKernel::Avx2:
-        return Avx2Row;
+        case TexelKernel::Avx512: return Avx512Row;
+        case TexelKernel::Avx2: return Avx2Row;
 #endif
-    default:
-        return ScalarRow;
+        default: return ScalarRow;
     }
 }
 
@@ -659,28 +664,23 @@ VolumeDescriptionStatus ParseVolumeDescription(std::istream& in, VolumeDescripti
 }
 
 std::string VolumeDescriptionMessage(VolumeDescriptionStatus status,
-                                     const VolumeDescription& description,
-                                     const std::string& name)
+                                     const VolumeDescription& description, const std::string& name)
 {
     switch (status)
     {
-    case VolumeDescriptionStatus::Ok:
-        return std::string();
-    case VolumeDescriptionStatus::VersionUnreadable:
-        return "Version number could not be read: " + name;
-    case VolumeDescriptionStatus::VersionUnsupported:
-        return "The Volume Texture Description file version '" +
-               std::to_string(description.version) + "' is not supported: " + name;
-    case VolumeDescriptionStatus::UnexpectedEnd:
-        return "Unexpected end of file: " + name;
-    case VolumeDescriptionStatus::SizeUnreadable:
-        return "Size data could not be read: " + name;
-    case VolumeDescriptionStatus::BadComponents:
-        return "The number of components must be 1 or 2: " + name;
-    case VolumeDescriptionStatus::TypeUnreadable:
-        return "File type could not be read: " + name;
-    case VolumeDescriptionStatus::UnsupportedType:
-        return "Unsuported image type '" + description.type + "': " + name;
+        case VolumeDescriptionStatus::Ok: return std::string();
+        case VolumeDescriptionStatus::VersionUnreadable:
+            return "Version number could not be read: " + name;
+        case VolumeDescriptionStatus::VersionUnsupported:
+            return "The Volume Texture Description file version '" +
+                   std::to_string(description.version) + "' is not supported: " + name;
+        case VolumeDescriptionStatus::UnexpectedEnd: return "Unexpected end of file: " + name;
+        case VolumeDescriptionStatus::SizeUnreadable: return "Size data could not be read: " + name;
+        case VolumeDescriptionStatus::BadComponents:
+            return "The number of components must be 1 or 2: " + name;
+        case VolumeDescriptionStatus::TypeUnreadable: return "File type could not be read: " + name;
+        case VolumeDescriptionStatus::UnsupportedType:
+            return "Unsuported image type '" + description.type + "': " + name;
     }
     return std::string();
 }
@@ -717,22 +717,21 @@ std::string VolumeLimitMessage(VolumeLimitStatus status, uint32_t width, uint32_
 {
     switch (status)
     {
-    case VolumeLimitStatus::Ok:
-        return std::string();
-    case VolumeLimitStatus::ZeroDimension:
-        return "The volume size " + Dimensions(width, height, depth) +
-               " has a dimension of 0: " + name;
-    case VolumeLimitStatus::TwoComponents:
-        return "Two-component data sets are not supported: " + name;
-    case VolumeLimitStatus::UnsupportedComponents:
-        return "The number of components must be 1 or 2: " + name;
-    case VolumeLimitStatus::SizeTooLarge:
-        return "The volume data of " + Dimensions(width, height, depth) + " x " +
-               std::to_string(components) + " bytes does not fit in 32 bits: " + name;
-    case VolumeLimitStatus::TextureTooLarge:
-        return "The volume size " + Dimensions(width, height, depth) +
-               " exceeds the largest 3D texture of the graphics driver (" +
-               std::to_string(maxTextureSize) + " texels per side): " + name;
+        case VolumeLimitStatus::Ok: return std::string();
+        case VolumeLimitStatus::ZeroDimension:
+            return "The volume size " + Dimensions(width, height, depth) +
+                   " has a dimension of 0: " + name;
+        case VolumeLimitStatus::TwoComponents:
+            return "Two-component data sets are not supported: " + name;
+        case VolumeLimitStatus::UnsupportedComponents:
+            return "The number of components must be 1 or 2: " + name;
+        case VolumeLimitStatus::SizeTooLarge:
+            return "The volume data of " + Dimensions(width, height, depth) + " x " +
+                   std::to_string(components) + " bytes does not fit in 32 bits: " + name;
+        case VolumeLimitStatus::TextureTooLarge:
+            return "The volume size " + Dimensions(width, height, depth) +
+                   " exceeds the largest 3D texture of the graphics driver (" +
+                   std::to_string(maxTextureSize) + " texels per side): " + name;
     }
     return std::string();
 }
@@ -794,7 +793,8 @@ bool TexelBlock::Allocate(uint64_t bytes)
         void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return false;
-        const uintptr_t aligned = (reinterpret_cast<uintptr_t>(p) + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
+        const uintptr_t aligned =
+            (reinterpret_cast<uintptr_t>(p) + HUGE_PAGE - 1) & ~uintptr_t(HUGE_PAGE - 1);
         madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
         mapping = p;
         mappingSize = total;
@@ -850,15 +850,10 @@ void EncodeNormals(const int16_t* differences, size_t count, uint8_t* encoded, T
     switch (ResolveKernel(kernel))
     {
 #if defined(HALCOSA_AVX2_KERNEL)
-    case TexelKernel::Avx512:
-        Avx512Normals(differences, count, encoded);
-        return;
-    case TexelKernel::Avx2:
-        Avx2Normals(differences, count, encoded);
-        return;
+        case TexelKernel::Avx512: Avx512Normals(differences, count, encoded); return;
+        case TexelKernel::Avx2: Avx2Normals(differences, count, encoded); return;
 #endif
-    default:
-        break;
+        default: break;
     }
     for (size_t i = 0; i < count; ++i)
     {
@@ -896,8 +891,8 @@ bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8
     return true;
 }
 
-RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout,
-                              TexelBlock* block, uint32_t histogram[256], TexelKernel kernel)
+RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout, TexelBlock* block,
+                              uint32_t histogram[256], TexelKernel kernel)
 {
     if (IsDirectory(path))
         return RawVolumeStatus::CannotOpen;
@@ -977,8 +972,8 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
     // not be shown anyway.
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
-    const VolumeLimitStatus limit =
-        CheckVolumeLimits(rawWidth, rawHeight, rawDepth, rawComponents, uint64_t(std::max(maxSize, 0)));
+    const VolumeLimitStatus limit = CheckVolumeLimits(rawWidth, rawHeight, rawDepth, rawComponents,
+                                                      uint64_t(std::max(maxSize, 0)));
     if (limit != VolumeLimitStatus::Ok)
     {
         ShowError(ToWx(VolumeLimitMessage(limit, rawWidth, rawHeight, rawDepth, rawComponents,
@@ -992,7 +987,8 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
                                  " texels: " + reportName;
     // The driver may refuse a side within its limit for the memory it would take.
     GLint proxyWidth = 0;
-    glTexImage3D(GL_PROXY_TEXTURE_3D, 0, GL_RGBA, side, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage3D(GL_PROXY_TEXTURE_3D, 0, GL_RGBA, side, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glGetTexLevelParameteriv(GL_PROXY_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
     if (proxyWidth == 0)
     {
@@ -1004,16 +1000,15 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
     uint32_t counts[256];
     switch (ReadRawVolume(path, layout, &block, counts))
     {
-    case RawVolumeStatus::Ok:
-        break;
-    case RawVolumeStatus::CannotOpen:
-        ShowError("The Volume Texture could not be opened: " + ToWx(path));
-        return false;
-    case RawVolumeStatus::OutOfMemory:
-        ShowError(ToWx("Not enough memory for a volume texture of " +
-                       Dimensions(layout.side, layout.side, layout.side) + " texels (" +
-                       std::to_string(layout.BlockBytes()) + " bytes): " + reportName));
-        return false;
+        case RawVolumeStatus::Ok: break;
+        case RawVolumeStatus::CannotOpen:
+            ShowError("The Volume Texture could not be opened: " + ToWx(path));
+            return false;
+        case RawVolumeStatus::OutOfMemory:
+            ShowError(ToWx("Not enough memory for a volume texture of " +
+                           Dimensions(layout.side, layout.side, layout.side) + " texels (" +
+                           std::to_string(layout.BlockBytes()) + " bytes): " + reportName));
+            return false;
     }
 
     // Errors left over from elsewhere must not be taken for a failed upload.
@@ -1029,7 +1024,8 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP);
-    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, side, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, block.Data());
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, side, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 block.Data());
     const GLenum error = glGetError();
     glBindTexture(GL_TEXTURE_3D, 0);
     block.Free();

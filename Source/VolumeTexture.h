@@ -41,7 +41,7 @@ enum class VolumeDescriptionStatus
     VersionUnsupported,  // description.version holds the number read
     UnexpectedEnd,       // no size line or no data line
     SizeUnreadable,
-    BadComponents,       // components 0 or above 2
+    BadComponents,  // components 0 or above 2
     TypeUnreadable,
     UnsupportedType,  // description.type holds the word read
 };
@@ -54,8 +54,7 @@ VolumeDescriptionStatus ParseVolumeDescription(std::istream& in, VolumeDescripti
 
 // The user-facing text of a failed parse; name is the description file's name as given.
 std::string VolumeDescriptionMessage(VolumeDescriptionStatus status,
-                                     const VolumeDescription& description,
-                                     const std::string& name);
+                                     const VolumeDescription& description, const std::string& name);
 
 // ---------------------------------------------------------------------------
 // Limits (no GL)
@@ -168,8 +167,7 @@ void EncodeNormals(const int16_t* differences, size_t count, uint8_t* encoded,
 // slices are held). Samples missing at the end of the stream are 0 and are counted as such.
 // Returns false only when the slice buffer cannot be allocated.
 bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8_t* texels,
-                              uint32_t histogram[256],
-                              TexelKernel kernel = TexelKernel::Fastest);
+                              uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);
 
 enum class RawVolumeStatus
 {
@@ -181,9 +179,8 @@ enum class RawVolumeStatus
 // The work of loading a raw sample file short of the upload: opens the file (binary),
 // allocates a zeroed block for the layout, reads and fills it and the histogram. On failure
 // block and histogram are left as they were.
-RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout,
-                              TexelBlock* block, uint32_t histogram[256],
-                              TexelKernel kernel = TexelKernel::Fastest);
+RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout, TexelBlock* block,
+                              uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);
 
 // ---------------------------------------------------------------------------
 // VolumeTexture

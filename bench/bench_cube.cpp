@@ -17,7 +17,8 @@ namespace
 // A camera orbit: every iteration slices along a new direction, as while the user drags.
 const std::vector<Vector3>& Directions()
 {
-    static const std::vector<Vector3> directions = [] {
+    static const std::vector<Vector3> directions = []
+    {
         std::vector<Vector3> result;
         for (int i = 0; i < 1024; ++i)
         {
@@ -143,7 +144,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (!harness::InitWx(argc, argv))
     {
-        std::fprintf(stderr, "The toolkit could not start: is DISPLAY set to a running X server?\n");
+        std::fprintf(stderr,
+                     "The toolkit could not start: is DISPLAY set to a running X server?\n");
         return 1;
     }
     harness::GLWindow::Get();

@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <wx/frame.h>
 
-#include "Harness.h"
 #include "HalcosaRenderer.h"
+#include "Harness.h"
 
 namespace
 {
@@ -25,7 +25,8 @@ std::string MakeVolume()
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
             {
-                const float fx = (x - 127.5f) / 128.0f, fy = (y - 127.5f) / 128.0f, fz = (z - 127.5f) / 128.0f;
+                const float fx = (x - 127.5f) / 128.0f, fy = (y - 127.5f) / 128.0f,
+                            fz = (z - 127.5f) / 128.0f;
                 const float r = std::sqrt(fx * fx + fy * fy + fz * fz);
                 float v = 0.0f;
                 if (r < 0.9f)
@@ -34,7 +35,8 @@ std::string MakeVolume()
                     v = 180.0f + 30.0f * std::sin(20.0f * fz);
                 if (r < 0.3f)
                     v = 250.0f;
-                samples[static_cast<size_t>(x) + n * (y + static_cast<size_t>(n) * z)] = static_cast<uint8_t>(v);
+                samples[static_cast<size_t>(x) + n * (y + static_cast<size_t>(n) * z)] =
+                    static_cast<uint8_t>(v);
             }
     harness::WriteFile(dir + "bench.raw", std::string(samples.begin(), samples.end()));
     harness::WriteFile(dir + "bench.vt", "# benchmark volume\n1\n256 256 256 1\nRAW bench.raw\n");
@@ -55,7 +57,13 @@ void BM_TexturedFrame(benchmark::State& state)
     }
     state.counters["planes"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_TexturedFrame)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TexturedFrame)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same frame with the sample head and its own transfer function, where one is built.
 void BM_TexturedFrameHeadPlot(benchmark::State& state)
@@ -91,7 +99,13 @@ int main(int argc, char** argv)
         if (!renderer->LoadDataSet("head.vt", dataSets, &info))
             return 1;
         std::printf("data set: DataSets/head.vt (%ux%ux%u)\n", info.width, info.height, info.depth);
-        benchmark::RegisterBenchmark("BM_TexturedFrameHeadPlot", BM_TexturedFrameHeadPlot)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("BM_TexturedFrameHeadPlot", BM_TexturedFrameHeadPlot)
+            ->Arg(64)
+            ->Arg(128)
+            ->Arg(256)
+            ->Arg(512)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     else if (!renderer->LoadDataSet("bench.vt", MakeVolume(), &info))
         return 1;

@@ -82,8 +82,8 @@ double PeakMiB(Work work)
 
 void SetPerSample(benchmark::State& state)
 {
-    state.counters["per_sample"] =
-        benchmark::Counter(SAMPLES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter(
+        SAMPLES, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // What LoadRaw does short of GL: parse, open, allocate, read, gradients, histogram.
@@ -103,10 +103,12 @@ void BM_LoadCpuSide(benchmark::State& state)
 {
     const TexelKernel kernel = state.range(0) ? TexelKernel::Fastest : TexelKernel::Scalar;
     uint32_t histogram[256];
-    state.counters["peak_MiB"] = PeakMiB([&] {
-        TexelBlock block;
-        LoadCpuSide(kernel, &block, histogram);
-    });
+    state.counters["peak_MiB"] = PeakMiB(
+        [&]
+        {
+            TexelBlock block;
+            LoadCpuSide(kernel, &block, histogram);
+        });
     for (auto _ : state)
     {
         TexelBlock block;
@@ -117,7 +119,12 @@ void BM_LoadCpuSide(benchmark::State& state)
     }
     SetPerSample(state);
 }
-BENCHMARK(BM_LoadCpuSide)->Arg(1)->Arg(0)->ArgName("vector")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCpuSide)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("vector")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The least a load can do: read the samples and put each into the R byte of a block that is
 // already allocated and touched.
@@ -165,7 +172,8 @@ void BM_AllocateAndTouch(benchmark::State& state)
         }
         else
         {
-            void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* p =
+                mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             madvise(p, bytes, MADV_NOHUGEPAGE);
             for (size_t i = 0; i < bytes; i += 4096)
                 static_cast<uint8_t*>(p)[i] = 1;
@@ -175,7 +183,12 @@ void BM_AllocateAndTouch(benchmark::State& state)
     }
     SetPerSample(state);
 }
-BENCHMARK(BM_AllocateAndTouch)->Arg(1)->Arg(0)->ArgName("huge_pages")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AllocateAndTouch)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("huge_pages")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The gradient, histogram and texel arithmetic alone, samples in memory, block touched; per
 // kernel (0 scalar, 1 AVX2, 2 AVX-512).
@@ -201,7 +214,13 @@ void BM_FillOnly(benchmark::State& state)
     }
     SetPerSample(state);
 }
-BENCHMARK(BM_FillOnly)->Arg(2)->Arg(1)->Arg(0)->ArgName("kernel")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillOnly)
+    ->Arg(2)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("kernel")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same on data without noise: a zero field (as the air around a scan), where every
 // histogram count lands in one bin and every gradient is zero, and random bytes.
@@ -229,7 +248,12 @@ void BM_FillOther(benchmark::State& state)
     }
     SetPerSample(state);
 }
-BENCHMARK(BM_FillOther)->Arg(0)->Arg(1)->ArgName("random")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillOther)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("random")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // VolumeTexture::Load from the description file to the uploaded texture.
 void BM_LoadWithUpload(benchmark::State& state)
@@ -254,7 +278,8 @@ int main(int argc, char** argv)
 {
     if (!harness::InitWx(argc, argv))
     {
-        std::fprintf(stderr, "The toolkit could not start: is DISPLAY set to a running X server?\n");
+        std::fprintf(stderr,
+                     "The toolkit could not start: is DISPLAY set to a running X server?\n");
         return 1;
     }
     harness::GLWindow::Get();

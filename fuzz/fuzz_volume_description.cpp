@@ -20,7 +20,8 @@ void Check(bool condition)
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 bool HasSpace(const std::string& word)
@@ -51,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The limits on whatever dimensions got through, against a small and a common driver size.
     for (uint64_t maxSide : {uint64_t(64), uint64_t(2048)})
     {
-        const VolumeLimitStatus limit = CheckVolumeLimits(description.width, description.height,
-                                                          description.depth, description.components, maxSide);
+        const VolumeLimitStatus limit =
+            CheckVolumeLimits(description.width, description.height, description.depth,
+                              description.components, maxSide);
         const std::string limitMessage =
             VolumeLimitMessage(limit, description.width, description.height, description.depth,
                                description.components, maxSide, name);
@@ -62,12 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         }
         Check(description.components == 1);
-        const TexelLayout layout = MakeTexelLayout(description.width, description.height, description.depth);
+        const TexelLayout layout =
+            MakeTexelLayout(description.width, description.height, description.depth);
         Check(layout.side <= maxSide);
         Check(layout.SampleCount() <= UINT32_MAX);
         Check(layout.x0 + layout.width <= layout.side && layout.y0 + layout.height <= layout.side &&
               layout.z0 + layout.depth <= layout.side);
-        Check(layout.TexelOffset(layout.width - 1, layout.height - 1, layout.depth - 1) + 4 <= layout.BlockBytes());
+        Check(layout.TexelOffset(layout.width - 1, layout.height - 1, layout.depth - 1) + 4 <=
+              layout.BlockBytes());
     }
     return 0;
 }

@@ -35,15 +35,17 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& s, uint32_t w, uint32
     const uint32_t n = std::max({w, h, d});
     std::vector<uint8_t> block(size_t(n) * n * n * 4, 0);
     std::fill(histogram, histogram + 256, 0u);
-    auto at = [&](uint32_t x, uint32_t y, uint32_t z) { return int(s[x + size_t(w) * (y + size_t(h) * z)]); };
+    auto at = [&](uint32_t x, uint32_t y, uint32_t z)
+    { return int(s[x + size_t(w) * (y + size_t(h) * z)]); };
     for (uint32_t z = 0; z < d; ++z)
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
             {
                 ++histogram[at(x, y, z)];
-                const Vector3 g(float(at(std::min(x + 1, w - 1), y, z) - at(x > 0 ? x - 1 : 0, y, z)) / 2.0f,
-                                float(at(x, std::min(y + 1, h - 1), z) - at(x, y > 0 ? y - 1 : 0, z)) / 2.0f,
-                                float(at(x, y, std::min(z + 1, d - 1)) - at(x, y, z > 0 ? z - 1 : 0)) / 2.0f);
+                const Vector3 g(
+                    float(at(std::min(x + 1, w - 1), y, z) - at(x > 0 ? x - 1 : 0, y, z)) / 2.0f,
+                    float(at(x, std::min(y + 1, h - 1), z) - at(x, y > 0 ? y - 1 : 0, z)) / 2.0f,
+                    float(at(x, y, std::min(z + 1, d - 1)) - at(x, y, z > 0 ? z - 1 : 0)) / 2.0f);
                 Vector3 normal;
                 if (LengthSquared(g) != 0.0f)
                 {
@@ -51,7 +53,8 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& s, uint32_t w, uint32
                     normal = Vector3(-unit.x, -unit.y, -unit.z);
                 }
                 const size_t texel =
-                    4 * ((x + (n - w) / 2) + size_t(n) * ((y + (n - h) / 2) + size_t(n) * (z + (n - d) / 2)));
+                    4 * ((x + (n - w) / 2) +
+                         size_t(n) * ((y + (n - h) / 2) + size_t(n) * (z + (n - d) / 2)));
                 block[texel] = uint8_t(at(x, y, z));
                 block[texel + 1] = Encode(normal.x);
                 block[texel + 2] = Encode(normal.y);

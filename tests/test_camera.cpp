@@ -69,7 +69,8 @@ TEST(Camera, ViewMatrixPutsTheEyeAtTheOriginLookingDownMinusZ)
     {
         const char* name;
         Point3 eye;
-    } rows[] = {{"initial", Point3(0, 1, 5)}, {"off axis", Point3(3, -2, 4)}, {"far", Point3(-40, 10, 7)}};
+    } rows[] = {
+        {"initial", Point3(0, 1, 5)}, {"off axis", Point3(3, -2, 4)}, {"far", Point3(-40, 10, 7)}};
     for (const auto& row : rows)
     {
         camera.LookAt(row.eye, Point3(0, 0, 0), Vector3(0, 1, 0));
@@ -87,7 +88,8 @@ TEST(Camera, ViewMatrixPutsTheEyeAtTheOriginLookingDownMinusZ)
     }
 
     const Camera fresh;
-    ExpectPoint(fresh.GetViewMatrix() * Point3(0, 0, 0), Point3(0, 0, -SQRT26), 1e-6f, "new camera");
+    ExpectPoint(fresh.GetViewMatrix() * Point3(0, 0, 0), Point3(0, 0, -SQRT26), 1e-6f,
+                "new camera");
 }
 
 TEST(Camera, ZoomStopsOnTheMinimumDistance)
@@ -99,7 +101,8 @@ TEST(Camera, ZoomStopsOnTheMinimumDistance)
     camera.Zoom(0.5f);  // would land about 0.60 away
     EXPECT_FLOAT_EQ(Distance(camera), 1.0f);
     ExpectPoint(camera.GetPosition(), Point3(0, 1 / SQRT26, 5 / SQRT26), 1e-6f, "on the same line");
-    ExpectVector(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 0, "zoom keeps forward");
+    ExpectVector(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 0,
+                 "zoom keeps forward");
 
     // Already on the sphere: further zooming in stays there.
     camera.Zoom(0.25f);
@@ -114,7 +117,8 @@ TEST(Camera, ZoomNeverJumpsOverTheTarget)
     {
         const char* name;
         float amount;
-    } rows[] = {{"lands beyond the sphere", 8}, {"lands just beyond the target", 5.2f},
+    } rows[] = {{"lands beyond the sphere", 8},
+                {"lands just beyond the target", 5.2f},
                 {"far beyond", 1000}};
     for (const auto& row : rows)
     {

@@ -44,7 +44,8 @@ struct Chooser
 
     harness::ModalRecorder::Handler Handler()
     {
-        return [this](wxDialog* dialog) {
+        return [this](wxDialog* dialog)
+        {
             wxColourDialog* chooser = dynamic_cast<wxColourDialog*>(dialog);
             if (!chooser)
                 return static_cast<int>(wxID_CANCEL);
@@ -63,12 +64,14 @@ wxColour ScreenPixel(const wxPoint& at)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return wxColour();
-    XImage* image = XGetImage(display, DefaultRootWindow(display), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
     wxColour colour;
     if (image)
     {
         const unsigned long value = XGetPixel(image, 0, 0);
-        colour = wxColour((value & image->red_mask) >> 16, (value & image->green_mask) >> 8, value & image->blue_mask);
+        colour = wxColour((value & image->red_mask) >> 16, (value & image->green_mask) >> 8,
+                          value & image->blue_mask);
         XDestroyImage(image);
     }
     XCloseDisplay(display);
@@ -77,8 +80,8 @@ wxColour ScreenPixel(const wxPoint& at)
 
 std::string Text(const wxColour& c)
 {
-    return "(" + std::to_string(c.Red()) + ", " + std::to_string(c.Green()) + ", " + std::to_string(c.Blue()) + ", " +
-           std::to_string(c.Alpha()) + ")";
+    return "(" + std::to_string(c.Red()) + ", " + std::to_string(c.Green()) + ", " +
+           std::to_string(c.Blue()) + ", " + std::to_string(c.Alpha()) + ")";
 }
 
 void ExpectColor(const Color& actual, const Color& expected, const std::string& what)
@@ -151,7 +154,8 @@ TEST_F(ColorBoxTest, IsASunkenFiftyByFifteenPanelShowingItsColour)
     EXPECT_TRUE(dynamic_cast<wxPanel*>(box) != nullptr);
     ExpectColor(box->GetColor(), Color(1.0f, 0.5f, 0.25f, 0.3f), "all four components copied");
     // 255 x c truncated; the toolkit colour is opaque.
-    EXPECT_EQ(box->GetBackgroundColour(), wxColour(255, 127, 63, 255)) << Text(box->GetBackgroundColour());
+    EXPECT_EQ(box->GetBackgroundColour(), wxColour(255, 127, 63, 255))
+        << Text(box->GetBackgroundColour());
     EXPECT_EQ(Shown(box), wxColour(255, 127, 63)) << Text(Shown(box));
 }
 
@@ -163,7 +167,8 @@ TEST_F(ColorBoxTest, EveryByteComesBackUnchangedThroughTheFloatColour)
         ColorBox::FromColour(wxColour(v, 255 - v, (v * 7) % 256), colour);
         EXPECT_EQ(colour.a, 0.7f);
         const wxColour back = ColorBox::ToColour(colour);
-        EXPECT_EQ(back, wxColour(v, 255 - v, (v * 7) % 256, 255)) << "byte " << v << " came back as " << Text(back);
+        EXPECT_EQ(back, wxColour(v, 255 - v, (v * 7) % 256, 255))
+            << "byte " << v << " came back as " << Text(back);
     }
 }
 
@@ -213,9 +218,11 @@ TEST_F(ColorBoxTest, ChosenColourComesBackExactlyWhenReopenedAndAlphaNeverChange
         harness::ModalRecorder recorder(chooser.Handler());
         DoubleClick(box);
         ExpectColor(box->GetColor(),
-                    Color(row.chosen.Red() / 255.0f, row.chosen.Green() / 255.0f, row.chosen.Blue() / 255.0f, row.start.a),
+                    Color(row.chosen.Red() / 255.0f, row.chosen.Green() / 255.0f,
+                          row.chosen.Blue() / 255.0f, row.start.a),
                     what);
-        EXPECT_EQ(box->GetBackgroundColour(), wxColour(row.chosen.Red(), row.chosen.Green(), row.chosen.Blue()))
+        EXPECT_EQ(box->GetBackgroundColour(),
+                  wxColour(row.chosen.Red(), row.chosen.Green(), row.chosen.Blue()))
             << what;
         EXPECT_EQ(Shown(box), wxColour(row.chosen.Red(), row.chosen.Green(), row.chosen.Blue()))
             << what << ", shown " << Text(Shown(box));
@@ -224,7 +231,8 @@ TEST_F(ColorBoxTest, ChosenColourComesBackExactlyWhenReopenedAndAlphaNeverChange
         chooser.choose = false;
         DoubleClick(box);
         ASSERT_EQ(chooser.openedWith.size(), 2u) << what;
-        EXPECT_EQ(chooser.openedWith[1], wxColour(row.chosen.Red(), row.chosen.Green(), row.chosen.Blue(), 255))
+        EXPECT_EQ(chooser.openedWith[1],
+                  wxColour(row.chosen.Red(), row.chosen.Green(), row.chosen.Blue(), 255))
             << what << ": reopened at " << Text(chooser.openedWith[1]);
         EXPECT_EQ(box->GetColor().a, row.start.a) << what;
         EXPECT_EQ(listener.boxes.size(), 2u) << what;
@@ -247,7 +255,8 @@ TEST_F(ColorBoxTest, CancelChangesNothingAndCallsNoListener)
         harness::ModalRecorder recorder(chooser.Handler());
         DoubleClick(box);
         EXPECT_EQ(chooser.openedWith.size(), 1u) << answer;
-        ExpectColor(box->GetColor(), Color(0.2f, 0.4f, 0.6f, 0.8f), "answer " + std::to_string(answer));
+        ExpectColor(box->GetColor(), Color(0.2f, 0.4f, 0.6f, 0.8f),
+                    "answer " + std::to_string(answer));
         EXPECT_EQ(box->GetBackgroundColour(), wxColour(51, 102, 153)) << answer;
         EXPECT_EQ(Shown(box), shownBefore) << answer;
         EXPECT_TRUE(listener.boxes.empty()) << answer;
@@ -291,7 +300,8 @@ TEST_F(ColorBoxTest, SingleClicksDoNothingAndARealDoubleClickOpensTheChooser)
     harness::ModalRecorder recorder(chooser.Handler());
 
     // Synthetic single-click events.
-    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_DCLICK, wxEVT_MIDDLE_DCLICK})
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_DCLICK,
+                             wxEVT_MIDDLE_DCLICK})
     {
         wxMouseEvent event(type);
         event.SetEventObject(box);

@@ -42,7 +42,8 @@ struct Slices
     }
 };
 
-void ExpectPoint(const float* actual, const Point3& expected, float tolerance, const std::string& what)
+void ExpectPoint(const float* actual, const Point3& expected, float tolerance,
+                 const std::string& what)
 {
     EXPECT_NEAR(actual[0], expected.x, tolerance) << what;
     EXPECT_NEAR(actual[1], expected.y, tolerance) << what;
@@ -89,8 +90,8 @@ TEST(CubeGeometry, FrameAndFacePlanes)
 
     // Planes ignore the centre and point outward: +x, -x, +y, -y, +z, -z.
     const std::array<Plane, 6> planes = CreatePlanes(def);
-    const Vector3 normals[6] = {Vector3(1, 0, 0), Vector3(-1, 0, 0), Vector3(0, 1, 0),
-                                Vector3(0, -1, 0), Vector3(0, 0, 1), Vector3(0, 0, -1)};
+    const Vector3 normals[6] = {Vector3(1, 0, 0),  Vector3(-1, 0, 0), Vector3(0, 1, 0),
+                                Vector3(0, -1, 0), Vector3(0, 0, 1),  Vector3(0, 0, -1)};
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_EQ(Dot(planes[i].normal, normals[i]), 1.0f) << "plane " << i;
@@ -114,7 +115,8 @@ TEST(CubeGeometry, OnePlaneAlongXIsTheMiddleSquare)
     ASSERT_EQ(s.counts.vertexCount, 4);
     ASSERT_EQ(s.counts.triangleCount, 2);
     ASSERT_EQ(s.counts.indexCount, 6);
-    const Point3 positions[4] = {Point3(0, 1, 1), Point3(0, -1, 1), Point3(0, -1, -1), Point3(0, 1, -1)};
+    const Point3 positions[4] = {Point3(0, 1, 1), Point3(0, -1, 1), Point3(0, -1, -1),
+                                 Point3(0, 1, -1)};
     const Point3 texCoords[4] = {Point3(0.5f, 1, 1), Point3(0.5f, 0, 1), Point3(0.5f, 0, 0),
                                  Point3(0.5f, 1, 0)};
     for (int i = 0; i < 4; ++i)
@@ -210,7 +212,7 @@ TEST(CubeGeometry, PlanesThroughCornersKeepEveryCornerOnce)
 TEST(CubeGeometry, InitialCameraDirectionSlicesReachTheCorners)
 {
     const Vector3 d = Normalize(Vector3(0, -1, -5));
-    const float faceDistance = std::sqrt(26.0f) / 5;  // about 1.02
+    const float faceDistance = std::sqrt(26.0f) / 5;    // about 1.02
     const float cornerDistance = 6 / std::sqrt(26.0f);  // about 1.18
     EXPECT_NEAR(SliceHalfDepth(UnitFrame(), d), cornerDistance, 1e-6f);
 
@@ -226,8 +228,11 @@ TEST(CubeGeometry, InitialCameraDirectionSlicesReachTheCorners)
     {
         Vector3 direction;
         float halfDepth;
-    } rows[] = {{Vector3(1, 0, 0), 1}, {Vector3(0, 0, -1), 1}, {Vector3(1, -1, 0), std::sqrt(2.0f)},
-                {Vector3(1, 1, 1), SQRT3}, {Vector3(3, 0, 4), 7 / 5.0f}};
+    } rows[] = {{Vector3(1, 0, 0), 1},
+                {Vector3(0, 0, -1), 1},
+                {Vector3(1, -1, 0), std::sqrt(2.0f)},
+                {Vector3(1, 1, 1), SQRT3},
+                {Vector3(3, 0, 4), 7 / 5.0f}};
     for (const auto& row : rows)
         EXPECT_NEAR(SliceHalfDepth(UnitFrame(), Normalize(row.direction)), row.halfDepth, 1e-6f)
             << row.direction.x << " " << row.direction.y << " " << row.direction.z;
@@ -242,7 +247,8 @@ TEST(CubeGeometry, SlicesAreWellFormedInEveryDirection)
         Vector3(0, 1, -1), Vector3(1, 1, 1),  Vector3(-1, 1, -1), Vector3(0, -1, -5),
     };
     unsigned seed = 12345;
-    auto next = [&seed]() {
+    auto next = [&seed]()
+    {
         seed = seed * 1103515245u + 12345u;
         return static_cast<float>((seed >> 8) & 0xFFFF) / 32768.0f - 1.0f;
     };
@@ -364,8 +370,10 @@ protected:
         ASSERT_EQ(cube->GetTriangleCount(), expected.counts.triangleCount) << what;
         const size_t vertexBytes = expected.counts.vertexCount * sizeof(SliceVertex);
         const size_t indexBytes = expected.counts.indexCount * sizeof(uint16_t);
-        const auto vertices = ReadBuffer(GL_ARRAY_BUFFER, cube->GetSliceVertexBuffer(), vertexBytes);
-        const auto indices = ReadBuffer(GL_ELEMENT_ARRAY_BUFFER, cube->GetSliceIndexBuffer(), indexBytes);
+        const auto vertices =
+            ReadBuffer(GL_ARRAY_BUFFER, cube->GetSliceVertexBuffer(), vertexBytes);
+        const auto indices =
+            ReadBuffer(GL_ELEMENT_ARRAY_BUFFER, cube->GetSliceIndexBuffer(), indexBytes);
         EXPECT_EQ(std::memcmp(vertices.data(), expected.vertices, vertexBytes), 0) << what;
         EXPECT_EQ(std::memcmp(indices.data(), expected.indices, indexBytes), 0) << what;
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
@@ -387,7 +395,8 @@ TEST_F(CubeGL, InitBuildsTheFourBuffersAndTheFirstSlice)
         {"faces", GL_ARRAY_BUFFER, cube->GetFaceBuffer(), 288, GL_STATIC_DRAW},
         {"outline", GL_ARRAY_BUFFER, cube->GetOutlineBuffer(), 288, GL_STATIC_DRAW},
         {"slice vertices", GL_ARRAY_BUFFER, cube->GetSliceVertexBuffer(), 73728, GL_DYNAMIC_DRAW},
-        {"slice indices", GL_ELEMENT_ARRAY_BUFFER, cube->GetSliceIndexBuffer(), 12288, GL_DYNAMIC_DRAW},
+        {"slice indices", GL_ELEMENT_ARRAY_BUFFER, cube->GetSliceIndexBuffer(), 12288,
+         GL_DYNAMIC_DRAW},
     };
     for (const auto& row : rows)
     {
@@ -449,14 +458,16 @@ TEST_F(CubeGL, PlaneCountIsClampedAndRebuilt)
     {
         int requested;
         int expected;
-    } rows[] = {{0, 1}, {-3, 1}, {513, MAX_PLANES}, {100000, MAX_PLANES}, {1, 1}, {512, 512}, {7, 7}};
+    } rows[] = {{0, 1},     {-3, 1}, {513, MAX_PLANES}, {100000, MAX_PLANES}, {1, 1},
+                {512, 512}, {7, 7}};
     cube->SetViewDirection(Vector3(1, 0, 0));
     for (const auto& row : rows)
     {
         cube->SetNumberOfPlanes(row.requested);
         EXPECT_EQ(cube->GetNumberOfPlanes(), row.expected) << "requested " << row.requested;
         EXPECT_EQ(cube->GetTriangleCount(), 2 * row.expected) << "requested " << row.requested;
-        ExpectUploaded(Vector3(1, 0, 0), row.expected, "requested " + std::to_string(row.requested));
+        ExpectUploaded(Vector3(1, 0, 0), row.expected,
+                       "requested " + std::to_string(row.requested));
     }
 }
 
@@ -503,14 +514,16 @@ TEST_F(CubeGL, DrawsPlanesFacesAndOutlineInTheirColours)
     cube->SetOutlineColor(Color(1, 0, 0));  // alpha 1
     cube->SetFaceColor(Color(0, 0, 1));     // alpha stays 0.2
 
-    auto drawAndRead = [&](void (Cube::*draw)()) {
+    auto drawAndRead = [&](void (Cube::*draw)())
+    {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ((*cube).*draw)();
         glFinish();
         return harness::ReadBackBuffer(width, height);
     };
-    auto expectStateRestored = [](const char* what) {
+    auto expectStateRestored = [](const char* what)
+    {
         GLfloat colour[4];
         glGetFloatv(GL_CURRENT_COLOR, colour);
         for (float c : colour)
@@ -542,7 +555,8 @@ TEST_F(CubeGL, DrawsPlanesFacesAndOutlineInTheirColours)
     // The edges project onto the square's border, x = 60 or 260, y = 20 or 220.
     pixels = drawAndRead(&Cube::DrawOutline);
     expectStateRestored("DrawOutline");
-    auto redNear = [&pixels](int x, int y) {
+    auto redNear = [&pixels](int x, int y)
+    {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
             {

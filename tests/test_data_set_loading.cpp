@@ -48,7 +48,8 @@ DataSet MakeDataSet(const std::string& name, uint32_t w, uint32_t h, uint32_t d,
     for (uint32_t z = 0; z < d; ++z)
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
-                set.samples.push_back(static_cast<uint8_t>((x * 37 + y * 11 + z * 53 + seed) % 256));
+                set.samples.push_back(
+                    static_cast<uint8_t>((x * 37 + y * 11 + z * 53 + seed) % 256));
     return set;
 }
 
@@ -56,9 +57,10 @@ DataSet MakeDataSet(const std::string& name, uint32_t w, uint32_t h, uint32_t d,
 void WriteDataSet(const std::string& folder, const DataSet& set)
 {
     const std::string raw = set.name.substr(0, set.name.size() - 3) + ".raw";
-    harness::WriteFile(folder + "/" + set.name, "# made by the test\n1\n" + std::to_string(set.width) + " " +
-                                                    std::to_string(set.height) + " " + std::to_string(set.depth) +
-                                                    " 1\nRAW " + raw + "\n");
+    harness::WriteFile(folder + "/" + set.name,
+                       "# made by the test\n1\n" + std::to_string(set.width) + " " +
+                           std::to_string(set.height) + " " + std::to_string(set.depth) +
+                           " 1\nRAW " + raw + "\n");
     harness::WriteFile(folder + "/" + raw, std::string(set.samples.begin(), set.samples.end()));
 }
 
@@ -71,7 +73,8 @@ bool SameImage(const wxImage& a, const wxImage& b)
 bool AllBlack(const wxImage& image)
 {
     const unsigned char* data = image.GetData();
-    return std::all_of(data, data + image.GetWidth() * image.GetHeight() * 3, [](unsigned char c) { return c == 0; });
+    return std::all_of(data, data + image.GetWidth() * image.GetHeight() * 3,
+                       [](unsigned char c) { return c == 0; });
 }
 
 class DataSetLoading : public ::testing::Test
@@ -117,16 +120,21 @@ protected:
 
     harness::FileDialogResult Load(const harness::FileDialogAnswer& answer)
     {
-        return harness::DriveFileDialog(answer, [this] {
-            wxWindow* button = window->FindWindow(ID_LOAD_DATA_SET);
-            ASSERT_NE(button, nullptr);
-            wxCommandEvent event(wxEVT_BUTTON, ID_LOAD_DATA_SET);
-            event.SetEventObject(button);
-            button->GetEventHandler()->ProcessEvent(event);
-        });
+        return harness::DriveFileDialog(answer,
+                                        [this]
+                                        {
+                                            wxWindow* button = window->FindWindow(ID_LOAD_DATA_SET);
+                                            ASSERT_NE(button, nullptr);
+                                            wxCommandEvent event(wxEVT_BUTTON, ID_LOAD_DATA_SET);
+                                            event.SetEventObject(button);
+                                            button->GetEventHandler()->ProcessEvent(event);
+                                        });
     }
 
-    harness::FileDialogResult Load(const std::string& path) { return Load(harness::FileDialogAnswer{"Load Data Set", path}); }
+    harness::FileDialogResult Load(const std::string& path)
+    {
+        return Load(harness::FileDialogAnswer{"Load Data Set", path});
+    }
 
     void ExpectLabels(const char* name, const char* size)
     {
@@ -180,7 +188,8 @@ TEST_F(DataSetLoading, LoadShowsNameAndSizeAndPassesTheHistogramToThePlot)
                             static_cast<wxWindow*>(window->GetDataSetSizeText())})
     {
         EXPECT_GE(label->GetBestSize().x, label->GetSize().x) << label->GetLabel();
-        EXPECT_NEAR(label->GetRect().x + label->GetRect().width / 2, headingCentre, 1) << label->GetLabel();
+        EXPECT_NEAR(label->GetRect().x + label->GetRect().width / 2, headingCentre, 1)
+            << label->GetLabel();
     }
 
     // The labels and the histogram follow the last data set loaded.
@@ -204,7 +213,8 @@ TEST_F(DataSetLoading, FailedLoadShowsExactlyOneBoxAndKeepsLabelsAndHistogram)
         const char* file;
         std::string message;
     } failures[] = {
-        {"bad_version.vt", "The Volume Texture Description file version '2' is not supported: bad_version.vt"},
+        {"bad_version.vt",
+         "The Volume Texture Description file version '2' is not supported: bad_version.vt"},
         {"lower_type.vt", "Unsuported image type 'raw': lower_type.vt"},
         // The folder comes from the path chosen in the dialog.
         {"no_raw.vt", "The Volume Texture could not be opened: " + folder + "/absent.raw"},
@@ -214,13 +224,15 @@ TEST_F(DataSetLoading, FailedLoadShowsExactlyOneBoxAndKeepsLabelsAndHistogram)
     bool enabledDuringBox = true;
     int busyBeforeBox = 0;
     harness::ShownWindowRecorder shown;
-    harness::ModalRecorder boxes([&](wxDialog* dialog) {
-        if (dynamic_cast<wxFileDialog*>(dialog))
-            return static_cast<int>(wxID_NONE);
-        enabledDuringBox = window->IsEnabled();
-        busyBeforeBox = static_cast<int>(shown.Texts().size());
-        return static_cast<int>(wxID_OK);
-    });
+    harness::ModalRecorder boxes(
+        [&](wxDialog* dialog)
+        {
+            if (dynamic_cast<wxFileDialog*>(dialog))
+                return static_cast<int>(wxID_NONE);
+            enabledDuringBox = window->IsEnabled();
+            busyBeforeBox = static_cast<int>(shown.Texts().size());
+            return static_cast<int>(wxID_OK);
+        });
 
     // Before any data set: "(none)", "0x0x0" and an empty histogram stay.
     const harness::FileDialogResult first = Load(folder + "/bad_version.vt");

@@ -40,8 +40,9 @@ std::string SphereSamples()
         for (int y = 0; y < SIDE; ++y)
             for (int x = 0; x < SIDE; ++x)
             {
-                const float r = std::sqrt((x - centre) * (x - centre) + (y - centre) * (y - centre) +
-                                          (z - centre) * (z - centre));
+                const float r =
+                    std::sqrt((x - centre) * (x - centre) + (y - centre) * (y - centre) +
+                              (z - centre) * (z - centre));
                 const float v = r < 14.0f ? 255.0f * (1.0f - r / 14.0f) : 0.0f;
                 samples.push_back(static_cast<char>(static_cast<uint8_t>(v)));
             }
@@ -56,15 +57,16 @@ wxImage GrabScreen(const wxRect& rect)
     if (!display)
         return image;
     XSync(display, False);
-    XImage* x = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width, rect.height, AllPlanes,
-                          ZPixmap);
+    XImage* x = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width,
+                          rect.height, AllPlanes, ZPixmap);
     if (x)
     {
         for (int row = 0; row < rect.height; ++row)
             for (int column = 0; column < rect.width; ++column)
             {
                 const unsigned long p = XGetPixel(x, column, row);
-                image.SetRGB(column, row, (p & x->red_mask) >> 16, (p & x->green_mask) >> 8, p & x->blue_mask);
+                image.SetRGB(column, row, (p & x->red_mask) >> 16, (p & x->green_mask) >> 8,
+                             p & x->blue_mask);
             }
         XDestroyImage(x);
     }
@@ -87,8 +89,9 @@ int PopUpCount()
         for (unsigned i = 0; i < n; ++i)
         {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.override_redirect &&
-                attributes.map_state == IsViewable && attributes.width > 1 && attributes.height > 1)
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.override_redirect && attributes.map_state == IsViewable &&
+                attributes.width > 1 && attributes.height > 1)
                 ++count;
         }
         XFree(children);
@@ -227,7 +230,8 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     HalcosaRenderer* renderer = window->GetRenderer();
     TransferFunctionPlot* plot = window->GetTransferFunctionWidget()->GetPlot();
     const std::string folder = harness::TempDir();
-    harness::WriteFile(folder + "/sphere.vt", "# a ball, densest in the middle\n1\n32 32 32 1\nRAW sphere.raw\n");
+    harness::WriteFile(folder + "/sphere.vt",
+                       "# a ball, densest in the middle\n1\n32 32 32 1\nRAW sphere.raw\n");
     harness::WriteFile(folder + "/sphere.raw", SphereSamples());
     harness::ModalRecorder boxes(harness::LetFileDialogsShow());
 
@@ -243,8 +247,8 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     // "Load..." and the file dialog.
     wxWindow* loadButton = wxWindow::FindWindowById(ID_LOAD_DATA_SET, window);
     ASSERT_NE(loadButton, nullptr);
-    const harness::FileDialogResult result =
-        harness::DriveFileDialog({"Load Data Set", folder + "/sphere.vt"}, [&] { ClickAt(ScreenCentre(loadButton)); });
+    const harness::FileDialogResult result = harness::DriveFileDialog(
+        {"Load Data Set", folder + "/sphere.vt"}, [&] { ClickAt(ScreenCentre(loadButton)); });
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(result.path, folder + "/sphere.vt") << result.log;
     EXPECT_TRUE(boxes.ErrorMessages().empty());
@@ -275,7 +279,8 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
         EXPECT_NEAR(BarPixels(screen, 22, 21), expected, 2 * 508);
         int columnsOff = 0;
         for (int column = 0; column < 508; ++column)
-            if (std::abs(ColumnBarPixels(screen, 22 + column, 21) - ColumnBarPixels(bars, column, 0)) > 2)
+            if (std::abs(ColumnBarPixels(screen, 22 + column, 21) -
+                         ColumnBarPixels(bars, column, 0)) > 2)
                 ++columnsOff;
         EXPECT_EQ(columnsOff, 0);
     }

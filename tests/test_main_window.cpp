@@ -5,8 +5,8 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-#include "Harness.h"
 #include "HalcosaRenderer.h"
+#include "Harness.h"
 #include "MainWindow.h"
 
 TEST(FrameLoop, SleepsOnlyForPassesSoonerThan16Milliseconds)
@@ -15,9 +15,11 @@ TEST(FrameLoop, SleepsOnlyForPassesSoonerThan16Milliseconds)
     {
         long long elapsed;
         unsigned sleep;
-    } cases[] = {{0, 16}, {1, 15}, {10, 6}, {15, 1}, {16, 0}, {17, 0}, {1000, 0}, {-5, 16}, {-100000, 16}};
+    } cases[] = {{0, 16}, {1, 15},   {10, 6},  {15, 1},      {16, 0},
+                 {17, 0}, {1000, 0}, {-5, 16}, {-100000, 16}};
     for (const auto& c : cases)
-        EXPECT_EQ(FrameSleepMilliseconds(wxLongLong(c.elapsed)), c.sleep) << "elapsed " << c.elapsed;
+        EXPECT_EQ(FrameSleepMilliseconds(wxLongLong(c.elapsed)), c.sleep)
+            << "elapsed " << c.elapsed;
 }
 
 TEST(FrameLoop, RateIsShownWithSixSignificantDigits)
@@ -26,7 +28,10 @@ TEST(FrameLoop, RateIsShownWithSixSignificantDigits)
     {
         float fps;
         const char* text;
-    } cases[] = {{59.940119f, "FPS: 59.9401"}, {60.0f, "FPS: 60"}, {61.5f, "FPS: 61.5"}, {1234567.0f, "FPS: 1.23457e+06"}};
+    } cases[] = {{59.940119f, "FPS: 59.9401"},
+                 {60.0f, "FPS: 60"},
+                 {61.5f, "FPS: 61.5"},
+                 {1234567.0f, "FPS: 1.23457e+06"}};
     for (const auto& c : cases)
         EXPECT_EQ(FormatFrameRate(c.fps), c.text);
 }
@@ -73,13 +78,14 @@ TEST_F(MainWindowTest, StartsWithTitleMenuAboutAndReadout)
     const wxAboutDialogInfo& info = window->GetAboutInfo();
     EXPECT_EQ(info.GetName(), "Halcosa Rendering");
     EXPECT_EQ(info.GetVersion(), "v1.0");
-    EXPECT_EQ(info.GetDescription(),
-              "The Halcosa Rendering program provides a Real-Time texture based approch for rendering volume data.");
+    EXPECT_EQ(info.GetDescription(), "The Halcosa Rendering program provides a Real-Time texture "
+                                     "based approch for rendering volume data.");
     ASSERT_EQ(info.GetDevelopers().size(), 1u);
     EXPECT_EQ(info.GetDevelopers()[0], "Quennick");
 
     EXPECT_EQ(window->GetFpsText()->GetLabel(), "FPS: 00.0000");
-    EXPECT_EQ(window->GetFpsText()->GetToolTipText(), "The frames per second of the volume renderer (fixd at 60fps).");
+    EXPECT_EQ(window->GetFpsText()->GetToolTipText(),
+              "The frames per second of the volume renderer (fixd at 60fps).");
 }
 
 TEST_F(MainWindowTest, FrameFitsTheCanvasNot800x600)

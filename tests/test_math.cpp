@@ -47,7 +47,8 @@ TEST(Vectors, CrossNormalizeAverageAndDot)
 
     EXPECT_EQ(Dot(Point3(1, 2, 3), Vector3(4, 5, 6)), 32.0f);
     EXPECT_EQ(Length(Vector3(2, 3, 6)), 7.0f);
-    ExpectNear(Lerp(Point3(0, 0, 0), Point3(2, 4, 6), 1.5f), Point3(3, 6, 9), 0.0f, "Lerp extrapolates");
+    ExpectNear(Lerp(Point3(0, 0, 0), Point3(2, 4, 6), 1.5f), Point3(3, 6, 9), 0.0f,
+               "Lerp extrapolates");
 }
 
 TEST(Vectors, ClampTestsLowerBoundFirst)
@@ -55,7 +56,8 @@ TEST(Vectors, ClampTestsLowerBoundFirst)
     const struct
     {
         int v, lo, hi, expected;
-    } rows[] = {{5, 0, 3, 3}, {-1, 0, 3, 0}, {2, 0, 3, 2}, {0, 0, 3, 0}, {3, 0, 3, 3}, {1, 4, 2, 4}};
+    } rows[] = {{5, 0, 3, 3}, {-1, 0, 3, 0}, {2, 0, 3, 2},
+                {0, 0, 3, 0}, {3, 0, 3, 3},  {1, 4, 2, 4}};
     for (const auto& row : rows)
         EXPECT_EQ(Clamp(row.v, row.lo, row.hi), row.expected)
             << "Clamp(" << row.v << ", " << row.lo << ", " << row.hi << ")";
@@ -68,7 +70,7 @@ TEST(Primitives, InsideRectangleAndSphere)
     {
         int x, y;
         bool inside;
-    } rows[] = {{10, 24, true}, {18, 16, true}, {14, 20, true}, {9, 20, false},
+    } rows[] = {{10, 24, true},  {18, 16, true},  {14, 20, true}, {9, 20, false},
                 {19, 20, false}, {14, 25, false}, {14, 15, false}};
     for (const auto& row : rows)
         EXPECT_EQ(Inside(row.x, row.y, rect), row.inside) << "(" << row.x << ", " << row.y << ")";
@@ -98,7 +100,8 @@ TEST(Primitives, SegmentPlaneIntersection)
         {"reversed", Point3(2, 0, 0), Point3(0, 0, 0), true, 0.5f},
         {"beyond the end (the caller limits t)", Point3(0, 0, 0), Point3(0.25f, 0, 0), true, 4.0f},
         {"behind the start", Point3(2, 0, 0), Point3(3, 0, 0), true, -1.0f},
-        {"parallel", Point3(0, 0, 0), Point3(0, 2, 0), false, std::numeric_limits<float>::infinity()},
+        {"parallel", Point3(0, 0, 0), Point3(0, 2, 0), false,
+         std::numeric_limits<float>::infinity()},
     };
     for (const auto& row : rows)
     {
@@ -206,8 +209,10 @@ TEST(Matrix, RotationsAreRightHanded)
         {"Y by pi/2", Vector3(0, 0, 0), PI / 2, Point3(1, 0, 0), Point3(0, 0, -1)},
         {"Y by -pi/2", Vector3(0, 0, 0), -PI / 2, Point3(0, 0, 1), Point3(-1, 0, 0)},
         {"axis z by pi/2", Vector3(0, 0, 1), PI / 2, Point3(1, 0, 0), Point3(0, 1, 0)},
-        {"axis x (unnormalised) by pi/2", Vector3(3, 0, 0), PI / 2, Point3(0, 1, 0), Point3(0, 0, 1)},
-        {"axis y by pi/2 equals SetRotationY", Vector3(0, 2, 0), PI / 2, Point3(1, 0, 0), Point3(0, 0, -1)},
+        {"axis x (unnormalised) by pi/2", Vector3(3, 0, 0), PI / 2, Point3(0, 1, 0),
+         Point3(0, 0, 1)},
+        {"axis y by pi/2 equals SetRotationY", Vector3(0, 2, 0), PI / 2, Point3(1, 0, 0),
+         Point3(0, 0, -1)},
         {"main diagonal by 2pi/3 permutes the axes", Vector3(1, 1, 1), 2 * PI / 3, Point3(1, 0, 0),
          Point3(0, 1, 0)},
     };
@@ -292,9 +297,12 @@ TEST(Colour, ConstructionSetAndBytes)
         const char* name;
         Color color;
         float r, g, b;
-    } constants[] = {{"RED", RED, 1, 0, 0},     {"GREEN", GREEN, 0, 1, 0},
-                     {"BLUE", BLUE, 0, 0, 1},   {"BLACK", BLACK, 0, 0, 0},
-                     {"WHITE", WHITE, 1, 1, 1}, {"GRAY", GRAY, 0.5f, 0.5f, 0.5f},
+    } constants[] = {{"RED", RED, 1, 0, 0},
+                     {"GREEN", GREEN, 0, 1, 0},
+                     {"BLUE", BLUE, 0, 0, 1},
+                     {"BLACK", BLACK, 0, 0, 0},
+                     {"WHITE", WHITE, 1, 1, 1},
+                     {"GRAY", GRAY, 0.5f, 0.5f, 0.5f},
                      {"LIGHT_BLUE", LIGHT_BLUE, 173 / 255.0f, 216 / 255.0f, 230 / 255.0f}};
     for (const auto& row : constants)
     {
@@ -322,7 +330,8 @@ TEST(Polygon, SortPointsOrdersCornersByAngle)
     // +pi/2 and (0,1,-1) at -pi/2, which therefore comes first.
     Point3 square[] = {Point3(0, 1, 1), Point3(0, -1, -1), Point3(0, -1, 1), Point3(0, 1, -1)};
     SortPoints(square, 4, Vector3(1, 0, 0));
-    const Point3 expected[] = {Point3(0, 1, -1), Point3(0, 1, 1), Point3(0, -1, 1), Point3(0, -1, -1)};
+    const Point3 expected[] = {Point3(0, 1, -1), Point3(0, 1, 1), Point3(0, -1, 1),
+                               Point3(0, -1, -1)};
     for (int i = 0; i < 4; ++i)
         ExpectNear(square[i], expected[i], 0.0f, "square corner");
 
@@ -341,7 +350,8 @@ TEST(Polygon, SortPointsOrdersCornersByAngle)
     for (int i = 0; i < 5; ++i)
     {
         const float angle = static_cast<float>(i) * 2 * PI / 5;
-        ExpectNear(pentagon[i], Point3(std::cos(angle), std::sin(angle), 0), 1e-6f, "pentagon corner");
+        ExpectNear(pentagon[i], Point3(std::cos(angle), std::sin(angle), 0), 1e-6f,
+                   "pentagon corner");
     }
 
     // Fewer than three points stay as given.

@@ -45,7 +45,8 @@ std::string Describe(const Channel& channel)
         same = actual[i].dataValue == expected[i].dataValue && actual[i].value == expected[i].value;
     if (same)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << Describe(actual) << "expected " << Describe(expected);
+    return ::testing::AssertionFailure()
+           << "got " << Describe(actual) << "expected " << Describe(expected);
 }
 
 struct Channels
@@ -55,7 +56,8 @@ struct Channels
 
 Channels ChannelsOf(const TransferFunctionPlot* plot)
 {
-    return {plot->GetRedPoints(), plot->GetGreenPoints(), plot->GetBluePoints(), plot->GetAlphaPoints()};
+    return {plot->GetRedPoints(), plot->GetGreenPoints(), plot->GetBluePoints(),
+            plot->GetAlphaPoints()};
 }
 
 void ExpectChannels(const TransferFunctionPlot* plot, const Channels& expected)
@@ -69,11 +71,10 @@ void ExpectChannels(const TransferFunctionPlot* plot, const Channels& expected)
 const Channels DEFAULT_CHANNELS = {RAMP, RAMP, RAMP, RAMP};
 
 // A plot unlike the default in every channel, and the channels it gives.
-const char* const PREPARED_PLOT =
-    "r 3\n0 0.2\n100 0.9\n255 0.1\n"
-    "g 2\n0 1\n255 0\n"
-    "b 2\n0 0.5\n255 0.5\n"
-    "a 4\n0 0\n50 0.25\n200 0.75\n255 1\n";
+const char* const PREPARED_PLOT = "r 3\n0 0.2\n100 0.9\n255 0.1\n"
+                                  "g 2\n0 1\n255 0\n"
+                                  "b 2\n0 0.5\n255 0.5\n"
+                                  "a 4\n0 0\n50 0.25\n200 0.75\n255 1\n";
 const Channels PREPARED_CHANNELS = {
     {P(0, 0.2f), P(100, 0.9f), P(255, 0.1f)},
     {P(0, 1.0f), P(255, 0.0f)},
@@ -186,7 +187,8 @@ TEST_F(PanelTest, ControlsLabelsTooltipsIdsAndInitialState)
         {ID_SAVE_PLOT, "Save", "button", "Saves the current transfer function to a file."},
         {ID_LOAD_PLOT, "Load", "button", "Loads a transfer function form a file."},
         {ID_REFRESH_PLOT, "Refresh", "button",
-         "Updates the renderer with the transfer function (only needed if Realtime mode is disabled)."},
+         "Updates the renderer with the transfer function (only needed if Realtime mode is "
+         "disabled)."},
         {ID_RESET_PLOT, "Reset", "button", "Reverts the transfer function to its original state."},
         {-1, "", "panel", ""},
         {ID_SELECT_CHANNEL, "Select", "radioBox", "Select the active function."},
@@ -378,7 +380,8 @@ TEST_F(PanelTest, SaveWritesTheTwelveLinesToThePathChosenInTheDialog)
     EXPECT_EQ(result.returnCode, wxID_OK) << result.log;
     EXPECT_EQ(result.path, path) << result.log;
 
-    EXPECT_EQ(harness::ReadFile(path), "r 2\n0 0\n255 1\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0\n255 1\n");
+    EXPECT_EQ(harness::ReadFile(path),
+              "r 2\n0 0\n255 1\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0\n255 1\n");
     EXPECT_EQ(shown.CountContaining("Saving startup.plot..."), 1);
     EXPECT_TRUE(boxes.ErrorMessages().empty());
     EXPECT_EQ(listener.count, before);
@@ -391,8 +394,8 @@ TEST_F(PanelTest, SaveWritesTheTwelveLinesToThePathChosenInTheDialog)
     EXPECT_TRUE(again.confirmed) << again.log;
     EXPECT_EQ(again.returnCode, wxID_OK) << again.log;
     EXPECT_EQ(again.path, path);
-    EXPECT_EQ(harness::ReadFile(path),
-              "r 3\n0 0.2\n100 0.9\n255 0.1\ng 2\n0 1\n255 0\nb 2\n0 0.5\n255 0.5\na 4\n0 0\n50 0.25\n200 0.75\n255 1\n");
+    EXPECT_EQ(harness::ReadFile(path), "r 3\n0 0.2\n100 0.9\n255 0.1\ng 2\n0 1\n255 0\nb 2\n0 "
+                                       "0.5\n255 0.5\na 4\n0 0\n50 0.25\n200 0.75\n255 1\n");
     EXPECT_TRUE(boxes.ErrorMessages().empty());
 }
 
@@ -432,23 +435,27 @@ TEST_F(PanelTest, FailedLoadShowsOneErrorWhileBusyAndKeepsThePlot)
 
     // A header announcing three points followed by only two.
     const std::string path = folder + "/broken.plot";
-    harness::WriteFile(path, "r 3\n0 0\n255 1\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0\n255 1\n");
+    harness::WriteFile(path,
+                       "r 3\n0 0\n255 1\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0\n255 1\n");
     harness::ShownWindowRecorder shown;
     bool frameEnabledDuringBox = true;
     int busyShownBeforeBox = -1;
-    harness::ModalRecorder boxes([&](wxDialog* dialog) {
-        if (dynamic_cast<wxFileDialog*>(dialog))
-            return static_cast<int>(wxID_NONE);
-        frameEnabledDuringBox = frame->IsEnabled();
-        busyShownBeforeBox = shown.CountContaining("Loading broken.plot...");
-        return static_cast<int>(wxID_OK);
-    });
+    harness::ModalRecorder boxes(
+        [&](wxDialog* dialog)
+        {
+            if (dynamic_cast<wxFileDialog*>(dialog))
+                return static_cast<int>(wxID_NONE);
+            frameEnabledDuringBox = frame->IsEnabled();
+            busyShownBeforeBox = shown.CountContaining("Loading broken.plot...");
+            return static_cast<int>(wxID_OK);
+        });
 
     const harness::FileDialogResult result = Dialog(ID_LOAD_PLOT, {"Load Plot", path});
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(result.path, path) << result.log;
     // The path in the message is the one typed into the dialog.
-    EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>{"The plot file '" + path + "' is improperly formatted."});
+    EXPECT_EQ(boxes.ErrorMessages(),
+              std::vector<std::string>{"The plot file '" + path + "' is improperly formatted."});
     EXPECT_EQ(busyShownBeforeBox, 1);
     EXPECT_FALSE(frameEnabledDuringBox);
     EXPECT_TRUE(frame->IsEnabled());

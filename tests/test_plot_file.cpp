@@ -23,18 +23,16 @@ PlotPoint P(int dataValue, float value)
 
 const Channel RAMP = {P(0, 0.0f), P(255, 1.0f)};
 
-const char* const DEFAULT_FILE =
-    "r 2\n0 0\n255 1\n"
-    "g 2\n0 0\n255 1\n"
-    "b 2\n0 0\n255 1\n"
-    "a 2\n0 0\n255 1\n";
+const char* const DEFAULT_FILE = "r 2\n0 0\n255 1\n"
+                                 "g 2\n0 0\n255 1\n"
+                                 "b 2\n0 0\n255 1\n"
+                                 "a 2\n0 0\n255 1\n";
 
 // A non-default plot to start from, so that "unchanged" means something.
-const char* const CUSTOM_FILE =
-    "r 3\n0 0.25\n128 0.5\n255 0.75\n"
-    "g 2\n0 1\n255 0\n"
-    "b 2\n0 0.5\n255 0.5\n"
-    "a 4\n0 0\n64 0\n64 0.5\n255 1\n";
+const char* const CUSTOM_FILE = "r 3\n0 0.25\n128 0.5\n255 0.75\n"
+                                "g 2\n0 1\n255 0\n"
+                                "b 2\n0 0.5\n255 0.5\n"
+                                "a 4\n0 0\n64 0\n64 0.5\n255 1\n";
 
 struct CountingListener : TransferPlotChangeListner
 {
@@ -52,13 +50,16 @@ class PlotFile : public testing::Test
 protected:
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "plot file test", wxDefaultPosition, wxSize(600, 220));
+        frame =
+            new wxFrame(nullptr, wxID_ANY, "plot file test", wxDefaultPosition, wxSize(600, 220));
         plot = new TransferFunctionPlot(frame);
         frame->Show(true);
-        plot->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-            ++paints;
-            event.Skip();
-        });
+        plot->Bind(wxEVT_PAINT,
+                   [this](wxPaintEvent& event)
+                   {
+                       ++paints;
+                       event.Skip();
+                   });
         harness::Pump(100);
         plot->SetListener(&listener);
         dir = harness::TempDir();
@@ -87,7 +88,8 @@ protected:
 
     std::vector<Channel> Channels() const
     {
-        return {plot->GetRedPoints(), plot->GetGreenPoints(), plot->GetBluePoints(), plot->GetAlphaPoints()};
+        return {plot->GetRedPoints(), plot->GetGreenPoints(), plot->GetBluePoints(),
+                plot->GetAlphaPoints()};
     }
 
     // Counts paints and notifications from here on.
@@ -115,7 +117,8 @@ void PrintTo(const PlotPoint& point, std::ostream* out)
 TEST_F(PlotFile, SavedStartUpPlotHasTheTwelveLinesAndLoadsBackEqual)
 {
     const std::string path = dir + "/default.plot";
-    harness::WriteFile(path, "left over from an earlier, longer file\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
+    harness::WriteFile(
+        path, "left over from an earlier, longer file\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
     {
         harness::ModalRecorder recorder;
         plot->SavePlot(path.c_str());
@@ -141,9 +144,8 @@ TEST_F(PlotFile, ValuesAreWrittenInTheStreamsDefaultFloatFormat)
                     .empty());
     const std::string path = dir + "/values.plot";
     plot->SavePlot(path.c_str());
-    EXPECT_EQ(harness::ReadFile(path),
-              "r 5\n0 0.5\n10 1e-05\n20 1.5\n30 -0.25\n255 0.333333\n"
-              "g 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0.125\n255 100\n");
+    EXPECT_EQ(harness::ReadFile(path), "r 5\n0 0.5\n10 1e-05\n20 1.5\n30 -0.25\n255 0.333333\n"
+                                       "g 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0.125\n255 100\n");
 }
 
 TEST_F(PlotFile, ReaderAcceptsTheLenientForms)
@@ -189,7 +191,8 @@ TEST_F(PlotFile, ReaderAcceptsTheLenientForms)
          "b  2\n0 0.5\n255 0.5\n  a4\n0 0\n64 0\n64 0.5\n255 1",
          {custom[0], custom[1], custom[2], custom[3]}},
         {"points sharing lines",
-         "r 3\n0 0.25 128 0.5\n255\n0.75\ng 2\n0 1 255 0\nb 2\n0 0.5 255 0.5 a 4\n0 0 64 0 64 0.5 255 1\n",
+         "r 3\n0 0.25 128 0.5\n255\n0.75\ng 2\n0 1 255 0\nb 2\n0 0.5 255 0.5 a 4\n0 0 64 0 64 0.5 "
+         "255 1\n",
          {custom[0], custom[1], custom[2], custom[3]}},
         {"values outside 0..1 as they are; data values keep their low 8 bits",
          "r 3\n0 -2\n384 0.5\n255 7.5\ng 2\n256 1\n-1 0\nb 2\n0 0\n255 1\na 2\n0 0\n255 1\n",
@@ -242,8 +245,9 @@ TEST_F(PlotFile, EveryFailureShowsOneBoxAndChangesNothing)
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/bad.plot";
         StartCounting();
-        EXPECT_EQ(Load(c.content, "bad.plot"),
-                  std::vector<std::string>{"The plot file '" + path + "' is improperly formatted."});
+        EXPECT_EQ(
+            Load(c.content, "bad.plot"),
+            std::vector<std::string>{"The plot file '" + path + "' is improperly formatted."});
         EXPECT_EQ(Channels(), before);
         harness::Pump(100);
         EXPECT_EQ(listener.calls, 0);
@@ -253,7 +257,8 @@ TEST_F(PlotFile, EveryFailureShowsOneBoxAndChangesNothing)
     // A file that cannot be opened.
     const std::string missing = dir + "/no such folder/missing.plot";
     StartCounting();
-    EXPECT_EQ(LoadPath(missing), std::vector<std::string>{"Could not open the file '" + missing + "'"});
+    EXPECT_EQ(LoadPath(missing),
+              std::vector<std::string>{"Could not open the file '" + missing + "'"});
     EXPECT_EQ(Channels(), before);
     harness::Pump(100);
     EXPECT_EQ(listener.calls, 0);

@@ -75,7 +75,8 @@ wxImage RenderText(const wxString& text, int x, int y)
         dc.SetBackground(*wxBLACK_BRUSH);
         dc.Clear();
         dc.SetTextForeground(wxColour(255, 255, 255));
-        dc.SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
+        dc.SetFont(
+            wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
         dc.DrawText(text, x, y);
     }
     return bitmap.ConvertToImage();
@@ -89,7 +90,8 @@ void ExpectReadout(const wxImage& image, const wxString& text, int x, int x1)
     for (int py = 0; py < 16; ++py)
         for (int px = x; px < x1; ++px)
         {
-            ASSERT_EQ(At(image, px, py), At(expected, px, py)) << "'" << text << "' at " << px << ", " << py;
+            ASSERT_EQ(At(image, px, py), At(expected, px, py))
+                << "'" << text << "' at " << px << ", " << py;
             ink += At(expected, px, py).r > 128;
         }
     EXPECT_GT(ink, 20) << "no text was drawn for '" << text << "'";
@@ -110,10 +112,12 @@ protected:
         // The plot keeps its own size inside a panel, as in the program.
         plot = new TransferFunctionPlot(new wxPanel(frame));
         frame->Show(true);
-        plot->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
-            ++paints;
-            event.Skip();
-        });
+        plot->Bind(wxEVT_PAINT,
+                   [this](wxPaintEvent& event)
+                   {
+                       ++paints;
+                       event.Skip();
+                   });
         harness::Pump(100);
         plot->SetListener(&listener);
         StartCounting();
@@ -193,8 +197,8 @@ TEST_F(PlotView, StartUpState)
     EXPECT_EQ(plot->GetSize(), wxSize(550, 168));
     EXPECT_EQ(plot->GetName(), "panel");
     EXPECT_EQ(plot->GetBackgroundColour(), *wxBLACK);
-    for (const Channel* channel : {&plot->GetRedPoints(), &plot->GetGreenPoints(), &plot->GetBluePoints(),
-                                   &plot->GetAlphaPoints()})
+    for (const Channel* channel : {&plot->GetRedPoints(), &plot->GetGreenPoints(),
+                                   &plot->GetBluePoints(), &plot->GetAlphaPoints()})
         EXPECT_EQ(*channel, RAMP);
     EXPECT_EQ(plot->GetActiveChannelIndex(), 3);
     EXPECT_EQ(&plot->GetActiveChannel(), &plot->GetAlphaPoints());
@@ -257,8 +261,8 @@ TEST_F(PlotView, WindowShowsWhatTheDrawingCodeDraws)
     const wxPoint origin = plot->GetScreenPosition();
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    XImage* screen = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, 550, 168, AllPlanes,
-                               ZPixmap);
+    XImage* screen = XGetImage(display, DefaultRootWindow(display), origin.x, origin.y, 550, 168,
+                               AllPlanes, ZPixmap);
     ASSERT_NE(screen, nullptr);
     const wxImage image = Render(*plot);
     wxImage shown(550, 168);
@@ -272,7 +276,8 @@ TEST_F(PlotView, WindowShowsWhatTheDrawingCodeDraws)
 
     // The window's surface may step a slanted line one row apart from the memory bitmap's;
     // anything else must match exactly.
-    auto lineNear = [](const wxImage& picture, int x, int y) {
+    auto lineNear = [](const wxImage& picture, int x, int y)
+    {
         for (int dy = -1; dy <= 1; ++dy)
             if (y + dy >= 0 && y + dy < 168 && At(picture, x, y + dy) == GREY_RGB)
                 return true;
@@ -308,7 +313,8 @@ TEST_F(PlotView, WindowShowsWhatTheDrawingCodeDraws)
 
 TEST_F(PlotView, DrawAllShowsEveryChannelInItsColour)
 {
-    LoadFile("r 2\n0 0.75\n255 0.75\ng 2\n0 0.5\n255 0.5\nb 2\n0 0.25\n255 0.25\na 2\n0 0\n255 1\n");
+    LoadFile(
+        "r 2\n0 0.75\n255 0.75\ng 2\n0 0.5\n255 0.5\nb 2\n0 0.25\n255 0.25\na 2\n0 0\n255 1\n");
     const wxImage single = Render(*plot);
     plot->SetDrawAll(true);
     const wxImage all = Render(*plot);
@@ -341,7 +347,8 @@ TEST_F(PlotView, HistogramBarsStandUnderTheirDataValues)
 {
     // Height of bin j's bar in the histogram image (columns 2(j - 1) and 2(j - 1) + 1, growing
     // up from row 125); -1 when the two columns are not one clean bar on black.
-    auto barHeight = [](const wxImage& histogram, int j) {
+    auto barHeight = [](const wxImage& histogram, int j)
+    {
         int height = 0;
         while (height < 126 && At(histogram, 2 * (j - 1), 125 - height) == BAR_RGB)
             ++height;
@@ -351,7 +358,8 @@ TEST_F(PlotView, HistogramBarsStandUnderTheirDataValues)
                     return -1;
         return height;
     };
-    auto onlyBlackOrGrey = [](const wxImage& image) {
+    auto onlyBlackOrGrey = [](const wxImage& image)
+    {
         for (int y = 21; y < 147; ++y)
             for (int x = 22; x < 530; ++x)
                 if (At(image, x, y) != BLACK_RGB && At(image, x, y) != GREY_RGB)
@@ -442,13 +450,14 @@ TEST_F(PlotView, MoveGrabsWithinFourPixelsOfAMarker)
         int dx, dy;
         bool grabbed;
     } cases[] = {
-        {0, 0, true}, {4, 4, true}, {-4, -4, true}, {4, -4, true}, {-4, 4, true},
+        {0, 0, true},  {4, 4, true},  {-4, -4, true}, {4, -4, true},  {-4, 4, true},
         {5, 0, false}, {0, 5, false}, {-5, 0, false}, {0, -5, false}, {5, 5, false},
     };
     for (const wxPoint centre : {wxPoint(20, 148), wxPoint(530, 20)})
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(testing::Message() << "press at " << c.dx << ", " << c.dy << " from " << centre.x);
+            SCOPED_TRACE(testing::Message()
+                         << "press at " << c.dx << ", " << c.dy << " from " << centre.x);
             Press(centre.x + c.dx, centre.y + c.dy);
             EXPECT_EQ(plot->GetSelectedPoint(), c.grabbed ? (centre.x == 20 ? 0 : 1) : -1);
             Release(centre.x + c.dx, centre.y + c.dy);
@@ -532,7 +541,8 @@ TEST_F(PlotView, AddInsertsInOrderAndStopsAtSixtyFourPoints)
     AddAt(220, 100);
     EXPECT_EQ(plot->GetAlphaPoints().size(), 3u);
     AddAt(221, 116);
-    EXPECT_EQ(plot->GetAlphaPoints(), (Channel{P(0, 0.0f), P(100, 0.75f), P(100, 0.25f), P(255, 1.0f)}));
+    EXPECT_EQ(plot->GetAlphaPoints(),
+              (Channel{P(0, 0.0f), P(100, 0.75f), P(100, 0.25f), P(255, 1.0f)}));
     AddAt(21, 84);
     EXPECT_EQ(plot->GetAlphaPoints()[1], P(0, 0.5f));
 
@@ -544,7 +554,8 @@ TEST_F(PlotView, AddInsertsInOrderAndStopsAtSixtyFourPoints)
 
     // The side margins are held to the plot area: nothing lands out of order.
     const Channel before = plot->GetAlphaPoints();
-    for (const wxPoint press : {wxPoint(2, 84), wxPoint(19, 60), wxPoint(531, 84), wxPoint(548, 100)})
+    for (const wxPoint press :
+         {wxPoint(2, 84), wxPoint(19, 60), wxPoint(531, 84), wxPoint(548, 100)})
     {
         AddAt(press.x, press.y);
         EXPECT_EQ(plot->GetAlphaPoints(), before) << press.x;
@@ -593,11 +604,17 @@ TEST_F(PlotView, RemoveSparesTheEnds)
 TEST_F(PlotView, WhichActionsRepaintAndNotify)
 {
     const std::string goodFile = harness::TempDir() + "/good.plot";
-    harness::WriteFile(goodFile, "r 2\n0 0\n255 1\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0.5\n255 1\n");
+    harness::WriteFile(goodFile,
+                       "r 2\n0 0\n255 1\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0.5\n255 1\n");
     unsigned int counts[256] = {};
     counts[10] = 3;
 
-    enum Notify { NEVER, UNLESS_DEFERRED, ALWAYS };
+    enum Notify
+    {
+        NEVER,
+        UNLESS_DEFERRED,
+        ALWAYS
+    };
     struct Case
     {
         const char* name;
@@ -607,9 +624,15 @@ TEST_F(PlotView, WhichActionsRepaintAndNotify)
         Notify notify;
     } cases[] = {
         {"drag step", [&] { Press(530, 20); }, [&] { DragTo(530, 60); }, true, UNLESS_DEFERRED},
-        {"added point", [&] { plot->SetPointMode(PointMode::Add); }, [&] { Press(220, 84); }, true, UNLESS_DEFERRED},
-        {"removed point", [&] { AddAt(220, 84); plot->SetPointMode(PointMode::Remove); }, [&] { Press(220, 84); },
-         true, UNLESS_DEFERRED},
+        {"added point", [&] { plot->SetPointMode(PointMode::Add); }, [&] { Press(220, 84); }, true,
+         UNLESS_DEFERRED},
+        {"removed point",
+         [&]
+         {
+             AddAt(220, 84);
+             plot->SetPointMode(PointMode::Remove);
+         },
+         [&] { Press(220, 84); }, true, UNLESS_DEFERRED},
         {"Reset", [] {}, [&] { plot->Reset(); }, true, ALWAYS},
         {"successful load", [] {}, [&] { plot->LoadPlot(goodFile.c_str()); }, true, ALWAYS},
         {"SetListener", [] {}, [&] { plot->SetListener(&listener); }, false, ALWAYS},
@@ -619,15 +642,17 @@ TEST_F(PlotView, WhichActionsRepaintAndNotify)
         {"SetShowHistogram", [] {}, [&] { plot->SetShowHistogram(true); }, true, NEVER},
         {"channel selection", [] {}, [&] { plot->SelectBlue(); }, true, NEVER},
         {"SetPointMode", [] {}, [&] { plot->SetPointMode(PointMode::Remove); }, false, NEVER},
-        {"SetDeferUpdates", [] {}, [&] { plot->SetDeferUpdates(!plot->GetDeferUpdates()); }, false, NEVER},
+        {"SetDeferUpdates", [] {}, [&] { plot->SetDeferUpdates(!plot->GetDeferUpdates()); }, false,
+         NEVER},
         {"pick", [] {}, [&] { Press(530, 20); }, false, NEVER},
         {"release", [&] { Press(530, 20); }, [&] { Release(530, 20); }, false, NEVER},
         {"leave", [&] { Press(530, 20); }, [&] { Leave(); }, false, NEVER},
         {"wheel", [] {}, [&] { Mouse(wxEVT_MOUSEWHEEL, 300, 80, false); }, false, NEVER},
         {"motion without a selection", [] {}, [&] { DragTo(300, 80); }, false, NEVER},
-        {"Add at an existing point", [&] { plot->SetPointMode(PointMode::Add); }, [&] { Press(20, 100); }, false,
-         NEVER},
-        {"Remove on an end", [&] { plot->SetPointMode(PointMode::Remove); }, [&] { Press(20, 148); }, false, NEVER},
+        {"Add at an existing point", [&] { plot->SetPointMode(PointMode::Add); },
+         [&] { Press(20, 100); }, false, NEVER},
+        {"Remove on an end", [&] { plot->SetPointMode(PointMode::Remove); },
+         [&] { Press(20, 148); }, false, NEVER},
     };
     for (const bool deferred : {false, true})
         for (const Case& c : cases)
@@ -663,7 +688,8 @@ TEST_F(PlotView, ListenerRebuildsTheTextureFromTheChannels)
     plot->SetListener(&renderer);
     ASSERT_NE(renderer.texture.GetTextureName(), 0u);
 
-    auto alphaAt = [&](int entry) {
+    auto alphaAt = [&](int entry)
+    {
         harness::GLWindow::Get();
         float texels[256 * 4];
         glBindTexture(GL_TEXTURE_1D, renderer.texture.GetTextureName());
@@ -677,7 +703,8 @@ TEST_F(PlotView, ListenerRebuildsTheTextureFromTheChannels)
 
     plot->SetDeferUpdates(true);
     Drag(530, 84, 530, 148);
-    EXPECT_NEAR(alphaAt(255), 0.5f, 1.0f / 255.0f) << "deferred: the texture keeps the old function";
+    EXPECT_NEAR(alphaAt(255), 0.5f, 1.0f / 255.0f)
+        << "deferred: the texture keeps the old function";
     plot->NotifyListener();
     EXPECT_NEAR(alphaAt(255), 0.0f, 1e-6f);
 
@@ -717,7 +744,8 @@ TEST(ResourceFolder, FirstExistingCandidateWins)
     const std::string root = harness::TempDir();
     const std::string exeDir = root + "/prefix/bin";
     wxFileName::Mkdir(exeDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    auto normal = [](const std::string& path) {
+    auto normal = [](const std::string& path)
+    {
         wxFileName name = wxFileName::DirName(path);
         name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
         return name.GetPath();

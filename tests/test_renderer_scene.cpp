@@ -10,8 +10,8 @@
 #include <wx/sizer.h>
 
 #include "Camera.h"
-#include "Harness.h"
 #include "HalcosaRenderer.h"
+#include "Harness.h"
 
 namespace
 {
@@ -49,7 +49,8 @@ bool BlueNear(const harness::Pixels& pixels, ScreenPoint at)
         for (int dx = -1; dx <= 1; ++dx)
         {
             const int x = at.x + dx, y = at.y + dy;
-            if (x >= 0 && y >= 0 && x < pixels.width && y < pixels.height && IsOutlineBlue(pixels.At(x, y)))
+            if (x >= 0 && y >= 0 && x < pixels.width && y < pixels.height &&
+                IsOutlineBlue(pixels.At(x, y)))
                 return true;
         }
     return false;
@@ -57,7 +58,8 @@ bool BlueNear(const harness::Pixels& pixels, ScreenPoint at)
 
 std::string Describe(const uint8_t* p)
 {
-    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) +
+           ")";
 }
 
 void ExpectVectorEq(const Vector3& actual, const Vector3& expected, const std::string& what)
@@ -76,7 +78,8 @@ void ExpectPointEq(const Point3& actual, const Point3& expected, const std::stri
 
 bool SameVector(const Vector3& a, const Vector3& b)
 {
-    return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f && std::fabs(a.z - b.z) < 1e-6f;
+    return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.y - b.y) < 1e-6f &&
+           std::fabs(a.z - b.z) < 1e-6f;
 }
 
 // The camera as the canvas sets it up: the initial view with minimum distance 1.
@@ -98,7 +101,8 @@ protected:
 
     void SetUp() override
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "Renderer scene", wxPoint(0, 0), wxSize(WIDTH + 40, HEIGHT + 60));
+        frame = new wxFrame(nullptr, wxID_ANY, "Renderer scene", wxPoint(0, 0),
+                            wxSize(WIDTH + 40, HEIGHT + 60));
         frame->Show(true);
         renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
         // Laid out by a sizer, as in the main window: the canvas keeps the size it pins.
@@ -141,7 +145,8 @@ protected:
         renderer->GetEventHandler()->ProcessEvent(event);
     }
 
-    void SendMouse(wxEventType type, int x, int y, bool leftDown, int wheelRotation = 0, int wheelDelta = 120)
+    void SendMouse(wxEventType type, int x, int y, bool leftDown, int wheelRotation = 0,
+                   int wheelDelta = 120)
     {
         wxMouseEvent event(type);
         event.m_x = x;
@@ -184,7 +189,8 @@ protected:
     {
         std::vector<ScreenPoint> points;
         for (const LineSegment& edge : renderer->GetCube().GetFrame().edges)
-            points.push_back(Project(renderer->GetCamera(), edge.start + (edge.end - edge.start) * 0.5f));
+            points.push_back(
+                Project(renderer->GetCamera(), edge.start + (edge.end - edge.start) * 0.5f));
         return points;
     }
 
@@ -194,16 +200,19 @@ protected:
         {
             const uint8_t* p = pixels.At(at.x, at.y);
             if (drawn)
-                EXPECT_TRUE(IsSliceGrey(p)) << what << ": slice at " << at.x << "," << at.y << " is " << Describe(p);
+                EXPECT_TRUE(IsSliceGrey(p))
+                    << what << ": slice at " << at.x << "," << at.y << " is " << Describe(p);
             else
-                EXPECT_TRUE(IsBlack(p)) << what << ": no slice at " << at.x << "," << at.y << " but " << Describe(p);
+                EXPECT_TRUE(IsBlack(p))
+                    << what << ": no slice at " << at.x << "," << at.y << " but " << Describe(p);
         }
     }
 
     void ExpectOutlineDrawn(const harness::Pixels& pixels, bool drawn, const std::string& what)
     {
         for (const ScreenPoint& at : EdgeMidpoints())
-            EXPECT_EQ(BlueNear(pixels, at), drawn) << what << ": edge midpoint " << at.x << "," << at.y;
+            EXPECT_EQ(BlueNear(pixels, at), drawn)
+                << what << ": edge midpoint " << at.x << "," << at.y;
     }
 };
 
@@ -219,21 +228,23 @@ TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCame
     DrawFull();
     const harness::Pixels pixels = Screen();
 
-    for (const ScreenPoint& at : {ScreenPoint{0, 0}, ScreenPoint{WIDTH - 1, HEIGHT - 1}, ScreenPoint{WIDTH / 2, 20},
-                                  ScreenPoint{20, HEIGHT / 2}})
+    for (const ScreenPoint& at : {ScreenPoint{0, 0}, ScreenPoint{WIDTH - 1, HEIGHT - 1},
+                                  ScreenPoint{WIDTH / 2, 20}, ScreenPoint{20, HEIGHT / 2}})
         EXPECT_TRUE(IsBlack(pixels.At(at.x, at.y))) << "background at " << at.x << "," << at.y;
 
     ExpectOutlineDrawn(pixels, true, "first frame");
 
     // One slice through the middle, perpendicular to the line of sight.
     const Camera& camera = renderer->GetCamera();
-    ExpectVectorEq(renderer->GetCube().GetViewDirection(), camera.GetViewDirection(), "slicing direction");
+    ExpectVectorEq(renderer->GetCube().GetViewDirection(), camera.GetViewDirection(),
+                   "slicing direction");
     const std::vector<Point3> corners = SliceCorners();
     ASSERT_GE(corners.size(), 3u);
     Point3 centre;
     for (const Point3& c : corners)
     {
-        EXPECT_NEAR(Dot(c, camera.GetViewDirection()), 0.0f, 1e-5f) << "corner off the middle plane";
+        EXPECT_NEAR(Dot(c, camera.GetViewDirection()), 0.0f, 1e-5f)
+            << "corner off the middle plane";
         centre = centre + Vector3(c.x, c.y, c.z) / static_cast<float>(corners.size());
     }
     EXPECT_NEAR(Length(centre - Point3()), 0.0f, 1e-5f);
@@ -247,7 +258,8 @@ TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCame
     for (const Point3& c : corners)
     {
         const ScreenPoint outside = Project(camera, centre + (c - centre) * 1.12f);
-        EXPECT_FALSE(IsSliceGrey(pixels.At(outside.x, outside.y))) << "beyond corner " << outside.x << "," << outside.y;
+        EXPECT_FALSE(IsSliceGrey(pixels.At(outside.x, outside.y)))
+            << "beyond corner " << outside.x << "," << outside.y;
     }
 
     // No faces: inside the front face, below the slice, stays black; with the faces on, the
@@ -265,8 +277,8 @@ TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCame
 
 TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
 {
-    const Color colours[] = {Color(0.2f, 0.4f, 0.6f), Color(1, 1, 1, 1), Color(1, 0, 0, 0.5f), Color(0, 0, 0, 0),
-                             Color(0, 1, 0, 0.75f)};
+    const Color colours[] = {Color(0.2f, 0.4f, 0.6f), Color(1, 1, 1, 1), Color(1, 0, 0, 0.5f),
+                             Color(0, 0, 0, 0), Color(0, 1, 0, 0.75f)};
     for (const Color& c : colours)
     {
         DrawFull();
@@ -412,7 +424,8 @@ TEST_F(RendererScene, ResizeKeepsTheVerticalFieldOfViewAndWidensTheHorizontal)
         glGetFloatv(GL_PROJECTION_MATRIX, projection);
         const float aspect = static_cast<float>(size.w) / static_cast<float>(size.h);
         EXPECT_FLOAT_EQ(projection[5], 2.0f) << what << ": half-height 0.5 at distance 1";
-        EXPECT_FLOAT_EQ(projection[0], 2.0f / aspect) << what << ": half-width aspect/2 at distance 1";
+        EXPECT_FLOAT_EQ(projection[0], 2.0f / aspect)
+            << what << ": half-width aspect/2 at distance 1";
         EXPECT_FLOAT_EQ(projection[10], -101.0f / 99.0f) << what;
         EXPECT_FLOAT_EQ(projection[14], -200.0f / 99.0f) << what;
         EXPECT_FLOAT_EQ(projection[11], -1.0f) << what;
@@ -494,8 +507,10 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
         EXPECT_TRUE(renderer->NeedsRedraw()) << what;
         // The turn shows in the slicing at the next full frame.
         DrawFull();
-        ExpectVectorEq(renderer->GetCube().GetViewDirection(), reference.GetForward(), what + ", planes");
-        EXPECT_EQ(!SameVector(renderer->GetCamera().GetForward(), before.GetForward()), row.turns) << what;
+        ExpectVectorEq(renderer->GetCube().GetViewDirection(), reference.GetForward(),
+                       what + ", planes");
+        EXPECT_EQ(!SameVector(renderer->GetCamera().GetForward(), before.GetForward()), row.turns)
+            << what;
         reference = renderer->GetCamera();
     }
 
@@ -508,8 +523,9 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
 
 TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
 {
-    const int keys[] = {'Q', 'E', 'a', 'd', 'z', ' ', '0', WXK_LEFT, WXK_RIGHT, WXK_UP, WXK_DOWN,
-                        WXK_ESCAPE, WXK_RETURN, WXK_SHIFT, WXK_NUMPAD4, WXK_F1};
+    const int keys[] = {'Q',        'E',       'a',         'd',    'z',      ' ',
+                        '0',        WXK_LEFT,  WXK_RIGHT,   WXK_UP, WXK_DOWN, WXK_ESCAPE,
+                        WXK_RETURN, WXK_SHIFT, WXK_NUMPAD4, WXK_F1};
     renderer->SetFrameTime(0.05f);
     renderer->SetOnlyOnChange(true);
     DrawFull();
@@ -518,8 +534,10 @@ TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
     for (int key : keys)
     {
         SendKey(key);
-        ExpectPointEq(renderer->GetCamera().GetPosition(), before.GetPosition(), "key " + std::to_string(key));
-        ExpectVectorEq(renderer->GetCamera().GetForward(), before.GetForward(), "key " + std::to_string(key));
+        ExpectPointEq(renderer->GetCamera().GetPosition(), before.GetPosition(),
+                      "key " + std::to_string(key));
+        ExpectVectorEq(renderer->GetCamera().GetForward(), before.GetForward(),
+                       "key " + std::to_string(key));
         EXPECT_FALSE(renderer->NeedsRedraw()) << "key " << key;
         EXPECT_FALSE(renderer->IsViewChanged()) << "key " << key;
         EXPECT_EQ(renderer->GetSettleTime(), 0.0f) << "key " << key;
@@ -542,9 +560,11 @@ TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
     const Vector3 planes = renderer->GetCube().GetViewDirection();
     for (const auto& row : rows)
     {
-        const std::string what = "rotation " + std::to_string(row.rotation) + " / " + std::to_string(row.delta);
+        const std::string what =
+            "rotation " + std::to_string(row.rotation) + " / " + std::to_string(row.delta);
         SendMouse(wxEVT_MOUSEWHEEL, 10, 10, false, row.rotation, row.delta);
-        reference.Zoom(dt * (static_cast<float>(row.rotation) / static_cast<float>(row.delta)) * 25.0f);
+        reference.Zoom(dt * (static_cast<float>(row.rotation) / static_cast<float>(row.delta)) *
+                       25.0f);
         ExpectPointEq(renderer->GetCamera().GetPosition(), reference.GetPosition(), what);
         EXPECT_EQ(renderer->GetSettleTime(), 0.5f) << what;
         EXPECT_TRUE(renderer->NeedsRedraw()) << what;
@@ -590,7 +610,8 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
         EXPECT_TRUE(renderer->IsViewChanged()) << what;
         EXPECT_TRUE(renderer->NeedsRedraw()) << what;
         DrawFull();
-        ExpectVectorEq(renderer->GetCube().GetViewDirection(), reference.GetForward(), what + ", planes");
+        ExpectVectorEq(renderer->GetCube().GetViewDirection(), reference.GetForward(),
+                       what + ", planes");
     }
     // Dragging right and down lifted the eye and turned it: a negative yaw, a negative pitch.
     SendMouse(wxEVT_LEFT_UP, 90, 150, false);
@@ -601,7 +622,8 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
     // Moving without the button does nothing.
     const Camera before = renderer->GetCamera();
     SendMouse(wxEVT_MOTION, 300, 300, false);
-    ExpectPointEq(renderer->GetCamera().GetPosition(), before.GetPosition(), "motion without button");
+    ExpectPointEq(renderer->GetCamera().GetPosition(), before.GetPosition(),
+                  "motion without button");
     EXPECT_FALSE(renderer->NeedsRedraw());
     EXPECT_FALSE(renderer->IsViewChanged());
 }
@@ -620,7 +642,8 @@ TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames
     {
         renderer->Draw();
         ++quickFrames;
-        ExpectVectorEq(renderer->GetCube().GetViewDirection(), before, "quick frame " + std::to_string(quickFrames));
+        ExpectVectorEq(renderer->GetCube().GetViewDirection(), before,
+                       "quick frame " + std::to_string(quickFrames));
         ASSERT_LT(quickFrames, 10);
     }
     EXPECT_EQ(quickFrames, 4);

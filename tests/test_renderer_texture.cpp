@@ -12,8 +12,8 @@
 #include <wx/sizer.h>
 
 #include "Camera.h"
-#include "Harness.h"
 #include "HalcosaRenderer.h"
+#include "Harness.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -62,15 +62,14 @@ struct Fragment
 
 std::string Describe(const Fragment& f)
 {
-    return "rgb*a (" + std::to_string(f.r) + ", " + std::to_string(f.g) + ", " + std::to_string(f.b) +
-           ") alpha " + std::to_string(f.a);
+    return "rgb*a (" + std::to_string(f.r) + ", " + std::to_string(f.g) + ", " +
+           std::to_string(f.b) + ") alpha " + std::to_string(f.a);
 }
 
-const char* const RED_ONLY_PLOT =
-    "r 2\n0 0\n255 1\n"
-    "g 2\n0 0\n255 0\n"
-    "b 2\n0 0\n255 0\n"
-    "a 2\n0 0\n255 1\n";
+const char* const RED_ONLY_PLOT = "r 2\n0 0\n255 1\n"
+                                  "g 2\n0 0\n255 0\n"
+                                  "b 2\n0 0\n255 0\n"
+                                  "a 2\n0 0\n255 1\n";
 
 }  // namespace
 
@@ -90,7 +89,8 @@ protected:
         harness::WriteFile(dir + "ramp.vt", "# a ramp along x\n1\n32 32 32 1\nRAW ramp.raw\n");
 
         harness::ModalRecorder recorder;
-        frame = new wxFrame(nullptr, wxID_ANY, "Renderer texture", wxPoint(0, 0), wxSize(WIDTH + 40, HEIGHT + 300));
+        frame = new wxFrame(nullptr, wxID_ANY, "Renderer texture", wxPoint(0, 0),
+                            wxSize(WIDTH + 40, HEIGHT + 300));
         frame->Show(true);
         renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
         panel = new TransferFunctionWidget(frame);
@@ -146,7 +146,6 @@ protected:
             f.b = b[2] / 255.0f;
             f.a = 1.0f - (w[1] - b[1]) / 255.0f;
             fragments.push_back(f);
-
         }
         return fragments;
     }
@@ -179,8 +178,9 @@ protected:
 
 TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
 {
-    EXPECT_TRUE(constructionBoxes.empty()) << constructionBoxes.size() << " boxes, the first: "
-                                           << (constructionBoxes.empty() ? "" : constructionBoxes[0].message);
+    EXPECT_TRUE(constructionBoxes.empty())
+        << constructionBoxes.size()
+        << " boxes, the first: " << (constructionBoxes.empty() ? "" : constructionBoxes[0].message);
     MakeCurrent();
     const GLuint program = renderer->GetShaderProgram().ProgramName();
     ASSERT_NE(program, 0u);
@@ -193,7 +193,8 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
         const char* name;
         int components;
         float expected[3];
-    } floats[] = {{"LDir", 3, {0, 0, 1}}, {"LDiffuse", 3, {1, 1, 1}}, {"Ambient", 3, {0.1f, 0.1f, 0.1f}}};
+    } floats[] = {
+        {"LDir", 3, {0, 0, 1}}, {"LDiffuse", 3, {1, 1, 1}}, {"Ambient", 3, {0.1f, 0.1f, 0.1f}}};
     for (const auto& u : floats)
     {
         const GLint location = glGetUniformLocation(program, u.name);
@@ -307,7 +308,8 @@ TEST_F(RendererTexture, RedOnlyTransferFunctionFromAPlotFileMakesThePictureRed)
     }
 
     // A zero red channel leaves only the ambient term in all three.
-    harness::WriteFile(dir + "black.plot", "r 2\n0 0\n255 0\ng 2\n0 0\n255 0\nb 2\n0 0\n255 0\na 2\n0 0\n255 1\n");
+    harness::WriteFile(dir + "black.plot",
+                       "r 2\n0 0\n255 0\ng 2\n0 0\n255 0\nb 2\n0 0\n255 0\na 2\n0 0\n255 1\n");
     panel->GetPlot()->LoadPlot((dir + "black.plot").c_str());
     const std::vector<Fragment> dark = Fragments();
     for (size_t i = 0; i < dark.size(); ++i)
@@ -342,9 +344,11 @@ TEST_F(RendererTexture, LightDirectionAgainstTheNormalsDarkensThePicture)
         {
             const Fragment& f = fragments[i];
             const float t = RampValue(SAMPLE_X[i]) / 255.0f;
-            const std::string what = std::string(row.name) + ", x = " + std::to_string(SAMPLE_X[i]) + ": " + Describe(f);
+            const std::string what =
+                std::string(row.name) + ", x = " + std::to_string(SAMPLE_X[i]) + ": " + Describe(f);
             const float red = std::max(0.0f, std::min(1.0f, 0.1f + row.lightColor.r * t * diffuse));
-            const float green = std::max(0.0f, std::min(1.0f, 0.1f + row.lightColor.g * t * diffuse));
+            const float green =
+                std::max(0.0f, std::min(1.0f, 0.1f + row.lightColor.g * t * diffuse));
             EXPECT_NEAR(f.a, t, 0.02f) << what;
             EXPECT_NEAR(f.r, red * t, 0.02f) << what;
             EXPECT_NEAR(f.g, green * t, 0.02f) << what;
@@ -450,12 +454,15 @@ TEST_F(RendererTexture, EveryNotificationRebuildsTheTransferTextureEvenWithoutAC
         const std::vector<float> texels = TransferTexels();
         for (int i : {0, 64, 128, 200, 255})
             for (int c = 0; c < 4; ++c)
-                EXPECT_NEAR(texels[4 * i + c], i / 255.0f, 1e-6f) << row.name << ": entry " << i << " channel " << c;
+                EXPECT_NEAR(texels[4 * i + c], i / 255.0f, 1e-6f)
+                    << row.name << ": entry " << i << " channel " << c;
         const std::vector<Fragment> restored = Fragments();
         for (size_t i = 0; i < restored.size(); ++i)
         {
-            EXPECT_NEAR(restored[i].r, reference[i].r, 1.5f / 255.0f) << row.name << ": " << Describe(restored[i]);
-            EXPECT_NEAR(restored[i].a, reference[i].a, 1.5f / 255.0f) << row.name << ": " << Describe(restored[i]);
+            EXPECT_NEAR(restored[i].r, reference[i].r, 1.5f / 255.0f)
+                << row.name << ": " << Describe(restored[i]);
+            EXPECT_NEAR(restored[i].a, reference[i].a, 1.5f / 255.0f)
+                << row.name << ": " << Describe(restored[i]);
         }
     }
 }
@@ -493,7 +500,8 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
         const char* message;
     } rows[] = {
         {"missing.vt", "The Volume Texture Description file could not be opened: missing.vt"},
-        {"version2.vt", "The Volume Texture Description file version '2' is not supported: version2.vt"},
+        {"version2.vt",
+         "The Volume Texture Description file version '2' is not supported: version2.vt"},
         {"noraw.vt", nullptr},
     };
     for (const auto& row : rows)
@@ -508,7 +516,8 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
         if (row.message)
             EXPECT_EQ(recorder.ErrorMessages()[0], row.message);
         else
-            EXPECT_EQ(recorder.ErrorMessages()[0], "The Volume Texture could not be opened: " + dir + "missing.raw");
+            EXPECT_EQ(recorder.ErrorMessages()[0],
+                      "The Volume Texture could not be opened: " + dir + "missing.raw");
         EXPECT_EQ(untouched.width, 7u) << row.name;
         EXPECT_EQ(renderer->GetVolumeTexture().TextureName(), texture) << row.name;
         EXPECT_EQ(renderer->GetHistogram(histogram, 256), 0);

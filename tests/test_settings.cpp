@@ -17,8 +17,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "Harness.h"
 #include "HalcosaRenderer.h"
+#include "Harness.h"
 #include "MainWindow.h"
 #include "TransferFunctionWidget.h"
 
@@ -27,8 +27,8 @@ namespace
 
 std::string Text(const Color& c)
 {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ", " + std::to_string(c.a) + ")";
 }
 
 }  // namespace
@@ -120,7 +120,8 @@ protected:
 
     std::vector<std::string> LightFields() const
     {
-        return {window->GetLightXText()->GetValue().ToStdString(), window->GetLightYText()->GetValue().ToStdString(),
+        return {window->GetLightXText()->GetValue().ToStdString(),
+                window->GetLightYText()->GetValue().ToStdString(),
                 window->GetLightZText()->GetValue().ToStdString()};
     }
 
@@ -160,11 +161,14 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         const char* tooltip;
     } checks[] = {
         {ID_DRAW_CUBE, "Draw Cube", false, "Enable/Diable drawing the faces of the bonding cube."},
-        {ID_DRAW_OUTLINE, "Draw Outline", true, "Enable/Diable drawing the outline of the bonding cube."},
+        {ID_DRAW_OUTLINE, "Draw Outline", true,
+         "Enable/Diable drawing the outline of the bonding cube."},
         {ID_DRAW_PLANES, "Draw Planes", true, "Enable/Diable drawing the volume slicing planes."},
         {ID_USE_TEXTURE, "Use Texture", false, "Enable/Diable display of the loaded data set."},
-        {ID_DETACH_CAMERA, "Detach Camera", false, "Detach/Attach slicing planes to the viewing direction of the camera."},
-        {ID_REAL_TIME, "Real-Time", true, "Disable to only render the volume data set when something changes."},
+        {ID_DETACH_CAMERA, "Detach Camera", false,
+         "Detach/Attach slicing planes to the viewing direction of the camera."},
+        {ID_REAL_TIME, "Real-Time", true,
+         "Disable to only render the volume data set when something changes."},
     };
     for (const auto& c : checks)
     {
@@ -237,7 +241,8 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         EXPECT_EQ(f.field->GetToolTipText(), f.tooltip);
         EXPECT_EQ(f.field->GetName(), "text");
         EXPECT_EQ(f.field->GetSize().x, 60);
-        EXPECT_LT(f.field->GetId(), 0) << "created with id -1, which the toolkit turns into an automatic id";
+        EXPECT_LT(f.field->GetId(), 0)
+            << "created with id -1, which the toolkit turns into an automatic id";
     }
 
     const struct
@@ -247,10 +252,14 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         Color colour;
         const char* tooltip;
     } swatches[] = {
-        {window->GetBackgroundColorBox(), ID_BACKGROUND_COLOR, Color(0, 0, 0), "Set the background color of the volume renderer."},
-        {window->GetCubeColorBox(), ID_CUBE_COLOR, Color(0, 0, 1), "Set the color of the bounding cube faces."},
-        {window->GetOutlineColorBox(), ID_OUTLINE_COLOR, Color(0, 0, 1), "Set the color of the bounding cube outline."},
-        {window->GetPlaneColorBox(), ID_PLANE_COLOR, Color(0.5f, 0.5f, 0.5f), "Set the color of the slicing planes."},
+        {window->GetBackgroundColorBox(), ID_BACKGROUND_COLOR, Color(0, 0, 0),
+         "Set the background color of the volume renderer."},
+        {window->GetCubeColorBox(), ID_CUBE_COLOR, Color(0, 0, 1),
+         "Set the color of the bounding cube faces."},
+        {window->GetOutlineColorBox(), ID_OUTLINE_COLOR, Color(0, 0, 1),
+         "Set the color of the bounding cube outline."},
+        {window->GetPlaneColorBox(), ID_PLANE_COLOR, Color(0.5f, 0.5f, 0.5f),
+         "Set the color of the slicing planes."},
         {window->GetLightColorBox(), ID_LIGHT_COLOR, Color(1, 1, 1),
          "Set the color of the directional light used by the volume renderer."},
     };
@@ -272,10 +281,12 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
     for (wxWindow* child : window->GetChildren())
         if (wxStaticText* text = dynamic_cast<wxStaticText*>(child))
             labels.push_back(text->GetLabel());
-    for (const char* label : {"Resolution: ", "Backgound Color   ", "Cube Color   ", "Outline Color   ", "Plane Color   ",
-                              "Light Color   ", "Light Direction", "X:", "Y:", "Z:", "Planes", "Data Set", "(none)",
-                              "0x0x0", "FPS: 00.0000"})
-        EXPECT_NE(std::find(labels.begin(), labels.end(), wxString(label)), labels.end()) << "label \"" << label << "\"";
+    for (const char* label :
+         {"Resolution: ", "Backgound Color   ", "Cube Color   ", "Outline Color   ",
+          "Plane Color   ", "Light Color   ", "Light Direction", "X:", "Y:", "Z:", "Planes",
+          "Data Set", "(none)", "0x0x0", "FPS: 00.0000"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), wxString(label)), labels.end())
+            << "label \"" << label << "\"";
 
     // The renderer starts as the controls say.
     EXPECT_FALSE(renderer->IsDrawFaces());
@@ -427,16 +438,31 @@ TEST_F(Settings, SetNormalisesTheFieldsAndTreatsNonNumbersAsZero)
         std::vector<std::string> fields;
     } rows[] = {
         {"0", "0", "2", true, Vector3(0, 0, 1), {"0.000000", "0.000000", "1.000000"}},
-        {"1", "1", "0", true, Vector3(0.70710677f, 0.70710677f, 0), {"0.707107", "0.707107", "0.000000"}},
+        {"1",
+         "1",
+         "0",
+         true,
+         Vector3(0.70710677f, 0.70710677f, 0),
+         {"0.707107", "0.707107", "0.000000"}},
         {"-3", "0", "4", true, Vector3(-0.6f, 0, 0.8f), {"-0.600000", "0.000000", "0.800000"}},
-        {"0.5e1", "1.2e1", "0", true, Vector3(5.0f / 13, 12.0f / 13, 0), {"0.384615", "0.923077", "0.000000"}},
+        {"0.5e1",
+         "1.2e1",
+         "0",
+         true,
+         Vector3(5.0f / 13, 12.0f / 13, 0),
+         {"0.384615", "0.923077", "0.000000"}},
         {"abc", "0", "1", true, Vector3(0, 0, 1), {"0.000000", "0.000000", "1.000000"}},
         {"1x", "3", "4", true, Vector3(0, 0.6f, 0.8f), {"0.000000", "0.600000", "0.800000"}},
         {"nan", "3", "4", true, Vector3(0, 0.6f, 0.8f), {"0.000000", "0.600000", "0.800000"}},
         {"inf", "-inf", "-1", true, Vector3(0, 0, -1), {"0.000000", "0.000000", "-1.000000"}},
         {"1e999", "2", "0", true, Vector3(0, 1, 0), {"0.000000", "1.000000", "0.000000"}},
         // Components beyond single precision still give their direction.
-        {"3e38", "3e38", "0", true, Vector3(0.70710677f, 0.70710677f, 0), {"0.707107", "0.707107", "0.000000"}},
+        {"3e38",
+         "3e38",
+         "0",
+         true,
+         Vector3(0.70710677f, 0.70710677f, 0),
+         {"0.707107", "0.707107", "0.000000"}},
         // No direction at all: the previous one stays and is written back.
         {"0", "0", "0", false, Vector3(), {}},
         {"x", "y", "z", false, Vector3(), {}},
@@ -464,7 +490,9 @@ TEST_F(Settings, SetNormalisesTheFieldsAndTreatsNonNumbersAsZero)
         else
         {
             ExpectLight(Vector3(0, -1, 0), what + ": refused");
-            EXPECT_EQ(LightFields(), (std::vector<std::string>{"0.000000", "-1.000000", "0.000000"})) << what;
+            EXPECT_EQ(LightFields(),
+                      (std::vector<std::string>{"0.000000", "-1.000000", "0.000000"}))
+                << what;
             EXPECT_FALSE(renderer->NeedsRedraw()) << what << ": the renderer is not called";
         }
     }
@@ -485,8 +513,10 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
         float alpha;  // the alpha the renderer keeps
         std::function<Color()> rendererColour;
     } rows[] = {
-        {"background", window->GetBackgroundColorBox(), wxColour(0, 0, 0), wxColour(10, 20, 30), 0.0f,
-         [this] {
+        {"background", window->GetBackgroundColorBox(), wxColour(0, 0, 0), wxColour(10, 20, 30),
+         0.0f,
+         [this]
+         {
              MakeCurrent();
              GLfloat c[4];
              glGetFloatv(GL_COLOR_CLEAR_VALUE, c);
@@ -499,7 +529,8 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
         {"plane", window->GetPlaneColorBox(), wxColour(127, 127, 127), wxColour(200, 100, 50), 0.5f,
          [this] { return renderer->GetCube().GetPlaneColor(); }},
         {"light", window->GetLightColorBox(), wxColour(255, 255, 255), wxColour(77, 88, 99), 1.0f,
-         [this] {
+         [this]
+         {
              const Vector3 v = Uniform("LDiffuse");
              return Color(v.x, v.y, v.z, 1.0f);
          }},
@@ -510,14 +541,16 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
         const Color before = row.rendererColour();
         std::vector<wxColour> openedWith;
         int answer = wxID_CANCEL;
-        harness::ModalRecorder recorder([&](wxDialog* dialog) {
-            wxColourDialog* chooser = dynamic_cast<wxColourDialog*>(dialog);
-            if (!chooser)
-                return static_cast<int>(wxID_CANCEL);
-            openedWith.push_back(chooser->GetColourData().GetColour());
-            harness::ChooseColour(chooser, row.chosen);
-            return answer;
-        });
+        harness::ModalRecorder recorder(
+            [&](wxDialog* dialog)
+            {
+                wxColourDialog* chooser = dynamic_cast<wxColourDialog*>(dialog);
+                if (!chooser)
+                    return static_cast<int>(wxID_CANCEL);
+                openedWith.push_back(chooser->GetColourData().GetColour());
+                harness::ChooseColour(chooser, row.chosen);
+                return answer;
+            });
         renderer->Draw();
         DoubleClick(row.box);
         ASSERT_EQ(openedWith.size(), 1u) << row.name;
@@ -567,7 +600,10 @@ TEST_F(Settings, ResolutionGrowsTheFrameButNeverShrinksItBelowItsInitialSize)
     {
         int index;
         wxSize canvas;
-    } rows[] = {{3, wxSize(1024, 768)}, {2, wxSize(800, 600)}, {0, wxSize(320, 240)}, {1, wxSize(640, 480)},
+    } rows[] = {{3, wxSize(1024, 768)},
+                {2, wxSize(800, 600)},
+                {0, wxSize(320, 240)},
+                {1, wxSize(640, 480)},
                 {1, wxSize(640, 480)}};
     for (const auto& row : rows)
     {
@@ -584,16 +620,16 @@ TEST_F(Settings, ResolutionGrowsTheFrameButNeverShrinksItBelowItsInitialSize)
         // The whole canvas lies inside the frame's client area.
         const wxRect canvasRect(renderer->GetPosition(), renderer->GetSize());
         const wxRect client(wxPoint(0, 0), window->GetClientSize());
-        EXPECT_TRUE(client.Contains(canvasRect)) << what << ": canvas " << canvasRect.GetRight() << ","
-                                                 << canvasRect.GetBottom() << " client " << client.GetWidth() << "x"
-                                                 << client.GetHeight();
+        EXPECT_TRUE(client.Contains(canvasRect))
+            << what << ": canvas " << canvasRect.GetRight() << "," << canvasRect.GetBottom()
+            << " client " << client.GetWidth() << "x" << client.GetHeight();
         // Nothing else of the frame covers it.
         for (wxWindow* child : window->GetChildren())
             if (child != renderer && child->IsShown())
             {
                 EXPECT_FALSE(wxRect(child->GetPosition(), child->GetSize()).Intersects(canvasRect))
-                    << what << ": " << child->GetClassInfo()->GetClassName() << " \"" << child->GetLabel()
-                    << "\" over the canvas";
+                    << what << ": " << child->GetClassInfo()->GetClassName() << " \""
+                    << child->GetLabel() << "\" over the canvas";
             }
         if (row.canvas.x > 640)
         {
@@ -633,14 +669,14 @@ TEST_F(Settings, OnDemandFrameAfterAResolutionChangeFillsTheNewSize)
     {
         int x, y;
         bool grey;
-    } probes[] = {{512, 384, true}, {512, 240, true}, {512, 528, true}, {512, 220, false}, {512, 548, false},
-                  {5, 5, false},    {1018, 762, false}, {20, 384, false}};
+    } probes[] = {{512, 384, true},  {512, 240, true}, {512, 528, true},   {512, 220, false},
+                  {512, 548, false}, {5, 5, false},    {1018, 762, false}, {20, 384, false}};
     for (const auto& probe : probes)
     {
         const uint8_t* p = pixels.At(probe.x, probe.y);
         const bool grey = p[0] == p[2] && p[0] >= 63 && p[0] <= 64;
-        EXPECT_EQ(grey, probe.grey) << probe.x << "," << probe.y << ": " << int(p[0]) << " " << int(p[1]) << " "
-                                    << int(p[2]);
+        EXPECT_EQ(grey, probe.grey) << probe.x << "," << probe.y << ": " << int(p[0]) << " "
+                                    << int(p[1]) << " " << int(p[2]);
         if (!probe.grey)
         {
             EXPECT_EQ(p[0] + p[1] + p[2], 0) << probe.x << "," << probe.y;

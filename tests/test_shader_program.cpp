@@ -12,9 +12,11 @@ namespace
 {
 
 // The renderer's two sources (one line each, tab-separated statements).
-const char* VERTEX = "void main(){\tgl_TexCoord[0] = gl_MultiTexCoord0;\tgl_Position = ftransform();}";
+const char* VERTEX =
+    "void main(){\tgl_TexCoord[0] = gl_MultiTexCoord0;\tgl_Position = ftransform();}";
 const char* FRAGMENT =
-    "uniform sampler1D transferFunc;uniform sampler3D volTex;uniform vec3 Ambient;/* Light vector */"
+    "uniform sampler1D transferFunc;uniform sampler3D volTex;uniform vec3 Ambient;/* Light vector "
+    "*/"
     "uniform vec3 LDir;/* Light diffuse */uniform vec3 LDiffuse;void main(){\tvec4 tex = "
     "texture3D(volTex, gl_TexCoord[0].xyz);\t/* Unbias the normal vector */\tvec3 n = normalize( "
     "vec3(tex.gba) - 0.5 );\t/* Samples the transfer function */\tvec4 trans = "
@@ -25,7 +27,8 @@ const char* BROKEN_VERTEX = "void main(){ gl_Position = undeclaredThing; }";
 const char* BROKEN_FRAGMENT = "void main(){ gl_FragColor = vec4(1.0) +; }";
 // Compiles, but the linker finds no body for f.
 const char* UNLINKABLE_VERTEX = "void f();void main(){ f(); gl_Position = ftransform(); }";
-const char* FLAT_FRAGMENT = "uniform float Gain;uniform int Index;void main(){ gl_FragColor = vec4(Gain, float(Index), 0.0, 1.0); }";
+const char* FLAT_FRAGMENT = "uniform float Gain;uniform int Index;void main(){ gl_FragColor = "
+                            "vec4(Gain, float(Index), 0.0, 1.0); }";
 
 std::string ShaderLog(GLuint shader)
 {
@@ -235,7 +238,9 @@ TEST_F(ShaderProgramTest, ShaderFiles)
     const std::string vertexPath = dir + "/volume.vert";
     const std::string fragmentPath = dir + "/volume.frag";
     // Line feeds are dropped, so the statements must not depend on them.
-    harness::WriteFile(vertexPath, "void main(){\n\tgl_TexCoord[0] = gl_MultiTexCoord0;\n\tgl_Position = ftransform();\n}\n");
+    harness::WriteFile(
+        vertexPath,
+        "void main(){\n\tgl_TexCoord[0] = gl_MultiTexCoord0;\n\tgl_Position = ftransform();\n}\n");
     harness::WriteFile(fragmentPath, std::string(FRAGMENT) + "\n");
     {
         harness::ModalRecorder recorder;

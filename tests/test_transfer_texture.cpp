@@ -80,7 +80,8 @@ TEST(TransferFunctionSampling, RampConstantAndStepChannels)
     EXPECT_EQ(ramp[255], 1.0f);
 
     std::vector<float> step = Buffer(1);
-    TransferFunctionTexture::SampleChannel({P(0, a), P(100, b), P(100, c), P(255, d)}, step.data(), 1);
+    TransferFunctionTexture::SampleChannel({P(0, a), P(100, b), P(100, c), P(255, d)}, step.data(),
+                                           1);
     EXPECT_EQ(step[0], a);
     EXPECT_FLOAT_EQ(step[99], a + (b - a) * 99.0f / 100.0f);
     EXPECT_EQ(step[100], c);
@@ -152,7 +153,8 @@ void ExpectTexture(uint32_t name, const Channel channels[4])
         for (int c = 0; c < 4; ++c)
         {
             const float expected = std::fmin(std::fmax(Expected(channels[c], i), 0.0f), 1.0f);
-            ASSERT_NEAR(texels[4 * i + c], expected, 0.5f / 255.0f + 1e-6f) << "entry " << i << " channel " << c;
+            ASSERT_NEAR(texels[4 * i + c], expected, 0.5f / 255.0f + 1e-6f)
+                << "entry " << i << " channel " << c;
         }
 }
 
@@ -243,7 +245,8 @@ TEST(TransferFunctionTexture, BindAndUnbindRecordTheUnit)
     TransferFunctionTexture texture;
     ASSERT_TRUE(texture.Build(RAMP, RAMP, RAMP, RAMP));
     const GLint name = static_cast<GLint>(texture.GetTextureName());
-    auto bindingOn = [](int unit) {
+    auto bindingOn = [](int unit)
+    {
         GLint active = 0, binding = -1;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -251,7 +254,8 @@ TEST(TransferFunctionTexture, BindAndUnbindRecordTheUnit)
         glActiveTexture(static_cast<GLenum>(active));
         return binding;
     };
-    auto activeUnit = [] {
+    auto activeUnit = []
+    {
         GLint active = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
         return active - GL_TEXTURE0;

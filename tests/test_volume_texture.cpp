@@ -60,7 +60,8 @@ std::vector<uint8_t> ReferenceBlock(const Volume& v, uint32_t histogram[256])
                     const Vector3 unit = Normalize(g);
                     normal = Vector3(-unit.x, -unit.y, -unit.z);
                 }
-                uint8_t* texel = &block[4 * ((x + x0) + size_t(n) * ((y + y0) + size_t(n) * (z + z0)))];
+                uint8_t* texel =
+                    &block[4 * ((x + x0) + size_t(n) * ((y + y0) + size_t(n) * (z + z0)))];
                 texel[0] = s;
                 texel[1] = Encode(normal.x);
                 texel[2] = Encode(normal.y);
@@ -86,7 +87,8 @@ Volume RandomVolume(uint32_t w, uint32_t h, uint32_t d, int kind, uint32_t seed)
                 else if (kind == 1)
                     v.samples[i] = few[random() % 6];
                 else
-                    v.samples[i] = static_cast<uint8_t>((x * 7 + y * 3 + z * 5) % 256 + random() % 3);
+                    v.samples[i] =
+                        static_cast<uint8_t>((x * 7 + y * 3 + z * 5) % 256 + random() % 3);
             }
     return v;
 }
@@ -116,8 +118,9 @@ struct NamedKernel
 std::vector<NamedKernel> RunnableKernels()
 {
     std::vector<NamedKernel> kernels;
-    for (const NamedKernel& k : {NamedKernel{TexelKernel::Fastest, "fastest"}, NamedKernel{TexelKernel::Scalar, "scalar"},
-                                 NamedKernel{TexelKernel::Avx2, "avx2"}, NamedKernel{TexelKernel::Avx512, "avx512"}})
+    for (const NamedKernel& k :
+         {NamedKernel{TexelKernel::Fastest, "fastest"}, NamedKernel{TexelKernel::Scalar, "scalar"},
+          NamedKernel{TexelKernel::Avx2, "avx2"}, NamedKernel{TexelKernel::Avx512, "avx512"}})
         if (TexelKernelAvailable(k.kernel))
             kernels.push_back(k);
         else
@@ -152,11 +155,11 @@ GLint TextureSide(GLuint texture, GLenum which)
 
 TEST(TexelBlock, EveryPathMatchesTheReferenceByteForByte)
 {
-    const uint32_t sizes[][3] = {{1, 1, 1},   {1, 1, 9},   {9, 1, 1},   {1, 9, 1},   {2, 2, 2},
-                                 {3, 5, 7},   {17, 9, 3},  {16, 16, 16}, {40, 33, 5}, {8, 30, 31},
-                                 {64, 64, 64}, {100, 37, 61}, {10, 9, 40}, {130, 129, 2},
-                                 {15, 3, 2},   {24, 4, 4},  {25, 2, 3},  {31, 2, 3},   {32, 3, 2},
-                                 {33, 2, 2},   {47, 2, 3},  {48, 3, 2},  {49, 2, 2},   {257, 3, 2}};
+    const uint32_t sizes[][3] = {
+        {1, 1, 1},   {1, 1, 9},     {9, 1, 1},   {1, 9, 1},   {2, 2, 2},    {3, 5, 7},
+        {17, 9, 3},  {16, 16, 16},  {40, 33, 5}, {8, 30, 31}, {64, 64, 64}, {100, 37, 61},
+        {10, 9, 40}, {130, 129, 2}, {15, 3, 2},  {24, 4, 4},  {25, 2, 3},   {31, 2, 3},
+        {32, 3, 2},  {33, 2, 2},    {47, 2, 3},  {48, 3, 2},  {49, 2, 2},   {257, 3, 2}};
     const std::vector<NamedKernel> kernels = RunnableKernels();
     int seed = 1;
     for (const auto& size : sizes)
@@ -174,7 +177,8 @@ TEST(TexelBlock, EveryPathMatchesTheReferenceByteForByte)
                 for (bool fromStream : {false, true})
                 {
                     const TexelKernel kernel = named.kernel;
-                    SCOPED_TRACE(std::string(named.name) + (fromStream ? " from stream" : " from memory"));
+                    SCOPED_TRACE(std::string(named.name) +
+                                 (fromStream ? " from stream" : " from memory"));
                     TexelBlock block;
                     ASSERT_TRUE(block.Allocate(layout.BlockBytes()));
                     uint32_t histogram[256];
@@ -182,7 +186,8 @@ TEST(TexelBlock, EveryPathMatchesTheReferenceByteForByte)
                     if (fromStream)
                     {
                         std::istringstream in(Bytes(v));
-                        ASSERT_TRUE(FillTexelBlockFromStream(in, layout, block.Data(), histogram, kernel));
+                        ASSERT_TRUE(
+                            FillTexelBlockFromStream(in, layout, block.Data(), histogram, kernel));
                     }
                     else
                         FillTexelBlock(v.samples.data(), layout, block.Data(), histogram, kernel);
@@ -232,8 +237,8 @@ TEST(TexelBlock, NormalEncodingOnTheWholeDomain)
                 const int16_t* d = &differences[3 * i];
                 ADD_FAILURE() << "(" << d[0] << ", " << d[1] << ", " << d[2] << ") gives "
                               << int(encoded[3 * i]) << " " << int(encoded[3 * i + 1]) << " "
-                              << int(encoded[3 * i + 2]) << ", expected " << int(expected[3 * i]) << " "
-                              << int(expected[3 * i + 1]) << " " << int(expected[3 * i + 2]);
+                              << int(encoded[3 * i + 2]) << ", expected " << int(expected[3 * i])
+                              << " " << int(expected[3 * i + 1]) << " " << int(expected[3 * i + 2]);
             }
         EXPECT_EQ(mismatches, 0u);
     }
@@ -286,7 +291,8 @@ TEST(TexelBlock, GradientConstantAndPlacementCases)
                 for (uint32_t x = 0; x < 6; ++x)
                 {
                     const uint8_t* texel = &block[layout.TexelOffset(x, y, z)];
-                    ASSERT_EQ(std::vector<int>(texel, texel + 4), (std::vector<int>{77, 127, 127, 127}));
+                    ASSERT_EQ(std::vector<int>(texel, texel + 4),
+                              (std::vector<int>{77, 127, 127, 127}));
                 }
         for (int i = 0; i < 256; ++i)
             EXPECT_EQ(histogram[i], i == 77 ? 120u : 0u) << i;
@@ -371,9 +377,10 @@ protected:
     // A description file beside its raw samples.
     void WriteDataSet(const std::string& name, const Volume& v, const std::string& rawName)
     {
-        harness::WriteFile(folder + name, "# made by the test\n1\n" + std::to_string(v.width) + " " +
-                                              std::to_string(v.height) + " " +
-                                              std::to_string(v.depth) + " 1\nRAW " + rawName + "\n");
+        harness::WriteFile(folder + name, "# made by the test\n1\n" + std::to_string(v.width) +
+                                              " " + std::to_string(v.height) + " " +
+                                              std::to_string(v.depth) + " 1\nRAW " + rawName +
+                                              "\n");
         harness::WriteFile(folder + rawName, Bytes(v));
     }
 
@@ -422,7 +429,8 @@ TEST_F(VolumeTextureTest, UploadedTextureEqualsTheReferenceBlock)
         EXPECT_EQ(TextureSide(texture.TextureName(), GL_TEXTURE_DEPTH), GLint(side));
         const std::vector<uint8_t> texels = ReadBackTexture(texture.TextureName(), side);
         EXPECT_EQ(FirstDifference(expected, texels.data(), expected.size()), "");
-        EXPECT_EQ(Histogram(texture), std::vector<unsigned>(expectedHistogram, expectedHistogram + 256));
+        EXPECT_EQ(Histogram(texture),
+                  std::vector<unsigned>(expectedHistogram, expectedHistogram + 256));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
         if (c.d == 113)
@@ -431,8 +439,9 @@ TEST_F(VolumeTextureTest, UploadedTextureEqualsTheReferenceBlock)
             const size_t slice = size_t(256) * 256 * 4;
             for (size_t k = 0; k < 256; ++k)
             {
-                const bool anyData = std::any_of(texels.begin() + k * slice, texels.begin() + (k + 1) * slice,
-                                                 [](uint8_t b) { return b != 0; });
+                const bool anyData =
+                    std::any_of(texels.begin() + k * slice, texels.begin() + (k + 1) * slice,
+                                [](uint8_t b) { return b != 0; });
                 EXPECT_EQ(anyData, k >= 71 && k <= 183) << "slice " << k;
             }
         }
@@ -484,7 +493,8 @@ TEST_F(VolumeTextureTest, EveryFailureShowsOneBoxAndChangesNothing)
         {"# only a comment", "Version number could not be read: bad.vt"},
         {"-1\n4 4 4 1\nRAW good.raw\n", "Version number could not be read: bad.vt"},
         {"", "Version number could not be read: bad.vt"},
-        {"2\n4 4 4 1\nRAW good.raw\n", "The Volume Texture Description file version '2' is not supported: bad.vt"},
+        {"2\n4 4 4 1\nRAW good.raw\n",
+         "The Volume Texture Description file version '2' is not supported: bad.vt"},
         {"#x\n0\n", "The Volume Texture Description file version '0' is not supported: bad.vt"},
         {"1\n", "Unexpected end of file: bad.vt"},
         {"1", "Unexpected end of file: bad.vt"},
@@ -499,15 +509,18 @@ TEST_F(VolumeTextureTest, EveryFailureShowsOneBoxAndChangesNothing)
         {"1\n4 4 4 1\n  \nRAW good.raw\n", "File type could not be read: bad.vt"},
         {"1\n4 4 4 1\nraw good.raw\n", "Unsuported image type 'raw': bad.vt"},
         {"1\n4 4 4 1\nPNG good.raw\n", "Unsuported image type 'PNG': bad.vt"},
-        {"1\n4 4 4 1\nRAW missing.raw\n", "The Volume Texture could not be opened: " + folder + "missing.raw"},
+        {"1\n4 4 4 1\nRAW missing.raw\n",
+         "The Volume Texture could not be opened: " + folder + "missing.raw"},
         {"1\n4 4 4 1\nRAW .\n", "The Volume Texture could not be opened: " + folder + "."},
         // Limits that the file format does not state.
         {"1\n4 0 4 1\nRAW good.raw\n", "The volume size 4 x 0 x 4 has a dimension of 0: bad.vt"},
         {"1\n4 4 4 2\nRAW good.raw\n", "Two-component data sets are not supported: bad.vt"},
         {"1\n65536 65536 1 1\nRAW good.raw\n",
          "The volume data of 65536 x 65536 x 1 x 1 bytes does not fit in 32 bits: bad.vt"},
-        {"1\n100000 1 1 1\nRAW missing.raw\n", "*exceeds the largest 3D texture of the graphics driver*"},
-        {"1\n1 2000 1 1\nRAW big.raw\n", "The graphics driver cannot hold a volume texture of 2000 x 2000 x 2000 texels: bad.vt"},
+        {"1\n100000 1 1 1\nRAW missing.raw\n",
+         "*exceeds the largest 3D texture of the graphics driver*"},
+        {"1\n1 2000 1 1\nRAW big.raw\n",
+         "The graphics driver cannot hold a volume texture of 2000 x 2000 x 2000 texels: bad.vt"},
     };
     for (const Case& c : cases)
     {
@@ -532,7 +545,8 @@ TEST_F(VolumeTextureTest, EveryFailureShowsOneBoxAndChangesNothing)
         ASSERT_EQ(messages.size(), 1u);
         ASSERT_EQ(recorder.Records().size(), 1u);
         if (c.message[0] == '*')
-            EXPECT_NE(messages[0].find(c.message.substr(1, c.message.size() - 2)), std::string::npos)
+            EXPECT_NE(messages[0].find(c.message.substr(1, c.message.size() - 2)),
+                      std::string::npos)
                 << messages[0];
         else
             EXPECT_EQ(messages[0], c.message);
@@ -583,7 +597,8 @@ TEST_F(VolumeTextureTest, ReloadReplacesAndShortRawFileLoadsWithZeros)
     EXPECT_EQ(TextureSide(texture.TextureName(), GL_TEXTURE_WIDTH), 4);
     EXPECT_FALSE(texture.LoadRaw(folder + "first.raw", 4, 4, 4, 0));
     EXPECT_EQ(recorder.ErrorMessages(),
-              std::vector<std::string>{"The number of components must be 1 or 2: " + folder + "first.raw"});
+              std::vector<std::string>{"The number of components must be 1 or 2: " + folder +
+                                       "first.raw"});
 
     const GLuint last = texture.TextureName();
     {
@@ -643,7 +658,8 @@ TEST_F(VolumeTextureTest, BindAndUnbindOnUnits)
     ASSERT_TRUE(texture.Load("b.vt", folder, nullptr));
     const GLint name = GLint(texture.TextureName());
 
-    auto bindingOn = [](int unit) {
+    auto bindingOn = [](int unit)
+    {
         GLint active = 0, binding = -1;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -651,7 +667,8 @@ TEST_F(VolumeTextureTest, BindAndUnbindOnUnits)
         glActiveTexture(active);
         return binding;
     };
-    auto activeUnit = [] {
+    auto activeUnit = []
+    {
         GLint active = 0;
         glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
         return active - GL_TEXTURE0;

@@ -1,4 +1,5 @@
-// Renders a data set on the CPU the way the volume renderer draws it and writes the picture as a PNG.
+// Renders a data set on the CPU the way the volume renderer draws it and writes the picture as a
+// PNG.
 //
 // Usage: PreviewDataSet <file.vt> <file.plot | ramp> <out.png> [key=value ...]
 //   planes=256        number of view-aligned slicing planes (1..512)
@@ -7,7 +8,8 @@
 //   light=0,0,1       light direction (normalised here, like the settings panel does)
 //   background=0,0,0  background colour
 //   exact=0           1: blend in floating point instead of the 8-bit frame buffer
-//   slice=x:128       instead of rendering, write the raw samples of one cut (axis x, y or z, index)
+//   slice=x:128       instead of rendering, write the raw samples of one cut (axis x, y or z,
+//   index)
 //                     in grey, up-scaled to fit the picture size
 //
 // The picture follows the renderer step by step: a perspective frustum with near distance 1 and
@@ -36,12 +38,30 @@ struct Vec
     float x, y, z;
 };
 
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec Normalize(Vec a) { return a * (1.0f / std::sqrt(Dot(a, a))); }
+Vec operator+(Vec a, Vec b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec operator*(Vec a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+float Dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec Cross(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec Normalize(Vec a)
+{
+    return a * (1.0f / std::sqrt(Dot(a, a)));
+}
 
 // The texel block as the loader builds it: R value, G/B/A the encoded negated gradient direction.
 struct Texture
@@ -94,15 +114,19 @@ bool LoadVolume(const std::string& vtPath, Texture& texture)
     texture.n = n;
     texture.texels.assign(size_t(n) * n * n * 4, 0);
     const size_t start = size_t((n - int(d)) / 2) * w * h * 4;
-    auto at = [&](unsigned x, unsigned y, unsigned z) { return int(s[x + w * y + size_t(w) * h * z]); };
+    auto at = [&](unsigned x, unsigned y, unsigned z)
+    { return int(s[x + w * y + size_t(w) * h * z]); };
     auto encode = [](float v) { return uint8_t(int(127.0f * (v + 1.0f))); };
     for (unsigned z = 0; z < d; ++z)
         for (unsigned y = 0; y < h; ++y)
             for (unsigned x = 0; x < w; ++x)
             {
-                const float gx = float(at(std::min(x + 1, w - 1), y, z) - at(x == 0 ? 0 : x - 1, y, z)) / 2.0f;
-                const float gy = float(at(x, std::min(y + 1, h - 1), z) - at(x, y == 0 ? 0 : y - 1, z)) / 2.0f;
-                const float gz = float(at(x, y, std::min(z + 1, d - 1)) - at(x, y, z == 0 ? 0 : z - 1)) / 2.0f;
+                const float gx =
+                    float(at(std::min(x + 1, w - 1), y, z) - at(x == 0 ? 0 : x - 1, y, z)) / 2.0f;
+                const float gy =
+                    float(at(x, std::min(y + 1, h - 1), z) - at(x, y == 0 ? 0 : y - 1, z)) / 2.0f;
+                const float gz =
+                    float(at(x, y, std::min(z + 1, d - 1)) - at(x, y, z == 0 ? 0 : z - 1)) / 2.0f;
                 Vec nrm{0, 0, 0};
                 if (gx * gx + gy * gy + gz * gz != 0.0f)
                     nrm = Normalize(Vec{gx, gy, gz}) * -1.0f;
@@ -130,7 +154,8 @@ bool SampleChannel(const std::vector<std::pair<int, float>>& points, Table& tabl
             return false;
         for (int j = 0; j < span && k < 256; ++j, ++k)
             table[k][channel] =
-                (points[i + 1].second - points[i].second) * (float(j) / float(span)) + points[i].second;
+                (points[i + 1].second - points[i].second) * (float(j) / float(span)) +
+                points[i].second;
     }
     table[std::min(k, 255)][channel] = points.back().second;
     return k == 255;
@@ -180,7 +205,8 @@ bool LoadTable(const std::string& plotPath, Table& table)
     return true;
 }
 
-// GL_LINEAR with GL_CLAMP: coordinates clamp to [0,1], texels outside the block read as the black border.
+// GL_LINEAR with GL_CLAMP: coordinates clamp to [0,1], texels outside the block read as the black
+// border.
 void SampleTexture(const Texture& t, Vec tc, float out[4])
 {
     const int n = t.n;
@@ -195,7 +221,8 @@ void SampleTexture(const Texture& t, Vec tc, float out[4])
         const int x = x0 + (k & 1), y = y0 + ((k >> 1) & 1), z = z0 + ((k >> 2) & 1);
         if (x < 0 || y < 0 || z < 0 || x >= n || y >= n || z >= n)
             continue;
-        const float wgt = ((k & 1) ? ax : 1 - ax) * (((k >> 1) & 1) ? ay : 1 - ay) * (((k >> 2) & 1) ? az : 1 - az);
+        const float wgt = ((k & 1) ? ax : 1 - ax) * (((k >> 1) & 1) ? ay : 1 - ay) *
+                          (((k >> 2) & 1) ? az : 1 - az);
         const uint8_t* p = &t.texels[(x + size_t(n) * y + size_t(n) * n * z) * 4];
         for (int c = 0; c < 4; ++c)
             out[c] += wgt * p[c];
@@ -251,11 +278,13 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
         z.push_back(uint8_t(adler >> s));
 
     std::ofstream out(path, std::ios::binary);
-    auto be32 = [&](uint32_t v) {
+    auto be32 = [&](uint32_t v)
+    {
         const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
         out.write(reinterpret_cast<const char*>(bytes), 4);
     };
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data)
+    {
         be32(uint32_t(data.size()));
         std::vector<uint8_t> td(type, type + 4);
         td.insert(td.end(), data.begin(), data.end());
@@ -264,9 +293,19 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
     };
     const uint8_t sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     out.write(reinterpret_cast<const char*>(sig), 8);
-    std::vector<uint8_t> ihdr = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w),
-                                 uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h),
-                                 8, 2, 0, 0, 0};
+    std::vector<uint8_t> ihdr = {uint8_t(w >> 24),
+                                 uint8_t(w >> 16),
+                                 uint8_t(w >> 8),
+                                 uint8_t(w),
+                                 uint8_t(h >> 24),
+                                 uint8_t(h >> 16),
+                                 uint8_t(h >> 8),
+                                 uint8_t(h),
+                                 8,
+                                 2,
+                                 0,
+                                 0,
+                                 0};
     chunk("IHDR", ihdr);
     chunk("IDAT", z);
     chunk("IEND", {});
@@ -278,16 +317,20 @@ bool ParseVec(const std::string& s, Vec& v)
     return std::sscanf(s.c_str(), "%f,%f,%f", &v.x, &v.y, &v.z) == 3;
 }
 
-uint8_t ToByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t ToByte(float v)
+{
+    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 4)
     {
-        std::cerr << "usage: PreviewDataSet file.vt (file.plot|ramp) out.png [planes=256] [size=640x480] "
-                     "[eye=0,1,5] [light=0,0,1] [background=r,g,b]\n";
+        std::cerr
+            << "usage: PreviewDataSet file.vt (file.plot|ramp) out.png [planes=256] [size=640x480] "
+               "[eye=0,1,5] [light=0,0,1] [background=r,g,b]\n";
         return 2;
     }
     int planes = 256, width = 640, height = 480, exact = 0;
@@ -298,12 +341,14 @@ int main(int argc, char** argv)
     {
         const std::string arg = argv[i];
         const size_t eq = arg.find('=');
-        const std::string key = arg.substr(0, eq), value = eq == std::string::npos ? "" : arg.substr(eq + 1);
+        const std::string key = arg.substr(0, eq),
+                          value = eq == std::string::npos ? "" : arg.substr(eq + 1);
         bool ok = true;
         if (key == "planes")
             ok = std::sscanf(value.c_str(), "%d", &planes) == 1 && planes >= 1 && planes <= 512;
         else if (key == "size")
-            ok = std::sscanf(value.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0;
+            ok = std::sscanf(value.c_str(), "%dx%d", &width, &height) == 2 && width > 0 &&
+                 height > 0;
         else if (key == "eye")
             ok = ParseVec(value, eye);
         else if (key == "light")
@@ -358,7 +403,8 @@ int main(int argc, char** argv)
     const Vec right = Normalize(Cross(forward, Vec{0, 1, 0}));
     const Vec up = Cross(right, forward);
     // Slicing planes: offsets from the farthest to the nearest along the view direction.
-    const float halfDepth = 1.0f / std::max({std::fabs(forward.x), std::fabs(forward.y), std::fabs(forward.z)});
+    const float halfDepth =
+        1.0f / std::max({std::fabs(forward.x), std::fabs(forward.y), std::fabs(forward.z)});
     const float spacing = 2.0f * halfDepth / float(planes + 1);
     const float eyeOffset = Dot(eye, forward);
 
@@ -384,7 +430,8 @@ int main(int argc, char** argv)
             {
                 const float t = (offset - eyeOffset) / along;
                 const Vec p = eye + dir * t;
-                if (t < 1.0f || std::fabs(p.x) > 1.0f || std::fabs(p.y) > 1.0f || std::fabs(p.z) > 1.0f)
+                if (t < 1.0f || std::fabs(p.x) > 1.0f || std::fabs(p.y) > 1.0f ||
+                    std::fabs(p.z) > 1.0f)
                     continue;
                 float tex[4];
                 SampleTexture(texture, (p + Vec{1, 1, 1}) * 0.5f, tex);
@@ -413,14 +460,17 @@ int main(int argc, char** argv)
                 }
             }
             for (int c = 0; c < 3; ++c)
-                image[(size_t(py) * width + px) * 3 + c] = exact ? ToByte(fdst[c]) : uint8_t(dst[c]);
+                image[(size_t(py) * width + px) * 3 + c] =
+                    exact ? ToByte(fdst[c]) : uint8_t(dst[c]);
         }
     if (!WritePng(argv[3], width, height, image))
     {
         std::cerr << "cannot write " << argv[3] << "\n";
         return 1;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::cout << argv[3] << ": " << width << "x" << height << ", " << planes << " planes, " << seconds << " s\n";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::cout << argv[3] << ": " << width << "x" << height << ", " << planes << " planes, "
+              << seconds << " s\n";
     return 0;
 }

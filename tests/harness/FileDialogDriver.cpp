@@ -2,8 +2,8 @@
 #include "FileDialogDriver.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -13,12 +13,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <wx/filedlg.h>
-#include <wx/toplevel.h>
 #include <wx/modalhook.h>
+#include <wx/toplevel.h>
 
 namespace harness
 {
@@ -70,7 +70,8 @@ void InstallErrorHandler()
 class Connection
 {
 public:
-    Connection() : display(XOpenDisplay(nullptr))
+    Connection()
+        : display(XOpenDisplay(nullptr))
     {
         if (display)
         {
@@ -107,8 +108,8 @@ std::string WindowTitle(Display* display, Window window)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
         data)
     {
         if (type == utf8 && format == 8)
@@ -211,7 +212,11 @@ void RequestClose(Display* display, Window window)
 class FileDialogHook : public wxModalDialogHook
 {
 public:
-    explicit FileDialogHook(FileDialogResult& result_) : result(result_) { Register(); }
+    explicit FileDialogHook(FileDialogResult& result_)
+        : result(result_)
+    {
+        Register();
+    }
     ~FileDialogHook() override { Unregister(); }
 
     // Set on the GUI thread; read by the worker.
@@ -261,7 +266,10 @@ public:
     // uses the connection.
     Worker(Display* display_, const FileDialogAnswer& answer_, const FileDialogHook& hook_,
            const std::atomic<bool>& finished_)
-        : answer(answer_), hook(hook_), finished(finished_), display(display_)
+        : answer(answer_),
+          hook(hook_),
+          finished(finished_),
+          display(display_)
     {
         if (display)
             for (Window window : TopLevelWindows(display))
@@ -331,7 +339,8 @@ private:
             for (Window window : TopLevelWindows(display))
                 if (!before.count(window))
                 {
-                    Log("closing the unknown window titled \"" + WindowTitle(display, window) + "\"");
+                    Log("closing the unknown window titled \"" + WindowTitle(display, window) +
+                        "\"");
                     RequestClose(display, window);
                 }
         return 0;
@@ -360,7 +369,8 @@ private:
             if (window == dialog || before.count(window))
                 continue;
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, window, &attributes) && (attributes.override_redirect != 0) == popups)
+            if (XGetWindowAttributes(display, window, &attributes) &&
+                (attributes.override_redirect != 0) == popups)
                 windows.push_back(window);
         }
         return windows;
@@ -432,7 +442,8 @@ private:
                 return;
             // Ctrl+L hides the entry when it has the focus; typing a path that starts with
             // '/' brings it back, so absolute paths survive a retry.
-            Log("attempt " + std::to_string(attempt) + ": the dialog did not take the path; typing it again");
+            Log("attempt " + std::to_string(attempt) +
+                ": the dialog did not take the path; typing it again");
         }
         Log("the path was not accepted; closing the dialog");
         Cancel(dialog);
@@ -501,10 +512,12 @@ FileDialogResult DriveFileDialog(const FileDialogAnswer& answer, const std::func
     Connection connection;
     Worker worker(connection.display, answer, hook, finished);
     std::atomic<bool> workerDone{false};
-    std::thread thread([&worker, &workerDone] {
-        worker.Run();
-        workerDone = true;
-    });
+    std::thread thread(
+        [&worker, &workerDone]
+        {
+            worker.Run();
+            workerDone = true;
+        });
     show();
     // `show` may only have queued the input that opens the dialog (a real click): let the
     // toolkit handle it. The dialog runs its own loop inside one of these pumps, so once the
@@ -573,7 +586,8 @@ int ShownWindowRecorder::CountContaining(const std::string& text) const
 
 ModalRecorder::Handler LetFileDialogsShow(int answer)
 {
-    return [answer](wxDialog* dialog) { return dynamic_cast<wxFileDialog*>(dialog) ? wxID_NONE : answer; };
+    return [answer](wxDialog* dialog)
+    { return dynamic_cast<wxFileDialog*>(dialog) ? wxID_NONE : answer; };
 }
 
 }  // namespace harness

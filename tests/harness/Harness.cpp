@@ -11,10 +11,10 @@
 
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
-#include <X11/Xutil.h>
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -189,7 +189,8 @@ bool Pixels::SavePng(const std::string& path) const
     return image.SaveFile(path, wxBITMAP_TYPE_PNG);
 }
 
-ModalRecorder::ModalRecorder(Handler handler_) : handler(std::move(handler_))
+ModalRecorder::ModalRecorder(Handler handler_)
+    : handler(std::move(handler_))
 {
     Register();
 }
@@ -215,9 +216,7 @@ int ModalRecorder::Enter(wxDialog* dialog)
     return handler ? handler(dialog) : wxID_OK;
 }
 
-void ModalRecorder::Exit(wxDialog*)
-{
-}
+void ModalRecorder::Exit(wxDialog*) {}
 
 ScreenPoint ProjectToWindow(const Camera& camera, const Point3& p, int w, int h)
 {
@@ -289,7 +288,8 @@ void TapKeyOn(Display* display, KeySym keysym, const std::vector<KeySym>& modifi
     for (KeySym modifier : modifiers)
         held.push_back(XKeysymToKeycode(display, modifier));
     // Characters on the shifted level of their key need Shift.
-    if (XkbKeycodeToKeysym(display, code, 0, 0) != keysym && XkbKeycodeToKeysym(display, code, 0, 1) == keysym)
+    if (XkbKeycodeToKeysym(display, code, 0, 0) != keysym &&
+        XkbKeycodeToKeysym(display, code, 0, 1) == keysym)
         held.push_back(XKeysymToKeycode(display, XK_Shift_L));
     for (KeyCode modifier : held)
         XTestFakeKeyEvent(display, modifier, True, 0);

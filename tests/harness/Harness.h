@@ -128,7 +128,8 @@ void Type(const std::string& text);
 void Flush();
 // Taps the key of an X keysym with the modifiers held (and Shift where the keysym sits on the
 // shifted level) on the given connection, for threads that keep one of their own.
-void TapKeyOn(struct _XDisplay* display, unsigned long keysym, const std::vector<unsigned long>& modifiers);
+void TapKeyOn(struct _XDisplay* display, unsigned long keysym,
+              const std::vector<unsigned long>& modifiers);
 }  // namespace xinput
 
 // Path of a fresh temporary folder for the calling test.

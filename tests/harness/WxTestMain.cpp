@@ -12,7 +12,8 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (!harness::InitWx(argc, argv))
     {
-        std::fprintf(stderr, "The toolkit could not start: is DISPLAY set to a running X server?\n");
+        std::fprintf(stderr,
+                     "The toolkit could not start: is DISPLAY set to a running X server?\n");
         return 1;
     }
     const int result = RUN_ALL_TESTS();
