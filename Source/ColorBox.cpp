@@ -4,10 +4,11 @@
 #include <wx/cmndata.h>
 #include <wx/colordlg.h>
 
-wxBEGIN_EVENT_TABLE(ColorBox, wxPanel) EVT_LEFT_DCLICK(ColorBox::OnLeftDoubleClick)
-    wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(ColorBox, wxPanel)
+    EVT_LEFT_DCLICK(ColorBox::OnLeftDoubleClick)
+wxEND_EVENT_TABLE()
 
-        ColorBox::ColorBox(wxWindow* parent, wxWindowID id, const Color& color)
+ColorBox::ColorBox(wxWindow* parent, wxWindowID id, const Color& color)
     : wxPanel(parent, id, wxDefaultPosition, wxSize(50, 15), wxSUNKEN_BORDER, "panel"),
       colour(color)
 {

@@ -67,12 +67,14 @@ std::array<int, 6> CanvasAttributes()
 // HalcosaRenderer
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(HalcosaRenderer, wxGLCanvas) EVT_KEY_DOWN(HalcosaRenderer::OnKeyDown)
-    EVT_MOUSEWHEEL(HalcosaRenderer::OnMouseWheel) EVT_LEFT_DOWN(HalcosaRenderer::OnLeftDown)
-        EVT_LEFT_UP(HalcosaRenderer::OnLeftUp) EVT_MOTION(HalcosaRenderer::OnMouseMove)
-            wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(HalcosaRenderer, wxGLCanvas)
+    EVT_KEY_DOWN(HalcosaRenderer::OnKeyDown)
+    EVT_MOUSEWHEEL(HalcosaRenderer::OnMouseWheel)
+    EVT_LEFT_DOWN(HalcosaRenderer::OnLeftDown) EVT_LEFT_UP(HalcosaRenderer::OnLeftUp)
+        EVT_MOTION(HalcosaRenderer::OnMouseMove)
+wxEND_EVENT_TABLE()
 
-                HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
+HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
     : wxGLCanvas(parent, wxID_ANY, CanvasAttributes().data(), wxDefaultPosition,
                  wxSize(width_, height_), 0, "Volume Renderer", wxNullPalette),
       width(width_),

@@ -64,8 +64,9 @@ wxString FormatFrameRate(float fps)
 // MainWindow
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(MainWindow, wxFrame) EVT_IDLE(MainWindow::OnIdle) EVT_SIZE(MainWindow::OnSize)
-    EVT_COMMAND_SCROLL(ID_PLANES, MainWindow::OnPlanesScroll)
+wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
+    EVT_IDLE(MainWindow::OnIdle)
+    EVT_SIZE(MainWindow::OnSize) EVT_COMMAND_SCROLL(ID_PLANES, MainWindow::OnPlanesScroll)
         EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
             EVT_CHECKBOX(ID_DRAW_CUBE, MainWindow::OnDrawCube)
                 EVT_CHECKBOX(ID_DRAW_OUTLINE, MainWindow::OnDrawOutline)
@@ -76,9 +77,9 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame) EVT_IDLE(MainWindow::OnIdle) EVT_SIZE(M
                                     EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
                                         EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
                                             EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
-                                                wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE()
 
-                                                    MainWindow::MainWindow(const wxString& title)
+MainWindow::MainWindow(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
               wxDEFAULT_FRAME_STYLE & ~wxRESIZE_BORDER, "frame")
 {

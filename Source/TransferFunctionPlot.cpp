@@ -146,13 +146,15 @@ bool TransferFunctionPlot::ReadChannel(std::istream& in, std::vector<PlotPoint>&
 // Window
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(TransferFunctionPlot, wxWindow) EVT_PAINT(TransferFunctionPlot::OnPaint)
-    EVT_LEFT_DOWN(TransferFunctionPlot::OnLeftDown) EVT_MOTION(TransferFunctionPlot::OnMotion)
-        EVT_LEFT_UP(TransferFunctionPlot::OnLeftUp)
-            EVT_LEAVE_WINDOW(TransferFunctionPlot::OnLeaveWindow)
-                EVT_MOUSEWHEEL(TransferFunctionPlot::OnMouseWheel) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(TransferFunctionPlot, wxWindow)
+    EVT_PAINT(TransferFunctionPlot::OnPaint)
+    EVT_LEFT_DOWN(TransferFunctionPlot::OnLeftDown)
+    EVT_MOTION(TransferFunctionPlot::OnMotion) EVT_LEFT_UP(TransferFunctionPlot::OnLeftUp)
+        EVT_LEAVE_WINDOW(TransferFunctionPlot::OnLeaveWindow)
+            EVT_MOUSEWHEEL(TransferFunctionPlot::OnMouseWheel)
+wxEND_EVENT_TABLE()
 
-                    TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
+TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(WIDTH, HEIGHT), 0, "panel"),
       deferUpdates(false),
       showHistogram(false),

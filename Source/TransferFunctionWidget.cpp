@@ -12,18 +12,18 @@
 #include <wx/statbox.h>
 #include <wx/utils.h>
 
-wxBEGIN_EVENT_TABLE(TransferFunctionWidget,
-                    wxWindow) EVT_CHECKBOX(ID_DRAW_ALL, TransferFunctionWidget::OnDrawAll)
+wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
+    EVT_CHECKBOX(ID_DRAW_ALL, TransferFunctionWidget::OnDrawAll)
     EVT_CHECKBOX(ID_HISTOGRAM, TransferFunctionWidget::OnHistogram)
-        EVT_RADIOBOX(ID_SELECT_CHANNEL, TransferFunctionWidget::OnSelectChannel)
-            EVT_RADIOBOX(ID_POINT_MODE, TransferFunctionWidget::OnPointMode)
-                EVT_BUTTON(ID_SAVE_PLOT, TransferFunctionWidget::OnSave)
-                    EVT_BUTTON(ID_LOAD_PLOT, TransferFunctionWidget::OnLoad)
-                        EVT_BUTTON(ID_REFRESH_PLOT, TransferFunctionWidget::OnRefresh)
-                            EVT_BUTTON(ID_RESET_PLOT, TransferFunctionWidget::OnReset)
-                                wxEND_EVENT_TABLE()
+    EVT_RADIOBOX(ID_SELECT_CHANNEL, TransferFunctionWidget::OnSelectChannel)
+    EVT_RADIOBOX(ID_POINT_MODE, TransferFunctionWidget::OnPointMode)
+    EVT_BUTTON(ID_SAVE_PLOT, TransferFunctionWidget::OnSave)
+    EVT_BUTTON(ID_LOAD_PLOT, TransferFunctionWidget::OnLoad)
+    EVT_BUTTON(ID_REFRESH_PLOT, TransferFunctionWidget::OnRefresh)
+    EVT_BUTTON(ID_RESET_PLOT, TransferFunctionWidget::OnReset)
+wxEND_EVENT_TABLE()
 
-                                    TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
+TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel")
 {
     wxBoxSizer* topSizer = new wxBoxSizer(wxVERTICAL);
