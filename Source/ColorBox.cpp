@@ -4,6 +4,8 @@
 #include <wx/cmndata.h>
 #include <wx/colordlg.h>
 
+#include "WxColour.h"
+
 wxBEGIN_EVENT_TABLE(ColorBox, wxPanel)
     EVT_LEFT_DCLICK(ColorBox::OnLeftDoubleClick)
 wxEND_EVENT_TABLE()
@@ -27,18 +29,6 @@ const Color& ColorBox::GetColor() const
     return colour;
 }
 
-wxColour ColorBox::ToColour(const Color& color)
-{
-    uint8_t r = 0, g = 0, b = 0;
-    color.ToBytes(r, g, b);
-    return wxColour(r, g, b, 255);
-}
-
-void ColorBox::FromColour(const wxColour& chosen, Color& color)
-{
-    color.Set(chosen.Red() / 255.0f, chosen.Green() / 255.0f, chosen.Blue() / 255.0f);
-}
-
 void ColorBox::OnLeftDoubleClick(wxMouseEvent&)
 {
     wxColourData data;
@@ -52,6 +42,6 @@ void ColorBox::OnLeftDoubleClick(wxMouseEvent&)
     FromColour(chosen, colour);
     // The colour is updated before the listener is told, so it reads the new one.
     if (listener)
-        listener->OnColorChanged(this);
+        listener->OnColorChanged(this, colour);
     Refresh(true);
 }

@@ -3,16 +3,8 @@
 
 #include <wx/panel.h>
 
+#include "ColorBoxListner.h"
 #include "MathCommon.h"
-
-class ColorBox;
-
-// Told when a swatch's colour changed. Objects are never deleted through it.
-class ColorBoxListner
-{
-public:
-    virtual void OnColorChanged(ColorBox* box) = 0;
-};
 
 class ColorBox : public wxPanel
 {
@@ -24,10 +16,6 @@ public:
     // Replaces any earlier listener; null means no notification.
     void SetListener(ColorBoxListner* listener);
     const Color& GetColor() const;
-
-    // 8-bit conversions: 255*c truncated (alpha 255), and byte/255 keeping the alpha.
-    static wxColour ToColour(const Color& color);
-    static void FromColour(const wxColour& colour, Color& color);
 
 private:
     void OnLeftDoubleClick(wxMouseEvent& event);

@@ -15,3 +15,11 @@ void FatalError(const wxString& text, int status)
     ShowError(text);
     std::exit(status);
 }
+
+wxString ToWx(const std::string& text)
+{
+    const wxString converted = wxString::FromUTF8(text.c_str(), text.size());
+    if (converted.empty() && !text.empty())
+        return wxString::From8BitData(text.c_str(), text.size());
+    return converted;
+}

@@ -1,6 +1,8 @@
 // The two message functions through which every user-visible failure is reported.
 #pragma once
 
+#include <string>
+
 #include <wx/string.h>
 
 // Modal box titled "ERROR" with the text, an OK button and the error icon, without a parent.
@@ -9,3 +11,7 @@ void ShowError(const wxString& text);
 
 // ShowError, then ends the process with the exit status.
 [[noreturn]] void FatalError(const wxString& text, int status);
+
+// Text from files and paths for a message: UTF-8 where it is, its bytes one by one otherwise,
+// so that a name that is not valid UTF-8 still shows.
+wxString ToWx(const std::string& text);

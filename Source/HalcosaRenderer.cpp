@@ -70,8 +70,8 @@ std::array<int, 6> CanvasAttributes()
 wxBEGIN_EVENT_TABLE(HalcosaRenderer, wxGLCanvas)
     EVT_KEY_DOWN(HalcosaRenderer::OnKeyDown)
     EVT_MOUSEWHEEL(HalcosaRenderer::OnMouseWheel)
-    EVT_LEFT_DOWN(HalcosaRenderer::OnLeftDown) EVT_LEFT_UP(HalcosaRenderer::OnLeftUp)
-        EVT_MOTION(HalcosaRenderer::OnMouseMove)
+    EVT_LEFT_DOWN(HalcosaRenderer::OnLeftDown)
+    EVT_LEFT_UP(HalcosaRenderer::OnLeftUp) EVT_MOTION(HalcosaRenderer::OnMouseMove)
 wxEND_EVENT_TABLE()
 
 HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
@@ -115,11 +115,7 @@ void HalcosaRenderer::InitGL()
     if (!GLEW_VERSION_2_0)
         FatalError(GL2_REQUIRED, 1);
 
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     LoadViewMatrix();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_3D);
 }
 
 void HalcosaRenderer::LoadViewMatrix()
@@ -151,6 +147,16 @@ void HalcosaRenderer::Resize(int w, int h)
     needsRedraw = true;
 }
 
+// The state every frame relies on, set by the frame itself rather than once at start-up: the
+// clear colour and back-to-front blending; nothing tests depth or culls faces.
+void HalcosaRenderer::BeginFrame()
+{
+    glClearColor(backgroundColor.r, backgroundColor.g, backgroundColor.b, 0.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void HalcosaRenderer::Draw()
 {
     LoadViewMatrix();
@@ -161,7 +167,7 @@ void HalcosaRenderer::Draw()
         if (leftButtonDown || settleTime > 0.0f)
         {
             settleTime = std::max(0.0f, settleTime - frameTime);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            BeginFrame();
             DrawQuickContent();
             SwapBuffers();
             ++swapCount;
@@ -169,7 +175,7 @@ void HalcosaRenderer::Draw()
             return;
         }
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    BeginFrame();
     DrawFullContent();
     SwapBuffers();
     ++swapCount;
@@ -194,30 +200,36 @@ void HalcosaRenderer::DrawFullContent()
     if (drawPlanes)
     {
         if (useTexture)
-        {
-            volumeTexture.Bind(0);
-            transferTexture.Bind(1);
-            shaderProgram.Bind();
-            // A fragment of alpha 0 leaves the blended picture exactly as it was; discarding
-            // it early spares the blending and writing of the empty parts of the volume.
-            glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(GL_GREATER, 0.0f);
-            cube.DrawPlanes();
-            glDisable(GL_ALPHA_TEST);
-            shaderProgram.Unbind();
-            transferTexture.Unbind();
-            volumeTexture.Unbind();
-        }
+            DrawTexturedPlanes();
         else
-        {
             cube.DrawPlanes();
-        }
     }
     // Translucent faces, then edges, blended over the planes; there is no depth test.
     if (drawFaces)
         cube.DrawFaces();
     if (drawOutline)
         cube.DrawOutline();
+}
+
+void HalcosaRenderer::DrawTexturedPlanes()
+{
+    // The uniform setters leave no program current, so they come before the program is bound.
+    shaderProgram.SetUniform3f(lightDirection.x, lightDirection.y, lightDirection.z, "LDir");
+    shaderProgram.SetUniform3f(lightColor.r, lightColor.g, lightColor.b, "LDiffuse");
+    volumeTexture.Bind(0);
+    transferTexture.Bind(1);
+    shaderProgram.Bind();
+    glEnable(GL_TEXTURE_3D);
+    // A fragment of alpha 0 leaves the blended picture exactly as it was; discarding it early
+    // spares the blending and writing of the empty parts of the volume.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    cube.DrawPlanes();
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_3D);
+    shaderProgram.Unbind();
+    transferTexture.Unbind();
+    volumeTexture.Unbind();
 }
 
 void HalcosaRenderer::SetFrameTime(float seconds)
@@ -227,7 +239,7 @@ void HalcosaRenderer::SetFrameTime(float seconds)
 
 void HalcosaRenderer::SetBackgroundColor(const Color& color)
 {
-    glClearColor(color.r, color.g, color.b, 0.0f);
+    backgroundColor = color;
     needsRedraw = true;
 }
 
@@ -291,13 +303,13 @@ void HalcosaRenderer::SetUseTexture(bool value)
 
 void HalcosaRenderer::SetLightColor(const Color& color)
 {
-    shaderProgram.SetUniform3f(color.r, color.g, color.b, "LDiffuse");
+    lightColor = color;
     needsRedraw = true;
 }
 
 void HalcosaRenderer::SetLightDirection(const Vector3& direction)
 {
-    shaderProgram.SetUniform3f(direction.x, direction.y, direction.z, "LDir");
+    lightDirection = direction;
     needsRedraw = true;
 }
 
@@ -313,9 +325,14 @@ int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const
     return volumeTexture.GetHistogram(destination, count);
 }
 
-void HalcosaRenderer::OnTransferPlotChanged(const TransferFunctionPlot* plot)
+void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 {
-    plot->UpdateTexture(&transferTexture);
+    if (!transferTexture.Build(channels))
+    {
+        ShowError("The transfer function cannot be used: a channel is empty, does not span the "
+                  "data values 0 to 255 or goes back in data value.");
+        return;
+    }
     needsRedraw = true;
 }
 

@@ -11,8 +11,8 @@
 #include "Cube.h"
 #include "MathCommon.h"
 #include "ShaderProgram.h"
-#include "TransferFunctionPlot.h"
 #include "TransferFunctionTexture.h"
+#include "TransferPlotChangeListner.h"
 #include "VolumeTexture.h"
 
 // The two shader sources of the volume, one line each.
@@ -47,7 +47,7 @@ public:
     void Resize(int w, int h);
     // Seconds; the time step of camera input.
     void SetFrameTime(float seconds);
-    // The clear colour's alpha is always 0.
+    // The clear colour's alpha is always 0. Stored; used by the next frame.
     void SetBackgroundColor(const Color& color);
     void SetOnlyOnChange(bool value);
 
@@ -64,8 +64,9 @@ public:
     void TogglePlanesFollowCamera();
 
     void SetUseTexture(bool value);
+    // Stored; the textured drawing hands it to the shader.
     void SetLightColor(const Color& color);
-    // Passed to the shader unchanged, in the volume's own coordinates.
+    // Passed to the shader unchanged, in the volume's own coordinates, when the volume is drawn.
     void SetLightDirection(const Vector3& direction);
     // Loads folder + name (folder ends in a separator); on failure the cause has been shown
     // and the previous data set stays.
@@ -73,8 +74,9 @@ public:
     // Copies min(count, 256) bins; returns 256 minus the number copied.
     int GetHistogram(unsigned int* destination, int count) const;
 
-    // Rebuilds the transfer-function texture from the plot and requests a redraw.
-    void OnTransferPlotChanged(const TransferFunctionPlot* plot) override;
+    // Rebuilds the transfer-function texture from the channels and requests a redraw; channels
+    // that cannot be sampled are reported and the previous texture stays.
+    void OnTransferPlotChanged(const TransferChannels& channels) override;
 
     // Read-only state, for the main window and tests.
     const Camera& GetCamera() const { return camera; }
@@ -82,6 +84,9 @@ public:
     const VolumeTexture& GetVolumeTexture() const { return volumeTexture; }
     const TransferFunctionTexture& GetTransferTexture() const { return transferTexture; }
     const ShaderProgram& GetShaderProgram() const { return shaderProgram; }
+    const Color& GetBackgroundColor() const { return backgroundColor; }
+    const Color& GetLightColor() const { return lightColor; }
+    const Vector3& GetLightDirection() const { return lightDirection; }
     bool IsDrawFaces() const { return drawFaces; }
     bool IsDrawOutline() const { return drawOutline; }
     bool IsDrawPlanes() const { return drawPlanes; }
@@ -103,8 +108,10 @@ public:
 private:
     void InitGL();
     void LoadViewMatrix();
+    void BeginFrame();
     void DrawQuickContent();
     void DrawFullContent();
+    void DrawTexturedPlanes();
 
     void OnKeyDown(wxKeyEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
@@ -133,6 +140,9 @@ private:
     TransferFunctionTexture transferTexture;
     ShaderProgram shaderProgram;
 
+    Color backgroundColor = BLACK;
+    Color lightColor = WHITE;
+    Vector3 lightDirection = Vector3(0.0f, 0.0f, 1.0f);
     unsigned swapCount = 0;
     unsigned quickFrameCount = 0;
 

@@ -66,7 +66,8 @@ wxString FormatFrameRate(float fps)
 
 wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_IDLE(MainWindow::OnIdle)
-    EVT_SIZE(MainWindow::OnSize) EVT_COMMAND_SCROLL(ID_PLANES, MainWindow::OnPlanesScroll)
+    EVT_SIZE(MainWindow::OnSize)
+    EVT_COMMAND_SCROLL(ID_PLANES, MainWindow::OnPlanesScroll)
         EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
             EVT_CHECKBOX(ID_DRAW_CUBE, MainWindow::OnDrawCube)
                 EVT_CHECKBOX(ID_DRAW_OUTLINE, MainWindow::OnDrawOutline)
@@ -420,18 +421,18 @@ void MainWindow::OnSetLight(wxCommandEvent&)
     ShowLightDirection();
 }
 
-void MainWindow::OnColorChanged(ColorBox* box)
+void MainWindow::OnColorChanged(const ColorBox* box, const Color& color)
 {
     if (box == backgroundColorBox)
-        renderer->SetBackgroundColor(box->GetColor());
+        renderer->SetBackgroundColor(color);
     else if (box == cubeColorBox)
-        renderer->SetCubeColor(box->GetColor());
+        renderer->SetCubeColor(color);
     else if (box == outlineColorBox)
-        renderer->SetOutlineColor(box->GetColor());
+        renderer->SetOutlineColor(color);
     else if (box == planeColorBox)
-        renderer->SetPlaneColor(box->GetColor());
+        renderer->SetPlaneColor(color);
     else if (box == lightColorBox)
-        renderer->SetLightColor(box->GetColor());
+        renderer->SetLightColor(color);
 }
 
 void MainWindow::OnLoadDataSet(wxCommandEvent&)

@@ -106,7 +106,7 @@ private:
     void OnSetLight(wxCommandEvent& event);
     void OnResetLight(wxCommandEvent& event);
     void OnLoadDataSet(wxCommandEvent& event);
-    void OnColorChanged(ColorBox* box) override;
+    void OnColorChanged(const ColorBox* box, const Color& color) override;
 
     wxAboutDialogInfo aboutInfo;
     HalcosaRenderer* renderer = nullptr;

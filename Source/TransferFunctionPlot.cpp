@@ -15,7 +15,9 @@
 #include <wx/log.h>
 
 #include "ErrorMessage.h"
+#include "PlotFile.h"
 #include "Resources.h"
+#include "WxColour.h"
 
 namespace
 {
@@ -25,122 +27,7 @@ const int MARKER_SIZE = 8;
 const wxPoint HISTOGRAM_POSITION(22, 21);
 const unsigned char HISTOGRAM_GREY = 25;
 
-wxColour ToColour(const Color& color)
-{
-    uint8_t r = 0, g = 0, b = 0;
-    color.ToBytes(r, g, b);
-    return wxColour(r, g, b, 255);
-}
-
-// Paths come in as narrow strings; the messages show them as they were given even when the
-// C library's locale cannot convert them.
-wxString PathText(const char* fileName)
-{
-    wxString text(fileName);
-    if (text.empty() && fileName[0] != '\0')
-        text = wxString::FromUTF8(fileName);
-    if (text.empty() && fileName[0] != '\0')
-        text = wxString::From8BitData(fileName);
-    return text;
-}
-
-bool IsUsableChannel(const std::vector<PlotPoint>& points)
-{
-    if (points.empty() || points.front().dataValue != 0 || points.back().dataValue != 255)
-        return false;
-    for (size_t i = 1; i < points.size(); ++i)
-        if (points[i].dataValue < points[i - 1].dataValue)
-            return false;
-    return true;
-}
-
-void WriteSection(std::ostream& out, char tag, const std::vector<PlotPoint>& points)
-{
-    out << tag << ' ' << points.size() << '\n';
-    TransferFunctionPlot::WriteChannel(out, points);
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// ".plot" files
-// ---------------------------------------------------------------------------
-
-bool ReadPlotChannels(std::istream& in, std::vector<PlotPoint>& red, std::vector<PlotPoint>& green,
-                      std::vector<PlotPoint>& blue, std::vector<PlotPoint>& alpha)
-{
-    std::vector<PlotPoint> channels[4];
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (line.empty() || line[0] == '\n' || line[0] == '\r')
-            continue;
-
-        std::istringstream header(line);
-        header.imbue(std::locale::classic());
-        char tag = 0;
-        int count = 0;
-        if (!(header >> tag >> count) || count < 0)
-            return false;
-
-        int index = -1;
-        switch (tag)
-        {
-            case 'r': index = 0; break;
-            case 'g': index = 1; break;
-            case 'b': index = 2; break;
-            case 'a': index = 3; break;
-            default: return false;
-        }
-
-        // A repeated section replaces the earlier one. The count is not trusted for
-        // allocation: points are appended as they are actually read.
-        std::vector<PlotPoint>& channel = channels[index];
-        channel.clear();
-        const bool complete = TransferFunctionPlot::ReadChannel(in, channel, count);
-        if (channel.empty() || !complete || !IsUsableChannel(channel))
-            return false;
-    }
-    // A missing section leaves its channel empty.
-    for (const std::vector<PlotPoint>& channel : channels)
-        if (channel.empty())
-            return false;
-
-    red.swap(channels[0]);
-    green.swap(channels[1]);
-    blue.swap(channels[2]);
-    alpha.swap(channels[3]);
-    return true;
-}
-
-void WritePlotChannels(std::ostream& out, const std::vector<PlotPoint>& red,
-                       const std::vector<PlotPoint>& green, const std::vector<PlotPoint>& blue,
-                       const std::vector<PlotPoint>& alpha)
-{
-    WriteSection(out, 'r', red);
-    WriteSection(out, 'g', green);
-    WriteSection(out, 'b', blue);
-    WriteSection(out, 'a', alpha);
-}
-
-void TransferFunctionPlot::WriteChannel(std::ostream& out, const std::vector<PlotPoint>& points)
-{
-    for (const PlotPoint& point : points)
-        out << static_cast<int>(point.dataValue) << " " << point.value << "\n";
-}
-
-bool TransferFunctionPlot::ReadChannel(std::istream& in, std::vector<PlotPoint>& points, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        int dataValue = 0;
-        float value = 0.0f;
-        if (!(in >> dataValue >> value))
-            return false;
-        points.push_back(PlotPoint{value, static_cast<uint8_t>(dataValue & 0xFF)});
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------------------
 // Window
@@ -149,7 +36,8 @@ bool TransferFunctionPlot::ReadChannel(std::istream& in, std::vector<PlotPoint>&
 wxBEGIN_EVENT_TABLE(TransferFunctionPlot, wxWindow)
     EVT_PAINT(TransferFunctionPlot::OnPaint)
     EVT_LEFT_DOWN(TransferFunctionPlot::OnLeftDown)
-    EVT_MOTION(TransferFunctionPlot::OnMotion) EVT_LEFT_UP(TransferFunctionPlot::OnLeftUp)
+    EVT_MOTION(TransferFunctionPlot::OnMotion)
+    EVT_LEFT_UP(TransferFunctionPlot::OnLeftUp)
         EVT_LEAVE_WINDOW(TransferFunctionPlot::OnLeaveWindow)
             EVT_MOUSEWHEEL(TransferFunctionPlot::OnMouseWheel)
 wxEND_EVENT_TABLE()
@@ -202,13 +90,8 @@ void TransferFunctionPlot::SetListener(TransferPlotChangeListner* newListener)
 void TransferFunctionPlot::NotifyListener()
 {
     if (listener)
-        listener->OnTransferPlotChanged(this);
-}
-
-void TransferFunctionPlot::UpdateTexture(TransferFunctionTexture* texture) const
-{
-    if (texture)
-        texture->Build(redPoints, greenPoints, bluePoints, alphaPoints);
+        listener->OnTransferPlotChanged(
+            TransferChannels{redPoints, greenPoints, bluePoints, alphaPoints});
 }
 
 void TransferFunctionPlot::SetHistogram(const unsigned int* counts)
@@ -321,7 +204,7 @@ void TransferFunctionPlot::SavePlot(const char* fileName)
     std::ofstream file(fileName, std::ios::out | std::ios::trunc);
     if (!file.is_open())
     {
-        ShowError("Could not create or open the file '" + PathText(fileName) + "'");
+        ShowError("Could not create or open the file '" + ToWx(fileName) + "'");
         return;
     }
     // The period as decimal separator whatever the program's locale.
@@ -334,14 +217,14 @@ void TransferFunctionPlot::LoadPlot(const char* fileName)
     std::ifstream file(fileName);
     if (!file.is_open())
     {
-        ShowError("Could not open the file '" + PathText(fileName) + "'");
+        ShowError("Could not open the file '" + ToWx(fileName) + "'");
         return;
     }
     file.imbue(std::locale::classic());
     std::vector<PlotPoint> red, green, blue, alpha;
     if (!ReadPlotChannels(file, red, green, blue, alpha))
     {
-        ShowError("The plot file '" + PathText(fileName) + "' is improperly formatted.");
+        ShowError("The plot file '" + ToWx(fileName) + "' is improperly formatted.");
         return;
     }
     redPoints.swap(red);
@@ -582,4 +465,14 @@ void TransferFunctionPlot::OnLeaveWindow(wxMouseEvent&)
 void TransferFunctionPlot::OnMouseWheel(wxMouseEvent&)
 {
     // Consumed: the wheel does nothing over the plot.
+}
+
+void TransferFunctionPlot::WriteChannel(std::ostream& out, const std::vector<PlotPoint>& points)
+{
+    WritePlotChannel(out, points);
+}
+
+bool TransferFunctionPlot::ReadChannel(std::istream& in, std::vector<PlotPoint>& points, int count)
+{
+    return ReadPlotChannel(in, points, count);
 }

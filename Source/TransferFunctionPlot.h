@@ -1,5 +1,4 @@
-// The transfer-function plot: the four channels, their ".plot" files and the window that edits
-// them.
+// The transfer-function plot: the window that shows and edits the four channels.
 #pragma once
 
 #include <istream>
@@ -10,19 +9,12 @@
 #include <wx/window.h>
 
 #include "MathCommon.h"
-#include "TransferFunctionTexture.h"
+#include "TransferFunction.h"
+#include "TransferPlotChangeListner.h"
 
-class TransferFunctionPlot;
 class wxDC;
 class wxMouseEvent;
 class wxPaintEvent;
-
-// Told whenever the transfer function of a plot changes.
-class TransferPlotChangeListner
-{
-public:
-    virtual void OnTransferPlotChanged(const TransferFunctionPlot* plot) = 0;
-};
 
 // The mouse tools of the plot.
 enum PointMode
@@ -34,18 +26,6 @@ enum PointMode
 
 // The Add tool stops adding at this many points in a channel; nothing else limits the count.
 const int MAX_PLOT_POINTS = 64;
-
-// ".plot" files, without any file or window: four sections "<tag> <count>" followed by count
-// lines "<dataValue> <value>", tags r, g, b, a. The reader accepts any section order, repeated
-// sections (the last wins), blank lines, CR LF line ends and a count right after the tag.
-// It succeeds only when all four channels were read and each is usable: at least one point,
-// first at data value 0, last at 255, data values never decreasing. On failure the four
-// output channels are left untouched.
-bool ReadPlotChannels(std::istream& in, std::vector<PlotPoint>& red, std::vector<PlotPoint>& green,
-                      std::vector<PlotPoint>& blue, std::vector<PlotPoint>& alpha);
-void WritePlotChannels(std::ostream& out, const std::vector<PlotPoint>& red,
-                       const std::vector<PlotPoint>& green, const std::vector<PlotPoint>& blue,
-                       const std::vector<PlotPoint>& alpha);
 
 // The 550 x 168 window in which the user edits the four channels. The plot area, 510 x 128
 // pixels, sits at window offset (20, 20); in plot-area coordinates data value d lies at x = 2d
@@ -66,10 +46,8 @@ public:
 
     // Stores the listener (null allowed, not owned) and notifies it at once.
     void SetListener(TransferPlotChangeListner* newListener);
-    // Calls the listener's OnTransferPlotChanged(this) when one is set.
+    // Hands the four channels to the listener's OnTransferPlotChanged when one is set.
     void NotifyListener();
-    // Rebuilds the texture from the red, green, blue and alpha channels; null is ignored.
-    void UpdateTexture(TransferFunctionTexture* texture) const;
     // Renders the histogram image from 256 counts (index = data value) and repaints.
     // Bins 0 and 255 are ignored; the tallest of bins 1..254 fills the height.
     void SetHistogram(const unsigned int* counts);

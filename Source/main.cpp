@@ -13,7 +13,9 @@ int main(int argc, char** argv)
     // the texture). Faulted in 4 KiB at a time they cost about 200 ms per load; backed by
     // transparent huge pages, a few milliseconds. The allocator reads this setting only at
     // start-up, so the program starts itself again once with it; if that fails it just runs.
-    if (!std::getenv("GLIBC_TUNABLES"))
+    // HALCOSA_NO_RESTART (any value) skips this, for example under a debugger, and so does a
+    // GLIBC_TUNABLES that is already set.
+    if (!std::getenv("GLIBC_TUNABLES") && !std::getenv("HALCOSA_NO_RESTART"))
     {
         setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
         execv("/proc/self/exe", argv);

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "CoreTestUtil.h"
 #include "Cube.h"
 #include "Harness.h"
 
@@ -32,13 +33,7 @@ const std::vector<Vector3>& Directions()
     return directions;
 }
 
-CubeFrame UnitFrame()
-{
-    CubeDef def;
-    def.center = Point3(0, 0, 0);
-    def.size = 2;
-    return CreateFrame(def);
-}
+using testutil::UnitFrame;
 
 struct Scratch
 {

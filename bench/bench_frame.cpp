@@ -9,6 +9,7 @@
 
 #include "HalcosaRenderer.h"
 #include "Harness.h"
+#include "TransferFunctionPlot.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "PlotFile.h"
 #include "TransferFunctionPlot.h"
 #include "TransferFunctionTexture.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "TransferFunctionPlot.h"
-#include "TransferFunctionTexture.h"
+#include "PlotFile.h"
+#include "TransferFunction.h"
 
 namespace
 {
@@ -28,7 +28,7 @@ void CheckChannel(const std::vector<PlotPoint>& points)
         Check(points[i - 1].dataValue <= points[i].dataValue);
     // Exactly 256 entries at stride 4: the guard entries must stay untouched.
     std::vector<float> table(256 * 4 + 4, -1.0f);
-    Check(TransferFunctionTexture::SampleChannel(points, table.data(), 4));
+    Check(SampleChannel(points, table.data(), 4));
     for (size_t i = 256 * 4; i < table.size(); ++i)
         Check(table[i] == -1.0f);
 }

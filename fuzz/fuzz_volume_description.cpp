@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "VolumeTexture.h"
+#include "VolumeDescription.h"
 
 namespace
 {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test on its own virtual display, then runs
-# each fuzz target briefly.
+# Installs what is missing, builds and runs every test (the core's also under the sanitizers, the
+# others on their own virtual display), then runs each fuzz target briefly.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 cd "$root/build"
+# The core's tests need no display: they also run with AddressSanitizer and UBSan.
+"$root/scripts/core-sanitize.sh"
 # Tests need an X server with GLX; they always get their own, so a desktop is never touched.
 # The file chooser records chosen files in the user's recent-files list: keep that in a
 # throw-away folder too.

@@ -14,21 +14,25 @@
 
 #include "ColorBox.h"
 #include "Harness.h"
+#include "WxColour.h"
 
 namespace
 {
 
 // Counts the notifications and the colour the swatch showed to each.
-class RecordingListener : public ColorBoxListner
+class RecordingListener final : public ColorBoxListner
 {
 public:
-    void OnColorChanged(ColorBox* box) override
+    void OnColorChanged(const ColorBox* box, const Color& color) override
     {
         boxes.push_back(box);
-        colours.push_back(box->GetColor());
+        colours.push_back(color);
+        // The swatch holds the new colour before it tells anyone.
+        EXPECT_EQ(box->GetColor().r, color.r);
+        EXPECT_EQ(box->GetColor().b, color.b);
     }
 
-    std::vector<ColorBox*> boxes;
+    std::vector<const ColorBox*> boxes;
     std::vector<Color> colours;
 };
 
@@ -164,9 +168,9 @@ TEST_F(ColorBoxTest, EveryByteComesBackUnchangedThroughTheFloatColour)
     for (int v = 0; v < 256; ++v)
     {
         Color colour(0.0f, 0.0f, 0.0f, 0.7f);
-        ColorBox::FromColour(wxColour(v, 255 - v, (v * 7) % 256), colour);
+        FromColour(wxColour(v, 255 - v, (v * 7) % 256), colour);
         EXPECT_EQ(colour.a, 0.7f);
-        const wxColour back = ColorBox::ToColour(colour);
+        const wxColour back = ToColour(colour);
         EXPECT_EQ(back, wxColour(v, 255 - v, (v * 7) % 256, 255))
             << "byte " << v << " came back as " << Text(back);
     }

@@ -121,14 +121,7 @@ protected:
     harness::FileDialogResult Load(const harness::FileDialogAnswer& answer)
     {
         return harness::DriveFileDialog(answer,
-                                        [this]
-                                        {
-                                            wxWindow* button = window->FindWindow(ID_LOAD_DATA_SET);
-                                            ASSERT_NE(button, nullptr);
-                                            wxCommandEvent event(wxEVT_BUTTON, ID_LOAD_DATA_SET);
-                                            event.SetEventObject(button);
-                                            button->GetEventHandler()->ProcessEvent(event);
-                                        });
+                                        [this] { harness::PressButton(window, ID_LOAD_DATA_SET); });
     }
 
     harness::FileDialogResult Load(const std::string& path)

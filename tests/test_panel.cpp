@@ -82,17 +82,7 @@ const Channels PREPARED_CHANNELS = {
     {P(0, 0.0f), P(50, 0.25f), P(200, 0.75f), P(255, 1.0f)},
 };
 
-class CountingListener : public TransferPlotChangeListner
-{
-public:
-    void OnTransferPlotChanged(const TransferFunctionPlot* plot) override
-    {
-        ++count;
-        last = plot;
-    }
-    int count = 0;
-    const TransferFunctionPlot* last = nullptr;
-};
+using harness::CountingListener;
 
 class PanelTest : public ::testing::Test
 {
@@ -126,34 +116,9 @@ protected:
     }
 
     // What the toolkit sends when the user uses a control.
-    void Press(int id)
-    {
-        wxButton* button = Control<wxButton>(id);
-        wxCommandEvent event(wxEVT_BUTTON, id);
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-    }
-
-    void Check(int id, bool checked)
-    {
-        wxCheckBox* box = Control<wxCheckBox>(id);
-        box->SetValue(checked);
-        wxCommandEvent event(wxEVT_CHECKBOX, id);
-        event.SetEventObject(box);
-        event.SetInt(checked ? 1 : 0);
-        box->GetEventHandler()->ProcessEvent(event);
-    }
-
-    void Choose(int id, int item)
-    {
-        wxRadioBox* box = Control<wxRadioBox>(id);
-        box->SetSelection(item);
-        wxCommandEvent event(wxEVT_RADIOBOX, id);
-        event.SetEventObject(box);
-        event.SetInt(item);
-        event.SetString(box->GetString(item));
-        box->GetEventHandler()->ProcessEvent(event);
-    }
+    void Press(int id) { harness::PressButton(panel, id); }
+    void Check(int id, bool checked) { harness::SetCheckBox(panel, id, checked); }
+    void Choose(int id, int item) { harness::ChooseItem(panel, id, item); }
 
     // Presses a Save or Load button and answers its file dialog.
     harness::FileDialogResult Dialog(int buttonId, const harness::FileDialogAnswer& answer)
@@ -247,8 +212,9 @@ TEST_F(PanelTest, ControlsLabelsTooltipsIdsAndInitialState)
     EXPECT_FALSE(plot->GetShowHistogram());
     ExpectChannels(plot, DEFAULT_CHANNELS);
     // SetListener notified once, as it always does.
-    EXPECT_EQ(listener.count, 1);
-    EXPECT_EQ(listener.last, plot);
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(listener.last.red, plot->GetRedPoints());
+    EXPECT_EQ(listener.last.alpha, plot->GetAlphaPoints());
 }
 
 TEST_F(PanelTest, LayoutButtonRowAbovePlotAboveToolsWithChannelColumnBeside)
@@ -289,7 +255,7 @@ TEST_F(PanelTest, LayoutButtonRowAbovePlotAboveToolsWithChannelColumnBeside)
 
 TEST_F(PanelTest, SwitchesChannelsAndToolsReachThePlotWithoutNotifying)
 {
-    const int before = listener.count;
+    const int before = listener.calls;
 
     Check(ID_DRAW_ALL, true);
     EXPECT_TRUE(plot->GetDrawAll());
@@ -324,21 +290,22 @@ TEST_F(PanelTest, SwitchesChannelsAndToolsReachThePlotWithoutNotifying)
     // Tools and channel choice leave the channels alone.
     EXPECT_EQ(plot->GetActiveChannelIndex(), 1);
     ExpectChannels(plot, DEFAULT_CHANNELS);
-    EXPECT_EQ(listener.count, before);
+    EXPECT_EQ(listener.calls, before);
 }
 
 TEST_F(PanelTest, RefreshNotifiesEvenWithoutChangeAndWhileDeferred)
 {
-    const int before = listener.count;
+    const int before = listener.calls;
     Press(ID_REFRESH_PLOT);
-    EXPECT_EQ(listener.count, before + 1);
-    EXPECT_EQ(listener.last, plot);
+    EXPECT_EQ(listener.calls, before + 1);
+    EXPECT_EQ(listener.last.red, plot->GetRedPoints());
+    EXPECT_EQ(listener.last.alpha, plot->GetAlphaPoints());
 
     panel->SetDeferUpdates(true);
     EXPECT_TRUE(plot->GetDeferUpdates());
     Press(ID_REFRESH_PLOT);
     Press(ID_REFRESH_PLOT);
-    EXPECT_EQ(listener.count, before + 3);
+    EXPECT_EQ(listener.calls, before + 3);
     ExpectChannels(plot, DEFAULT_CHANNELS);
     panel->SetDeferUpdates(false);
     EXPECT_FALSE(plot->GetDeferUpdates());
@@ -353,12 +320,12 @@ TEST_F(PanelTest, ResetReturnsAllFourChannelsToTheRampsAndNotifiesWhileDeferred)
     Choose(ID_SELECT_CHANNEL, 0);
 
     panel->SetDeferUpdates(true);
-    const int before = listener.count;
+    const int before = listener.calls;
     Press(ID_RESET_PLOT);
     // The ramps, not the last loaded file; the channel choice stays.
     ExpectChannels(plot, DEFAULT_CHANNELS);
     EXPECT_EQ(plot->GetActiveChannelIndex(), 0);
-    EXPECT_EQ(listener.count, before + 1);
+    EXPECT_EQ(listener.calls, before + 1);
     EXPECT_TRUE(plot->GetDeferUpdates());
 }
 
@@ -367,7 +334,7 @@ TEST_F(PanelTest, SaveWritesTheTwelveLinesToThePathChosenInTheDialog)
     harness::ModalRecorder boxes(harness::LetFileDialogsShow());
     harness::ShownWindowRecorder shown;
     const std::string path = folder + "/startup.plot";
-    const int before = listener.count;
+    const int before = listener.calls;
 
     const harness::FileDialogResult result = Dialog(ID_SAVE_PLOT, {"Save Plot", path});
     ASSERT_TRUE(result.shown);
@@ -384,7 +351,7 @@ TEST_F(PanelTest, SaveWritesTheTwelveLinesToThePathChosenInTheDialog)
               "r 2\n0 0\n255 1\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0\n255 1\n");
     EXPECT_EQ(shown.CountContaining("Saving startup.plot..."), 1);
     EXPECT_TRUE(boxes.ErrorMessages().empty());
-    EXPECT_EQ(listener.count, before);
+    EXPECT_EQ(listener.calls, before);
     EXPECT_TRUE(frame->IsEnabled());
 
     // Saving over it asks first; replacing writes the current channels.
@@ -407,7 +374,7 @@ TEST_F(PanelTest, LoadThroughTheDialogReplacesTheChannelsAndNotifies)
     harness::WriteFile(path, PREPARED_PLOT);
     // Deferred updates hold back mouse edits only: a load still notifies.
     panel->SetDeferUpdates(true);
-    const int before = listener.count;
+    const int before = listener.calls;
 
     const harness::FileDialogResult result = Dialog(ID_LOAD_PLOT, {"Load Plot", path});
     ASSERT_TRUE(result.driven) << result.log;
@@ -420,7 +387,7 @@ TEST_F(PanelTest, LoadThroughTheDialogReplacesTheChannelsAndNotifies)
     EXPECT_EQ(result.path, path) << result.log;
 
     ExpectChannels(plot, PREPARED_CHANNELS);
-    EXPECT_EQ(listener.count, before + 1);
+    EXPECT_EQ(listener.calls, before + 1);
     EXPECT_EQ(shown.CountContaining("Loading prepared.plot..."), 1);
     EXPECT_TRUE(boxes.ErrorMessages().empty());
     EXPECT_TRUE(frame->IsEnabled());
@@ -431,7 +398,7 @@ TEST_F(PanelTest, FailedLoadShowsOneErrorWhileBusyAndKeepsThePlot)
     harness::WriteFile(folder + "/prepared.plot", PREPARED_PLOT);
     plot->LoadPlot((folder + "/prepared.plot").c_str());
     const Channels before = ChannelsOf(plot);
-    const int notified = listener.count;
+    const int notified = listener.calls;
 
     // A header announcing three points followed by only two.
     const std::string path = folder + "/broken.plot";
@@ -460,14 +427,14 @@ TEST_F(PanelTest, FailedLoadShowsOneErrorWhileBusyAndKeepsThePlot)
     EXPECT_FALSE(frameEnabledDuringBox);
     EXPECT_TRUE(frame->IsEnabled());
     ExpectChannels(plot, before);
-    EXPECT_EQ(listener.count, notified);
+    EXPECT_EQ(listener.calls, notified);
 }
 
 TEST_F(PanelTest, CancellingEitherDialogChangesNothingAndShowsNoBusyMessage)
 {
     harness::WriteFile(folder + "/prepared.plot", PREPARED_PLOT);
     plot->LoadPlot((folder + "/prepared.plot").c_str());
-    const int notified = listener.count;
+    const int notified = listener.calls;
 
     const struct
     {
@@ -489,7 +456,7 @@ TEST_F(PanelTest, CancellingEitherDialogChangesNothingAndShowsNoBusyMessage)
         EXPECT_EQ(shown.CountContaining("Loading "), 0);
         EXPECT_TRUE(boxes.ErrorMessages().empty());
         ExpectChannels(plot, PREPARED_CHANNELS);
-        EXPECT_EQ(listener.count, notified);
+        EXPECT_EQ(listener.calls, notified);
     }
     // Nothing was written beside the prepared file.
     wxArrayString files;

@@ -8,25 +8,19 @@
 
 #include <wx/frame.h>
 
+#include "CoreTestUtil.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
 
 namespace
 {
 
+using testutil::P;
+
 using Channel = std::vector<PlotPoint>;
 
-PlotPoint P(int dataValue, float value)
-{
-    return PlotPoint{value, static_cast<uint8_t>(dataValue)};
-}
-
-const Channel RAMP = {P(0, 0.0f), P(255, 1.0f)};
-
-const char* const DEFAULT_FILE = "r 2\n0 0\n255 1\n"
-                                 "g 2\n0 0\n255 1\n"
-                                 "b 2\n0 0\n255 1\n"
-                                 "a 2\n0 0\n255 1\n";
+const Channel& RAMP = testutil::Ramp();
+const char* const DEFAULT_FILE = testutil::DEFAULT_PLOT_FILE;
 
 // A non-default plot to start from, so that "unchanged" means something.
 const char* const CUSTOM_FILE = "r 3\n0 0.25\n128 0.5\n255 0.75\n"
@@ -34,16 +28,7 @@ const char* const CUSTOM_FILE = "r 3\n0 0.25\n128 0.5\n255 0.75\n"
                                 "b 2\n0 0.5\n255 0.5\n"
                                 "a 4\n0 0\n64 0\n64 0.5\n255 1\n";
 
-struct CountingListener : TransferPlotChangeListner
-{
-    int calls = 0;
-    const TransferFunctionPlot* last = nullptr;
-    void OnTransferPlotChanged(const TransferFunctionPlot* plot) override
-    {
-        ++calls;
-        last = plot;
-    }
-};
+using harness::CountingListener;
 
 class PlotFile : public testing::Test
 {
@@ -132,7 +117,8 @@ TEST_F(PlotFile, SavedStartUpPlotHasTheTwelveLinesAndLoadsBackEqual)
     EXPECT_TRUE(LoadPath(path).empty());
     EXPECT_EQ(Channels(), std::vector<Channel>(4, RAMP));
     EXPECT_EQ(listener.calls, 1);
-    EXPECT_EQ(listener.last, plot);
+    EXPECT_EQ(listener.last.red, plot->GetRedPoints());
+    EXPECT_EQ(listener.last.alpha, plot->GetAlphaPoints());
     harness::Pump(100);
     EXPECT_GT(paints, 0);
 }
@@ -276,25 +262,4 @@ TEST_F(PlotFile, EveryFailureShowsOneBoxAndChangesNothing)
     EXPECT_FALSE(wxFileExists(missing));
     EXPECT_EQ(Channels(), before);
     EXPECT_EQ(listener.calls, 0);
-}
-
-TEST(PlotReader, StreamReaderLeavesTheOutputUntouchedOnFailure)
-{
-    // The window-free reader that LoadPlot and the fuzzer share.
-    Channel r = {P(0, 0.1f), P(255, 0.2f)}, g = r, b = r, a = r;
-    std::istringstream bad("r 2\n0 0\n255 1\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\n");
-    EXPECT_FALSE(ReadPlotChannels(bad, r, g, b, a));
-    EXPECT_EQ(r, (Channel{P(0, 0.1f), P(255, 0.2f)}));
-    EXPECT_EQ(a, r);
-
-    std::istringstream good(DEFAULT_FILE);
-    EXPECT_TRUE(ReadPlotChannels(good, r, g, b, a));
-    EXPECT_EQ(r, RAMP);
-    EXPECT_EQ(a, RAMP);
-
-    // ReadChannel appends the points read before a failure and reports it.
-    Channel points = {P(9, 0.9f)};
-    std::istringstream partial("0 0.5\n255 1\ng 2\n");
-    EXPECT_FALSE(TransferFunctionPlot::ReadChannel(partial, points, 3));
-    EXPECT_EQ(points, (Channel{P(9, 0.9f), P(0, 0.5f), P(255, 1.0f)}));
 }

@@ -16,6 +16,7 @@
 #include "Harness.h"
 #include "Resources.h"
 #include "TransferFunctionPlot.h"
+#include "TransferFunctionTexture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -97,11 +98,7 @@ void ExpectReadout(const wxImage& image, const wxString& text, int x, int x1)
     EXPECT_GT(ink, 20) << "no text was drawn for '" << text << "'";
 }
 
-struct CountingListener : TransferPlotChangeListner
-{
-    int calls = 0;
-    void OnTransferPlotChanged(const TransferFunctionPlot*) override { ++calls; }
-};
+using harness::CountingListener;
 
 class PlotView : public testing::Test
 {
@@ -675,12 +672,12 @@ TEST_F(PlotView, WhichActionsRepaintAndNotify)
 TEST_F(PlotView, ListenerRebuildsTheTextureFromTheChannels)
 {
     // The renderer's part: rebuild the texture from inside the notification.
-    struct TextureListener : TransferPlotChangeListner
+    struct TextureListener final : TransferPlotChangeListner
     {
         TransferFunctionTexture texture;
-        void OnTransferPlotChanged(const TransferFunctionPlot* changed) override
+        void OnTransferPlotChanged(const TransferChannels& channels) override
         {
-            changed->UpdateTexture(&texture);
+            texture.Build(channels);
         }
     };
     harness::GLWindow::Get();
@@ -708,7 +705,6 @@ TEST_F(PlotView, ListenerRebuildsTheTextureFromTheChannels)
     plot->NotifyListener();
     EXPECT_NEAR(alphaAt(255), 0.0f, 1e-6f);
 
-    plot->UpdateTexture(nullptr);
     plot->SetListener(nullptr);
 }
 

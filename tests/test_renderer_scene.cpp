@@ -122,7 +122,7 @@ protected:
         harness::Pump(20);
     }
 
-    void MakeCurrent() { renderer->SetCurrent(*renderer->GetContext()); }
+    void MakeCurrent() { harness::MakeCurrent(renderer); }
 
     harness::Pixels Screen()
     {
@@ -284,6 +284,8 @@ TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
         DrawFull();
         renderer->SetBackgroundColor(c);
         EXPECT_TRUE(renderer->NeedsRedraw());
+        // The frame sets the clear colour it uses.
+        DrawFull();
         GLfloat clear[4];
         glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
         EXPECT_FLOAT_EQ(clear[0], c.r);
@@ -312,8 +314,9 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
     DrawFull();
     const unsigned swaps = renderer->GetSwapCount();
 
-    // A clear colour changed behind the canvas's back would show if the pass cleared and swapped.
+    // Another draw into the back buffer would show if the pass swapped.
     glClearColor(1, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
     for (int pass = 0; pass < 3; ++pass)
     {
         // The view is still loaded as the model-view matrix on every pass.
@@ -336,7 +339,7 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
     renderer->Draw();
     EXPECT_EQ(renderer->GetSwapCount(), swaps + 1);
     const harness::Pixels pixels = Screen();
-    EXPECT_EQ(pixels.At(2, 2)[0], 255);
+    EXPECT_EQ(pixels.At(2, 2)[0], 0) << "the frame clears in its own background colour";
 
     // Real-time mode draws every pass, changed or not.
     renderer->SetOnlyOnChange(false);

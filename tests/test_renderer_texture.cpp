@@ -111,7 +111,7 @@ protected:
         harness::Pump(20);
     }
 
-    void MakeCurrent() { renderer->SetCurrent(*renderer->GetContext()); }
+    void MakeCurrent() { harness::MakeCurrent(renderer); }
 
     bool LoadRamp()
     {
@@ -162,14 +162,7 @@ protected:
         return texels;
     }
 
-    void ClickPanelButton(int id)
-    {
-        wxWindow* button = panel->FindWindow(id);
-        ASSERT_NE(button, nullptr) << id;
-        wxCommandEvent event(wxEVT_BUTTON, id);
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-    }
+    void ClickPanelButton(int id) { harness::PressButton(panel, id); }
 };
 
 // ---------------------------------------------------------------------------
@@ -188,6 +181,7 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
 
+    // Ambient is set once by the constructor; the light is handed over by each textured frame.
     const struct
     {
         const char* name;
@@ -195,6 +189,12 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
         float expected[3];
     } floats[] = {
         {"LDir", 3, {0, 0, 1}}, {"LDiffuse", 3, {1, 1, 1}}, {"Ambient", 3, {0.1f, 0.1f, 0.1f}}};
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0) << "no program left current after construction";
+    renderer->SetUseTexture(true);
+    renderer->Draw();
+    MakeCurrent();
     for (const auto& u : floats)
     {
         const GLint location = glGetUniformLocation(program, u.name);
@@ -217,9 +217,8 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
         glGetUniformiv(program, location, &value);
         EXPECT_EQ(value, s.unit) << s.name;
     }
-    GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    EXPECT_EQ(current, 0) << "no program left current after construction";
+    EXPECT_EQ(current, 0) << "no program left current after a frame";
 
     // The panel's first notification built the transfer function: entry i = i/255.
     ASSERT_NE(renderer->GetTransferTexture().GetTextureName(), 0u);
@@ -231,12 +230,14 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
 
 TEST_F(RendererTexture, LightSettersReachTheUniforms)
 {
+    renderer->SetUseTexture(true);
     renderer->Draw();
     renderer->SetLightDirection(Vector3(3, -4, 12));
     EXPECT_TRUE(renderer->NeedsRedraw());
     renderer->Draw();
     renderer->SetLightColor(Color(0.25f, 0.5f, 0.75f, 0.1f));
     EXPECT_TRUE(renderer->NeedsRedraw());
+    renderer->Draw();
     MakeCurrent();
     const GLuint program = renderer->GetShaderProgram().ProgramName();
     GLfloat value[4];

@@ -57,7 +57,7 @@ protected:
         harness::Pump(20);
     }
 
-    void MakeCurrent() { renderer->SetCurrent(*renderer->GetContext()); }
+    void MakeCurrent() { harness::MakeCurrent(renderer); }
 
     template <typename T>
     T* Control(int id)
@@ -67,40 +67,14 @@ protected:
         return control;
     }
 
-    void Click(int id)
-    {
-        wxButton* button = Control<wxButton>(id);
-        if (!button)
-            return;
-        wxCommandEvent event(wxEVT_BUTTON, id);
-        event.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(event);
-    }
+    void Click(int id) { harness::PressButton(window, id); }
 
     // As a user's click on the box: the box's state changes, then it sends its event.
-    void SetCheck(int id, bool checked)
-    {
-        wxCheckBox* box = Control<wxCheckBox>(id);
-        if (!box)
-            return;
-        box->SetValue(checked);
-        wxCommandEvent event(wxEVT_CHECKBOX, id);
-        event.SetInt(checked ? 1 : 0);
-        event.SetEventObject(box);
-        box->GetEventHandler()->ProcessEvent(event);
-    }
+    void SetCheck(int id, bool checked) { harness::SetCheckBox(window, id, checked); }
 
     void ChooseResolution(int index)
     {
-        wxComboBox* combo = Control<wxComboBox>(ID_RESOLUTION);
-        if (!combo)
-            return;
-        combo->SetSelection(index);
-        wxCommandEvent event(wxEVT_COMBOBOX, ID_RESOLUTION);
-        event.SetInt(index);
-        event.SetString(combo->GetString(index));
-        event.SetEventObject(combo);
-        combo->GetEventHandler()->ProcessEvent(event);
+        harness::ChooseItem(window, ID_RESOLUTION, index);
         harness::Pump(100);
     }
 
@@ -125,10 +99,15 @@ protected:
                 window->GetLightZText()->GetValue().ToStdString()};
     }
 
-    // The program's uniform as the GL holds it.
+    // The program's uniform as the GL holds it after a textured frame, which hands the light to
+    // the shader.
     Vector3 Uniform(const char* name)
     {
         MakeCurrent();
+        const bool textured = renderer->IsUseTexture();
+        renderer->SetUseTexture(true);
+        renderer->Draw();
+        renderer->SetUseTexture(textured);
         const GLuint program = renderer->GetShaderProgram().ProgramName();
         GLfloat value[4] = {-9, -9, -9, -9};
         glGetUniformfv(program, glGetUniformLocation(program, name), value);
@@ -481,19 +460,20 @@ TEST_F(Settings, SetNormalisesTheFieldsAndTreatsNonNumbersAsZero)
 
         SetLightFields(row.x, row.y, row.z);
         Click(ID_SET_LIGHT);
+        // Asked before the light is read back: reading it draws a frame.
         if (row.applied)
         {
+            EXPECT_TRUE(renderer->NeedsRedraw()) << what;
             ExpectLight(row.direction, what);
             EXPECT_EQ(LightFields(), row.fields) << what;
-            EXPECT_TRUE(renderer->NeedsRedraw()) << what;
         }
         else
         {
+            EXPECT_FALSE(renderer->NeedsRedraw()) << what << ": the renderer is not called";
             ExpectLight(Vector3(0, -1, 0), what + ": refused");
             EXPECT_EQ(LightFields(),
                       (std::vector<std::string>{"0.000000", "-1.000000", "0.000000"}))
                 << what;
-            EXPECT_FALSE(renderer->NeedsRedraw()) << what << ": the renderer is not called";
         }
     }
 }
@@ -517,7 +497,10 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
          0.0f,
          [this]
          {
+             // The frame sets its own clear colour.
              MakeCurrent();
+             renderer->SetOnlyOnChange(false);
+             renderer->Draw();
              GLfloat c[4];
              glGetFloatv(GL_COLOR_CLEAR_VALUE, c);
              return Color(c[0], c[1], c[2], c[3]);
@@ -555,22 +538,23 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
         DoubleClick(row.box);
         ASSERT_EQ(openedWith.size(), 1u) << row.name;
         EXPECT_EQ(openedWith[0], row.openedAt) << row.name;
+        // Asked before the colours are read back, which may draw a frame.
+        EXPECT_FALSE(renderer->NeedsRedraw()) << row.name << ": cancelled";
         const Color unchanged = row.rendererColour();
         EXPECT_EQ(unchanged.r, before.r) << row.name;
         EXPECT_EQ(unchanged.g, before.g) << row.name;
         EXPECT_EQ(unchanged.b, before.b) << row.name;
-        EXPECT_FALSE(renderer->NeedsRedraw()) << row.name << ": cancelled";
 
         // Confirmed: the renderer gets the chosen colour with its own alpha.
         answer = wxID_OK;
         DoubleClick(row.box);
+        EXPECT_TRUE(renderer->NeedsRedraw()) << row.name;
         const Color after = row.rendererColour();
         const std::string what = std::string(row.name) + ": " + Text(after);
         EXPECT_FLOAT_EQ(after.r, row.chosen.Red() / 255.0f) << what;
         EXPECT_FLOAT_EQ(after.g, row.chosen.Green() / 255.0f) << what;
         EXPECT_FLOAT_EQ(after.b, row.chosen.Blue() / 255.0f) << what;
         EXPECT_EQ(after.a, row.alpha) << what;
-        EXPECT_TRUE(renderer->NeedsRedraw()) << what;
         EXPECT_EQ(recorder.Records().size(), 2u) << row.name;
     }
 

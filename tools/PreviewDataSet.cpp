@@ -26,9 +26,15 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "PlotFile.h"
+#include "TexelBlock.h"
+#include "TransferFunction.h"
+#include "VolumeDescription.h"
 
 namespace
 {
@@ -70,6 +76,7 @@ struct Texture
     std::vector<uint8_t> texels;
 };
 
+// The program's own parser, limits and texel block, so the preview shows what a load gives.
 bool LoadVolume(const std::string& vtPath, Texture& texture)
 {
     std::ifstream vt(vtPath);
@@ -78,96 +85,50 @@ bool LoadVolume(const std::string& vtPath, Texture& texture)
         std::cerr << "cannot open " << vtPath << "\n";
         return false;
     }
-    std::string line;
-    while (std::getline(vt, line) && !line.empty() && line[0] == '#')
+    VolumeDescription description;
+    const VolumeDescriptionStatus status = ParseVolumeDescription(vt, &description);
+    if (status != VolumeDescriptionStatus::Ok)
     {
+        std::cerr << VolumeDescriptionMessage(status, description, vtPath) << "\n";
+        return false;
     }
-    unsigned version = 0, w = 0, h = 0, d = 0, c = 0;
-    std::string type, rawName;
-    std::istringstream(line) >> version;
-    std::getline(vt, line);
-    std::istringstream(line) >> w >> h >> d >> c;
-    std::getline(vt, line);
-    std::istringstream(line) >> type >> rawName;
-    if (version != 1 || c != 1 || type != "RAW" || w == 0 || h == 0 || d == 0)
+    const VolumeLimitStatus limit = CheckVolumeLimits(
+        description.width, description.height, description.depth, description.components, 4096);
+    if (limit != VolumeLimitStatus::Ok)
     {
-        std::cerr << "unsupported description file " << vtPath << "\n";
+        std::cerr << VolumeLimitMessage(limit, description.width, description.height,
+                                        description.depth, description.components, 4096, vtPath)
+                  << "\n";
         return false;
     }
     const size_t slash = vtPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : vtPath.substr(0, slash + 1);
-    std::ifstream raw(folder + rawName, std::ios::binary);
-    const size_t count = size_t(w) * h * d;
-    std::vector<uint8_t> s(count, 0);
-    raw.read(reinterpret_cast<char*>(s.data()), std::streamsize(count));
-    if (!raw)
+    const TexelLayout layout =
+        MakeTexelLayout(description.width, description.height, description.depth);
+    TexelBlock block;
+    uint32_t histogram[256];
+    if (ReadRawVolume(folder + description.dataFile, layout, &block, histogram) !=
+        RawVolumeStatus::Ok)
     {
-        std::cerr << "cannot read " << count << " bytes from " << folder + rawName << "\n";
+        std::cerr << "cannot read " << folder + description.dataFile << "\n";
         return false;
     }
-    if (w != h || std::max(w, d) != w)
-    {
-        std::cerr << "preview handles only data sets with width == height >= depth\n";
-        return false;
-    }
-    const int n = int(w);
-    texture.n = n;
-    texture.texels.assign(size_t(n) * n * n * 4, 0);
-    const size_t start = size_t((n - int(d)) / 2) * w * h * 4;
-    auto at = [&](unsigned x, unsigned y, unsigned z)
-    { return int(s[x + w * y + size_t(w) * h * z]); };
-    auto encode = [](float v) { return uint8_t(int(127.0f * (v + 1.0f))); };
-    for (unsigned z = 0; z < d; ++z)
-        for (unsigned y = 0; y < h; ++y)
-            for (unsigned x = 0; x < w; ++x)
-            {
-                const float gx =
-                    float(at(std::min(x + 1, w - 1), y, z) - at(x == 0 ? 0 : x - 1, y, z)) / 2.0f;
-                const float gy =
-                    float(at(x, std::min(y + 1, h - 1), z) - at(x, y == 0 ? 0 : y - 1, z)) / 2.0f;
-                const float gz =
-                    float(at(x, y, std::min(z + 1, d - 1)) - at(x, y, z == 0 ? 0 : z - 1)) / 2.0f;
-                Vec nrm{0, 0, 0};
-                if (gx * gx + gy * gy + gz * gz != 0.0f)
-                    nrm = Normalize(Vec{gx, gy, gz}) * -1.0f;
-                uint8_t* t = &texture.texels[start + (x + size_t(w) * y + size_t(w) * h * z) * 4];
-                t[0] = uint8_t(at(x, y, z));
-                t[1] = encode(nrm.x);
-                t[2] = encode(nrm.y);
-                t[3] = encode(nrm.z);
-            }
+    texture.n = int(layout.side);
+    texture.texels.assign(block.Data(), block.Data() + block.Size());
     return true;
 }
 
 using Table = std::array<std::array<float, 4>, 256>;
 
-// Samples a channel like the transfer-function texture does: linear between points, entry 255 last.
-bool SampleChannel(const std::vector<std::pair<int, float>>& points, Table& table, int channel)
-{
-    if (points.size() < 2 || points.front().first != 0 || points.back().first != 255)
-        return false;
-    int k = 0;
-    for (size_t i = 0; i + 1 < points.size(); ++i)
-    {
-        const int span = points[i + 1].first - points[i].first;
-        if (span < 0)
-            return false;
-        for (int j = 0; j < span && k < 256; ++j, ++k)
-            table[k][channel] =
-                (points[i + 1].second - points[i].second) * (float(j) / float(span)) +
-                points[i].second;
-    }
-    table[std::min(k, 255)][channel] = points.back().second;
-    return k == 255;
-}
-
+// The program's ".plot" reader and sampling.
 bool LoadTable(const std::string& plotPath, Table& table)
 {
-    std::vector<std::pair<int, float>> channels[4];
+    TransferChannels channels;
     if (plotPath == "ramp")
     {
-        for (auto& c : channels)
-            c = {{0, 0.0f}, {255, 1.0f}};
+        for (std::vector<PlotPoint>* c :
+             {&channels.red, &channels.green, &channels.blue, &channels.alpha})
+            *c = {PlotPoint{0.0f, 0}, PlotPoint{1.0f, 255}};
     }
     else
     {
@@ -177,31 +138,19 @@ bool LoadTable(const std::string& plotPath, Table& table)
             std::cerr << "cannot open " << plotPath << "\n";
             return false;
         }
-        char tag;
-        int count;
-        while (in >> tag >> count)
+        in.imbue(std::locale::classic());
+        if (!ReadPlotChannels(in, channels.red, channels.green, channels.blue, channels.alpha))
         {
-            const std::string tags = "rgba";
-            const size_t c = tags.find(tag);
-            if (c == std::string::npos || count < 0)
-                return false;
-            channels[c].clear();
-            for (int i = 0; i < count; ++i)
-            {
-                int dataValue;
-                float value;
-                if (!(in >> dataValue >> value))
-                    return false;
-                channels[c].push_back({dataValue & 255, value});
-            }
-        }
-    }
-    for (int c = 0; c < 4; ++c)
-        if (!SampleChannel(channels[c], table, c))
-        {
-            std::cerr << "bad channel " << c << " in " << plotPath << "\n";
+            std::cerr << "improperly formatted plot file " << plotPath << "\n";
             return false;
         }
+    }
+    float flat[TRANSFER_TABLE_SIZE * 4];
+    if (!BuildTransferTable(channels.red, channels.green, channels.blue, channels.alpha, flat))
+        return false;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 4; ++c)
+            table[i][c] = flat[4 * i + c];
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Test harness: wx start-up, a GL window, pixel read-back, recorded modal dialogs and XTEST input.
 #include "Harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +19,16 @@
 #include <X11/keysym.h>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/msgdlg.h>
+#include <wx/radiobox.h>
 #include <wx/utils.h>
+
+#include "HalcosaRenderer.h"
 
 namespace harness
 {
@@ -381,6 +388,70 @@ std::string ReadFile(const std::string& path)
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+// ---------------------------------------------------------------------------
+// Controls and the renderer
+// ---------------------------------------------------------------------------
+
+void MakeCurrent(HalcosaRenderer* renderer)
+{
+    renderer->SetCurrent(*renderer->GetContext());
+}
+
+namespace
+{
+
+wxWindow* FindControl(wxWindow* parent, int id)
+{
+    wxWindow* control = parent ? parent->FindWindow(id) : nullptr;
+    EXPECT_NE(control, nullptr) << "no control with id " << id;
+    return control;
+}
+
+void Send(wxWindow* control, wxEventType type, int id, int value, const wxString& text)
+{
+    wxCommandEvent event(type, id);
+    event.SetEventObject(control);
+    event.SetInt(value);
+    event.SetString(text);
+    control->GetEventHandler()->ProcessEvent(event);
+}
+
+}  // namespace
+
+void PressButton(wxWindow* parent, int id)
+{
+    if (wxWindow* button = FindControl(parent, id))
+        Send(button, wxEVT_BUTTON, id, 0, wxString());
+}
+
+void SetCheckBox(wxWindow* parent, int id, bool checked)
+{
+    wxCheckBox* box = wxDynamicCast(FindControl(parent, id), wxCheckBox);
+    if (!box)
+        return;
+    box->SetValue(checked);
+    Send(box, wxEVT_CHECKBOX, id, checked ? 1 : 0, wxString());
+}
+
+void ChooseItem(wxWindow* parent, int id, int item)
+{
+    wxWindow* control = FindControl(parent, id);
+    if (wxRadioBox* radio = wxDynamicCast(control, wxRadioBox))
+    {
+        radio->SetSelection(item);
+        Send(radio, wxEVT_RADIOBOX, id, item, radio->GetString(item));
+    }
+    else if (wxComboBox* combo = wxDynamicCast(control, wxComboBox))
+    {
+        combo->SetSelection(item);
+        Send(combo, wxEVT_COMBOBOX, id, item, combo->GetString(item));
+    }
+    else
+    {
+        ADD_FAILURE() << "control " << id << " is neither a radio box nor a combo box";
+    }
 }
 
 }  // namespace harness

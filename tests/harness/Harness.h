@@ -15,6 +15,9 @@
 #include <wx/modalhook.h>
 
 #include "Camera.h"
+#include "TransferPlotChangeListner.h"
+
+class HalcosaRenderer;
 
 namespace harness
 {
@@ -131,6 +134,28 @@ void Flush();
 void TapKeyOn(struct _XDisplay* display, unsigned long keysym,
               const std::vector<unsigned long>& modifiers);
 }  // namespace xinput
+
+// Makes the renderer's context current (windows that tests create may have changed it).
+void MakeCurrent(HalcosaRenderer* renderer);
+
+// What the toolkit sends when the user uses a control found by id among parent's children:
+// a button's click; a check box's new state, set first; a radio box's or combo box's item,
+// selected first. Fails the calling test when there is no such control.
+void PressButton(wxWindow* parent, int id);
+void SetCheckBox(wxWindow* parent, int id, bool checked);
+void ChooseItem(wxWindow* parent, int id, int item);
+
+// Counts the notifications of a transfer-function plot and keeps the last channels handed over.
+struct CountingListener final : TransferPlotChangeListner
+{
+    int calls = 0;
+    TransferChannels last;
+    void OnTransferPlotChanged(const TransferChannels& channels) override
+    {
+        ++calls;
+        last = channels;
+    }
+};
 
 // Path of a fresh temporary folder for the calling test.
 std::string TempDir();

@@ -4,26 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "Camera.h"
+#include "CoreTestUtil.h"
 
 namespace
 {
 
+using testutil::ExpectNear;
+
 const float PI = 3.14159265358979f;
 const float SQRT26 = std::sqrt(26.0f);
-
-void ExpectVector(const Vector3& actual, const Vector3& expected, float tolerance, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
-
-void ExpectPoint(const Point3& actual, const Point3& expected, float tolerance, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
 
 float Distance(const Camera& camera)
 {
@@ -43,8 +32,8 @@ void ExpectOrthonormalTowardsTarget(const Camera& camera, const char* what)
     EXPECT_NEAR(Dot(r, u), 0.0f, 1e-5f) << what;
     EXPECT_NEAR(Dot(r, f), 0.0f, 1e-5f) << what;
     EXPECT_NEAR(Dot(u, f), 0.0f, 1e-5f) << what;
-    ExpectVector(Cross(f, u), r, 1e-5f, what);
-    ExpectVector(f, Normalize(camera.GetTarget() - camera.GetPosition()), 1e-5f, what);
+    ExpectNear(Cross(f, u), r, 1e-5f, what);
+    ExpectNear(f, Normalize(camera.GetTarget() - camera.GetPosition()), 1e-5f, what);
 }
 
 }  // namespace
@@ -52,12 +41,12 @@ void ExpectOrthonormalTowardsTarget(const Camera& camera, const char* what)
 TEST(Camera, NewCameraLooksAtTheOriginFromAbove)
 {
     const Camera camera;
-    ExpectPoint(camera.GetPosition(), Point3(0, 1, 5), 0, "position");
-    ExpectPoint(camera.GetTarget(), Point3(0, 0, 0), 0, "target");
-    ExpectVector(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 1e-7f, "forward");
-    ExpectVector(camera.GetRight(), Vector3(1, 0, 0), 1e-7f, "right");
-    ExpectVector(camera.GetUp(), Vector3(0, 5 / SQRT26, -1 / SQRT26), 1e-7f, "up");
-    ExpectVector(camera.GetViewDirection(), camera.GetForward(), 0, "view direction");
+    ExpectNear(camera.GetPosition(), Point3(0, 1, 5), 0, "position");
+    ExpectNear(camera.GetTarget(), Point3(0, 0, 0), 0, "target");
+    ExpectNear(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 1e-7f, "forward");
+    ExpectNear(camera.GetRight(), Vector3(1, 0, 0), 1e-7f, "right");
+    ExpectNear(camera.GetUp(), Vector3(0, 5 / SQRT26, -1 / SQRT26), 1e-7f, "up");
+    ExpectNear(camera.GetViewDirection(), camera.GetForward(), 0, "view direction");
     EXPECT_EQ(camera.GetMinDistance(), 0.0f);
     ExpectOrthonormalTowardsTarget(camera, "new camera");
 }
@@ -75,12 +64,12 @@ TEST(Camera, ViewMatrixPutsTheEyeAtTheOriginLookingDownMinusZ)
     {
         camera.LookAt(row.eye, Point3(0, 0, 0), Vector3(0, 1, 0));
         const Matrix4 view = camera.GetViewMatrix();
-        ExpectPoint(view * row.eye, Point3(0, 0, 0), 1e-5f, row.name);
+        ExpectNear(view * row.eye, Point3(0, 0, 0), 1e-5f, row.name);
         const float distance = Length(row.eye - Point3(0, 0, 0));
-        ExpectPoint(view * Point3(0, 0, 0), Point3(0, 0, -distance), 1e-5f, row.name);
+        ExpectNear(view * Point3(0, 0, 0), Point3(0, 0, -distance), 1e-5f, row.name);
         // Eye-space x is right, y is up.
-        ExpectPoint(view * (row.eye + camera.GetRight()), Point3(1, 0, 0), 1e-5f, row.name);
-        ExpectPoint(view * (row.eye + camera.GetUp()), Point3(0, 1, 0), 1e-5f, row.name);
+        ExpectNear(view * (row.eye + camera.GetRight()), Point3(1, 0, 0), 1e-5f, row.name);
+        ExpectNear(view * (row.eye + camera.GetUp()), Point3(0, 1, 0), 1e-5f, row.name);
         EXPECT_EQ(view.m[12], 0.0f);
         EXPECT_EQ(view.m[13], 0.0f);
         EXPECT_EQ(view.m[14], 0.0f);
@@ -88,8 +77,7 @@ TEST(Camera, ViewMatrixPutsTheEyeAtTheOriginLookingDownMinusZ)
     }
 
     const Camera fresh;
-    ExpectPoint(fresh.GetViewMatrix() * Point3(0, 0, 0), Point3(0, 0, -SQRT26), 1e-6f,
-                "new camera");
+    ExpectNear(fresh.GetViewMatrix() * Point3(0, 0, 0), Point3(0, 0, -SQRT26), 1e-6f, "new camera");
 }
 
 TEST(Camera, ZoomStopsOnTheMinimumDistance)
@@ -100,9 +88,8 @@ TEST(Camera, ZoomStopsOnTheMinimumDistance)
     EXPECT_NEAR(Distance(camera), SQRT26 - 4, 1e-5f);
     camera.Zoom(0.5f);  // would land about 0.60 away
     EXPECT_FLOAT_EQ(Distance(camera), 1.0f);
-    ExpectPoint(camera.GetPosition(), Point3(0, 1 / SQRT26, 5 / SQRT26), 1e-6f, "on the same line");
-    ExpectVector(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 0,
-                 "zoom keeps forward");
+    ExpectNear(camera.GetPosition(), Point3(0, 1 / SQRT26, 5 / SQRT26), 1e-6f, "on the same line");
+    ExpectNear(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 0, "zoom keeps forward");
 
     // Already on the sphere: further zooming in stays there.
     camera.Zoom(0.25f);
@@ -151,7 +138,7 @@ TEST(Camera, ZoomOutAndWithoutMinimumMovesTheFullAmount)
         camera.SetMinDistance(row.minDistance);
         camera.Zoom(row.amount);
         EXPECT_NEAR(Distance(camera), row.distance, 1e-4f) << row.name;
-        ExpectVector(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 0, row.name);
+        ExpectNear(camera.GetForward(), Vector3(0, -1 / SQRT26, -5 / SQRT26), 0, row.name);
     }
 }
 
@@ -159,11 +146,11 @@ TEST(Camera, YawTurnsAboutTheVerticalAxis)
 {
     Camera camera;
     camera.Yaw(2 * PI);
-    ExpectPoint(camera.GetPosition(), Point3(0, 1, 5), 1e-5f, "full turn");
+    ExpectNear(camera.GetPosition(), Point3(0, 1, 5), 1e-5f, "full turn");
 
     camera.Yaw(PI / 2);
     // A right-handed quarter turn about +y carries +z to +x.
-    ExpectPoint(camera.GetPosition(), Point3(5, 1, 0), 1e-5f, "quarter turn");
+    ExpectNear(camera.GetPosition(), Point3(5, 1, 0), 1e-5f, "quarter turn");
     ExpectOrthonormalTowardsTarget(camera, "after yaw");
     EXPECT_NEAR(camera.GetRight().y, 0.0f, 1e-6f) << "right stays horizontal";
     EXPECT_GT(camera.GetUp().y, 0.0f);
@@ -187,7 +174,7 @@ TEST(Camera, PitchTurnsAboutTheRightAxis)
     for (const auto& step : steps)
     {
         camera.Pitch(step.angle);
-        ExpectVector(camera.GetRight(), right, 0, "pitch keeps right");
+        ExpectNear(camera.GetRight(), right, 0, "pitch keeps right");
         EXPECT_NEAR(Distance(camera), SQRT26, 1e-5f) << step.angle;
         ExpectOrthonormalTowardsTarget(camera, "after pitch");
     }
@@ -195,7 +182,7 @@ TEST(Camera, PitchTurnsAboutTheRightAxis)
     // From (0, 0, 5) a negative pitch about +x lifts the eye.
     camera.LookAt(Point3(0, 0, 5), Point3(0, 0, 0), Vector3(0, 1, 0));
     camera.Pitch(-PI / 2);
-    ExpectPoint(camera.GetPosition(), Point3(0, 5, 0), 1e-5f, "lifted");
+    ExpectNear(camera.GetPosition(), Point3(0, 5, 0), 1e-5f, "lifted");
 }
 
 TEST(Camera, PitchOverTheTopIsUprightAgainAfterAYaw)

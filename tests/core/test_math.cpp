@@ -4,19 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "CoreTestUtil.h"
 #include "MathCommon.h"
 
 namespace
 {
 
-const float PI = 3.14159265358979f;
+using testutil::ExpectNear;
 
-void ExpectNear(const Point3& actual, const Point3& expected, float tolerance, const char* what)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
+const float PI = 3.14159265358979f;
 
 }  // namespace
 

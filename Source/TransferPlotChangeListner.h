@@ -1,0 +1,15 @@
+// The interface through which the transfer-function plot reports a changed transfer function.
+#pragma once
+
+#include "TransferFunction.h"
+
+// Told whenever the transfer function of a plot changes, with the four new channels (valid for
+// the call only). Not deleted through this interface.
+class TransferPlotChangeListner
+{
+public:
+    virtual void OnTransferPlotChanged(const TransferChannels& channels) = 0;
+
+protected:
+    ~TransferPlotChangeListner() = default;
+};

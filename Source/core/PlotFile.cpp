@@ -1,0 +1,93 @@
+// The ".plot" transfer-function file: reading and writing the four channels as text.
+#include "PlotFile.h"
+
+#include <locale>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+void WriteSection(std::ostream& out, char tag, const std::vector<PlotPoint>& points)
+{
+    out << tag << ' ' << points.size() << '\n';
+    WritePlotChannel(out, points);
+}
+
+}  // namespace
+
+bool ReadPlotChannels(std::istream& in, std::vector<PlotPoint>& red, std::vector<PlotPoint>& green,
+                      std::vector<PlotPoint>& blue, std::vector<PlotPoint>& alpha)
+{
+    std::vector<PlotPoint> channels[4];
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.empty() || line[0] == '\n' || line[0] == '\r')
+            continue;
+
+        std::istringstream header(line);
+        header.imbue(std::locale::classic());
+        char tag = 0;
+        int count = 0;
+        if (!(header >> tag >> count) || count < 0)
+            return false;
+
+        int index = -1;
+        switch (tag)
+        {
+            case 'r': index = 0; break;
+            case 'g': index = 1; break;
+            case 'b': index = 2; break;
+            case 'a': index = 3; break;
+            default: return false;
+        }
+
+        // A repeated section replaces the earlier one. The count is not trusted for
+        // allocation: points are appended as they are actually read.
+        std::vector<PlotPoint>& channel = channels[index];
+        channel.clear();
+        const bool complete = ReadPlotChannel(in, channel, count);
+        if (channel.empty() || !complete || !IsUsableChannel(channel))
+            return false;
+    }
+    // A missing section leaves its channel empty.
+    for (const std::vector<PlotPoint>& channel : channels)
+        if (channel.empty())
+            return false;
+
+    red.swap(channels[0]);
+    green.swap(channels[1]);
+    blue.swap(channels[2]);
+    alpha.swap(channels[3]);
+    return true;
+}
+
+void WritePlotChannels(std::ostream& out, const std::vector<PlotPoint>& red,
+                       const std::vector<PlotPoint>& green, const std::vector<PlotPoint>& blue,
+                       const std::vector<PlotPoint>& alpha)
+{
+    WriteSection(out, 'r', red);
+    WriteSection(out, 'g', green);
+    WriteSection(out, 'b', blue);
+    WriteSection(out, 'a', alpha);
+}
+
+void WritePlotChannel(std::ostream& out, const std::vector<PlotPoint>& points)
+{
+    for (const PlotPoint& point : points)
+        out << static_cast<int>(point.dataValue) << " " << point.value << "\n";
+}
+
+bool ReadPlotChannel(std::istream& in, std::vector<PlotPoint>& points, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        int dataValue = 0;
+        float value = 0.0f;
+        if (!(in >> dataValue >> value))
+            return false;
+        points.push_back(PlotPoint{value, static_cast<uint8_t>(dataValue & 0xFF)});
+    }
+    return true;
+}

@@ -1,0 +1,27 @@
+// The ".plot" transfer-function file: four sections, one per channel, as plain text.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "TransferFunction.h"
+
+// ".plot" files, without any file or window: four sections "<tag> <count>" followed by count
+// lines "<dataValue> <value>", tags r, g, b, a. The reader accepts any section order, repeated
+// sections (the last wins), blank lines, CR LF line ends and a count right after the tag.
+// It succeeds only when all four channels were read and each is usable: at least one point,
+// first at data value 0, last at 255, data values never decreasing. On failure the four
+// output channels are left untouched.
+bool ReadPlotChannels(std::istream& in, std::vector<PlotPoint>& red, std::vector<PlotPoint>& green,
+                      std::vector<PlotPoint>& blue, std::vector<PlotPoint>& alpha);
+void WritePlotChannels(std::ostream& out, const std::vector<PlotPoint>& red,
+                       const std::vector<PlotPoint>& green, const std::vector<PlotPoint>& blue,
+                       const std::vector<PlotPoint>& alpha);
+
+// The point lines "<dataValue> <value>" of one channel, without its header.
+void WritePlotChannel(std::ostream& out, const std::vector<PlotPoint>& points);
+// Appends up to count points read as "<integer> <float>" tokens (the integer's low 8 bits
+// become the data value); true when all count points were read, false at the first failed
+// read, the points before it staying appended.
+bool ReadPlotChannel(std::istream& in, std::vector<PlotPoint>& points, int count);

@@ -1,0 +1,90 @@
+// The texel block behind the volume texture: its layout, its memory and how it is filled from
+// 8-bit samples (value and gradient normal per texel, plus the histogram).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <string>
+
+#include "TexelKernels.h"
+
+// Where a width x height x depth data set lies in its N x N x N texture, N = the largest
+// dimension: centred on every axis, sample (x, y, z) at texel (x + x0, y + y0, z + z0) with
+// x0 = floor((N - width) / 2) and alike for y0 and z0. Texel (i, j, k) is at byte
+// 4 x (i + N x j + N x N x k) of the block; bytes are R (sample), G, B, A (encoded normal).
+struct TexelLayout
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 0;
+    uint32_t side = 0;
+    uint32_t x0 = 0;
+    uint32_t y0 = 0;
+    uint32_t z0 = 0;
+
+    uint64_t SampleCount() const { return uint64_t(width) * height * depth; }
+    uint64_t BlockBytes() const { return uint64_t(side) * side * side * 4; }
+    uint64_t TexelOffset(uint64_t x, uint64_t y, uint64_t z) const
+    {
+        return 4 * ((x + x0) + uint64_t(side) * ((y + y0) + uint64_t(side) * (z + z0)));
+    }
+};
+
+// Dimensions must be at least 1 (see CheckVolumeLimits).
+TexelLayout MakeTexelLayout(uint32_t width, uint32_t height, uint32_t depth);
+
+// Zero-filled memory for a texel block, from the kernel (fresh pages are zero, so no memset;
+// transparent huge pages where the system has them, which makes the first touch of a large
+// block cheap). Movable, not copyable.
+class TexelBlock
+{
+public:
+    TexelBlock() = default;
+    ~TexelBlock();
+    TexelBlock(TexelBlock&& other) noexcept;
+    TexelBlock& operator=(TexelBlock&& other) noexcept;
+    TexelBlock(const TexelBlock&) = delete;
+    TexelBlock& operator=(const TexelBlock&) = delete;
+
+    // Replaces the block by a zero-filled one of the given size. Returns false (and holds
+    // nothing) when the memory cannot be had or the size does not fit the address space.
+    bool Allocate(uint64_t bytes);
+    void Free();
+
+    uint8_t* Data() const { return data; }
+    size_t Size() const { return size; }
+
+private:
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    void* mapping = nullptr;
+    size_t mappingSize = 0;
+};
+
+// Fills the sample texels of a block laid out by layout from width x height x depth samples
+// (x fastest, then y, then z) and recounts the 256-bin histogram. Per sample: R = the sample,
+// G, B, A = 127 x (c + 1) truncated, for the components c of n = -g/|g| (n = 0 when g = 0),
+// g = central differences / 2 with neighbours clamped to the data set, all in single
+// precision. The other texels are not written: the caller hands in a zeroed block.
+void FillTexelBlock(const uint8_t* samples, const TexelLayout& layout, uint8_t* texels,
+                    uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);
+
+// As FillTexelBlock, reading the samples from the stream one slice at a time (only three
+// slices are held). Samples missing at the end of the stream are 0 and are counted as such.
+// Returns false only when the slice buffer cannot be allocated.
+bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8_t* texels,
+                              uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);
+
+enum class RawVolumeStatus
+{
+    Ok,
+    CannotOpen,
+    OutOfMemory,
+};
+
+// The work of loading a raw sample file short of the upload: opens the file (binary),
+// allocates a zeroed block for the layout, reads and fills it and the histogram. On failure
+// block and histogram are left as they were.
+RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout, TexelBlock* block,
+                              uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);

@@ -1,0 +1,75 @@
+// The ".vt" volume description file: its fields, its parser, the limits of a loadable data set
+// and the user's text for each refusal.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+// Dimensions of a loaded data set, in samples; size = width x height x depth x components bytes.
+struct VolumeInfo
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 0;
+    uint32_t components = 0;
+    uint32_t size = 0;
+};
+
+// The fields of a ".vt" file: "#" comment lines (only before the version line), the version
+// line, the size line (width height depth components) and the data line (type, file name).
+struct VolumeDescription
+{
+    uint32_t version = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 0;
+    uint32_t components = 0;
+    std::string type;
+    std::string dataFile;
+};
+
+// Outcome of parsing a description, in the order the checks are made.
+enum class VolumeDescriptionStatus
+{
+    Ok,
+    VersionUnreadable,
+    VersionUnsupported,  // description.version holds the number read
+    UnexpectedEnd,       // no size line or no data line
+    SizeUnreadable,
+    BadComponents,  // components 0 or above 2
+    TypeUnreadable,
+    UnsupportedType,  // description.type holds the word read
+};
+
+// Parses a description from the stream. Fields of a line are white-space separated (so a
+// carriage return before the line feed does no harm); fields after the listed ones and lines
+// after the data line are ignored. Numbers are unsigned decimal and must fit 32 bits. Fills
+// *description as far as it got.
+VolumeDescriptionStatus ParseVolumeDescription(std::istream& in, VolumeDescription* description);
+
+// The user-facing text of a failed parse; name is the description file's name as given.
+std::string VolumeDescriptionMessage(VolumeDescriptionStatus status,
+                                     const VolumeDescription& description, const std::string& name);
+
+enum class VolumeLimitStatus
+{
+    Ok,
+    ZeroDimension,
+    TwoComponents,          // accepted by the description file, but not loadable
+    UnsupportedComponents,  // 0 or above 2
+    SizeTooLarge,           // width x height x depth x components does not fit 32 bits
+    TextureTooLarge,        // N = max(width, height, depth) above the driver's 3D texture size
+};
+
+// Checks, in this order, that no dimension is 0, that there is one component, that the data
+// size fits 32 bits and that the texture side N is at most maxTextureSize. All in 64 bits.
+VolumeLimitStatus CheckVolumeLimits(uint32_t width, uint32_t height, uint32_t depth,
+                                    uint32_t components, uint64_t maxTextureSize);
+
+std::string VolumeLimitMessage(VolumeLimitStatus status, uint32_t width, uint32_t height,
+                               uint32_t depth, uint32_t components, uint64_t maxTextureSize,
+                               const std::string& name);
+
+// "a x b x c", as the messages write sizes.
+std::string DimensionsText(uint64_t a, uint64_t b, uint64_t c);
