@@ -42,6 +42,11 @@ public:
     ~HalcosaRenderer() override;
 
     // One frame, or nothing in on-demand mode when nothing changed.
+    // When a window over the canvas has gone, the paint handler draws the exposed canvas only
+    // if no pass of the frame loop is due: in on-demand mode with nothing changed it draws the
+    // full frame again (counted as a swap); in real-time mode, or while a change or the quick
+    // frames of a moving view wait, the loop's next pass draws, so no frame is drawn twice. It
+    // draws nothing before the constructor has built the scene nor once destruction has begun.
     void Draw();
     // Pins the canvas to w x h and rebuilds viewport and projection.
     void Resize(int w, int h);
@@ -103,8 +108,11 @@ public:
 private:
     void InitGL();
     void LoadViewMatrix();
+    void DrawFullFrame();
     void DrawQuickContent();
     void DrawFullContent();
+
+    void OnPaint(wxPaintEvent& event);
 
     void OnKeyDown(wxKeyEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
@@ -133,6 +141,8 @@ private:
     TransferFunctionTexture transferTexture;
     ShaderProgram shaderProgram;
 
+    // Set once the constructor has built the scene, cleared when destruction starts.
+    bool sceneReady = false;
     unsigned swapCount = 0;
     unsigned quickFrameCount = 0;
 
