@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include <wx/dcclient.h>
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
@@ -68,10 +70,12 @@ std::array<int, 6> CanvasAttributes()
 // ---------------------------------------------------------------------------
 
 wxBEGIN_EVENT_TABLE(HalcosaRenderer, wxGLCanvas)
+    EVT_PAINT(HalcosaRenderer::OnPaint)
     EVT_KEY_DOWN(HalcosaRenderer::OnKeyDown)
     EVT_MOUSEWHEEL(HalcosaRenderer::OnMouseWheel)
     EVT_LEFT_DOWN(HalcosaRenderer::OnLeftDown)
-    EVT_LEFT_UP(HalcosaRenderer::OnLeftUp) EVT_MOTION(HalcosaRenderer::OnMouseMove)
+    EVT_LEFT_UP(HalcosaRenderer::OnLeftUp)
+    EVT_MOTION(HalcosaRenderer::OnMouseMove)
 wxEND_EVENT_TABLE()
 
 HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
@@ -95,12 +99,14 @@ HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
     SetLightDirection(Vector3(0.0f, 0.0f, 1.0f));
     SetLightColor(WHITE);
     shaderProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
+    sceneReady = true;
 }
 
 HalcosaRenderer::~HalcosaRenderer()
 {
     // The members delete their GL objects after this body, in reverse order of declaration
     // (program, transfer-function texture, volume texture, cube); the context outlives them.
+    sceneReady = false;
     if (context)
         SetCurrent(*context);
 }
@@ -175,11 +181,36 @@ void HalcosaRenderer::Draw()
             return;
         }
     }
+    DrawFullFrame();
+}
+
+void HalcosaRenderer::DrawFullFrame()
+{
     BeginFrame();
     DrawFullContent();
     SwapBuffers();
     ++swapCount;
     needsRedraw = false;
+}
+
+void HalcosaRenderer::OnPaint(wxPaintEvent&)
+{
+    // The toolkit wants a paint DC in every paint handler, whether it draws or not.
+    wxPaintDC dc(this);
+    // A message box shown while the constructor builds the scene runs its own loop, which can
+    // deliver paint events before there is a scene; none are drawn once destruction has begun.
+    if (!sceneReady || IsBeingDeleted())
+        return;
+    // The loop's next pass draws the whole canvas anyway: in real-time mode every pass does,
+    // in on-demand mode a waiting change or the quick frames of a moving view do. Drawing here
+    // too would draw twice in one frame period, and a full frame among the quick frames would
+    // both cost the slicing and end them early.
+    if (!onlyOnChange || needsRedraw)
+        return;
+    // Nothing would draw until the next change: the last frame, a full one, again.
+    SetCurrent(*context);
+    LoadViewMatrix();
+    DrawFullFrame();
 }
 
 void HalcosaRenderer::DrawQuickContent()

@@ -42,6 +42,11 @@ public:
     ~HalcosaRenderer() override;
 
     // One frame, or nothing in on-demand mode when nothing changed.
+    // When a window over the canvas has gone, the paint handler draws the exposed canvas only
+    // if no pass of the frame loop is due: in on-demand mode with nothing changed it draws the
+    // full frame again (counted as a swap); in real-time mode, or while a change or the quick
+    // frames of a moving view wait, the loop's next pass draws, so no frame is drawn twice. It
+    // draws nothing before the constructor has built the scene nor once destruction has begun.
     void Draw();
     // Pins the canvas to w x h and rebuilds viewport and projection.
     void Resize(int w, int h);
@@ -109,9 +114,12 @@ private:
     void InitGL();
     void LoadViewMatrix();
     void BeginFrame();
+    void DrawFullFrame();
     void DrawQuickContent();
     void DrawFullContent();
     void DrawTexturedPlanes();
+
+    void OnPaint(wxPaintEvent& event);
 
     void OnKeyDown(wxKeyEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
@@ -143,6 +151,8 @@ private:
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;
     Vector3 lightDirection = Vector3(0.0f, 0.0f, 1.0f);
+    // Set once the constructor has built the scene, cleared when destruction starts.
+    bool sceneReady = false;
     unsigned swapCount = 0;
     unsigned quickFrameCount = 0;
 

@@ -38,8 +38,8 @@ wxBEGIN_EVENT_TABLE(TransferFunctionPlot, wxWindow)
     EVT_LEFT_DOWN(TransferFunctionPlot::OnLeftDown)
     EVT_MOTION(TransferFunctionPlot::OnMotion)
     EVT_LEFT_UP(TransferFunctionPlot::OnLeftUp)
-        EVT_LEAVE_WINDOW(TransferFunctionPlot::OnLeaveWindow)
-            EVT_MOUSEWHEEL(TransferFunctionPlot::OnMouseWheel)
+    EVT_LEAVE_WINDOW(TransferFunctionPlot::OnLeaveWindow)
+    EVT_MOUSEWHEEL(TransferFunctionPlot::OnMouseWheel)
 wxEND_EVENT_TABLE()
 
 TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
@@ -247,7 +247,7 @@ int TransferFunctionPlot::DataValueToX(int dataValue)
 int TransferFunctionPlot::ValueToY(float value)
 {
     const float y = static_cast<float>(AREA_HEIGHT) * (1.0f - value);
-    // Loaded files and the Add tool may give any finite value; keep the conversion to int
+    // Loaded files may give any finite value; keep the conversion to int
     // defined and the coordinates inside what the drawing system takes.
     const float limit = 30000.0f;
     if (!(y > -limit))
@@ -372,9 +372,11 @@ void TransferFunctionPlot::OnLeftDown(wxMouseEvent& event)
         case PointMode::Remove: RemovePoint(x, y); break;
         default: break;
     }
-    // A press in the side margins reads as the nearest data value, not a wrapped one.
+    // A press in a margin reads as the nearest point of the plot area, as the Add tool takes
+    // it: the side margins give the end data values, not wrapped ones, the top and bottom
+    // margins the values 1 and 0.
     PlotPoint readout;
-    FromPlotArea(Clamp(x, 0, AREA_WIDTH), y, readout);
+    FromPlotArea(Clamp(x, 0, AREA_WIDTH), Clamp(y, 0, AREA_HEIGHT), readout);
     dataValueReadout = readout.dataValue;
     valueReadout = readout.value;
 }
@@ -389,8 +391,10 @@ void TransferFunctionPlot::AddPoint(int x, int y)
     std::vector<PlotPoint>& channel = *activeChannel;
     if (channel.size() == static_cast<size_t>(MAX_PLOT_POINTS))
         return;
-    // A press in a side margin would wrap to a data value out of order; hold it to the area.
+    // A press in a side margin would wrap to a data value out of order, one in the top or
+    // bottom margin gives a value outside 0..1; hold it to the area, as the Move tool does.
     x = Clamp(x, 0, AREA_WIDTH);
+    y = Clamp(y, 0, AREA_HEIGHT);
     auto position = channel.begin();
     for (; position != channel.end(); ++position)
     {

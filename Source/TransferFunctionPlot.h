@@ -16,7 +16,8 @@ class wxDC;
 class wxMouseEvent;
 class wxPaintEvent;
 
-// The mouse tools of the plot.
+// The mouse tools of the plot. Move and Add hold a press or drag beyond the plot area to its
+// nearest point, so the editor makes only values in 0..1; loaded files may hold any.
 enum PointMode
 {
     Move = 0,

@@ -543,11 +543,11 @@ TEST_F(PlotView, AddInsertsInOrderAndStopsAtSixtyFourPoints)
     AddAt(21, 84);
     EXPECT_EQ(plot->GetAlphaPoints()[1], P(0, 0.5f));
 
-    // Values are not clamped: the top and bottom margins give values beyond 0..1.
+    // The top and bottom margins are held to the plot area too: values 1 and 0.
     AddAt(400, 4);
     AddAt(402, 164);
-    EXPECT_EQ(plot->GetAlphaPoints()[4], P(190, 1.125f));
-    EXPECT_EQ(plot->GetAlphaPoints()[5], P(191, -0.125f));
+    EXPECT_EQ(plot->GetAlphaPoints()[4], P(190, 1.0f));
+    EXPECT_EQ(plot->GetAlphaPoints()[5], P(191, 0.0f));
 
     // The side margins are held to the plot area: nothing lands out of order.
     const Channel before = plot->GetAlphaPoints();
