@@ -14,7 +14,8 @@
 
 // Each source is one line without line breaks: no // comments and no preprocessor lines.
 const char* const VERTEX_SOURCE =
-    "void main(){\tgl_TexCoord[0] = gl_MultiTexCoord0;\tgl_Position = ftransform();}";
+    "void main(){\tgl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\tgl_Position = "
+    "ftransform();}";
 
 const char* const FRAGMENT_SOURCE =
     "uniform sampler1D transferFunc;uniform sampler3D volTex;uniform vec3 Ambient;/* Light vector "
@@ -247,6 +248,14 @@ void HalcosaRenderer::DrawTexturedPlanes()
     // The uniform setters leave no program current, so they come before the program is bound.
     shaderProgram.SetUniform3f(lightDirection.x, lightDirection.y, lightDirection.z, "LDir");
     shaderProgram.SetUniform3f(lightColor.r, lightColor.g, lightColor.b, "LDiffuse");
+    // The slices carry the cube's texture coordinates; the texture matrix of unit 0 maps them
+    // onto the data set's box.
+    float textureMatrix[16];
+    BoxTextureMatrix(volumeTexture.Box(), textureMatrix);
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadMatrixf(textureMatrix);
     volumeTexture.Bind(0);
     transferTexture.Bind(1);
     shaderProgram.Bind();
@@ -261,6 +270,10 @@ void HalcosaRenderer::DrawTexturedPlanes()
     shaderProgram.Unbind();
     transferTexture.Unbind();
     volumeTexture.Unbind();
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 void HalcosaRenderer::SetFrameTime(float seconds)

@@ -87,6 +87,8 @@ public:
     const Camera& GetCamera() const { return camera; }
     const Cube& GetCube() const { return cube; }
     const VolumeTexture& GetVolumeTexture() const { return volumeTexture; }
+    // For uploading prepared texels; the caller asks for the redraw.
+    VolumeTexture& GetVolumeTexture() { return volumeTexture; }
     const TransferFunctionTexture& GetTransferTexture() const { return transferTexture; }
     const ShaderProgram& GetShaderProgram() const { return shaderProgram; }
     const Color& GetBackgroundColor() const { return backgroundColor; }

@@ -11,6 +11,28 @@
 #include "FileAccess.h"
 #include "GLTextureUnit.h"
 
+namespace
+{
+
+std::string TooLargeMessage(const TexelLayout& layout, const std::string& reportName)
+{
+    return "The graphics driver cannot hold a volume texture of " +
+           DimensionsText(layout.sizeX, layout.sizeY, layout.sizeZ) + " texels: " + reportName;
+}
+
+// The driver may refuse a size within its limit for the memory it would take; a proxy texture
+// asks without allocating anything.
+bool DriverAccepts(const TexelLayout& layout)
+{
+    GLint proxyWidth = 0;
+    glTexImage3D(GL_PROXY_TEXTURE_3D, 0, GL_RGBA, GLsizei(layout.sizeX), GLsizei(layout.sizeY),
+                 GLsizei(layout.sizeZ), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
+    return proxyWidth != 0;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // VolumeTexture
 // ---------------------------------------------------------------------------
@@ -81,19 +103,12 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
                                           uint64_t(std::max(maxSize, 0)), reportName)));
         return false;
     }
-    const TexelLayout layout = MakeTexelLayout(rawWidth, rawHeight, rawDepth);
-    const GLsizei side = static_cast<GLsizei>(layout.side);
-    const std::string tooLarge = "The graphics driver cannot hold a volume texture of " +
-                                 DimensionsText(layout.side, layout.side, layout.side) +
-                                 " texels: " + reportName;
-    // The driver may refuse a side within its limit for the memory it would take.
-    GLint proxyWidth = 0;
-    glTexImage3D(GL_PROXY_TEXTURE_3D, 0, GL_RGBA, side, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
-    if (proxyWidth == 0)
+    // The texture holds the data set's own size; the texture matrix puts it where the centred
+    // placement in the cube has it (see VolumePlacement).
+    const TexelLayout layout = MakeTightLayout(rawWidth, rawHeight, rawDepth);
+    if (!DriverAccepts(layout))
     {
-        ShowError(ToWx(tooLarge));
+        ShowError(ToWx(TooLargeMessage(layout, reportName)));
         return false;
     }
 
@@ -107,11 +122,22 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
             return false;
         case RawVolumeStatus::OutOfMemory:
             ShowError(ToWx("Not enough memory for a volume texture of " +
-                           DimensionsText(layout.side, layout.side, layout.side) + " texels (" +
+                           DimensionsText(layout.sizeX, layout.sizeY, layout.sizeZ) + " texels (" +
                            std::to_string(layout.BlockBytes()) + " bytes): " + reportName));
             return false;
     }
 
+    return Upload(layout, block.Data(), counts, CentredBox(rawWidth, rawHeight, rawDepth),
+                  reportName);
+}
+
+bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
+                           const uint32_t counts[256], const VolumeBox& dataBox,
+                           const std::string& reportName)
+{
+    const GLsizei sizeX = static_cast<GLsizei>(layout.sizeX);
+    const GLsizei sizeY = static_cast<GLsizei>(layout.sizeY);
+    const GLsizei sizeZ = static_cast<GLsizei>(layout.sizeZ);
     // Errors left over from elsewhere must not be taken for a failed upload.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
     {
@@ -125,24 +151,29 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
         glBindTexture(GL_TEXTURE_3D, texture);
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP);
-        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, side, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     block.Data());
+        // Outside the data the zero border reads as the zero texels around the data did in
+        // the centred cube texture: value 0, normal bytes 0.
+        const GLfloat border[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        glTexParameterfv(GL_TEXTURE_3D, GL_TEXTURE_BORDER_COLOR, border);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_BORDER);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, sizeX, sizeY, sizeZ, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels);
         error = glGetError();
     }
-    block.Free();
     if (error != GL_NO_ERROR)
     {
         glDeleteTextures(1, &texture);
-        ShowError(ToWx(tooLarge));
+        ShowError(ToWx(TooLargeMessage(layout, reportName)));
         return false;
     }
     if (textureName != 0)
         glDeleteTextures(1, &textureName);
     textureName = texture;
-    std::memcpy(histogram, counts, sizeof counts);
+    box = dataBox;
+    std::memcpy(histogram, counts, sizeof histogram);
     return true;
 }
 

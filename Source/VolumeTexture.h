@@ -7,6 +7,7 @@
 #include "GLTextureUnit.h"
 #include "TexelBlock.h"
 #include "VolumeDescription.h"
+#include "VolumePlacement.h"
 
 // ---------------------------------------------------------------------------
 // VolumeTexture
@@ -42,12 +43,20 @@ public:
     int GetHistogram(unsigned int* destination, int count) const;
 
     uint32_t TextureName() const { return textureName; }
+    // Where the texture's data lies in the cube [-1, 1]^3 (the whole cube before a load).
+    const VolumeBox& Box() const { return box; }
     int BoundUnit() const { return binding.Unit(); }
     uint32_t Width() const { return width; }
     uint32_t Height() const { return height; }
     uint32_t Depth() const { return depth; }
     uint32_t Components() const { return components; }
     uint32_t Size() const { return size; }
+
+    // Replaces texture, histogram and box by the texels of a tight layout (the data set's own
+    // size), the 256 counts and where the data lies in the cube. Nothing changes when the
+    // driver refuses the texture, which is reported naming reportName.
+    bool Upload(const TexelLayout& layout, const uint8_t* texels, const uint32_t counts[256],
+                const VolumeBox& dataBox, const std::string& reportName);
 
 private:
     // LoadRaw naming `reportName` (the description file, or the path) in limit messages.
@@ -56,6 +65,7 @@ private:
 
     GLuint textureName = 0;
     TextureUnitBinding binding;
+    VolumeBox box;
     uint32_t histogram[256] = {};
     uint32_t width = 0;
     uint32_t height = 0;

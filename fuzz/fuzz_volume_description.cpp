@@ -66,12 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(description.components == 1);
         const TexelLayout layout =
             MakeTexelLayout(description.width, description.height, description.depth);
-        Check(layout.side <= maxSide);
+        Check(layout.sizeX <= maxSide);
         Check(layout.SampleCount() <= UINT32_MAX);
-        Check(layout.x0 + layout.width <= layout.side && layout.y0 + layout.height <= layout.side &&
-              layout.z0 + layout.depth <= layout.side);
+        Check(layout.x0 + layout.width <= layout.sizeX &&
+              layout.y0 + layout.height <= layout.sizeY &&
+              layout.z0 + layout.depth <= layout.sizeZ);
         Check(layout.TexelOffset(layout.width - 1, layout.height - 1, layout.depth - 1) + 4 <=
               layout.BlockBytes());
+        const TexelLayout tight =
+            MakeTightLayout(description.width, description.height, description.depth);
+        Check(tight.TexelOffset(tight.width - 1, tight.height - 1, tight.depth - 1) + 4 ==
+              tight.BlockBytes());
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 
 #include "Camera.h"
+#include "CoreTestUtil.h"
 #include "HalcosaRenderer.h"
 #include "Harness.h"
 #include "TransferFunctionWidget.h"
@@ -537,4 +538,54 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
     ASSERT_TRUE(renderer->LoadDataSet("flat.vt", dir, nullptr));
     for (const Fragment& f : Fragments())
         EXPECT_NEAR(f.a, 200.0f / 255.0f, 0.01f) << Describe(f);
+}
+
+// ---------------------------------------------------------------------------
+// The tight texture against the centred cube texture
+// ---------------------------------------------------------------------------
+
+TEST_F(RendererTexture, TightTextureDrawsTheCentredPlacement)
+{
+    // The data set's own texture with its box gives the picture of the N x N x N texture with
+    // the data centred in it: equal for cubes, within one grey level otherwise (sampling
+    // positions differ by rounding only).
+    const struct Case
+    {
+        uint32_t w, h, d;
+        int tolerance;
+    } cases[] = {{24, 24, 24, 0}, {40, 40, 3, 1}, {2, 31, 30, 1}, {17, 9, 23, 1}};
+    renderer->SetUseTexture(true);
+    renderer->SetNumberOfPlanes(128);
+    renderer->SetDrawOutline(false);
+    for (const Case& c : cases)
+    {
+        const std::string name =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.d);
+        SCOPED_TRACE(name);
+        const testutil::Volume v = testutil::RandomVolume(c.w, c.h, c.d, 2, c.w * c.h + c.d);
+        harness::WriteFile(dir + "set.raw", testutil::Bytes(v));
+        harness::WriteFile(dir + "set.vt", "1\n" + std::to_string(c.w) + " " + std::to_string(c.h) +
+                                               " " + std::to_string(c.d) + " 1\nRAW set.raw\n");
+        VolumeInfo info;
+        ASSERT_TRUE(renderer->LoadDataSet("set.vt", dir, &info));
+        const harness::Pixels tight = DrawOver(BLACK);
+
+        uint32_t counts[256];
+        const std::vector<uint8_t> cube = testutil::ReferenceBlock(v, counts);
+        MakeCurrent();
+        ASSERT_TRUE(renderer->GetVolumeTexture().Upload(MakeTexelLayout(c.w, c.h, c.d), cube.data(),
+                                                        counts, VolumeBox(), name));
+        renderer->SetNumberOfPlanes(128);  // asks for the redraw
+        const harness::Pixels centred = DrawOver(BLACK);
+
+        int worst = 0;
+        size_t lit = 0;
+        for (size_t i = 0; i < tight.rgba.size(); ++i)
+        {
+            worst = std::max(worst, std::abs(int(tight.rgba[i]) - int(centred.rgba[i])));
+            lit += centred.rgba[i] != 0;
+        }
+        EXPECT_LE(worst, c.tolerance);
+        EXPECT_GT(lit, 1000u) << "the data set is drawn at all";
+    }
 }

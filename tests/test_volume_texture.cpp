@@ -24,9 +24,9 @@ using testutil::RandomVolume;
 using testutil::ReferenceBlock;
 using testutil::Volume;
 
-std::vector<uint8_t> ReadBackTexture(GLuint texture, uint32_t side)
+std::vector<uint8_t> ReadBackTexture(GLuint texture, uint32_t w, uint32_t h, uint32_t d)
 {
-    std::vector<uint8_t> texels(size_t(side) * side * side * 4, 0xCD);
+    std::vector<uint8_t> texels(size_t(w) * h * d * 4, 0xCD);
     glBindTexture(GL_TEXTURE_3D, texture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
@@ -111,26 +111,28 @@ TEST_F(VolumeTextureTest, UploadedTextureEqualsTheReferenceBlock)
         ASSERT_NE(texture.TextureName(), 0u);
 
         uint32_t expectedHistogram[256];
-        const std::vector<uint8_t> expected = ReferenceBlock(v, expectedHistogram);
-        const uint32_t side = std::max({c.w, c.h, c.d});
-        EXPECT_EQ(TextureSide(texture.TextureName(), GL_TEXTURE_DEPTH), GLint(side));
-        const std::vector<uint8_t> texels = ReadBackTexture(texture.TextureName(), side);
+        const std::vector<uint8_t> expected = ReferenceBlock(v, expectedHistogram, true);
+        // The texture is the data set's own size; its box puts it where the centred cube
+        // texture had it.
+        EXPECT_EQ(TextureSide(texture.TextureName(), GL_TEXTURE_WIDTH), GLint(c.w));
+        EXPECT_EQ(TextureSide(texture.TextureName(), GL_TEXTURE_HEIGHT), GLint(c.h));
+        EXPECT_EQ(TextureSide(texture.TextureName(), GL_TEXTURE_DEPTH), GLint(c.d));
+        const std::vector<uint8_t> texels = ReadBackTexture(texture.TextureName(), c.w, c.h, c.d);
         EXPECT_EQ(FirstDifference(expected, texels.data(), expected.size()), "");
         EXPECT_EQ(Histogram(texture),
                   std::vector<unsigned>(expectedHistogram, expectedHistogram + 256));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-
+        const VolumeBox box = CentredBox(c.w, c.h, c.d);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ(texture.Box().min[axis], box.min[axis]) << axis;
+            EXPECT_EQ(texture.Box().max[axis], box.max[axis]) << axis;
+        }
         if (c.d == 113)
         {
-            // Slices 71 to 183 hold the data, the rest of the cube is zero.
-            const size_t slice = size_t(256) * 256 * 4;
-            for (size_t k = 0; k < 256; ++k)
-            {
-                const bool anyData =
-                    std::any_of(texels.begin() + k * slice, texels.begin() + (k + 1) * slice,
-                                [](uint8_t b) { return b != 0; });
-                EXPECT_EQ(anyData, k >= 71 && k <= 183) << "slice " << k;
-            }
+            // Slices 71 to 183 of the cube held the data.
+            EXPECT_FLOAT_EQ(texture.Box().min[2], -1.0f + 2.0f * 71.0f / 256.0f);
+            EXPECT_FLOAT_EQ(texture.Box().max[2], -1.0f + 2.0f * 184.0f / 256.0f);
         }
     }
 }
@@ -206,8 +208,9 @@ TEST_F(VolumeTextureTest, EveryFailureShowsOneBoxAndChangesNothing)
          "The volume data of 65536 x 65536 x 1 x 1 bytes does not fit in 32 bits: bad.vt"},
         {"1\n100000 1 1 1\nRAW missing.raw\n",
          "*exceeds the largest 3D texture of the graphics driver*"},
-        {"1\n1 2000 1 1\nRAW big.raw\n",
-         "The graphics driver cannot hold a volume texture of 2000 x 2000 x 2000 texels: bad.vt"},
+        // The texture has the data set's own size; one of 16 GB the driver refuses.
+        {"1\n2048 2048 1000 1\nRAW big.raw\n",
+         "The graphics driver cannot hold a volume texture of 2048 x 2048 x 1000 texels: bad.vt"},
     };
     for (const Case& c : cases)
     {
@@ -274,8 +277,8 @@ TEST_F(VolumeTextureTest, ReloadReplacesAndShortRawFileLoadsWithZeros)
     Volume padded{6, 6, 6, std::vector<uint8_t>(216, 0)};
     std::fill(padded.samples.begin(), padded.samples.begin() + 100, 9);
     uint32_t expectedHistogram[256];
-    const std::vector<uint8_t> expected = ReferenceBlock(padded, expectedHistogram);
-    const std::vector<uint8_t> texels = ReadBackTexture(texture.TextureName(), 6);
+    const std::vector<uint8_t> expected = ReferenceBlock(padded, expectedHistogram, true);
+    const std::vector<uint8_t> texels = ReadBackTexture(texture.TextureName(), 6, 6, 6);
     EXPECT_EQ(FirstDifference(expected, texels.data(), expected.size()), "");
 
     // LoadRaw on its own replaces texture and histogram but not the dimensions.

@@ -113,7 +113,7 @@ bool LoadVolume(const std::string& vtPath, Texture& texture)
         std::cerr << "cannot read " << folder + description.dataFile << "\n";
         return false;
     }
-    texture.n = int(layout.side);
+    texture.n = int(layout.sizeX);
     texture.texels.assign(block.Data(), block.Data() + block.Size());
     return true;
 }

@@ -53,16 +53,26 @@ constexpr size_t HUGE_PAGE = size_t(2) << 20;
 
 }  // namespace
 
+TexelLayout MakeTightLayout(uint32_t width, uint32_t height, uint32_t depth)
+{
+    TexelLayout layout;
+    layout.width = layout.sizeX = width;
+    layout.height = layout.sizeY = height;
+    layout.depth = layout.sizeZ = depth;
+    return layout;
+}
+
 TexelLayout MakeTexelLayout(uint32_t width, uint32_t height, uint32_t depth)
 {
     TexelLayout layout;
     layout.width = width;
     layout.height = height;
     layout.depth = depth;
-    layout.side = std::max({width, height, depth});
-    layout.x0 = (layout.side - width) / 2;
-    layout.y0 = (layout.side - height) / 2;
-    layout.z0 = (layout.side - depth) / 2;
+    const uint32_t side = std::max({width, height, depth});
+    layout.sizeX = layout.sizeY = layout.sizeZ = side;
+    layout.x0 = (side - width) / 2;
+    layout.y0 = (side - height) / 2;
+    layout.z0 = (side - depth) / 2;
     return layout;
 }
 

@@ -9,29 +9,38 @@
 
 #include "TexelKernels.h"
 
-// Where a width x height x depth data set lies in its N x N x N texture, N = the largest
-// dimension: centred on every axis, sample (x, y, z) at texel (x + x0, y + y0, z + z0) with
-// x0 = floor((N - width) / 2) and alike for y0 and z0. Texel (i, j, k) is at byte
-// 4 x (i + N x j + N x N x k) of the block; bytes are R (sample), G, B, A (encoded normal).
+// Where a width x height x depth data set lies in a texture of sizeX x sizeY x sizeZ texels:
+// sample (x, y, z) at texel (x + x0, y + y0, z + z0). Texel (i, j, k) is at byte
+// 4 x (i + sizeX x j + sizeX x sizeY x k) of the block; bytes are R (sample), G, B, A (encoded
+// normal). Texels that no sample reaches stay 0.
 struct TexelLayout
 {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t depth = 0;
-    uint32_t side = 0;
+    uint32_t sizeX = 0;
+    uint32_t sizeY = 0;
+    uint32_t sizeZ = 0;
     uint32_t x0 = 0;
     uint32_t y0 = 0;
     uint32_t z0 = 0;
 
     uint64_t SampleCount() const { return uint64_t(width) * height * depth; }
-    uint64_t BlockBytes() const { return uint64_t(side) * side * side * 4; }
+    uint64_t TexelCount() const { return uint64_t(sizeX) * sizeY * sizeZ; }
+    uint64_t BlockBytes() const { return TexelCount() * 4; }
     uint64_t TexelOffset(uint64_t x, uint64_t y, uint64_t z) const
     {
-        return 4 * ((x + x0) + uint64_t(side) * ((y + y0) + uint64_t(side) * (z + z0)));
+        return 4 * ((x + x0) + uint64_t(sizeX) * ((y + y0) + uint64_t(sizeY) * (z + z0)));
     }
 };
 
-// Dimensions must be at least 1 (see CheckVolumeLimits).
+// The data set's own size: the texture is width x height x depth, offsets 0. What the program
+// uploads. Dimensions must be at least 1 (see CheckVolumeLimits).
+TexelLayout MakeTightLayout(uint32_t width, uint32_t height, uint32_t depth);
+
+// Centred in an N x N x N block, N = the largest dimension: x0 = floor((N - width) / 2) and
+// alike for y0 and z0. The placement that the tight texture reproduces in the cube (see
+// VolumePlacement); kept as the reference that pictures are compared with.
 TexelLayout MakeTexelLayout(uint32_t width, uint32_t height, uint32_t depth);
 
 // Zero-filled memory for a texel block, from the kernel (fresh pages are zero, so no memset;

@@ -67,12 +67,15 @@ inline uint8_t EncodeComponent(float c)
 }
 
 // The block and histogram written out plainly, one sample at a time, with the library's
-// Vector3 and Normalize. The data set is centred in its N x N x N cube on every axis.
-inline std::vector<uint8_t> ReferenceBlock(const Volume& v, uint32_t histogram[256])
+// Vector3 and Normalize. By default the data set is centred in its N x N x N cube on every
+// axis; tight: the block is the data set's own size.
+inline std::vector<uint8_t> ReferenceBlock(const Volume& v, uint32_t histogram[256],
+                                           bool tight = false)
 {
     const uint32_t n = std::max({v.width, v.height, v.depth});
-    const uint32_t x0 = (n - v.width) / 2, y0 = (n - v.height) / 2, z0 = (n - v.depth) / 2;
-    std::vector<uint8_t> block(size_t(n) * n * n * 4, 0);
+    const uint32_t sx = tight ? v.width : n, sy = tight ? v.height : n, sz = tight ? v.depth : n;
+    const uint32_t x0 = (sx - v.width) / 2, y0 = (sy - v.height) / 2, z0 = (sz - v.depth) / 2;
+    std::vector<uint8_t> block(size_t(sx) * sy * sz * 4, 0);
     std::fill(histogram, histogram + 256, 0u);
     for (uint32_t z = 0; z < v.depth; ++z)
         for (uint32_t y = 0; y < v.height; ++y)
@@ -93,7 +96,7 @@ inline std::vector<uint8_t> ReferenceBlock(const Volume& v, uint32_t histogram[2
                     normal = Vector3(-unit.x, -unit.y, -unit.z);
                 }
                 uint8_t* texel =
-                    &block[4 * ((x + x0) + size_t(n) * ((y + y0) + size_t(n) * (z + z0)))];
+                    &block[4 * ((x + x0) + size_t(sx) * ((y + y0) + size_t(sy) * (z + z0)))];
                 texel[0] = s;
                 texel[1] = EncodeComponent(normal.x);
                 texel[2] = EncodeComponent(normal.y);

@@ -167,7 +167,7 @@ TEST(TexelBlock, GradientConstantAndPlacementCases)
     {
         const Volume v{3, 1, 1, {40, 40, 50}};
         const TexelLayout layout = MakeTexelLayout(3, 1, 1);
-        EXPECT_EQ(layout.side, 3u);
+        EXPECT_EQ(layout.sizeX, 3u);
         std::vector<uint8_t> block(layout.BlockBytes(), 0);
         uint32_t histogram[256];
         FillTexelBlock(v.samples.data(), layout, block.data(), histogram);
@@ -199,7 +199,7 @@ TEST(TexelBlock, GradientConstantAndPlacementCases)
         for (size_t i = 0; i < 30; ++i)
             v.samples[i] = static_cast<uint8_t>(i + 1);
         const TexelLayout layout = MakeTexelLayout(2, 5, 3);
-        EXPECT_EQ(layout.side, 5u);
+        EXPECT_EQ(layout.sizeZ, 5u);
         std::vector<uint8_t> block(layout.BlockBytes(), 0);
         uint32_t histogram[256];
         FillTexelBlock(v.samples.data(), layout, block.data(), histogram);
