@@ -495,6 +495,31 @@ TEST_F(ImageFiles, DicomSeriesLoadsSortedByPosition)
     }
 }
 
+// A multi-frame DICOM file is a volume of its own; ITK applies its rescale.
+TEST_F(ImageFiles, MultiFrameDicomLoadsOnItsOwn)
+{
+    std::vector<int16_t> values(4 * 5 * 6);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = int16_t(7 * int(i) - 300);
+    auto image = MakeImage<int16_t, 3>({4, 5, 6}, values);
+    itk::MetaDataDictionary& tags = image->GetMetaDataDictionary();
+    itk::EncapsulateMetaData<std::string>(tags, "0008|0060", "CT");
+    itk::EncapsulateMetaData<std::string>(tags, "0028|0004", "MONOCHROME2");
+    itk::EncapsulateMetaData<std::string>(tags, "0028|1053", "1");
+    itk::EncapsulateMetaData<std::string>(tags, "0028|1052", "-1024");
+    auto io = itk::GDCMImageIO::New();
+    ASSERT_TRUE((Write<itk::Image<int16_t, 3>>(image, Path("frames.dcm"), io)));
+    WriteDicomSlice(Path("stray.dcm"), DicomSlice(), std::vector<int16_t>(24, 0));
+
+    const ScalarVolume v = MustRead(Path("frames.dcm"));
+    EXPECT_EQ(v.format, "DICOM");
+    EXPECT_EQ(v.depth, 6u);
+    EXPECT_EQ(v.sliceFiles, 0u);
+    EXPECT_EQ(v.fileIntercept, -1024.0);
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(PhysicalValue(v, i), values[i]) << "sample " << i;
+}
+
 // ---------------------------------------------------------------------------
 // Refusals
 // ---------------------------------------------------------------------------
@@ -670,6 +695,16 @@ TEST_F(ImageFiles, RefusalsSayWhyAndChangeNothing)
              return Path("notes.nii");
          },
          "could not be read: its header is incomplete or damaged"},
+        {"more than 2^32 - 1 samples",
+         [&]
+         {
+             WriteBytes(Path("huge.nhdr"), "NRRD0004\ntype: uint8\ndimension: 3\n"
+                                           "sizes: 2048 2048 1025\nencoding: raw\n"
+                                           "data file: huge.raw\n");
+             WriteBytes(Path("huge.raw"), std::string(16, '\0'));
+             return Path("huge.nhdr");
+         },
+         "holds 2048 x 2048 x 1025 samples, more than the 4294967295 that a volume can have"},
         {"missing file", [&] { return Path("absent.nii"); }, "does not exist"},
         {"folder", [&] { return MakeFolder("a-folder"); }, "is a folder"},
         {"named pipe",
