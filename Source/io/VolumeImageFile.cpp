@@ -83,6 +83,16 @@ bool FromItk(itk::IOComponentEnum component, ComponentType* type)
     }
 }
 
+// width x height x depth if it is at most 2^32 - 1, else 0; no product can overflow on the way.
+uint64_t SampleCount(uint64_t width, uint64_t height, uint64_t depth)
+{
+    const uint64_t limit = std::numeric_limits<uint32_t>::max();
+    if (width > limit || height > limit || depth > limit || width * height > limit ||
+        width * height * depth > limit)
+        return 0;
+    return width * height * depth;
+}
+
 bool IsInteger(ComponentType type)
 {
     return type != ComponentType::Float32 && type != ComponentType::Float64;
@@ -385,6 +395,29 @@ std::string UnknownFormatMessage(const std::string& path)
     return "is not a volume image that can be read (NIfTI-1, NRRD, MetaImage or DICOM)";
 }
 
+// ITK's values of a DICOM slice into the series' type: as they are, or back to the stored
+// values (in - intercept) / slope, which must come out whole and in Out's range.
+template <typename In, typename Out>
+bool ConvertValues(const In* in, Out* out, uint64_t count, bool toStored, double slope,
+                   double intercept)
+{
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        if (!toStored)
+        {
+            out[i] = static_cast<Out>(in[i]);
+            continue;
+        }
+        const double value = std::round((double(in[i]) - intercept) / slope);
+        if (!(value >= double(std::numeric_limits<Out>::lowest()) &&
+              value <= double(std::numeric_limits<Out>::max()) &&
+              value * slope + intercept == double(in[i])))
+            return false;
+        out[i] = static_cast<Out>(value);
+    }
+    return true;
+}
+
 // The work of the child process. Every outcome goes into the report; every ITK exception is
 // caught here.
 class Child
@@ -520,8 +553,7 @@ private:
                 return Fail("has 64-bit integer samples, which cannot be shown");
             return Fail("has samples of the type " + kind + ", which cannot be shown");
         }
-        const uint64_t count = dimensions[0] * dimensions[1] * dimensions[2];
-        if (count > std::numeric_limits<uint32_t>::max())
+        if (SampleCount(dimensions[0], dimensions[1], dimensions[2]) == 0)
             return Fail("holds " + SizeText({dimensions[0], dimensions[1], dimensions[2]}) +
                         " samples, more than the 4294967295 that a volume can have");
         return true;
@@ -538,7 +570,10 @@ private:
             return false;
         uint64_t volumes = 1;
         for (unsigned i = 3; i < rank; ++i)
-            volumes *= std::max<uint64_t>(dimensions[i], 1);
+            volumes =
+                dimensions[i] > 0 && volumes > std::numeric_limits<uint64_t>::max() / dimensions[i]
+                    ? std::numeric_limits<uint64_t>::max()
+                    : volumes * std::max<uint64_t>(dimensions[i], 1);
 
         report->fileSlope = 1.0;
         report->fileIntercept = 0.0;
@@ -591,7 +626,7 @@ private:
         io.SetUseStreamedReading(true);
         const itk::ImageIORegion actual =
             io.GenerateStreamableReadRegionFromRequestedRegion(requested);
-        const uint64_t count = dimensions[0] * dimensions[1] * dimensions[2];
+        const uint64_t count = SampleCount(dimensions[0], dimensions[1], dimensions[2]);
         const uint64_t bytes = count * ComponentSize(type);
         uint8_t* destination = MapData(bytes);
         if (destination == nullptr)
@@ -689,11 +724,10 @@ private:
             return Fail("is a single 2D DICOM slice (" + SizeText({width, height}) +
                         " samples) and its folder holds no other slice of its series; only 3D "
                         "volumes can be shown");
-        const uint64_t count = width * height * files.size();
         if (width < 2 || height < 2)
             return Fail("is a 2D image (" + SizeText({width, height, files.size()}) +
                         " samples); only 3D volumes can be shown");
-        if (count > std::numeric_limits<uint32_t>::max())
+        if (SampleCount(width, height, files.size()) == 0)
             return Fail("holds " + SizeText({width, height, files.size()}) +
                         " samples, more than the 4294967295 that a volume can have");
 
@@ -882,30 +916,15 @@ private:
         WithType(fromType,
                  [&](auto fromTag)
                  {
-                     using In = typename decltype(fromTag)::Type;
-                     const In* in = reinterpret_cast<const In*>(from);
-                     WithType(toType,
-                              [&](auto toTag)
-                              {
-                                  using Out = typename decltype(toTag)::Type;
-                                  Out* out = reinterpret_cast<Out*>(to);
-                                  if (!toStored)
-                                  {
-                                      for (uint64_t i = 0; i < count; ++i)
-                                          out[i] = static_cast<Out>(in[i]);
-                                      return;
-                                  }
-                                  const double slope = slice.slope, intercept = slice.intercept;
-                                  for (uint64_t i = 0; i < count && exact; ++i)
-                                  {
-                                      const double value =
-                                          std::round((double(in[i]) - intercept) / slope);
-                                      exact = value >= double(std::numeric_limits<Out>::lowest()) &&
-                                              value <= double(std::numeric_limits<Out>::max()) &&
-                                              value * slope + intercept == double(in[i]);
-                                      out[i] = static_cast<Out>(value);
-                                  }
-                              });
+                     WithType(
+                         toType,
+                         [&](auto toTag)
+                         {
+                             exact = ConvertValues(
+                                 reinterpret_cast<const typename decltype(fromTag)::Type*>(from),
+                                 reinterpret_cast<typename decltype(toTag)::Type*>(to), count,
+                                 toStored, slice.slope, slice.intercept);
+                         });
                  });
         return exact;
     }
@@ -921,7 +940,12 @@ private:
 bool CheckPath(const std::string& path, std::string* error)
 {
     struct stat status;
-    if (path.empty() || stat(path.c_str(), &status) != 0)
+    if (path.empty())
+    {
+        *error = "does not exist";
+        return false;
+    }
+    if (stat(path.c_str(), &status) != 0)
     {
         *error = errno == EACCES ? "could not be opened: " + std::string(std::strerror(errno))
                                  : "does not exist";

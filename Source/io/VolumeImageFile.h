@@ -142,8 +142,9 @@ bool StoresBytesDirectly(const ScalarVolume& volume);
 // linearly onto 0..255 with halves rounded up,
 //     byte = floor((value - minimum) x 255 / (maximum - minimum) + 0.5)
 // evaluated in double as written, values outside the range clamped to its ends; NaN gives 0,
-// and so does every value when maximum == minimum. (For a range too wide for double, such as
-// -1e308..1e308, the halves of the values are used, which gives the same bytes.)
+// and so does every value when maximum == minimum. (Where the product overflows, for ranges
+// near the ends of double such as -1e308..1e308, (value/2 - minimum/2) / (maximum/2 -
+// minimum/2) x 255 takes its place.)
 uint8_t MapToByte(const ScalarVolume& volume, double value);
 
 // Which index axis of the file runs along each display axis. The display's frame: x = the
@@ -187,7 +188,8 @@ std::array<uint32_t, 3> DisplayDimensions(const ScalarVolume& volume, const Axis
 // the spacing of its axis, in display order. For uint8 data stored directly with equal
 // spacing on all axes and the identity map, the block is byte for byte the one that
 // FillTexelBlock gives. The other texels are not written: the caller hands in a zeroed block.
-// If the layout does not fit the volume, or map.source is no permutation, nothing is written
-// and the histogram is all zero.
+// The range is volume.minimum and maximum as they stand (ReadVolumeImage sets them; call
+// UpdateValueRange after changing samples). If the layout does not fit the volume, or
+// map.source is no permutation, nothing is written and the histogram is all zero.
 void FillTexelsFromScalars(const ScalarVolume& volume, const AxisMap& map,
                            const TexelLayout& layout, uint8_t* texels, uint32_t histogram[256]);
