@@ -996,7 +996,10 @@ bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* err
     const pid_t child = fork();
     if (child == 0)
     {
-        // Nothing of the parent's runs here: no exit handlers, no flushing of its streams.
+        // Nothing of the parent's runs here: no exit handlers, no flushing of its streams, no
+        // crash handlers of its own (a failed assertion in GDCM must end this process only).
+        for (int crash : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+            signal(crash, SIG_DFL);
         const int quiet = open("/dev/null", O_RDWR);
         if (quiet >= 0)
         {
