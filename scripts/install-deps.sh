@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libx11-dev libxtst-dev xvfb xauth x11-xserver-utils
   clang libclang-rt-dev
+  libinsighttoolkit5-dev
 )
 
 missing=()

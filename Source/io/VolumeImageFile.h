@@ -1,0 +1,195 @@
+// Volume image files (NIfTI, NRRD, MetaImage, DICOM) read through ITK, and their texel block.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "VolumeTexture.h"  // TexelLayout only; nothing here needs GL
+
+// ---------------------------------------------------------------------------
+// Samples
+// ---------------------------------------------------------------------------
+
+// How one sample is stored.
+enum class ComponentType
+{
+    UInt8,
+    Int8,
+    UInt16,
+    Int16,
+    UInt32,
+    Int32,
+    Float32,
+    Float64,
+};
+
+// Bytes of one sample (1, 2, 4 or 8).
+size_t ComponentSize(ComponentType type);
+// "uint8", "int16", "float32", ...: for the user and for messages.
+const char* ComponentTypeName(ComponentType type);
+
+// Memory for the samples of a volume, always a private or shared mapping of its own. Movable,
+// not copyable.
+class SampleBuffer
+{
+public:
+    SampleBuffer() = default;
+    ~SampleBuffer();
+    SampleBuffer(SampleBuffer&& other) noexcept;
+    SampleBuffer& operator=(SampleBuffer&& other) noexcept;
+    SampleBuffer(const SampleBuffer&) = delete;
+    SampleBuffer& operator=(const SampleBuffer&) = delete;
+
+    // Replaces the buffer by a zero-filled one of the given size. Returns false (and holds
+    // nothing) when the memory cannot be had.
+    bool Allocate(uint64_t bytes);
+    // Takes over `bytes` bytes at `address`, which must come from one mmap of exactly that
+    // many bytes; Free unmaps them.
+    void Adopt(void* address, size_t bytes);
+    void Free();
+
+    uint8_t* Data() const { return data; }
+    size_t Size() const { return size; }
+
+private:
+    uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+// A volume as read from an image file, in the file's own index order and sample type.
+struct ScalarVolume
+{
+    // Samples per index axis: index (i, j, k) is sample i + width x (j + height x k).
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 0;
+    ComponentType type = ComponentType::UInt8;
+    // width x height x depth samples of `type`, x fastest, native byte order.
+    SampleBuffer samples;
+
+    // Millimetres between neighbouring samples along each index axis; always finite and
+    // positive (a file's zero, negative or non-finite spacing is read as 1).
+    double spacing[3] = {1.0, 1.0, 1.0};
+    // Column c is the unit direction of index axis c in ITK's physical frame LPS (x = patient
+    // Left, y = Posterior, z = Superior): direction[row][column], as ITK's matrices.
+    double direction[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+
+    // The rescale written in the file: physical value = stored value x slope + intercept
+    // (DICOM Rescale Slope and Intercept, NIfTI scl_slope and scl_inter; 1 and 0 for formats
+    // without one, and for a NIfTI scl_slope of 0, which means "none"). For a DICOM series
+    // whose slices differ, the first slice's.
+    double fileSlope = 1.0;
+    double fileIntercept = 0.0;
+    // What turns the samples held here into physical values: physical = sample x slope +
+    // intercept. ITK 5.2 applies the file's rescale itself while reading NIfTI (into float32)
+    // and DICOM (into the smallest type that holds the result). A NIfTI volume therefore
+    // comes with 1 and 0. A DICOM series with integer slope and intercept common to all its
+    // slices keeps its stored values in their stored type instead (half the memory of ITK's
+    // int32 for the usual 16-bit CT) and carries the file's rescale here; other DICOM data
+    // keep ITK's values with 1 and 0.
+    double slope = 1.0;
+    double intercept = 0.0;
+
+    // Lowest and highest finite physical value of all samples; both 0 when there is none.
+    // NaN samples are left out here and count as `minimum` everywhere else; infinite ones
+    // count as the end of the range on their side.
+    double minimum = 0.0;
+    double maximum = 0.0;
+
+    // How many 3D volumes the file holds: 1, or for a 4D (or higher) file the product of
+    // its further dimensions. Only the first volume is loaded.
+    uint64_t volumeCount = 1;
+    // For a DICOM series, the number of slice files read (0 for any other file).
+    uint32_t sliceFiles = 0;
+    // "NIfTI", "NRRD", "MetaImage" or "DICOM".
+    std::string format;
+};
+
+// Reads the volume image file at `path`: NIfTI-1 (".nii", ".nii.gz", ".hdr"/".img"), NRRD
+// (".nrrd", ".nhdr"), MetaImage (".mhd", ".mha") or DICOM. A DICOM file of one slice loads
+// the whole series it belongs to from its folder, sorted by slice position; a multi-frame
+// DICOM file loads on its own. On success fills every field of *out (range included) and
+// returns true; otherwise sets *error to one sentence meant to follow the file's name ("has 3
+// components per voxel; ...") and leaves *out as it was. Refuses images with more than one
+// component per voxel, 2D images, 64-bit integer samples, more than 2^32 - 1 samples,
+// missing, unreadable, non-regular, truncated and damaged files and files of other formats.
+//
+// The reading runs in a child process that hands the samples over in shared memory: the
+// DICOM library of the Debian build stops its process with a failed assertion on some
+// damaged files, which must not take the program down. Peak memory is about the samples'
+// size plus what ITK itself holds while reading (one slice for a DICOM series; one more copy
+// of the data for NIfTI and for 4D NRRD).
+bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error);
+
+// Sets minimum and maximum from the samples (see ScalarVolume).
+void UpdateValueRange(ScalarVolume* volume);
+
+// The physical value of sample `index` (x fastest); index must be below the sample count.
+double PhysicalValue(const ScalarVolume& volume, uint64_t index);
+
+// ---------------------------------------------------------------------------
+// Display
+// ---------------------------------------------------------------------------
+
+// Whether the volume's samples go into the texture as they are: uint8 samples with slope 1
+// and intercept 0, exactly as a ".vt" data set. All other volumes are range-mapped.
+bool StoresBytesDirectly(const ScalarVolume& volume);
+
+// The texture byte of a physical value. For a volume stored directly, the value rounded to
+// the nearest integer and clamped to 0..255. Otherwise the range [minimum, maximum] mapped
+// linearly onto 0..255 with halves rounded up,
+//     byte = floor((value - minimum) x 255 / (maximum - minimum) + 0.5)
+// evaluated in double as written, values outside the range clamped to its ends; NaN gives 0,
+// and so does every value when maximum == minimum. (Where the product overflows, for ranges
+// near the ends of double such as -1e308..1e308, (value/2 - minimum/2) / (maximum/2 -
+// minimum/2) x 255 takes its place.)
+uint8_t MapToByte(const ScalarVolume& volume, double value);
+
+// Which index axis of the file runs along each display axis. The display's frame: x = the
+// viewer's right, y = up, z = toward the viewer. A patient is shown upright and facing the
+// viewer: display x = patient Left, y = Superior, z = Anterior.
+struct AxisMap
+{
+    // source[a]: the index axis (0, 1 or 2) along display axis a (x, y, z). A permutation.
+    uint32_t source[3] = {0, 1, 2};
+    // flipped[a]: display coordinate 0 is the last sample of that index axis.
+    bool flipped[3] = {false, false, false};
+};
+
+// The display axes of a direction matrix (ScalarVolume::direction). Each index axis is
+// rounded to the physical axis nearest to it (for an oblique matrix, the assignment of index
+// axes to distinct physical axes whose direction cosines have the largest sum of magnitudes;
+// ties keep the index order), with the sign of that cosine:
+//
+//     index axis runs toward    physical axis (LPS)    display axis    flipped
+//     Left  / Right             x  (+ / -)             x               no / yes
+//     Superior / Inferior       z  (+ / -)             y               no / yes
+//     Anterior / Posterior      y  (- / +)             z               no / yes
+//
+// So the identity direction (index axes along L, P, S) is not the identity map: it gives
+// source = {0, 2, 1} with display z flipped, which shows a head stored as x = L, y = P, z = S
+// upright and facing the viewer.
+AxisMap DisplayAxes(const double (&direction)[3][3]);
+
+// The display-order dimensions (samples along display x, y, z) of the volume under the map,
+// which are the width, height and depth of the texel layout to fill.
+std::array<uint32_t, 3> DisplayDimensions(const ScalarVolume& volume, const AxisMap& map);
+
+// Fills the sample texels of a block laid out by layout (whose width, height and depth are
+// DisplayDimensions(volume, map)) and recounts the 256-bin histogram of the R bytes. Texel
+// (x, y, z) in display order, at layout.TexelOffset(x, y, z), holds R = MapToByte of the
+// sample's physical value (the sample itself for a volume stored directly) and G, B, A = 127
+// x (c + 1) truncated, for the components c of n = -g/|g| (n = 0 when g = 0), exactly as the
+// ".vt" texel block encodes them. g is taken from the physical values (NaN as minimum,
+// infinities clamped to the range), not from the bytes, so finely graded data get smooth
+// normals: central differences with neighbours clamped to the data set, each divided by 2 x
+// the spacing of its axis, in display order. For uint8 data stored directly with equal
+// spacing on all axes and the identity map, the block is byte for byte the one that
+// FillTexelBlock gives. The other texels are not written: the caller hands in a zeroed block.
+// The range is volume.minimum and maximum as they stand (ReadVolumeImage sets them; call
+// UpdateValueRange after changing samples). If the layout does not fit the volume, or
+// map.source is no permutation, nothing is written and the histogram is all zero.
+void FillTexelsFromScalars(const ScalarVolume& volume, const AxisMap& map,
+                           const TexelLayout& layout, uint8_t* texels, uint32_t histogram[256]);

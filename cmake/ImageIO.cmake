@@ -1,0 +1,59 @@
+# Volume image files through ITK: the halcosa_imageio library, its test and the sample writer.
+find_package(ITK REQUIRED COMPONENTS ITKIOImageBase ITKIONIFTI ITKIONRRD ITKIOMeta ITKIOGDCM)
+find_package(ZLIB REQUIRED)
+
+# UseITK.cmake puts ITK's include directories, its IO factory registration and flags on the
+# whole directory. Only the targets below need them: the rest of the build is kept as it was.
+get_directory_property(HALCOSA_SAVED_INCLUDES INCLUDE_DIRECTORIES)
+get_directory_property(HALCOSA_SAVED_DEFINITIONS COMPILE_DEFINITIONS)
+get_directory_property(HALCOSA_SAVED_LINK_DIRECTORIES LINK_DIRECTORIES)
+foreach(flags CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS CMAKE_SHARED_LINKER_FLAGS
+        CMAKE_MODULE_LINKER_FLAGS)
+  set(HALCOSA_SAVED_${flags} "${${flags}}")
+endforeach()
+include(${ITK_USE_FILE})
+set_property(DIRECTORY PROPERTY INCLUDE_DIRECTORIES "${HALCOSA_SAVED_INCLUDES}")
+set_property(DIRECTORY PROPERTY COMPILE_DEFINITIONS "${HALCOSA_SAVED_DEFINITIONS}")
+set_property(DIRECTORY PROPERTY LINK_DIRECTORIES "${HALCOSA_SAVED_LINK_DIRECTORIES}")
+foreach(flags CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS CMAKE_SHARED_LINKER_FLAGS
+        CMAKE_MODULE_LINKER_FLAGS)
+  set(${flags} "${HALCOSA_SAVED_${flags}}")
+endforeach()
+
+# ITK's headers, the registration of its IO factories (in translation units that include
+# itkImageFileReader.h or itkImageFileWriter.h) and its libraries for one target; the
+# project's warnings and its exact single-precision arithmetic (no contraction).
+function(halcosa_use_itk target)
+  target_include_directories(${target} SYSTEM PRIVATE ${ITK_INCLUDE_DIRS}
+    ${CMAKE_CURRENT_BINARY_DIR}/ITKFactoryRegistration)
+  target_compile_definitions(${target} PRIVATE ITK_IO_FACTORY_REGISTER_MANAGER)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
+  target_link_libraries(${target} PRIVATE ${ITK_LIBRARIES})
+endfunction()
+
+# The reader, without GL or wx. Source/ only for TexelLayout in VolumeTexture.h.
+add_library(halcosa_imageio STATIC
+  ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
+target_include_directories(halcosa_imageio PUBLIC ${CMAKE_SOURCE_DIR}/Source/io ${CMAKE_SOURCE_DIR}/Source)
+halcosa_use_itk(halcosa_imageio)
+# gdcmCommon (found with ITK's GDCM module) for GDCM's trace switch and stream.
+target_link_libraries(halcosa_imageio PRIVATE ZLIB::ZLIB gdcmCommon)
+
+# Writes DataSets/ct_head.nii.gz and ct_head.plot; not part of the default build.
+add_executable(MakeImageSamples EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/MakeImageSamples.cpp)
+halcosa_use_itk(MakeImageSamples)
+target_link_libraries(MakeImageSamples PRIVATE halcosa_imageio)
+
+if(HALCOSA_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  enable_testing()
+  # Real files written by ITK's writers, read back; no display needed. halcosa is linked for
+  # MakeTexelLayout and FillTexelBlock, the ".vt" path that the texels are compared with.
+  add_executable(test_volume_image_file ${CMAKE_SOURCE_DIR}/tests/io/test_volume_image_file.cpp)
+  halcosa_use_itk(test_volume_image_file)
+  target_link_libraries(test_volume_image_file PRIVATE halcosa_imageio halcosa GTest::gtest_main)
+  add_test(NAME test_volume_image_file COMMAND test_volume_image_file
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600)
+endif()
