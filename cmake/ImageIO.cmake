@@ -31,11 +31,12 @@ function(halcosa_use_itk target)
   target_link_libraries(${target} PRIVATE ${ITK_LIBRARIES})
 endfunction()
 
-# The reader, without GL or wx. Source/ only for TexelLayout in VolumeTexture.h.
+# The reader, without GL or wx, on top of the core (TexelLayout and the texel encoding).
 add_library(halcosa_imageio STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
-target_include_directories(halcosa_imageio PUBLIC ${CMAKE_SOURCE_DIR}/Source/io ${CMAKE_SOURCE_DIR}/Source)
+target_include_directories(halcosa_imageio PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
+target_link_libraries(halcosa_imageio PUBLIC halcosa_core)
 halcosa_use_itk(halcosa_imageio)
 # gdcmCommon (found with ITK's GDCM module) for GDCM's trace switch and stream.
 target_link_libraries(halcosa_imageio PRIVATE ZLIB::ZLIB gdcmCommon)
@@ -48,12 +49,12 @@ target_link_libraries(MakeImageSamples PRIVATE halcosa_imageio)
 if(HALCOSA_BUILD_TESTS)
   find_package(GTest REQUIRED)
   enable_testing()
-  # Real files written by ITK's writers, read back; no display needed. halcosa is linked for
+  # Real files written by ITK's writers, read back; no display needed. The core gives
   # MakeTexelLayout and FillTexelBlock, the ".vt" path that the texels are compared with.
   add_executable(test_volume_image_file ${CMAKE_SOURCE_DIR}/tests/io/test_volume_image_file.cpp)
   halcosa_use_itk(test_volume_image_file)
-  target_link_libraries(test_volume_image_file PRIVATE halcosa_imageio halcosa GTest::gtest_main)
+  target_link_libraries(test_volume_image_file PRIVATE halcosa_imageio halcosa_core GTest::gtest_main)
   add_test(NAME test_volume_image_file COMMAND test_volume_image_file
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600)
+  set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600 LABELS io)
 endif()

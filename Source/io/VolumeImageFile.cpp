@@ -1459,9 +1459,9 @@ void FillTexelsFromScalars(const ScalarVolume& volume, const AxisMap& map,
         uint64_t(volume.width) * volume.height * volume.depth * ComponentSize(volume.type);
     const bool fits = display[0] == layout.width && display[1] == layout.height &&
                       display[2] == layout.depth && layout.width > 0 && layout.height > 0 &&
-                      layout.depth > 0 && uint64_t(layout.x0) + layout.width <= layout.side &&
-                      uint64_t(layout.y0) + layout.height <= layout.side &&
-                      uint64_t(layout.z0) + layout.depth <= layout.side &&
+                      layout.depth > 0 && uint64_t(layout.x0) + layout.width <= layout.sizeX &&
+                      uint64_t(layout.y0) + layout.height <= layout.sizeY &&
+                      uint64_t(layout.z0) + layout.depth <= layout.sizeZ &&
                       volume.samples.Size() >= bytes;
     if (!fits)
         return;

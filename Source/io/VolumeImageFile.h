@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "VolumeTexture.h"  // TexelLayout only; nothing here needs GL
+#include "TexelBlock.h"
 
 // ---------------------------------------------------------------------------
 // Samples

@@ -28,7 +28,7 @@
 #include "itkRGBPixel.h"
 
 #include "VolumeImageFile.h"
-#include "VolumeTexture.h"
+#include "TexelBlock.h"
 
 namespace
 {
