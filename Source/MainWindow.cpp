@@ -1,13 +1,17 @@
 // The application object and the main window with its frame loop and settings box.
 #include "MainWindow.h"
 
+#include <cstdio>
+
 #include <cmath>
 
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
@@ -26,9 +30,109 @@ VolumeRenderingApp::~VolumeRenderingApp() = default;
 
 bool VolumeRenderingApp::OnInit()
 {
+    wxArrayString arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.Add(argv[i]);
+    // main() has refused a bad command line and answered "--help" before the toolkit started.
+    CommandLine line;
+    wxString error;
+    ParseCommandLine(arguments, &line, &error);
     mainWindow = new MainWindow("HalcosaRendering");
     mainWindow->Show(true);
+    mainWindow->SetVerbose(line.verbose);
+    wxArrayString files;
+    if (!line.dataSet.empty())
+        files.Add(line.dataSet);
+    if (!line.plot.empty())
+        files.Add(line.plot);
+    // Once the window is on screen and its canvas ready, as if the user had opened them.
+    if (!files.empty())
+        mainWindow->CallAfter([window = mainWindow, files] { window->OpenFiles(files); });
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Command line
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+bool HasPlotExtension(const wxString& path)
+{
+    return wxFileName(path).GetExt().Lower() == "plot";
+}
+
+}  // namespace
+
+const char* const DATA_SET_WILDCARD =
+    "All volume files|*.vt;*.nii;*.nii.gz;*.hdr;*.nrrd;*.nhdr;*.mhd;*.mha;*.dcm|"
+    "NIfTI (*.nii, *.nii.gz, *.hdr)|*.nii;*.nii.gz;*.hdr|"
+    "NRRD (*.nrrd, *.nhdr)|*.nrrd;*.nhdr|"
+    "MetaImage (*.mhd, *.mha)|*.mhd;*.mha|"
+    "DICOM (*.dcm)|*.dcm|"
+    "Volume Texture File (*.vt)|*.vt|"
+    "All files (*)|*";
+
+FileDropTarget::FileDropTarget(MainWindow* window_)
+    : window(window_)
+{
+}
+
+bool FileDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& paths)
+{
+    // After the drop has finished: a load may show boxes, which must not run inside the
+    // toolkit's drag-and-drop handling.
+    window->CallAfter([target = window, paths] { target->OpenFiles(paths); });
+    return true;
+}
+
+bool ParseCommandLine(const wxArrayString& arguments, CommandLine* line, wxString* error)
+{
+    *line = CommandLine();
+    bool options = true;
+    for (const wxString& argument : arguments)
+    {
+        if (options && argument == "--")
+        {
+            options = false;
+            continue;
+        }
+        if (options && (argument == "-h" || argument == "--help"))
+        {
+            line->help = true;
+            continue;
+        }
+        if (options && (argument == "-v" || argument == "--verbose"))
+        {
+            line->verbose = true;
+            continue;
+        }
+        if (options && argument.StartsWith("-") && argument != "-")
+        {
+            *error = "unknown option '" + argument + "'";
+            return false;
+        }
+        wxString& slot = HasPlotExtension(argument) ? line->plot : line->dataSet;
+        if (!slot.empty())
+        {
+            *error = HasPlotExtension(argument) ? "more than one transfer function given"
+                                                : "more than one data set given";
+            return false;
+        }
+        slot = argument;
+    }
+    return true;
+}
+
+wxString CommandLineUsage()
+{
+    return "Usage: HalcosaRendering [FILE [PLOT]]\n"
+           "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
+           "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
+           "  PLOT  a transfer function (.plot) to load at start\n"
+           "  -v, --verbose  print a line for every data set loaded\n"
+           "  -h, --help     print this text\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -68,16 +172,16 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_IDLE(MainWindow::OnIdle)
     EVT_SIZE(MainWindow::OnSize)
     EVT_COMMAND_SCROLL(ID_PLANES, MainWindow::OnPlanesScroll)
-        EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
-            EVT_CHECKBOX(ID_DRAW_CUBE, MainWindow::OnDrawCube)
-                EVT_CHECKBOX(ID_DRAW_OUTLINE, MainWindow::OnDrawOutline)
-                    EVT_CHECKBOX(ID_DRAW_PLANES, MainWindow::OnDrawPlanes)
-                        EVT_CHECKBOX(ID_USE_TEXTURE, MainWindow::OnUseTexture)
-                            EVT_CHECKBOX(ID_DETACH_CAMERA, MainWindow::OnDetachCamera)
-                                EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
-                                    EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
-                                        EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
-                                            EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
+    EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
+    EVT_CHECKBOX(ID_DRAW_CUBE, MainWindow::OnDrawCube)
+    EVT_CHECKBOX(ID_DRAW_OUTLINE, MainWindow::OnDrawOutline)
+    EVT_CHECKBOX(ID_DRAW_PLANES, MainWindow::OnDrawPlanes)
+    EVT_CHECKBOX(ID_USE_TEXTURE, MainWindow::OnUseTexture)
+    EVT_CHECKBOX(ID_DETACH_CAMERA, MainWindow::OnDetachCamera)
+    EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
+    EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
+    EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
+    EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
 wxEND_EVENT_TABLE()
 
 MainWindow::MainWindow(const wxString& title)
@@ -128,6 +232,13 @@ MainWindow::MainWindow(const wxString& title)
     // channels here, while the canvas's context is current.
     transferFunctionWidget->SetListener(renderer);
     leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
+
+    // Files dropped anywhere on the window open as from the command line: each window that
+    // can be dropped on gets a target of its own.
+    for (wxWindow* window : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(renderer),
+                             static_cast<wxWindow*>(transferFunctionWidget),
+                             static_cast<wxWindow*>(transferFunctionWidget->GetPlot())})
+        window->SetDropTarget(new FileDropTarget(this));
 
     SetSizerAndFit(topSizer);
     Layout();
@@ -272,6 +383,11 @@ void MainWindow::BuildDataSetRows(wxStaticBoxSizer* settingsSizer)
     settingsSizer->Add(dataSetNameText, 0, wxALIGN_CENTER, 0);
     dataSetSizeText = NewLabel(this, "0x0x0");
     settingsSizer->Add(dataSetSizeText, 0, wxALIGN_CENTER, 0);
+    // Type and value range of data that are not plain bytes, and notes about the load.
+    dataSetTypeText = NewLabel(this, "");
+    settingsSizer->Add(dataSetTypeText, 0, wxALIGN_CENTER, 0);
+    dataSetNoteText = NewLabel(this, "");
+    settingsSizer->Add(dataSetNoteText, 0, wxALIGN_CENTER, 0);
     settingsSizer->AddSpacer(10);
     wxButton* load = new wxButton(this, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, "button");
@@ -437,29 +553,78 @@ void MainWindow::OnColorChanged(const ColorBox* box, const Color& color)
 
 void MainWindow::OnLoadDataSet(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Load Data Set", "./DataSets", "", "Volume Texture File (*.vt)|*.vt",
+    wxFileDialog dialog(this, "Load Data Set", "./DataSets", "", DATA_SET_WILDCARD,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
+    LoadDataSetFile(dialog.GetPath());
+}
 
-    const wxString path = dialog.GetPath();
-    const wxString name = dialog.GetFilename();
-    // Both end with the handler, the busy message first.
+namespace
+{
+
+wxString RangeText(const VolumeInfo& info)
+{
+    if (info.integer)
+        return wxString::Format("%s, %.0f to %.0f", info.typeName, info.minimum, info.maximum);
+    return wxString::Format("%s, %g to %g", info.typeName, info.minimum, info.maximum);
+}
+
+}  // namespace
+
+bool MainWindow::LoadDataSetFile(const wxString& path)
+{
+    const wxString name = wxFileName(path).GetFullName();
+    // Both end with the function, the busy message first.
     wxWindowDisabler disabler;
     wxBusyInfo busy("Loading " + name + "...", this);
 
     const wxString folder = path.Left(path.length() - name.length());
     VolumeInfo info{};
     if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info))
-        return;
+        return false;
 
     unsigned int histogram[256];
     renderer->GetHistogram(histogram, 256);
     transferFunctionWidget->SetHistogram(histogram);
+    transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
+                                                    info.integer);
     dataSetSizeText->SetLabel(wxString::Format("%dx%dx%d", static_cast<int>(info.width),
                                                static_cast<int>(info.height),
                                                static_cast<int>(info.depth)));
     dataSetNameText->SetLabel(name);
+    dataSetTypeText->SetLabel(info.mapped ? RangeText(info) : wxString());
+    dataSetNoteText->SetLabel(
+        info.volumeCount > 1 ? wxString::Format("first of %llu volumes shown",
+                                                static_cast<unsigned long long>(info.volumeCount))
+                             : wxString());
     Layout();
+    if (verbose)
+    {
+        wxString line = wxString::Format("loaded %s: %s", name, dataSetSizeText->GetLabel());
+        if (info.mapped)
+            line += ", " + RangeText(info);
+        std::printf("%s\n", line.utf8_str().data());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+void MainWindow::LoadTransferFunctionFile(const wxString& path)
+{
+    wxWindowDisabler disabler;
+    wxBusyInfo busy("Loading " + wxFileName(path).GetFullName() + "...", this);
+    transferFunctionWidget->GetPlot()->LoadPlot(path.fn_str());
+}
+
+void MainWindow::OpenFiles(const wxArrayString& paths)
+{
+    for (const wxString& path : paths)
+    {
+        if (HasPlotExtension(path))
+            LoadTransferFunctionFile(path);
+        else
+            LoadDataSetFile(path);
+    }
 }

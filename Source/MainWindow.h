@@ -3,6 +3,7 @@
 
 #include <wx/aboutdlg.h>
 #include <wx/app.h>
+#include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/longlong.h>
 #include <wx/sizer.h>
@@ -41,11 +42,44 @@ class VolumeRenderingApp : public wxApp
 {
 public:
     ~VolumeRenderingApp() override;
+    // Creates and shows the main window and opens the files named on the command line (see
+    // ParseCommandLine; main() has checked it).
     bool OnInit() override;
 
 private:
     MainWindow* mainWindow = nullptr;  // not owned: the toolkit destroys top-level windows
 };
+
+// The command line "HalcosaRendering [FILE [PLOT]]": the files to open at start, a data set
+// and a ".plot" (told apart by the ".plot" extension, so the order does not matter). On an
+// unknown option or more than one file of either kind returns false with a message for the
+// user in *error; "-h" or "--help" sets *help.
+struct CommandLine
+{
+    wxString dataSet;
+    wxString plot;
+    bool help = false;
+    // "-v" or "--verbose": every successful data set load prints one line on standard output.
+    bool verbose = false;
+};
+bool ParseCommandLine(const wxArrayString& arguments, CommandLine* line, wxString* error);
+// The usage text printed for "--help" and after a command-line error.
+wxString CommandLineUsage();
+
+// Files dropped on a window of the main window: handed to MainWindow::OpenFiles.
+class FileDropTarget : public wxFileDropTarget
+{
+public:
+    explicit FileDropTarget(MainWindow* window);
+    bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& paths) override;
+
+private:
+    MainWindow* window;
+};
+
+// The wildcard of the "Load..." dialog: every volume format first, then each on its own, the
+// ".vt" description and all files (DICOM files often have no extension).
+extern const char* const DATA_SET_WILDCARD;
 
 // Milliseconds the frame loop sleeps after a pass that came `elapsed` ms after the previous
 // one: 16.666666 - elapsed truncated while elapsed < 16, else 0. A clock that went backwards
@@ -75,6 +109,19 @@ public:
     const Vector3& GetLightDirection() const { return lightDirection; }
     wxStaticText* GetDataSetNameText() const { return dataSetNameText; }
     wxStaticText* GetDataSetSizeText() const { return dataSetSizeText; }
+    wxStaticText* GetDataSetTypeText() const { return dataSetTypeText; }
+    wxStaticText* GetDataSetNoteText() const { return dataSetNoteText; }
+
+    // Loads the data set at path as "Load..." does after its dialog; false when it failed
+    // (the cause has been shown) and nothing changed.
+    bool LoadDataSetFile(const wxString& path);
+    // Loads a ".plot" into the transfer-function editor as its "Load" does.
+    void LoadTransferFunctionFile(const wxString& path);
+    // Files from the command line or dropped on the window: ".plot" files go to the editor,
+    // anything else is loaded as a data set.
+    void OpenFiles(const wxArrayString& paths);
+    // Print a line for every data set loaded (the command line's --verbose).
+    void SetVerbose(bool value) { verbose = value; }
     ColorBox* GetBackgroundColorBox() const { return backgroundColorBox; }
     ColorBox* GetCubeColorBox() const { return cubeColorBox; }
     ColorBox* GetOutlineColorBox() const { return outlineColorBox; }
@@ -124,6 +171,9 @@ private:
     Vector3 lightDirection{0.0f, 0.0f, 1.0f};
     wxStaticText* dataSetNameText = nullptr;
     wxStaticText* dataSetSizeText = nullptr;
+    wxStaticText* dataSetTypeText = nullptr;
+    wxStaticText* dataSetNoteText = nullptr;
+    bool verbose = false;
     bool realTime = true;
     float frameTimeSum = 0.0f;
     float fps = 0.0f;

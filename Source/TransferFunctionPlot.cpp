@@ -1,6 +1,8 @@
 // The transfer-function plot: channels, ".plot" files, drawing and the Move, Add and Remove tools.
 #include "TransferFunctionPlot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -326,7 +328,51 @@ void TransferFunctionPlot::Draw(wxDC& dc) const
     dc.SetFont(
         wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
     dc.DrawText("Value = " + wxString::Format("%f", valueReadout), 20, 3);
-    dc.DrawText("Data Value = " + wxString::Format("%d", dataValueReadout), 447, 3);
+    // The readout stays inside the plot's right edge however long the number is.
+    const wxString dataValue = "Data Value = " + DataValueText(dataValueReadout);
+    const int right = MARGIN + AREA_WIDTH;
+    dc.DrawText(dataValue, std::min(447, right - dc.GetTextExtent(dataValue).GetWidth()), 3);
+    if (rangeMapped)
+        DrawValueAxis(dc);
+}
+
+void TransferFunctionPlot::DrawValueAxis(wxDC& dc) const
+{
+    // The background's labels under the plot give data values 0..255; for mapped data the
+    // original values take their place.
+    const int top = MARGIN + AREA_HEIGHT + 3;
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.DrawRectangle(0, top, WIDTH, HEIGHT - top);
+    dc.SetTextForeground(wxColour(110, 110, 116));
+    dc.SetFont(wxFont(7, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
+    for (int d : {0, 64, 128, 192, 255})
+    {
+        const wxString label = DataValueText(d);
+        const int width = dc.GetTextExtent(label).GetWidth();
+        const int x = std::max(0, std::min(WIDTH - width, MARGIN + DataValueToX(d) - width / 2));
+        dc.DrawText(label, x, top + 1);
+    }
+}
+
+void TransferFunctionPlot::SetDataRange(bool mapped, double minimum, double maximum, bool integer)
+{
+    rangeMapped = mapped;
+    rangeMinimum = minimum;
+    rangeMaximum = maximum;
+    rangeInteger = integer;
+    Refresh();
+}
+
+wxString TransferFunctionPlot::DataValueText(int dataValue) const
+{
+    if (!rangeMapped)
+        return wxString::Format("%d", dataValue);
+    // Byte d stands for the values around minimum + d (maximum - minimum) / 255.
+    const double value = rangeMinimum + dataValue * (rangeMaximum - rangeMinimum) / 255.0;
+    if (rangeInteger)
+        return wxString::Format("%.0f", std::round(value));
+    return wxString::Format("%.4g", value);
 }
 
 void TransferFunctionPlot::DrawLines(wxDC& dc, const std::vector<PlotPoint>& points,

@@ -52,6 +52,13 @@ public:
     // Renders the histogram image from 256 counts (index = data value) and repaints.
     // Bins 0 and 255 are ignored; the tallest of bins 1..254 fills the height.
     void SetHistogram(const unsigned int* counts);
+    // What the data values 0..255 stand for. Mapped: the loaded data's values minimum..maximum
+    // were mapped linearly onto 0..255, and the "Data Value" readout and the axis labels show
+    // the original values (rounded for integer data); otherwise they show the data value
+    // itself. Repaints.
+    void SetDataRange(bool mapped, double minimum, double maximum, bool integer);
+    // The readout's text for data value d under the current range.
+    wxString DataValueText(int dataValue) const;
     // While set, mouse edits repaint without notifying the listener.
     void SetDeferUpdates(bool defer);
     void SetDrawAll(bool draw);
@@ -130,6 +137,7 @@ private:
     void RemovePoint(int x, int y);
     void SelectChannel(std::vector<PlotPoint>& channel, const Color& color);
 
+    void DrawValueAxis(wxDC& dc) const;
     static void DrawLines(wxDC& dc, const std::vector<PlotPoint>& points, const Color& color);
     static void DrawMarkers(wxDC& dc, const std::vector<PlotPoint>& points, const Color& color);
 
@@ -149,6 +157,10 @@ private:
     wxBitmap gridBitmap;
     wxBitmap histogramBitmap;
     TransferPlotChangeListner* listener;
+    bool rangeMapped = false;
+    bool rangeInteger = true;
+    double rangeMinimum = 0.0;
+    double rangeMaximum = 255.0;
 
     wxDECLARE_EVENT_TABLE();
 };

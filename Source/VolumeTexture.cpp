@@ -2,6 +2,8 @@
 #include "VolumeTexture.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -10,6 +12,7 @@
 #include "ErrorMessage.h"
 #include "FileAccess.h"
 #include "GLTextureUnit.h"
+#include "VolumeImageFile.h"
 
 namespace
 {
@@ -18,6 +21,21 @@ std::string TooLargeMessage(const TexelLayout& layout, const std::string& report
 {
     return "The graphics driver cannot hold a volume texture of " +
            DimensionsText(layout.sizeX, layout.sizeY, layout.sizeZ) + " texels: " + reportName;
+}
+
+std::string OutOfMemoryMessage(const TexelLayout& layout, const std::string& reportName)
+{
+    return "Not enough memory for a volume texture of " +
+           DimensionsText(layout.sizeX, layout.sizeY, layout.sizeZ) + " texels (" +
+           std::to_string(layout.BlockBytes()) + " bytes): " + reportName;
+}
+
+bool HasDescriptionExtension(const std::string& name)
+{
+    if (name.size() < 3)
+        return false;
+    const std::string end = name.substr(name.size() - 3);
+    return end[0] == '.' && (end[1] == 'v' || end[1] == 'V') && (end[2] == 't' || end[2] == 'T');
 }
 
 // The driver may refuse a size within its limit for the memory it would take; a proxy texture
@@ -44,6 +62,85 @@ VolumeTexture::~VolumeTexture()
 }
 
 bool VolumeTexture::Load(const std::string& name, const std::string& folder, VolumeInfo* info)
+{
+    if (HasDescriptionExtension(name))
+        return LoadDescription(name, folder, info);
+    return LoadImageFile(name, folder, info);
+}
+
+bool VolumeTexture::LoadImageFile(const std::string& name, const std::string& folder,
+                                  VolumeInfo* info)
+{
+    ScalarVolume volume;
+    std::string error;
+    if (!ReadVolumeImage(folder + name, &volume, &error))
+    {
+        ShowError(ToWx(name + " " + error));
+        return false;
+    }
+    const AxisMap axes = DisplayAxes(volume.direction);
+    const std::array<uint32_t, 3> dims = DisplayDimensions(volume, axes);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
+    const VolumeLimitStatus limit =
+        CheckVolumeLimits(dims[0], dims[1], dims[2], 1, uint64_t(std::max(maxSize, 0)));
+    if (limit != VolumeLimitStatus::Ok)
+    {
+        ShowError(ToWx(VolumeLimitMessage(limit, dims[0], dims[1], dims[2], 1,
+                                          uint64_t(std::max(maxSize, 0)), name)));
+        return false;
+    }
+    const TexelLayout layout = MakeTightLayout(dims[0], dims[1], dims[2]);
+    if (!DriverAccepts(layout))
+    {
+        ShowError(ToWx(TooLargeMessage(layout, name)));
+        return false;
+    }
+    TexelBlock block;
+    if (!block.Allocate(layout.BlockBytes()))
+    {
+        ShowError(ToWx(OutOfMemoryMessage(layout, name)));
+        return false;
+    }
+    uint32_t counts[256];
+    FillTexelsFromScalars(volume, axes, layout, block.Data(), counts);
+
+    VolumeInfo loaded;
+    loaded.width = dims[0];
+    loaded.height = dims[1];
+    loaded.depth = dims[2];
+    loaded.components = 1;
+    loaded.size = dims[0] * dims[1] * dims[2];  // checked to fit 32 bits
+    loaded.typeName = ComponentTypeName(volume.type);
+    loaded.mapped = !StoresBytesDirectly(volume);
+    loaded.integer = volume.type != ComponentType::Float32 &&
+                     volume.type != ComponentType::Float64 && volume.slope == 1.0 &&
+                     volume.intercept == std::floor(volume.intercept);
+    loaded.minimum = loaded.mapped ? volume.minimum : 0.0;
+    loaded.maximum = loaded.mapped ? volume.maximum : 255.0;
+    for (int axis = 0; axis < 3; ++axis)
+        loaded.spacing[axis] = volume.spacing[axes.source[axis]];
+    loaded.volumeCount = volume.volumeCount;
+    loaded.format = volume.format;
+    // The samples are not needed any more: the texture is all that stays.
+    volume.samples.Free();
+
+    const VolumeBox placement = PhysicalBox(dims[0], dims[1], dims[2], loaded.spacing[0],
+                                            loaded.spacing[1], loaded.spacing[2]);
+    if (!Upload(layout, block.Data(), counts, placement, name))
+        return false;
+    width = loaded.width;
+    height = loaded.height;
+    depth = loaded.depth;
+    components = 1;
+    size = loaded.size;
+    if (info != nullptr)
+        *info = loaded;
+    return true;
+}
+
+bool VolumeTexture::LoadDescription(const std::string& name, const std::string& folder,
+                                    VolumeInfo* info)
 {
     const std::string path = folder + name;
     std::ifstream file;
@@ -121,9 +218,7 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
             ShowError("The Volume Texture could not be opened: " + ToWx(path));
             return false;
         case RawVolumeStatus::OutOfMemory:
-            ShowError(ToWx("Not enough memory for a volume texture of " +
-                           DimensionsText(layout.sizeX, layout.sizeY, layout.sizeZ) + " texels (" +
-                           std::to_string(layout.BlockBytes()) + " bytes): " + reportName));
+            ShowError(ToWx(OutOfMemoryMessage(layout, reportName)));
             return false;
     }
 

@@ -23,10 +23,11 @@ public:
     VolumeTexture(const VolumeTexture&) = delete;
     VolumeTexture& operator=(const VolumeTexture&) = delete;
 
-    // Loads the data set described by folder + name (folder ends in a separator; the data
-    // file named inside is relative to it) and, on success, replaces texture, histogram and
-    // dimensions together and copies the dimensions into *info if info is not null. On any
-    // failure one "ERROR" box names the cause and the description file, and nothing changes.
+    // Loads the data set folder + name (folder ends in a separator) and, on success, replaces
+    // texture, histogram, box and dimensions together and fills *info if info is not null. A
+    // name ending in ".vt" is a description file whose data file is relative to folder; any
+    // other name is a volume image file (NIfTI, NRRD, MetaImage, DICOM). On any failure one
+    // "ERROR" box names the cause and the file, and nothing changes.
     bool Load(const std::string& name, const std::string& folder, VolumeInfo* info);
     // Reads a raw file of width x height x depth one-byte samples and replaces texture and
     // histogram (not the dimensions). Failures are reported naming the path.
@@ -59,6 +60,9 @@ public:
                 const VolumeBox& dataBox, const std::string& reportName);
 
 private:
+    bool LoadDescription(const std::string& name, const std::string& folder, VolumeInfo* info);
+    bool LoadImageFile(const std::string& name, const std::string& folder, VolumeInfo* info);
+
     // LoadRaw naming `reportName` (the description file, or the path) in limit messages.
     bool LoadRawNamed(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
                       uint32_t components, const std::string& reportName);

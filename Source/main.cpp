@@ -1,4 +1,5 @@
 // Entry point: hands control to the toolkit, which creates the application object.
+#include <cstdio>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -9,6 +10,24 @@ wxIMPLEMENT_APP_NO_MAIN(VolumeRenderingApp);
 
 int main(int argc, char** argv)
 {
+    // The command line is checked before anything starts: "--help" and mistakes need no window.
+    wxArrayString arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.Add(wxString(argv[i]));
+    CommandLine line;
+    wxString error;
+    if (!ParseCommandLine(arguments, &line, &error))
+    {
+        std::fprintf(stderr, "HalcosaRendering: %s\n%s", error.utf8_str().data(),
+                     CommandLineUsage().utf8_str().data());
+        return 2;
+    }
+    if (line.help)
+    {
+        std::fputs(CommandLineUsage().utf8_str().data(), stdout);
+        return 0;
+    }
+
     // A loaded volume lives in blocks of up to 64 MiB (our texel block, the driver's copy of
     // the texture). Faulted in 4 KiB at a time they cost about 200 ms per load; backed by
     // transparent huge pages, a few milliseconds. The allocator reads this setting only at

@@ -41,8 +41,8 @@ halcosa_use_itk(halcosa_imageio)
 # gdcmCommon (found with ITK's GDCM module) for GDCM's trace switch and stream.
 target_link_libraries(halcosa_imageio PRIVATE ZLIB::ZLIB gdcmCommon)
 
-# Writes DataSets/ct_head.nii.gz and ct_head.plot; not part of the default build.
-add_executable(MakeImageSamples EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/MakeImageSamples.cpp)
+# Writes DataSets/ct_head.nii.gz and ct_head.plot; run by the DataSets target.
+add_executable(MakeImageSamples ${CMAKE_SOURCE_DIR}/tools/MakeImageSamples.cpp)
 halcosa_use_itk(MakeImageSamples)
 target_link_libraries(MakeImageSamples PRIVATE halcosa_imageio)
 

@@ -6,7 +6,8 @@
 #include <istream>
 #include <string>
 
-// Dimensions of a loaded data set, in samples; size = width x height x depth x components bytes.
+// Dimensions of a loaded data set, in samples; size = width x height x depth x components
+// samples (bytes for ".vt" data). For image files the dimensions are in display order.
 struct VolumeInfo
 {
     uint32_t width = 0;
@@ -14,6 +15,21 @@ struct VolumeInfo
     uint32_t depth = 0;
     uint32_t components = 0;
     uint32_t size = 0;
+
+    // How the samples were stored ("uint8", "int16", "float32", ...). For data that are not
+    // plain bytes the texture holds [minimum, maximum] mapped linearly onto 0..255 (mapped
+    // true); otherwise data value = byte and the range is 0..255.
+    std::string typeName = "uint8";
+    bool mapped = false;
+    bool integer = true;
+    double minimum = 0.0;
+    double maximum = 255.0;
+    // Millimetres between samples along display x, y, z (1 for ".vt" data).
+    double spacing[3] = {1.0, 1.0, 1.0};
+    // Volumes in the file; only the first is loaded.
+    uint64_t volumeCount = 1;
+    // The file's format: "Volume Texture", "NIfTI", "NRRD", "MetaImage" or "DICOM".
+    std::string format = "Volume Texture";
 };
 
 // The fields of a ".vt" file: "#" comment lines (only before the version line), the version

@@ -972,8 +972,79 @@ bool CheckPath(const std::string& path, std::string* error)
 }
 
 // Runs Child in a forked process and takes over its outcome.
+// ITK's NIfTI reader looks for "x.nii" before "x.nii.gz" (and the like for the other
+// extensions), so a folder holding both would give the other file's samples. The file is
+// therefore read under a name of its own: a link in a private folder, and for a ".hdr" a link
+// to its ".img" beside it. Removed again by the destructor.
+class NiftiAlias
+{
+public:
+    explicit NiftiAlias(const std::string& path)
+    {
+        const std::string lower = Lower(path);
+        const char* extension = nullptr;
+        for (const char* known : {".nii.gz", ".nii", ".hdr.gz", ".hdr"})
+            if (EndsWith(lower, known))
+            {
+                extension = known;
+                break;
+            }
+        if (!extension)
+            return;
+        // A ".hdr" whose ".img" is missing is refused naming the real file: read it as it is.
+        struct stat status;
+        const bool header = EndsWith(lower, ".hdr") || EndsWith(lower, ".hdr.gz");
+        if (header && stat(NiftiDataFile(path).c_str(), &status) != 0)
+            return;
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/halcosa-XXXXXX";
+        if (!mkdtemp(&pattern[0]))
+            return;
+        folder = pattern;
+        char* real = realpath(path.c_str(), nullptr);
+        if (!real)
+            return;
+        const std::string target(real);
+        std::free(real);
+        const std::string alias = folder + "/volume" + extension;
+        if (symlink(target.c_str(), alias.c_str()) != 0)
+            return;
+        links.push_back(alias);
+        if (header)
+        {
+            const std::string data = NiftiDataFile(target);
+            const std::string dataLower = Lower(data);
+            const std::string dataAlias =
+                folder + (EndsWith(dataLower, ".gz") ? "/volume.img.gz" : "/volume.img");
+            if (symlink(data.c_str(), dataAlias.c_str()) == 0)
+                links.push_back(dataAlias);
+        }
+        name = alias;
+    }
+
+    ~NiftiAlias()
+    {
+        for (const std::string& link : links)
+            unlink(link.c_str());
+        if (!folder.empty())
+            rmdir(folder.c_str());
+    }
+
+    NiftiAlias(const NiftiAlias&) = delete;
+    NiftiAlias& operator=(const NiftiAlias&) = delete;
+
+    // The name to read under: the alias, or the path itself where none was made.
+    const std::string& Name(const std::string& path) const { return name.empty() ? path : name; }
+
+private:
+    std::string folder;
+    std::vector<std::string> links;
+    std::string name;
+};
+
 bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* error)
 {
+    const NiftiAlias alias(path);
     const int fd = memfd_create("halcosa-volume", MFD_CLOEXEC);
     if (fd < 0)
     {
@@ -1006,7 +1077,7 @@ bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* err
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
         }
-        Child(fd, report).Run(path);
+        Child(fd, report).Run(alias.Name(path));
         _exit(0);
     }
     bool ok = false;

@@ -27,8 +27,8 @@
 #include "itkNiftiImageIO.h"
 #include "itkRGBPixel.h"
 
-#include "VolumeImageFile.h"
 #include "TexelBlock.h"
+#include "VolumeImageFile.h"
 
 namespace
 {
@@ -350,6 +350,26 @@ TEST_F(ImageFiles, EveryTypeInEveryFormatReadsBackExactly)
         CheckTypeReadBack<int32_t>(path("i32"), ComponentType::Int32, f.format);
         CheckTypeReadBack<float>(path("f32"), ComponentType::Float32, f.format);
         CheckTypeReadBack<double>(path("f64"), ComponentType::Float64, f.format);
+    }
+}
+
+TEST_F(ImageFiles, EachNiftiFileReadsItselfBesideItsNamesakes)
+{
+    // The toolkit's NIfTI library, asked for "x.nii.gz", reads an "x.nii" beside it when there
+    // is one; each file must give its own samples.
+    const struct
+    {
+        const char* name;
+        int16_t value;
+    } files[] = {{"x.nii", 100}, {"x.nii.gz", 200}, {"x.hdr", 300}};
+    for (const auto& f : files)
+        ASSERT_TRUE(WriteVolume<int16_t>(Path(f.name), {3, 2, 2}, std::vector<int16_t>(12, f.value),
+                                         Geometry()));
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(f.name);
+        EXPECT_TRUE(SamplesOf<int16_t>(MustRead(Path(f.name))) ==
+                    std::vector<int16_t>(12, f.value));
     }
 }
 
