@@ -16,6 +16,7 @@
 #include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
+#include "TexelBlock.h"
 #include "TransferFunctionWidget.h"
 
 // ---------------------------------------------------------------------------
@@ -272,6 +273,10 @@ void MainWindow::BuildDataSetRows(wxStaticBoxSizer* settingsSizer)
     settingsSizer->Add(dataSetNameText, 0, wxALIGN_CENTER, 0);
     dataSetSizeText = NewLabel(this, "0x0x0");
     settingsSizer->Add(dataSetSizeText, 0, wxALIGN_CENTER, 0);
+    dataSetNoteText = NewLabel(this, "");
+    dataSetNoteText->SetToolTip("A note on the loaded data set, e.g. a raw file shorter than its "
+                                "size, whose missing samples read as 0.");
+    settingsSizer->Add(dataSetNoteText, 0, wxALIGN_CENTER, 0);
     settingsSizer->AddSpacer(10);
     wxButton* load = new wxButton(this, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, "button");
@@ -461,5 +466,7 @@ void MainWindow::OnLoadDataSet(wxCommandEvent&)
                                                static_cast<int>(info.height),
                                                static_cast<int>(info.depth)));
     dataSetNameText->SetLabel(name);
+    // A note that does not stop the user: the previous one goes with the next good load.
+    dataSetNoteText->SetLabel(ShortRawFileNote(info.bytesRead, info.size));
     Layout();
 }

@@ -75,6 +75,9 @@ public:
     const Vector3& GetLightDirection() const { return lightDirection; }
     wxStaticText* GetDataSetNameText() const { return dataSetNameText; }
     wxStaticText* GetDataSetSizeText() const { return dataSetSizeText; }
+    // Under the size: a note on the loaded data set, such as a raw file that was too short
+    // (empty when there is nothing to say).
+    wxStaticText* GetDataSetNoteText() const { return dataSetNoteText; }
     ColorBox* GetBackgroundColorBox() const { return backgroundColorBox; }
     ColorBox* GetCubeColorBox() const { return cubeColorBox; }
     ColorBox* GetOutlineColorBox() const { return outlineColorBox; }
@@ -124,6 +127,7 @@ private:
     Vector3 lightDirection{0.0f, 0.0f, 1.0f};
     wxStaticText* dataSetNameText = nullptr;
     wxStaticText* dataSetSizeText = nullptr;
+    wxStaticText* dataSetNoteText = nullptr;
     bool realTime = true;
     float frameTimeSum = 0.0f;
     float fps = 0.0f;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include <GL/glew.h>
 
@@ -24,13 +23,19 @@ VolumeTexture::~VolumeTexture()
 bool VolumeTexture::Load(const std::string& name, const std::string& folder, VolumeInfo* info)
 {
     const std::string path = folder + name;
-    std::ifstream file;
-    if (!IsDirectory(path))
-        file.open(path);
-    if (!file.is_open())
+    RegularFileStream file;
+    std::string reason;
+    switch (file.Open(path, &reason))
     {
-        ShowError("The Volume Texture Description file could not be opened: " + ToWx(name));
-        return false;
+        case FileOpenStatus::Ok: break;
+        case FileOpenStatus::CannotOpen:
+        case FileOpenStatus::Folder:
+            ShowError("The Volume Texture Description file could not be opened: " + ToWx(name));
+            return false;
+        case FileOpenStatus::NotRegularFile:
+            ShowError(ToWx("The Volume Texture Description file is not a regular file (it is " +
+                           reason + "): " + name));
+            return false;
     }
     VolumeDescription description;
     const VolumeDescriptionStatus status = ParseVolumeDescription(file, &description);
@@ -39,8 +44,9 @@ bool VolumeTexture::Load(const std::string& name, const std::string& folder, Vol
         ShowError(ToWx(VolumeDescriptionMessage(status, description, name)));
         return false;
     }
+    uint64_t bytesRead = 0;
     if (!LoadRawNamed(folder + description.dataFile, description.width, description.height,
-                      description.depth, description.components, name))
+                      description.depth, description.components, name, &bytesRead))
         return false;
 
     width = description.width;
@@ -55,6 +61,7 @@ bool VolumeTexture::Load(const std::string& name, const std::string& folder, Vol
         info->depth = depth;
         info->components = components;
         info->size = size;
+        info->bytesRead = static_cast<uint32_t>(bytesRead);  // at most size
     }
     return true;
 }
@@ -67,7 +74,7 @@ bool VolumeTexture::LoadRaw(const std::string& path, uint32_t rawWidth, uint32_t
 
 bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uint32_t rawHeight,
                                  uint32_t rawDepth, uint32_t rawComponents,
-                                 const std::string& reportName)
+                                 const std::string& reportName, uint64_t* bytesRead)
 {
     // The limits come first, so that nothing is read or allocated for a data set that could
     // not be shown anyway.
@@ -99,11 +106,16 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
 
     TexelBlock block;
     uint32_t counts[256];
-    switch (ReadRawVolume(path, layout, &block, counts))
+    RawVolumeReport report;
+    switch (ReadRawVolume(path, layout, &block, counts, TexelKernel::Fastest, &report))
     {
         case RawVolumeStatus::Ok: break;
         case RawVolumeStatus::CannotOpen:
             ShowError("The Volume Texture could not be opened: " + ToWx(path));
+            return false;
+        case RawVolumeStatus::NotRegularFile:
+            ShowError(ToWx("The Volume Texture is not a regular file (it is " + report.reason +
+                           "): " + path));
             return false;
         case RawVolumeStatus::OutOfMemory:
             ShowError(ToWx("Not enough memory for a volume texture of " +
@@ -143,6 +155,8 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
         glDeleteTextures(1, &textureName);
     textureName = texture;
     std::memcpy(histogram, counts, sizeof counts);
+    if (bytesRead != nullptr)
+        *bytesRead = report.bytesRead;
     return true;
 }
 

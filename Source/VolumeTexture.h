@@ -26,6 +26,9 @@ public:
     // file named inside is relative to it) and, on success, replaces texture, histogram and
     // dimensions together and copies the dimensions into *info if info is not null. On any
     // failure one "ERROR" box names the cause and the description file, and nothing changes.
+    // Description and raw file are read only from regular files (a named pipe, a device or a
+    // socket is refused without waiting); a raw file shorter than the data set loads with the
+    // rest as 0, and info->bytesRead tells how much it had.
     bool Load(const std::string& name, const std::string& folder, VolumeInfo* info);
     // Reads a raw file of width x height x depth one-byte samples and replaces texture and
     // histogram (not the dimensions). Failures are reported naming the path.
@@ -50,9 +53,11 @@ public:
     uint32_t Size() const { return size; }
 
 private:
-    // LoadRaw naming `reportName` (the description file, or the path) in limit messages.
+    // LoadRaw naming `reportName` (the description file, or the path) in limit messages;
+    // *bytesRead (if not null) gets the bytes the raw file had.
     bool LoadRawNamed(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
-                      uint32_t components, const std::string& reportName);
+                      uint32_t components, const std::string& reportName,
+                      uint64_t* bytesRead = nullptr);
 
     GLuint textureName = 0;
     TextureUnitBinding binding;
