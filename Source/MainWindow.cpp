@@ -466,7 +466,10 @@ void MainWindow::OnLoadDataSet(wxCommandEvent&)
                                                static_cast<int>(info.height),
                                                static_cast<int>(info.depth)));
     dataSetNameText->SetLabel(name);
-    // A note that does not stop the user: the previous one goes with the next good load.
-    dataSetNoteText->SetLabel(ShortRawFileNote(info.bytesRead, info.size));
+    // A note that does not stop the user: the previous one goes with the next good load. Its
+    // two clauses on two lines, so that it stays within the settings box.
+    wxString note = ShortRawFileNote(info.bytesRead, info.size);
+    note.Replace("; ", ";\n");
+    dataSetNoteText->SetLabel(note);
     Layout();
 }

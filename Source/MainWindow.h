@@ -76,7 +76,8 @@ public:
     wxStaticText* GetDataSetNameText() const { return dataSetNameText; }
     wxStaticText* GetDataSetSizeText() const { return dataSetSizeText; }
     // Under the size: a note on the loaded data set, such as a raw file that was too short
-    // (empty when there is nothing to say).
+    // ("raw file has N of M bytes;" and "the rest reads as 0" on two lines), empty when there
+    // is nothing to say.
     wxStaticText* GetDataSetNoteText() const { return dataSetNoteText; }
     ColorBox* GetBackgroundColorBox() const { return backgroundColorBox; }
     ColorBox* GetCubeColorBox() const { return cubeColorBox; }

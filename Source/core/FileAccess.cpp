@@ -138,8 +138,8 @@ std::string TemporaryName(const std::string& folder, const std::string& base, un
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t bits = uint64_t(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^ uint64_t(now.tv_sec) << 20 ^
-                    uint64_t(getpid()) << 40 ^ uint64_t(attempt) * 0xBF58476D1CE4E5B9ull;
+    uint64_t bits = (uint64_t(now.tv_nsec) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(now.tv_sec) << 20) ^
+                    (uint64_t(getpid()) << 40) ^ (uint64_t(attempt) * 0xBF58476D1CE4E5B9ull);
     std::string suffix;
     for (int i = 0; i < 8; ++i)
     {
