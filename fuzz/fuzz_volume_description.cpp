@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "TexelBlock.h"
 #include "VolumeDescription.h"
 
 namespace
