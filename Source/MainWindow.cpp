@@ -20,6 +20,7 @@
 #include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
+#include "TexelBlock.h"
 #include "TransferFunctionWidget.h"
 
 // ---------------------------------------------------------------------------
@@ -387,6 +388,8 @@ void MainWindow::BuildDataSetRows(wxStaticBoxSizer* settingsSizer)
     dataSetTypeText = NewLabel(this, "");
     settingsSizer->Add(dataSetTypeText, 0, wxALIGN_CENTER, 0);
     dataSetNoteText = NewLabel(this, "");
+    dataSetNoteText->SetToolTip("A note on the loaded data set, e.g. a raw file shorter than its "
+                                "size, whose missing samples read as 0.");
     settingsSizer->Add(dataSetNoteText, 0, wxALIGN_CENTER, 0);
     settingsSizer->AddSpacer(10);
     wxButton* load = new wxButton(this, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition,
@@ -595,10 +598,14 @@ bool MainWindow::LoadDataSetFile(const wxString& path)
                                                static_cast<int>(info.depth)));
     dataSetNameText->SetLabel(name);
     dataSetTypeText->SetLabel(info.mapped ? RangeText(info) : wxString());
-    dataSetNoteText->SetLabel(
-        info.volumeCount > 1 ? wxString::Format("first of %llu volumes shown",
-                                                static_cast<unsigned long long>(info.volumeCount))
-                             : wxString());
+    // A note that does not stop the user: the previous one goes with the next good load. Its
+    // two clauses on two lines, so that it stays within the settings box.
+    wxString note = ShortRawFileNote(info.bytesRead, info.size);
+    note.Replace("; ", ";\n");
+    if (info.volumeCount > 1)
+        note = wxString::Format("first of %llu volumes shown",
+                                static_cast<unsigned long long>(info.volumeCount));
+    dataSetNoteText->SetLabel(note);
     Layout();
     if (verbose)
     {

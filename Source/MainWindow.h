@@ -110,6 +110,9 @@ public:
     wxStaticText* GetDataSetNameText() const { return dataSetNameText; }
     wxStaticText* GetDataSetSizeText() const { return dataSetSizeText; }
     wxStaticText* GetDataSetTypeText() const { return dataSetTypeText; }
+    // Under the size: notes on the loaded data set, such as a raw file that was too short
+    // ("raw file has N of M bytes;" and "the rest reads as 0" on two lines) or a file of
+    // several volumes, empty when there is nothing to say.
     wxStaticText* GetDataSetNoteText() const { return dataSetNoteText; }
 
     // Loads the data set at path as "Load..." does after its dialog; false when it failed

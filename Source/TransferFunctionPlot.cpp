@@ -17,6 +17,7 @@
 #include <wx/log.h>
 
 #include "ErrorMessage.h"
+#include "FileAccess.h"
 #include "PlotFile.h"
 #include "Resources.h"
 #include "WxColour.h"
@@ -203,24 +204,35 @@ void TransferFunctionPlot::Reset()
 
 void TransferFunctionPlot::SavePlot(const char* fileName)
 {
-    std::ofstream file(fileName, std::ios::out | std::ios::trunc);
-    if (!file.is_open())
-    {
-        ShowError("Could not create or open the file '" + ToWx(fileName) + "'");
-        return;
-    }
-    // The period as decimal separator whatever the program's locale.
-    file.imbue(std::locale::classic());
-    WritePlotChannels(file, redPoints, greenPoints, bluePoints, alphaPoints);
+    std::string reason;
+    const FileWriteStatus status = WriteFileAtomically(
+        fileName,
+        [this](std::ostream& out)
+        {
+            // The period as decimal separator whatever the program's locale.
+            out.imbue(std::locale::classic());
+            WritePlotChannels(out, redPoints, greenPoints, bluePoints, alphaPoints);
+        },
+        &reason);
+    if (status != FileWriteStatus::Ok)
+        ShowError(ToWx(FileWriteMessage(status, fileName, reason)));
 }
 
 void TransferFunctionPlot::LoadPlot(const char* fileName)
 {
-    std::ifstream file(fileName);
-    if (!file.is_open())
+    RegularFileStream file;
+    std::string reason;
+    switch (file.Open(fileName, &reason))
     {
-        ShowError("Could not open the file '" + ToWx(fileName) + "'");
-        return;
+        case FileOpenStatus::Ok: break;
+        case FileOpenStatus::CannotOpen:
+        case FileOpenStatus::Folder:
+            ShowError("Could not open the file '" + ToWx(fileName) + "'");
+            return;
+        case FileOpenStatus::NotRegularFile:
+            ShowError(ToWx(std::string("The file '") + fileName +
+                           "' is not a regular file (it is " + reason + ")."));
+            return;
     }
     file.imbue(std::locale::classic());
     std::vector<PlotPoint> red, green, blue, alpha;

@@ -72,11 +72,13 @@ public:
 
     // Every channel back to (0, 0.0), (255, 1.0); repaints and notifies.
     void Reset();
-    // Writes the four channels to the file (created or truncated); an error box when it
-    // cannot be opened.
+    // Writes the four channels to the file whole or not at all (WriteFileAtomically: a
+    // temporary file beside it, renamed over it once written and synced). On failure one error
+    // box names the file and the cause, and an existing file stays as it was.
     void SavePlot(const char* fileName);
     // Replaces the four channels from the file, repaints and notifies; on failure shows one
-    // error box and changes nothing.
+    // error box and changes nothing. Only a regular file is read (a named pipe or a device is
+    // refused without waiting).
     void LoadPlot(const char* fileName);
     // The point lines "<dataValue> <value>" of one channel, without its header.
     static void WriteChannel(std::ostream& out, const std::vector<PlotPoint>& points);

@@ -7,10 +7,13 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/utils.h>
+
+#include "FileAccess.h"
 
 wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
     EVT_CHECKBOX(ID_DRAW_ALL, TransferFunctionWidget::OnDrawAll)
@@ -154,32 +157,56 @@ void TransferFunctionWidget::OnPointMode(wxCommandEvent& event)
 
 namespace
 {
-// The save and load dialogs: a modal file dialog in "./DataSets"; on OK, while the handler
-// runs, every window is disabled and a busy message names the file.
+// The save and load dialogs: a modal file dialog in "./DataSets"; `resolve` turns the chosen
+// path into the one to use (an empty one does nothing); then, while the handler runs, every
+// window is disabled and a busy message names the file.
 void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, const wxString& verb,
+                       const std::function<wxString(const wxString&)>& resolve,
                        const std::function<void(const char*)>& action)
 {
     wxFileDialog dialog(parent, message, "./DataSets", "", "Plot (*.plot)|*.plot", style,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const wxString path = dialog.GetPath();
+    const wxString path = resolve(dialog.GetPath());
+    if (path.empty())
+        return;
     wxWindowDisabler disabler;
     wxBusyInfo busy(verb + " " + wxFileName(path).GetFullName() + "...", parent);
     action(path.fn_str());
+}
+
+// Where a save goes: the chosen path with ".plot" added when it has no extension, so that the
+// Load dialog's filter shows the file. The dialog asked about replacing what was typed; a file
+// that only the added extension hits is asked about here: Yes replaces it, No saves nothing
+// (the empty path).
+wxString SavePath(wxWindow* parent, const wxString& chosen)
+{
+    const std::string typed(chosen.fn_str());
+    const std::string withExtension = WithDefaultExtension(typed, "plot");
+    const wxString path(withExtension.c_str(), *wxConvFileName);
+    if (withExtension == typed || !wxFileName::Exists(path))
+        return path;
+    const int answer = wxMessageBox("The file '" + path + "' exists. Replace it?", "Save Plot",
+                                    wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent);
+    return answer == wxYES ? path : wxString();
 }
 }  // namespace
 
 void TransferFunctionWidget::OnSave(wxCommandEvent&)
 {
-    RunPlotFileDialog(this, "Save Plot", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "Saving",
-                      [this](const char* path) { plot->SavePlot(path); });
+    RunPlotFileDialog(
+        this, "Save Plot", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "Saving",
+        [this](const wxString& chosen) { return SavePath(this, chosen); },
+        [this](const char* path) { plot->SavePlot(path); });
 }
 
 void TransferFunctionWidget::OnLoad(wxCommandEvent&)
 {
-    RunPlotFileDialog(this, "Load Plot", wxFD_OPEN | wxFD_FILE_MUST_EXIST, "Loading",
-                      [this](const char* path) { plot->LoadPlot(path); });
+    RunPlotFileDialog(
+        this, "Load Plot", wxFD_OPEN | wxFD_FILE_MUST_EXIST, "Loading",
+        [](const wxString& chosen) { return chosen; },
+        [this](const char* path) { plot->LoadPlot(path); });
 }
 
 void TransferFunctionWidget::OnRefresh(wxCommandEvent&)

@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include <GL/glew.h>
 
@@ -111,6 +110,7 @@ bool VolumeTexture::LoadImageFile(const std::string& name, const std::string& fo
     loaded.depth = dims[2];
     loaded.components = 1;
     loaded.size = dims[0] * dims[1] * dims[2];  // checked to fit 32 bits
+    loaded.bytesRead = loaded.size;
     loaded.typeName = ComponentTypeName(volume.type);
     loaded.mapped = !StoresBytesDirectly(volume);
     loaded.integer = volume.type != ComponentType::Float32 &&
@@ -143,13 +143,19 @@ bool VolumeTexture::LoadDescription(const std::string& name, const std::string& 
                                     VolumeInfo* info)
 {
     const std::string path = folder + name;
-    std::ifstream file;
-    if (!IsDirectory(path))
-        file.open(path);
-    if (!file.is_open())
+    RegularFileStream file;
+    std::string reason;
+    switch (file.Open(path, &reason))
     {
-        ShowError("The Volume Texture Description file could not be opened: " + ToWx(name));
-        return false;
+        case FileOpenStatus::Ok: break;
+        case FileOpenStatus::CannotOpen:
+        case FileOpenStatus::Folder:
+            ShowError("The Volume Texture Description file could not be opened: " + ToWx(name));
+            return false;
+        case FileOpenStatus::NotRegularFile:
+            ShowError(ToWx("The Volume Texture Description file is not a regular file (it is " +
+                           reason + "): " + name));
+            return false;
     }
     VolumeDescription description;
     const VolumeDescriptionStatus status = ParseVolumeDescription(file, &description);
@@ -158,8 +164,9 @@ bool VolumeTexture::LoadDescription(const std::string& name, const std::string& 
         ShowError(ToWx(VolumeDescriptionMessage(status, description, name)));
         return false;
     }
+    uint64_t bytesRead = 0;
     if (!LoadRawNamed(folder + description.dataFile, description.width, description.height,
-                      description.depth, description.components, name))
+                      description.depth, description.components, name, &bytesRead))
         return false;
 
     width = description.width;
@@ -174,6 +181,7 @@ bool VolumeTexture::LoadDescription(const std::string& name, const std::string& 
         info->depth = depth;
         info->components = components;
         info->size = size;
+        info->bytesRead = static_cast<uint32_t>(bytesRead);  // at most size
     }
     return true;
 }
@@ -186,7 +194,7 @@ bool VolumeTexture::LoadRaw(const std::string& path, uint32_t rawWidth, uint32_t
 
 bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uint32_t rawHeight,
                                  uint32_t rawDepth, uint32_t rawComponents,
-                                 const std::string& reportName)
+                                 const std::string& reportName, uint64_t* bytesRead)
 {
     // The limits come first, so that nothing is read or allocated for a data set that could
     // not be shown anyway.
@@ -211,19 +219,28 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
 
     TexelBlock block;
     uint32_t counts[256];
-    switch (ReadRawVolume(path, layout, &block, counts))
+    RawVolumeReport report;
+    switch (ReadRawVolume(path, layout, &block, counts, TexelKernel::Fastest, &report))
     {
         case RawVolumeStatus::Ok: break;
         case RawVolumeStatus::CannotOpen:
             ShowError("The Volume Texture could not be opened: " + ToWx(path));
+            return false;
+        case RawVolumeStatus::NotRegularFile:
+            ShowError(ToWx("The Volume Texture is not a regular file (it is " + report.reason +
+                           "): " + path));
             return false;
         case RawVolumeStatus::OutOfMemory:
             ShowError(ToWx(OutOfMemoryMessage(layout, reportName)));
             return false;
     }
 
-    return Upload(layout, block.Data(), counts, CentredBox(rawWidth, rawHeight, rawDepth),
-                  reportName);
+    if (!Upload(layout, block.Data(), counts, CentredBox(rawWidth, rawHeight, rawDepth),
+                reportName))
+        return false;
+    if (bytesRead != nullptr)
+        *bytesRead = report.bytesRead;
+    return true;
 }
 
 bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,

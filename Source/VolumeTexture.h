@@ -28,6 +28,9 @@ public:
     // name ending in ".vt" is a description file whose data file is relative to folder; any
     // other name is a volume image file (NIfTI, NRRD, MetaImage, DICOM). On any failure one
     // "ERROR" box names the cause and the file, and nothing changes.
+    // Description and raw file are read only from regular files (a named pipe, a device or a
+    // socket is refused without waiting); a raw file shorter than the data set loads with the
+    // rest as 0, and info->bytesRead tells how much it had.
     bool Load(const std::string& name, const std::string& folder, VolumeInfo* info);
     // Reads a raw file of width x height x depth one-byte samples and replaces texture and
     // histogram (not the dimensions). Failures are reported naming the path.
@@ -63,9 +66,11 @@ private:
     bool LoadDescription(const std::string& name, const std::string& folder, VolumeInfo* info);
     bool LoadImageFile(const std::string& name, const std::string& folder, VolumeInfo* info);
 
-    // LoadRaw naming `reportName` (the description file, or the path) in limit messages.
+    // LoadRaw naming `reportName` (the description file, or the path) in limit messages;
+    // *bytesRead (if not null) gets the bytes the raw file had.
     bool LoadRawNamed(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
-                      uint32_t components, const std::string& reportName);
+                      uint32_t components, const std::string& reportName,
+                      uint64_t* bytesRead = nullptr);
 
     GLuint textureName = 0;
     TextureUnitBinding binding;

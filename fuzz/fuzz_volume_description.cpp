@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "TexelBlock.h"
 #include "VolumeDescription.h"
 
 namespace
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(description.components == 1 || description.components == 2);
     Check(description.type == "RAW");
     Check(!description.dataFile.empty() && !HasSpace(description.dataFile));
+    for (const char c : description.dataFile)
+        Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
 
     // The limits on whatever dimensions got through, against a small and a common driver size.
     for (uint64_t maxSide : {uint64_t(64), uint64_t(2048)})

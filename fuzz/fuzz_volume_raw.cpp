@@ -48,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(streamed.Allocate(layout.BlockBytes()));
     uint32_t histogram[256];
     std::istringstream in(bytes);
-    Check(FillTexelBlockFromStream(in, layout, streamed.Data(), histogram, TexelKernel::Fastest));
+    uint64_t bytesRead = 0;
+    Check(FillTexelBlockFromStream(in, layout, streamed.Data(), histogram, TexelKernel::Fastest,
+                                   &bytesRead));
+    // What a short file had is told exactly; a long one counts only the samples used.
+    Check(bytesRead == std::min<uint64_t>(bytes.size(), layout.SampleCount()));
     Check(std::memcmp(streamed.Data(), expected.data(), expected.size()) == 0);
     Check(std::equal(histogram, histogram + 256, expectedHistogram));
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "TextInput.h"
+
 namespace
 {
 
@@ -21,10 +23,25 @@ bool ReadPlotChannels(std::istream& in, std::vector<PlotPoint>& red, std::vector
 {
     std::vector<PlotPoint> channels[4];
     std::string line;
-    while (std::getline(in, line))
+    bool first = true;
+    size_t blank = 0;
+    for (;;)
     {
+        const LineStatus status = ReadLine(in, &line);
+        if (status == LineStatus::End)
+            break;
+        if (status == LineStatus::TooLong)
+            return false;
+        if (first)
+            StripByteOrderMark(&line);
+        first = false;
         if (line.empty() || line[0] == '\n' || line[0] == '\r')
+        {
+            if (++blank > MAX_SKIPPED_LINES)
+                return false;
             continue;
+        }
+        blank = 0;
 
         std::istringstream header(line);
         header.imbue(std::locale::classic());

@@ -9,7 +9,9 @@
 
 // ".plot" files, without any file or window: four sections "<tag> <count>" followed by count
 // lines "<dataValue> <value>", tags r, g, b, a. The reader accepts any section order, repeated
-// sections (the last wins), blank lines, CR LF line ends and a count right after the tag.
+// sections (the last wins), blank lines, CR LF line ends, a count right after the tag and a
+// UTF-8 byte-order mark before the first line. A header line longer than MAX_HEADER_LINE_BYTES,
+// or more than MAX_SKIPPED_LINES blank lines in a row, fail the read at once.
 // It succeeds only when all four channels were read and each is usable: at least one point,
 // first at data value 0, last at 255, data values never decreasing. On failure the four
 // output channels are left untouched.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <new>
@@ -37,8 +36,8 @@ void FillSlice(const uint8_t* previous, const uint8_t* current, const uint8_t* n
     }
 }
 
-// Reads up to `count` bytes; what the stream does not have is 0.
-void ReadSlice(std::istream& in, uint8_t* destination, size_t count)
+// Reads up to `count` bytes; what the stream does not have is 0. Returns the bytes read.
+size_t ReadSlice(std::istream& in, uint8_t* destination, size_t count)
 {
     size_t got = 0;
     if (in.good())
@@ -47,6 +46,7 @@ void ReadSlice(std::istream& in, uint8_t* destination, size_t count)
         got = static_cast<size_t>(in.gcount());
     }
     std::memset(destination + got, 0, count - got);
+    return got;
 }
 
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
@@ -164,7 +164,7 @@ void FillTexelBlock(const uint8_t* samples, const TexelLayout& layout, uint8_t* 
 }
 
 bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8_t* texels,
-                              uint32_t histogram[256], TexelKernel kernel)
+                              uint32_t histogram[256], TexelKernel kernel, uint64_t* bytesRead)
 {
     const RowFunction row = ChooseRow(kernel);
     const size_t slice = size_t(layout.width) * layout.height;
@@ -174,9 +174,9 @@ bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8
         return false;
     uint8_t* slots[3] = {ring.get(), ring.get() + slice, ring.get() + 2 * slice};
     HistogramCounter counter(layout.SampleCount());
-    ReadSlice(in, slots[0], slice);
+    uint64_t got = ReadSlice(in, slots[0], slice);
     if (layout.depth > 1)
-        ReadSlice(in, slots[1], slice);
+        got += ReadSlice(in, slots[1], slice);
     for (uint32_t z = 0; z < layout.depth; ++z)
     {
         const uint8_t* current = slots[z % 3];
@@ -185,27 +185,45 @@ bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8
         FillSlice(previous, current, next, layout, z, texels, row, &counter);
         // Slice z - 1 is no longer needed: its slot takes slice z + 2.
         if (z + 2 < layout.depth)
-            ReadSlice(in, slots[(z + 2) % 3], slice);
+            got += ReadSlice(in, slots[(z + 2) % 3], slice);
     }
     counter.Total(histogram);
+    if (bytesRead != nullptr)
+        *bytesRead = got;
     return true;
 }
 
 RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout, TexelBlock* block,
-                              uint32_t histogram[256], TexelKernel kernel)
+                              uint32_t histogram[256], TexelKernel kernel, RawVolumeReport* report)
 {
-    if (IsDirectory(path))
-        return RawVolumeStatus::CannotOpen;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open())
-        return RawVolumeStatus::CannotOpen;
+    RawVolumeReport local;
+    RawVolumeReport& out = report != nullptr ? *report : local;
+    out = RawVolumeReport();
+    RegularFileStream in;
+    switch (in.Open(path, &out.reason))
+    {
+        case FileOpenStatus::Ok: break;
+        case FileOpenStatus::CannotOpen:
+        case FileOpenStatus::Folder: return RawVolumeStatus::CannotOpen;
+        case FileOpenStatus::NotRegularFile: return RawVolumeStatus::NotRegularFile;
+    }
     TexelBlock fresh;
     if (!fresh.Allocate(layout.BlockBytes()))
         return RawVolumeStatus::OutOfMemory;
     uint32_t counts[256];
-    if (!FillTexelBlockFromStream(in, layout, fresh.Data(), counts, kernel))
+    uint64_t got = 0;
+    if (!FillTexelBlockFromStream(in, layout, fresh.Data(), counts, kernel, &got))
         return RawVolumeStatus::OutOfMemory;
     *block = std::move(fresh);
     std::memcpy(histogram, counts, sizeof counts);
+    out.bytesRead = got;
     return RawVolumeStatus::Ok;
+}
+
+std::string ShortRawFileNote(uint64_t bytesRead, uint64_t size)
+{
+    if (bytesRead >= size)
+        return std::string();
+    return "raw file has " + std::to_string(bytesRead) + " of " + std::to_string(size) +
+           " bytes; the rest reads as 0";
 }

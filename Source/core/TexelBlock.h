@@ -80,20 +80,38 @@ void FillTexelBlock(const uint8_t* samples, const TexelLayout& layout, uint8_t* 
                     uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);
 
 // As FillTexelBlock, reading the samples from the stream one slice at a time (only three
-// slices are held). Samples missing at the end of the stream are 0 and are counted as such.
+// slices are held). Samples missing at the end of the stream are 0 and are counted as such;
+// *bytesRead (if not null) gets the number of samples the stream had, at most SampleCount().
 // Returns false only when the slice buffer cannot be allocated.
 bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8_t* texels,
-                              uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);
+                              uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest,
+                              uint64_t* bytesRead = nullptr);
 
 enum class RawVolumeStatus
 {
     Ok,
-    CannotOpen,
+    CannotOpen,      // missing, unreadable or a folder
+    NotRegularFile,  // a named pipe, a device or a socket
     OutOfMemory,
 };
 
-// The work of loading a raw sample file short of the upload: opens the file (binary),
-// allocates a zeroed block for the layout, reads and fills it and the histogram. On failure
+// What ReadRawVolume tells besides its status.
+struct RawVolumeReport
+{
+    // Samples the file had, at most the layout's SampleCount(); the rest were read as 0.
+    uint64_t bytesRead = 0;
+    // For CannotOpen the system's text, for NotRegularFile the kind ("a named pipe").
+    std::string reason;
+};
+
+// The work of loading a raw sample file short of the upload: opens the file (only a regular
+// file, see OpenRegularFileForReading), allocates a zeroed block for the layout, reads and
+// fills it and the histogram. A file shorter than the data set leaves the rest 0. On failure
 // block and histogram are left as they were.
 RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout, TexelBlock* block,
-                              uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);
+                              uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest,
+                              RawVolumeReport* report = nullptr);
+
+// The note for a raw file shorter than its data set: "raw file has N of M bytes; the rest
+// reads as 0"; empty when bytesRead reaches size.
+std::string ShortRawFileNote(uint64_t bytesRead, uint64_t size);

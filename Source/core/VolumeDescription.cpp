@@ -5,6 +5,8 @@
 #include <cctype>
 #include <limits>
 
+#include "TextInput.h"
+
 namespace
 {
 
@@ -68,6 +70,21 @@ private:
     size_t position = 0;
 };
 
+// C0 control characters and DEL: legal in Linux file names, but never meant in one typed into a
+// description, and able to garble or forge the text of a message that shows the name.
+bool IsControlCharacter(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+std::string HexByte(char c)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::string("0x") + digits[u >> 4] + digits[u & 15];
+}
+
 }  // namespace
 
 std::string DimensionsText(uint64_t a, uint64_t b, uint64_t c)
@@ -84,10 +101,15 @@ VolumeDescriptionStatus ParseVolumeDescription(std::istream& in, VolumeDescripti
     std::string line;
     // Comment lines only before the version line. An empty line, or a comment that ends the
     // file, is taken as the version line.
-    do
+    for (size_t comments = 0;; ++comments)
     {
-        std::getline(in, line);
-    } while (!line.empty() && line[0] == '#' && in.good());
+        if (ReadLine(in, &line) == LineStatus::TooLong || comments > MAX_SKIPPED_LINES)
+            return VolumeDescriptionStatus::VersionUnreadable;
+        if (comments == 0)
+            StripByteOrderMark(&line);
+        if (line.empty() || line[0] != '#' || !in.good())
+            break;
+    }
 
     {
         FieldReader fields(line);
@@ -97,8 +119,12 @@ VolumeDescriptionStatus ParseVolumeDescription(std::istream& in, VolumeDescripti
             return VolumeDescriptionStatus::VersionUnsupported;
     }
 
-    if (!std::getline(in, line))
-        return VolumeDescriptionStatus::UnexpectedEnd;
+    switch (ReadLine(in, &line))
+    {
+        case LineStatus::Line: break;
+        case LineStatus::End: return VolumeDescriptionStatus::UnexpectedEnd;
+        case LineStatus::TooLong: return VolumeDescriptionStatus::SizeUnreadable;
+    }
     {
         FieldReader fields(line);
         if (!fields.Unsigned(&description->width) || !fields.Unsigned(&description->height) ||
@@ -108,14 +134,25 @@ VolumeDescriptionStatus ParseVolumeDescription(std::istream& in, VolumeDescripti
             return VolumeDescriptionStatus::BadComponents;
     }
 
-    if (!std::getline(in, line))
-        return VolumeDescriptionStatus::UnexpectedEnd;
+    switch (ReadLine(in, &line))
+    {
+        case LineStatus::Line: break;
+        case LineStatus::End: return VolumeDescriptionStatus::UnexpectedEnd;
+        case LineStatus::TooLong: return VolumeDescriptionStatus::TypeUnreadable;
+    }
     {
         FieldReader fields(line);
         if (!fields.Word(&description->type) || !fields.Word(&description->dataFile))
             return VolumeDescriptionStatus::TypeUnreadable;
         if (description->type != "RAW")
             return VolumeDescriptionStatus::UnsupportedType;
+    }
+    for (const char c : description->dataFile)
+    {
+        if (c == '\0')
+            return VolumeDescriptionStatus::NameHasNul;
+        if (IsControlCharacter(c))
+            return VolumeDescriptionStatus::NameHasControlCharacter;
     }
     return VolumeDescriptionStatus::Ok;
 }
@@ -138,6 +175,14 @@ std::string VolumeDescriptionMessage(VolumeDescriptionStatus status,
         case VolumeDescriptionStatus::TypeUnreadable: return "File type could not be read: " + name;
         case VolumeDescriptionStatus::UnsupportedType:
             return "Unsuported image type '" + description.type + "': " + name;
+        case VolumeDescriptionStatus::NameHasNul:
+            return "The data file name contains a NUL character: " + name;
+        case VolumeDescriptionStatus::NameHasControlCharacter:
+            for (const char c : description.dataFile)
+                if (IsControlCharacter(c))
+                    return "The data file name contains a control character (" + HexByte(c) +
+                           "): " + name;
+            return "The data file name contains a control character: " + name;
     }
     return std::string();
 }

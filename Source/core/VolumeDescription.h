@@ -30,6 +30,8 @@ struct VolumeInfo
     uint64_t volumeCount = 1;
     // The file's format: "Volume Texture", "NIfTI", "NRRD", "MetaImage" or "DICOM".
     std::string format = "Volume Texture";
+    // Bytes the raw file had, at most size; a shorter file loads with the rest as 0.
+    uint32_t bytesRead = 0;
 };
 
 // The fields of a ".vt" file: "#" comment lines (only before the version line), the version
@@ -56,12 +58,17 @@ enum class VolumeDescriptionStatus
     BadComponents,  // components 0 or above 2
     TypeUnreadable,
     UnsupportedType,  // description.type holds the word read
+    NameHasNul,       // the data file name holds a NUL byte (description.dataFile has it all)
+    NameHasControlCharacter,  // another byte below 0x20, or 0x7F
 };
 
 // Parses a description from the stream. Fields of a line are white-space separated (so a
 // carriage return before the line feed does no harm); fields after the listed ones and lines
-// after the data line are ignored. Numbers are unsigned decimal and must fit 32 bits. Fills
-// *description as far as it got.
+// after the data line are ignored. Numbers are unsigned decimal and must fit 32 bits. A UTF-8
+// byte-order mark before the first line is skipped. Lines are read with the cap
+// MAX_HEADER_LINE_BYTES: a longer line ends the parse at once with the status of the line being
+// read (VersionUnreadable for a comment line), and so does a comment line past the
+// MAX_SKIPPED_LINES-th. Fills *description as far as it got.
 VolumeDescriptionStatus ParseVolumeDescription(std::istream& in, VolumeDescription* description);
 
 // The user-facing text of a failed parse; name is the description file's name as given.
