@@ -16,6 +16,7 @@
 #include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
+#include "Resources.h"
 #include "TransferFunctionWidget.h"
 
 // ---------------------------------------------------------------------------
@@ -437,9 +438,9 @@ void MainWindow::OnColorChanged(const ColorBox* box, const Color& color)
 
 void MainWindow::OnLoadDataSet(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Load Data Set", "./DataSets", "", "Volume Texture File (*.vt)|*.vt",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
-                        "filedlg");
+    wxFileDialog dialog(this, "Load Data Set", DefaultDataSetFolder(), "",
+                        "Volume Texture File (*.vt)|*.vt", wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
 

@@ -12,6 +12,8 @@
 #include <wx/statbox.h>
 #include <wx/utils.h>
 
+#include "Resources.h"
+
 wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
     EVT_CHECKBOX(ID_DRAW_ALL, TransferFunctionWidget::OnDrawAll)
     EVT_CHECKBOX(ID_HISTOGRAM, TransferFunctionWidget::OnHistogram)
@@ -154,12 +156,12 @@ void TransferFunctionWidget::OnPointMode(wxCommandEvent& event)
 
 namespace
 {
-// The save and load dialogs: a modal file dialog in "./DataSets"; on OK, while the handler
-// runs, every window is disabled and a busy message names the file.
+// The save and load dialogs: a modal file dialog in the default data set folder; on OK, while
+// the handler runs, every window is disabled and a busy message names the file.
 void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, const wxString& verb,
                        const std::function<void(const char*)>& action)
 {
-    wxFileDialog dialog(parent, message, "./DataSets", "", "Plot (*.plot)|*.plot", style,
+    wxFileDialog dialog(parent, message, DefaultDataSetFolder(), "", "Plot (*.plot)|*.plot", style,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
