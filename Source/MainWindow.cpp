@@ -21,6 +21,7 @@
 
 #include "HalcosaRenderer.h"
 #include "TexelBlock.h"
+#include "Resources.h"
 #include "TransferFunctionWidget.h"
 
 // ---------------------------------------------------------------------------
@@ -556,7 +557,7 @@ void MainWindow::OnColorChanged(const ColorBox* box, const Color& color)
 
 void MainWindow::OnLoadDataSet(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Load Data Set", "./DataSets", "", DATA_SET_WILDCARD,
+    wxFileDialog dialog(this, "Load Data Set", DefaultDataSetFolder(), "", DATA_SET_WILDCARD,
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     if (dialog.ShowModal() != wxID_OK)

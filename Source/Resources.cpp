@@ -1,5 +1,5 @@
-// Finding the resource folder whether the program runs from the build folder, from the
-// repository, from any working directory or installed.
+// Finding the resource folder and the sample data set folder whether the program runs from the
+// build folder, from the repository, from any working directory or installed.
 #include "Resources.h"
 
 #include <wx/filename.h>
@@ -9,6 +9,7 @@ namespace
 {
 
 const char* const LOCAL_RESOURCES = "./Resources";
+const char* const LOCAL_DATA_SETS = "./DataSets";
 
 }  // namespace
 
@@ -54,4 +55,35 @@ wxString GetResourceFolder()
 wxString GetResourcePath(const wxString& name, const wxString& type)
 {
     return GetResourceFolder() + "/" + name + "." + type;
+}
+
+std::vector<wxString> DataSetFolderCandidates(const wxString& exeDir)
+{
+    std::vector<wxString> candidates;
+    if (!exeDir.empty())
+        candidates.push_back(exeDir + "/../share/halcosa/DataSets");
+#ifdef HALCOSA_INSTALL_DATASETS
+    candidates.push_back(wxString::FromUTF8(HALCOSA_INSTALL_DATASETS));
+#endif
+    return candidates;
+}
+
+wxString FindDataSetFolder(const wxString& exeDir)
+{
+    // A ./DataSets in the working directory wins: the repository's samples or the user's own.
+    if (wxFileName::DirExists(LOCAL_DATA_SETS))
+        return LOCAL_DATA_SETS;
+    for (const wxString& folder : DataSetFolderCandidates(exeDir))
+        if (wxFileName::DirExists(folder))
+        {
+            wxFileName name = wxFileName::DirName(folder);
+            name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+            return name.GetPath();
+        }
+    return LOCAL_DATA_SETS;
+}
+
+wxString DefaultDataSetFolder()
+{
+    return FindDataSetFolder(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath());
 }

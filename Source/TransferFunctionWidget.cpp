@@ -14,6 +14,7 @@
 #include <wx/utils.h>
 
 #include "FileAccess.h"
+#include "Resources.h"
 
 wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
     EVT_CHECKBOX(ID_DRAW_ALL, TransferFunctionWidget::OnDrawAll)
@@ -157,14 +158,14 @@ void TransferFunctionWidget::OnPointMode(wxCommandEvent& event)
 
 namespace
 {
-// The save and load dialogs: a modal file dialog in "./DataSets"; `resolve` turns the chosen
-// path into the one to use (an empty one does nothing); then, while the handler runs, every
-// window is disabled and a busy message names the file.
+// The save and load dialogs: a modal file dialog in the default data set folder; `resolve`
+// turns the chosen path into the one to use (an empty one does nothing); then, while the
+// handler runs, every window is disabled and a busy message names the file.
 void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, const wxString& verb,
                        const std::function<wxString(const wxString&)>& resolve,
                        const std::function<void(const char*)>& action)
 {
-    wxFileDialog dialog(parent, message, "./DataSets", "", "Plot (*.plot)|*.plot", style,
+    wxFileDialog dialog(parent, message, DefaultDataSetFolder(), "", "Plot (*.plot)|*.plot", style,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
