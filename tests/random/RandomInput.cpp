@@ -4,10 +4,11 @@
 // and responsive and that a refused file changed nothing.
 //
 // Usage: random_input [--seconds N] [--seed S] [--actions N] [--special-files] [--verbose]
-//                     [--hang-seconds N]
+//                     [--first FILE] [--hang-seconds N] [--memory-limit-mb N]
 // Exits 0 after one summary line, or non-zero naming the first broken invariant with the seed
-// and the action number (run again with --seed S --actions N to replay up to it).
-#include <sys/resource.h>
+// and the action number (run again with --seed S --actions N to replay up to it). A watchdog
+// thread ends the process with a message when the program stops handling events for
+// --hang-seconds (default 20) or its memory runs away.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,7 +136,7 @@ bool ParseOptions(int argc, char** argv, Options* options)
 // The replay command for a failure at `action`.
 std::string ReplayCommand(const Options& options, long action)
 {
-    return "random_input --seed " + std::to_string(options.seed) + " --actions " +
+    return "random_input --seconds 86400 --seed " + std::to_string(options.seed) + " --actions " +
            std::to_string(action) + (options.specialFiles ? " --special-files" : "") +
            (options.first.empty() ? "" : " --first " + options.first);
 }
@@ -2260,8 +2261,8 @@ int RandomRun::Execute()
         for (int k = 0; k < static_cast<int>(Kind::Count); ++k)
             std::printf("  %-16s %5ld / %5ld\n", KIND_NAMES[k], perKind[k], effective[k]);
         std::printf("  good data set loads %ld, cancelled dialogs %ld, clicks that opened no "
-                    "dialog %ld, error boxes %zu\n",
-                    goodLoads, cancelled, missedOpens, ErrorCount());
+                    "dialog %ld, error boxes %zu, resident memory %ld MiB\n",
+                    goodLoads, cancelled, missedOpens, ErrorCount(), ResidentMb());
     }
     std::printf("random input: %.1f minutes, %ld actions, %ld loads, %zu refusals, %ld saves, 0 "
                 "sanitizer reports, 0 crashes\n",
