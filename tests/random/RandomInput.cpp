@@ -593,8 +593,14 @@ const char* const KIND_NAMES[] = {"check box",     "radio item", "button",      
                                   "planes slider", "view keys",  "view drag",      "view wheel",
                                   "plot click",    "plot drag",  "colour chooser", "light field",
                                   "frame click",   "plot save",  "plot load",      "data set load"};
+// How often each kind is drawn. A file dialog takes seconds, the other actions a fraction of a
+// second: with these weights about half of the time goes to files.
 const std::vector<int> KIND_WEIGHTS = {10, 8, 6, 3, 6, 10, 6, 4, 10, 8, 4, 6, 5, 3, 4, 7};
 
+// One run: the main window, the files offered in its dialogs, the state of the good data set
+// that refused files are checked against, and the figures. Every modal dialog is answered by
+// its recorder: message boxes with OK, colour choosers as the current action says, file
+// dialogs only while an action drives them (any other is cancelled and counts as a failure).
 class RandomRun
 {
 public:
@@ -605,8 +611,13 @@ public:
     {
     }
 
+    // Shows the main window, makes the files and loads the sample data set through the real
+    // dialog; false (with a message) when any of it fails.
     bool SetUp();
+    // Performs actions until the time or the action count is up, checking after each; returns
+    // the exit status after printing the summary or the first broken invariant.
     int Execute();
+    // Removes the run's files.
     void CleanUp();
 
 private:
