@@ -20,8 +20,8 @@
 #include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
-#include "TexelBlock.h"
 #include "Resources.h"
+#include "TexelBlock.h"
 #include "TransferFunctionWidget.h"
 
 // ---------------------------------------------------------------------------
@@ -531,10 +531,14 @@ void MainWindow::OnSetLight(wxCommandEvent&)
         else
         {
             // Components beyond single precision: normalise in double so the light keeps its
-            // direction instead of turning into infinities or zeros.
-            const double l = std::sqrt(x * x + y * y + z * z);
-            lightDirection = Vector3(static_cast<float>(x / l), static_cast<float>(y / l),
-                                     static_cast<float>(z / l));
+            // direction instead of turning into infinities or zeros. Scaled by the largest
+            // component first, since squares of numbers above about 1e154 overflow even in
+            // double.
+            const double largest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+            const double sx = x / largest, sy = y / largest, sz = z / largest;
+            const double l = std::sqrt(sx * sx + sy * sy + sz * sz);
+            lightDirection = Vector3(static_cast<float>(sx / l), static_cast<float>(sy / l),
+                                     static_cast<float>(sz / l));
         }
         renderer->SetLightDirection(lightDirection);
     }

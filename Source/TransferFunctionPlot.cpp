@@ -340,10 +340,9 @@ void TransferFunctionPlot::Draw(wxDC& dc) const
     dc.SetFont(
         wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
     dc.DrawText("Value = " + wxString::Format("%f", valueReadout), 20, 3);
-    // The readout stays inside the plot's right edge however long the number is.
+    // The readout stays inside the window however long the number is.
     const wxString dataValue = "Data Value = " + DataValueText(dataValueReadout);
-    const int right = MARGIN + AREA_WIDTH;
-    dc.DrawText(dataValue, std::min(447, right - dc.GetTextExtent(dataValue).GetWidth()), 3);
+    dc.DrawText(dataValue, std::min(447, WIDTH - 2 - dc.GetTextExtent(dataValue).GetWidth()), 3);
     if (rangeMapped)
         DrawValueAxis(dc);
 }

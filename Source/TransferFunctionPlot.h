@@ -34,13 +34,13 @@ const int MAX_PLOT_POINTS = 64;
 class TransferFunctionPlot : public wxWindow
 {
 public:
-    static const int WIDTH = 550;
-    static const int HEIGHT = 168;
-    static const int MARGIN = 20;
-    static const int AREA_WIDTH = 510;
-    static const int AREA_HEIGHT = 128;
-    static const int HISTOGRAM_WIDTH = 508;
-    static const int HISTOGRAM_HEIGHT = 126;
+    static constexpr int WIDTH = 550;
+    static constexpr int HEIGHT = 168;
+    static constexpr int MARGIN = 20;
+    static constexpr int AREA_WIDTH = 510;
+    static constexpr int AREA_HEIGHT = 128;
+    static constexpr int HISTOGRAM_WIDTH = 508;
+    static constexpr int HISTOGRAM_HEIGHT = 126;
 
     explicit TransferFunctionPlot(wxWindow* parent);
     ~TransferFunctionPlot() override;

@@ -156,7 +156,8 @@ TEST_F(DataSetLoading, LoadShowsNameAndSizeAndPassesTheHistogramToThePlot)
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(result.message, "Load Data Set");
     EXPECT_EQ(result.directory, "./DataSets");
-    EXPECT_EQ(result.wildcard, "Volume Texture File (*.vt)|*.vt");
+    EXPECT_EQ(result.wildcard, DATA_SET_WILDCARD);
+    EXPECT_NE(result.wildcard.Find("|Volume Texture File (*.vt)|*.vt|"), wxNOT_FOUND);
     EXPECT_TRUE(result.style & wxFD_OPEN);
     EXPECT_TRUE(result.style & wxFD_FILE_MUST_EXIST);
     EXPECT_EQ(result.returnCode, wxID_OK) << result.log;

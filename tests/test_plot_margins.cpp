@@ -59,8 +59,9 @@ std::string Describe(const Channel& channel)
     }
     const wxImage a = drawn.ConvertToImage();
     const wxImage b = expected.ConvertToImage();
+    // The left half: the "Data Value" readout on the right moves left for long numbers.
     for (int y = 0; y < 16; ++y)
-        for (int x = 20; x < 440; ++x)
+        for (int x = 20; x < 275; ++x)
             if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
                 a.GetBlue(x, y) != b.GetBlue(x, y))
                 return ::testing::AssertionFailure()

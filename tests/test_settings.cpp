@@ -442,6 +442,14 @@ TEST_F(Settings, SetNormalisesTheFieldsAndTreatsNonNumbersAsZero)
          true,
          Vector3(0.70710677f, 0.70710677f, 0),
          {"0.707107", "0.707107", "0.000000"}},
+        // Squares beyond double precision too.
+        {"0", "0", "1e308", true, Vector3(0, 0, 1), {"0.000000", "0.000000", "1.000000"}},
+        {"-1e300",
+         "1e300",
+         "0",
+         true,
+         Vector3(-0.70710677f, 0.70710677f, 0),
+         {"-0.707107", "0.707107", "0.000000"}},
         // No direction at all: the previous one stays and is written back.
         {"0", "0", "0", false, Vector3(), {}},
         {"x", "y", "z", false, Vector3(), {}},
