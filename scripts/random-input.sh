@@ -12,9 +12,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# Clang, as for the fuzz targets (GCC at -O1 leaves TransferFunctionPlot::AREA_WIDTH and
-# AREA_HEIGHT, used by reference but defined nowhere, unresolved). Release, but with -O1 -g
-# instead of -O3 -DNDEBUG: assertions stay on and reports have lines.
+# Clang, as for the fuzz targets. Release, but with -O1 -g instead of -O3 -DNDEBUG: assertions
+# stay on and reports have lines.
 mkdir -p "$build"
 if ! cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE=Release \
