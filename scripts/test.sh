@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test (the core's also under the sanitizers, the
-# others on their own virtual display), then runs each fuzz target briefly.
+# others on their own virtual display), then runs each fuzz target briefly and a short random-input
+# run on a sanitizer build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -18,3 +19,6 @@ XDG_DATA_HOME="$data_home" GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 16
 if [ -x "$root/scripts/fuzz.sh" ]; then
   "$root/scripts/fuzz.sh" 20
 fi
+# Random real input against the program on an AddressSanitizer + UBSan build, special files
+# (named pipes, /dev/zero) among the refused ones; a different seed each run, printed for replay.
+"$root/scripts/random-input.sh" 90 --special-files
