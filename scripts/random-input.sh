@@ -12,12 +12,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# Clang, as for the fuzz targets. Release, but with -O1 -g instead of -O3 -DNDEBUG: assertions
-# stay on and reports have lines.
+# The system's GCC (ITK 5.2's headers refuse this clang). Release, but with -O1 -g instead of -O3
+# -DNDEBUG: assertions stay on and reports have lines.
 mkdir -p "$build"
 if ! cmake -S "$root" -B "$build" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$sanitizers" -DCMAKE_CXX_FLAGS="$sanitizers" \
     -DCMAKE_C_FLAGS_RELEASE="-O1 -g" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g" \
     -DHALCOSA_BUILD_TESTS=ON -DHALCOSA_BUILD_BENCHMARKS=OFF -DHALCOSA_BUILD_RANDOM_INPUT=ON \
