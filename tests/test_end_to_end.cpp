@@ -77,27 +77,7 @@ wxImage GrabScreen(const wxRect& rect)
 // Override-redirect windows (menus, lists of combo boxes) on screen.
 int PopUpCount()
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return 0;
-    int count = 0;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned n = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n))
-    {
-        for (unsigned i = 0; i < n; ++i)
-        {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.override_redirect && attributes.map_state == IsViewable &&
-                attributes.width > 1 && attributes.height > 1)
-                ++count;
-        }
-        XFree(children);
-    }
-    XCloseDisplay(display);
-    return count;
+    return harness::TopLevelWindowCount(true);
 }
 
 wxPoint ScreenCentre(wxWindow* window)

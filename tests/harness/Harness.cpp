@@ -394,6 +394,32 @@ std::string ReadFile(const std::string& path)
 // Controls and the renderer
 // ---------------------------------------------------------------------------
 
+int TopLevelWindowCount(bool popups)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    int count = 0;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n))
+    {
+        for (unsigned i = 0; i < n; ++i)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.width > 1 &&
+                attributes.height > 1 && (attributes.override_redirect != 0) == popups)
+                ++count;
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return count;
+}
+
 void MakeCurrent(HalcosaRenderer* renderer)
 {
     renderer->SetCurrent(*renderer->GetContext());

@@ -157,6 +157,11 @@ struct CountingListener final : TransferPlotChangeListner
     }
 };
 
+// Viewable windows at the top of the X server's tree (there is no window manager), larger than
+// one pixel: override-redirect pop-ups (menus, tooltips, combo lists) when popups is true,
+// ordinary top-level windows (frames, dialogs) otherwise. On a connection of its own.
+int TopLevelWindowCount(bool popups);
+
 // Path of a fresh temporary folder for the calling test.
 std::string TempDir();
 void WriteFile(const std::string& path, const std::string& content);

@@ -312,37 +312,9 @@ bool OnScreen(const wxRect& rect)
     return OnScreen(rect.GetTopLeft()) && OnScreen(rect.GetBottomRight());
 }
 
-Display* OwnDisplay()
-{
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
-}
-
-// Viewable windows at the top of the X server's tree: override-redirect pop-ups (menus,
-// tooltips, combo lists) or ordinary top-level windows (frames, dialogs).
 int TopLevelCount(bool popups)
 {
-    Display* display = OwnDisplay();
-    if (!display)
-        return 0;
-    int count = 0;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned n = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n))
-    {
-        for (unsigned i = 0; i < n; ++i)
-        {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && attributes.width > 1 &&
-                attributes.height > 1 && (attributes.override_redirect != 0) == popups)
-                ++count;
-        }
-        if (children)
-            XFree(children);
-    }
-    return count;
+    return harness::TopLevelWindowCount(popups);
 }
 
 // ---------------------------------------------------------------------------
@@ -363,7 +335,7 @@ uint64_t Hash(const uint8_t* data, size_t size, uint64_t hash = 1469598103934665
 // there is none.
 bool ReadVolumeTexture(HalcosaRenderer* renderer, std::vector<uint8_t>* texels, int* side)
 {
-    renderer->SetCurrent(*renderer->GetContext());
+    harness::MakeCurrent(renderer);
     texels->clear();
     *side = 0;
     const GLuint name = renderer->GetVolumeTexture().TextureName();
@@ -907,7 +879,7 @@ bool RandomRun::MakeFiles()
                {}, "a_folder.raw");
     {
         HalcosaRenderer* renderer = Renderer();
-        renderer->SetCurrent(*renderer->GetContext());
+        harness::MakeCurrent(renderer);
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
         AddDataSet("too_wide.vt", FileKind::Bad,
@@ -2075,7 +2047,7 @@ void RandomRun::CheckView()
 void RandomRun::CheckColours()
 {
     HalcosaRenderer* renderer = Renderer();
-    renderer->SetCurrent(*renderer->GetContext());
+    harness::MakeCurrent(renderer);
     const auto same = [](const Color& a, float r, float g, float b) {
         return std::fabs(a.r - r) < 1e-6f && std::fabs(a.g - g) < 1e-6f &&
                std::fabs(a.b - b) < 1e-6f;
