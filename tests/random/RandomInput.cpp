@@ -333,11 +333,12 @@ uint64_t Hash(const uint8_t* data, size_t size, uint64_t hash = 1469598103934665
 
 // The volume texture of the renderer as GL holds it (RGBA bytes, side^3 texels); empty when
 // there is none.
-bool ReadVolumeTexture(HalcosaRenderer* renderer, std::vector<uint8_t>* texels, int* side)
+bool ReadVolumeTexture(HalcosaRenderer* renderer, std::vector<uint8_t>* texels,
+                       std::array<int, 3>* size)
 {
     harness::MakeCurrent(renderer);
     texels->clear();
-    *side = 0;
+    *size = {0, 0, 0};
     const GLuint name = renderer->GetVolumeTexture().TextureName();
     if (name == 0)
         return true;
@@ -355,13 +356,13 @@ bool ReadVolumeTexture(HalcosaRenderer* renderer, std::vector<uint8_t>* texels, 
     glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_HEIGHT, &h);
     glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &d);
-    bool ok = w > 0 && w == h && h == d;
+    bool ok = w > 0 && h > 0 && d > 0;
     if (ok)
     {
-        texels->resize(size_t(w) * w * w * 4);
+        texels->resize(size_t(w) * h * d * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels->data());
-        *side = w;
+        *size = {w, h, d};
     }
     glPixelStorei(GL_PACK_ALIGNMENT, pack);
     glBindTexture(GL_TEXTURE_3D, static_cast<GLuint>(bound));
@@ -508,7 +509,7 @@ struct DataState
     std::vector<unsigned> histogram;
     uint64_t histogramPicture = 0;
     uint32_t textureName = 0;
-    int textureSide = 0;
+    std::array<int, 3> textureSize = {0, 0, 0};
     uint64_t textureChecksum = 0;
 };
 
@@ -527,9 +528,8 @@ std::string Difference(const DataState& expected, const DataState& actual)
     if (actual.textureName != expected.textureName)
         return "the volume texture was replaced (name " + std::to_string(expected.textureName) +
                " -> " + std::to_string(actual.textureName) + ")";
-    if (actual.textureSide != expected.textureSide)
-        return "the volume texture's side changed (" + std::to_string(expected.textureSide) +
-               " -> " + std::to_string(actual.textureSide) + ")";
+    if (actual.textureSize != expected.textureSize)
+        return "the volume texture's size changed";
     if (actual.textureChecksum != expected.textureChecksum)
         return "the volume texture's contents changed";
     return std::string();
@@ -912,7 +912,8 @@ bool RandomRun::MakeFiles()
         }
         dataSets.push_back(SpecialDataSet(folder + "/fifo.vt"));
         dataSets.push_back(SpecialDataSet(folder + "/endless.vt"));
-        AddDataSet("raw_is_fifo.vt", FileKind::Special, "1\n4 4 4 1\nRAW fifo_data.raw\n");
+        AddDataSet("raw_is_fifo.vt", FileKind::Special, "1\n4 4 4 1\nRAW fifo_data.raw\n", "", "",
+                   0, 0, 0, {}, "fifo_data.raw");
     }
 
     // Transfer functions: the samples' own and some of ours.
@@ -1865,7 +1866,7 @@ DataState RandomRun::ReadDataState()
         Hash(picture.GetData(), size_t(picture.GetWidth()) * picture.GetHeight() * 3);
     state.textureName = Renderer()->GetVolumeTexture().TextureName();
     std::vector<uint8_t> texels;
-    if (!ReadVolumeTexture(Renderer(), &texels, &state.textureSide))
+    if (!ReadVolumeTexture(Renderer(), &texels, &state.textureSize))
         Expect(false, "the volume texture cannot be read back");
     state.textureChecksum = Hash(texels.data(), texels.size());
     return state;
@@ -1905,43 +1906,21 @@ bool RandomRun::AcceptGoodLoad(const DataSetFile& file)
                 what + "the plot's histogram picture is not the file's"))
         return false;
 
-    // The texture: every sample in the red byte of its texel, centred in an N^3 cube, and
-    // nothing outside the data set.
     std::vector<uint8_t> texels;
     state.textureName = Renderer()->GetVolumeTexture().TextureName();
-    if (!Expect(ReadVolumeTexture(Renderer(), &texels, &state.textureSide),
+    if (!Expect(ReadVolumeTexture(Renderer(), &texels, &state.textureSize),
                 what + "the volume texture cannot be read back"))
         return false;
-    const uint32_t side = std::max({file.width, file.height, file.depth});
-    if (!Expect(state.textureSide == static_cast<int>(side),
-                what + "the texture's side is " + std::to_string(state.textureSide) +
-                    ", expected " + std::to_string(side)))
+    // The texture has the data set's own size: every sample in the red byte of its texel.
+    if (!Expect(state.textureSize ==
+                    std::array<int, 3>{int(file.width), int(file.height), int(file.depth)},
+                what + "the texture is not the data set's size"))
         return false;
-    const uint32_t x0 = (side - file.width) / 2, y0 = (side - file.height) / 2,
-                   z0 = (side - file.depth) / 2;
-    for (uint32_t k = 0; k < side; ++k)
-        for (uint32_t j = 0; j < side; ++j)
-            for (uint32_t i = 0; i < side; ++i)
-            {
-                const uint8_t* texel = &texels[4 * (i + size_t(side) * (j + size_t(side) * k))];
-                const bool inside = i >= x0 && i < x0 + file.width && j >= y0 &&
-                                    j < y0 + file.height && k >= z0 && k < z0 + file.depth;
-                if (inside)
-                {
-                    const uint8_t sample =
-                        file.samples[(i - x0) + size_t(file.width) *
-                                                    ((j - y0) + size_t(file.height) * (k - z0))];
-                    if (texel[0] != sample)
-                        return Expect(false, what + "texel (" + std::to_string(i) + ", " +
-                                                 std::to_string(j) + ", " + std::to_string(k) +
-                                                 ") holds " + std::to_string(texel[0]) +
-                                                 ", the sample is " + std::to_string(sample));
-                }
-                else if (texel[0] || texel[1] || texel[2] || texel[3])
-                    return Expect(false, what + "texel (" + std::to_string(i) + ", " +
-                                             std::to_string(j) + ", " + std::to_string(k) +
-                                             ") outside the data set is not empty");
-            }
+    for (size_t i = 0; i < file.samples.size(); ++i)
+        if (texels[4 * i] != file.samples[i])
+            return Expect(false, what + "texel " + std::to_string(i) + " holds " +
+                                     std::to_string(texels[4 * i]) + ", the sample is " +
+                                     std::to_string(file.samples[i]));
     state.textureChecksum = Hash(texels.data(), texels.size());
     reference = state;
     ++goodLoads;
@@ -2062,21 +2041,18 @@ void RandomRun::CheckColours()
            "the outline is not the swatch's colour");
     Expect(same(cube.GetPlaneColor(), planes.r, planes.g, planes.b),
            "the planes are not the swatch's colour");
-    GLfloat clear[4] = {-1, -1, -1, -1};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    Expect(same(window->GetBackgroundColorBox()->GetColor(), clear[0], clear[1], clear[2]),
+    // What the renderer hands to GL with its next frame.
+    const Color& clear = renderer->GetBackgroundColor();
+    Expect(same(window->GetBackgroundColorBox()->GetColor(), clear.r, clear.g, clear.b),
            "the background is not the swatch's colour");
-    const GLuint program = renderer->GetShaderProgram().ProgramName();
-    GLfloat light[4] = {-1, -1, -1, -1};
-    glGetUniformfv(program, glGetUniformLocation(program, "LDiffuse"), light);
-    Expect(same(window->GetLightColorBox()->GetColor(), light[0], light[1], light[2]),
-           "the light's colour in the shader is not the swatch's");
-    GLfloat direction[4] = {-9, -9, -9, -9};
-    glGetUniformfv(program, glGetUniformLocation(program, "LDir"), direction);
+    const Color& light = renderer->GetLightColor();
+    Expect(same(window->GetLightColorBox()->GetColor(), light.r, light.g, light.b),
+           "the light's colour for the shader is not the swatch's");
+    const Vector3& direction = renderer->GetLightDirection();
     const Vector3& shown = window->GetLightDirection();
-    Expect(std::fabs(direction[0] - shown.x) < 1e-6f && std::fabs(direction[1] - shown.y) < 1e-6f &&
-               std::fabs(direction[2] - shown.z) < 1e-6f,
-           "the light direction in the shader is not the window's");
+    Expect(std::fabs(direction.x - shown.x) < 1e-6f && std::fabs(direction.y - shown.y) < 1e-6f &&
+               std::fabs(direction.z - shown.z) < 1e-6f,
+           "the light direction for the shader is not the window's");
 }
 
 // The toolkit still handles queued work, and in real-time mode frames keep coming.
