@@ -884,10 +884,12 @@ bool RandomRun::MakeFiles()
         glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
         AddDataSet("too_wide.vt", FileKind::Bad,
                    "1\n" + std::to_string(maxSize + 1) + " 1 1 1\nRAW tiny.raw\n");
-        // A side within the limit whose texture the driver cannot hold; only offered when the
-        // driver says so, since a driver that took it would need tens of GiB.
+        // A size within the limit whose texture the driver cannot hold (the texture has the
+        // data set's own size); only offered when the driver says so, since a driver that took
+        // it would need many GiB. The depth keeps the sample count within 32 bits.
+        const GLint depth = std::min<GLint>(maxSize, 1000);
         GLint proxyWidth = 0;
-        glTexImage3D(GL_PROXY_TEXTURE_3D, 0, GL_RGBA, maxSize, maxSize, maxSize, 0, GL_RGBA,
+        glTexImage3D(GL_PROXY_TEXTURE_3D, 0, GL_RGBA, maxSize, maxSize, depth, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, nullptr);
         glGetTexLevelParameteriv(GL_PROXY_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
         while (glGetError() != GL_NO_ERROR)
@@ -895,8 +897,8 @@ bool RandomRun::MakeFiles()
         }
         if (maxSize > 0 && proxyWidth == 0)
             AddDataSet("driver_too_small.vt", FileKind::Bad,
-                       "1\n" + std::to_string(maxSize) + " " + std::to_string(maxSize) +
-                           " 1 1\nRAW tiny.raw\n");
+                       "1\n" + std::to_string(maxSize) + " " + std::to_string(maxSize) + " " +
+                           std::to_string(depth) + " 1\nRAW tiny.raw\n");
     }
 
     // Files that hang a load today: a FIFO read as description or raw data, and an endless
