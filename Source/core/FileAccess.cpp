@@ -319,15 +319,44 @@ FileOpenStatus RegularFileStream::Open(const std::string& path, std::string* rea
 // Writing
 // ---------------------------------------------------------------------------
 
-FileWriteStatus WriteFileAtomically(const std::string& path,
+namespace
+{
+
+// The file a path names with links in its last part followed (at most 16), so that saving
+// over a link writes the file it leads to and the link stays. A link that leads nowhere gives
+// the path it leads to, whose folder may not exist.
+std::string FollowLinks(std::string path)
+{
+    for (int hop = 0; hop < 16; ++hop)
+    {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        std::string target(size_t(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
+        const ssize_t length = readlink(path.c_str(), &target[0], target.size());
+        if (length <= 0 || size_t(length) >= target.size())
+            return path;
+        target.resize(size_t(length));
+        const size_t slash = path.rfind('/');
+        if (target[0] != '/' && slash != std::string::npos)
+            target = path.substr(0, slash + 1) + target;
+        path = target;
+    }
+    return path;
+}
+
+}  // namespace
+
+FileWriteStatus WriteFileAtomically(const std::string& named,
                                     const std::function<void(std::ostream&)>& write,
                                     std::string* reason)
 {
-    if (HasNul(path))
+    if (HasNul(named))
     {
         Report(reason, "the name contains a NUL character");
         return FileWriteStatus::CannotCreate;
     }
+    const std::string path = FollowLinks(named);
     // The rename would put the file in place of a folder, a pipe or a device node (as root
     // even in /dev): only a regular file, or nothing, may be replaced.
     struct stat target;

@@ -90,8 +90,9 @@ enum class FileWriteStatus
 // the data is flushed to disk (fsync) before the temporary file is renamed over the target.
 // On any failure the temporary file is removed and the target is left as it was; *reason (if
 // not null) gets the system's text ("No space left on device") or, for NotRegularFile, the
-// kind ("a named pipe"). A symbolic link as the target is replaced by the file, not followed;
-// a link to something that is not a regular file is refused like that thing.
+// kind ("a named pipe"). A symbolic link as the target is followed: the file it leads to is
+// written (in that file's folder) and the link stays; a link to something that is not a
+// regular file is refused like that thing, and one into a missing folder cannot be created.
 FileWriteStatus WriteFileAtomically(const std::string& path,
                                     const std::function<void(std::ostream&)>& write,
                                     std::string* reason);

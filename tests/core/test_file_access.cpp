@@ -319,13 +319,17 @@ TEST(AtomicWrite, TargetsThatAreNoRegularFileAreRefusedAndKept)
     }
     EXPECT_EQ(ModeOf("/dev/null") & S_IFMT, static_cast<mode_t>(S_IFCHR));
 
-    // A link to a regular file is replaced by the file; what it led to stays.
+    // A link to a regular file stays a link, and the file it leads to gets the new content.
     EXPECT_EQ(WriteFileAtomically(dir + "/link.plot", "new\n", nullptr), FileWriteStatus::Ok);
-    EXPECT_EQ(ModeOf(dir + "/link.plot") & S_IFMT, static_cast<mode_t>(S_IFREG));
-    EXPECT_EQ(ReadFile(dir + "/link.plot"), "new\n");
-    EXPECT_EQ(ReadFile(dir + "/kept"), "kept\n");
-    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"fifo.plot", "folder.plot", "kept",
-                                                      "link.plot", "null.plot"}));
+    EXPECT_EQ(ModeOf(dir + "/link.plot") & S_IFMT, static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(ReadFile(dir + "/kept"), "new\n");
+    // A link into a folder that does not exist cannot be saved through, and stays as it was.
+    ASSERT_EQ(symlink((dir + "/missing/x.plot").c_str(), (dir + "/dangling.plot").c_str()), 0);
+    EXPECT_EQ(WriteFileAtomically(dir + "/dangling.plot", "new\n", nullptr),
+              FileWriteStatus::CannotCreate);
+    EXPECT_EQ(ModeOf(dir + "/dangling.plot") & S_IFMT, static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(Entries(dir), (std::vector<std::string>{"dangling.plot", "fifo.plot", "folder.plot",
+                                                      "kept", "link.plot", "null.plot"}));
 }
 
 TEST(AtomicWrite, WhereNoFileCanBeCreatedNothingChanges)
