@@ -424,8 +424,10 @@ TEST_F(PanelSave, BareNameGetsThePlotExtensionAndAnExistingFileIsAskedAbout)
     {
         SCOPED_TRACE(row.name);
         harness::ModalRecorder boxes(harness::LetFileDialogsShow(row.answer));
-        const harness::FileDialogResult result = Save("head");
-        EXPECT_FALSE(result.confirmed) << result.log;
+        // Only the panel asks (the dialog's own overwrite check saw "head", which does not
+        // exist); the driver's sign of a dialog confirmation, a new untitled window, is not
+        // asked for here: under load the location entry's completion list can look like one.
+        Save("head");
         EXPECT_EQ(Questions(boxes), std::vector<std::string>{question});
         EXPECT_EQ(harness::ReadFile(folder + "/head.plot"), row.content);
         EXPECT_TRUE(boxes.ErrorMessages().empty());
