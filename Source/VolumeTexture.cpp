@@ -29,6 +29,9 @@ std::string OutOfMemoryMessage(const TexelLayout& layout, const std::string& rep
            std::to_string(layout.BlockBytes()) + " bytes): " + reportName;
 }
 
+// Bytes of texels filled and uploaded at a time when a texture is filled in slabs.
+constexpr uint64_t SLAB_BYTES = uint64_t(16) << 20;
+
 bool HasDescriptionExtension(const std::string& name)
 {
     if (name.size() < 3)
@@ -95,14 +98,46 @@ bool VolumeTexture::LoadImageFile(const std::string& name, const std::string& fo
         ShowError(ToWx(TooLargeMessage(layout, name)));
         return false;
     }
-    TexelBlock block;
-    if (!block.Allocate(layout.BlockBytes()))
+    // The texture is filled a slab of slices at a time, so that the samples, the texture and
+    // one slab are all there is in memory: never a whole texel block beside the texture.
+    ScalarTexelFill fill;
+    const uint64_t sliceBytes = layout.BlockBytes() / layout.sizeZ;
+    const uint32_t slabSlices =
+        uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(layout.sizeZ, SLAB_BYTES / sliceBytes)));
+    TexelBlock slab;
+    if (!fill.Prepare(volume, axes) || !slab.Allocate(sliceBytes * slabSlices))
     {
         ShowError(ToWx(OutOfMemoryMessage(layout, name)));
         return false;
     }
-    uint32_t counts[256];
-    FillTexelsFromScalars(volume, axes, layout, block.Data(), counts);
+    const GLuint texture = NewTexture(layout, nullptr);
+    if (texture == 0)
+    {
+        ShowError(ToWx(TooLargeMessage(layout, name)));
+        return false;
+    }
+    uint32_t counts[256] = {};
+    bool filled = true;
+    {
+        const SavedTextureBinding saved(GL_TEXTURE_3D);
+        glBindTexture(GL_TEXTURE_3D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (uint32_t z = 0; z < dims[2] && filled; z += slabSlices)
+        {
+            const uint32_t end = std::min(dims[2], z + slabSlices);
+            filled = fill.FillSlices(z, end, slab.Data(), size_t(4) * dims[0], size_t(sliceBytes),
+                                     counts);
+            glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, GLint(z), GLsizei(dims[0]), GLsizei(dims[1]),
+                            GLsizei(end - z), GL_RGBA, GL_UNSIGNED_BYTE, slab.Data());
+        }
+    }
+    const bool uploaded = glGetError() == GL_NO_ERROR;
+    if (!filled || !uploaded)
+    {
+        glDeleteTextures(1, &texture);
+        ShowError(ToWx(filled ? TooLargeMessage(layout, name) : OutOfMemoryMessage(layout, name)));
+        return false;
+    }
 
     VolumeInfo loaded;
     loaded.width = dims[0];
@@ -125,10 +160,9 @@ bool VolumeTexture::LoadImageFile(const std::string& name, const std::string& fo
     // The samples are not needed any more: the texture is all that stays.
     volume.samples.Free();
 
-    const VolumeBox placement = PhysicalBox(dims[0], dims[1], dims[2], loaded.spacing[0],
-                                            loaded.spacing[1], loaded.spacing[2]);
-    if (!Upload(layout, block.Data(), counts, placement, name))
-        return false;
+    Adopt(texture, counts,
+          PhysicalBox(dims[0], dims[1], dims[2], loaded.spacing[0], loaded.spacing[1],
+                      loaded.spacing[2]));
     width = loaded.width;
     height = loaded.height;
     depth = loaded.depth;
@@ -243,49 +277,57 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
     return true;
 }
 
-bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
-                           const uint32_t counts[256], const VolumeBox& dataBox,
-                           const std::string& reportName)
+GLuint VolumeTexture::NewTexture(const TexelLayout& layout, const uint8_t* texels)
 {
-    const GLsizei sizeX = static_cast<GLsizei>(layout.sizeX);
-    const GLsizei sizeY = static_cast<GLsizei>(layout.sizeY);
-    const GLsizei sizeZ = static_cast<GLsizei>(layout.sizeZ);
     // Errors left over from elsewhere must not be taken for a failed upload.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
     {
     }
-    // The new texture is made before the old one goes, so a refused upload changes nothing.
     GLuint texture = 0;
-    GLenum error = GL_NO_ERROR;
-    {
-        const SavedTextureBinding saved(GL_TEXTURE_3D);
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_3D, texture);
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        // Outside the data the zero border reads as the zero texels around the data did in
-        // the centred cube texture: value 0, normal bytes 0.
-        const GLfloat border[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        glTexParameterfv(GL_TEXTURE_3D, GL_TEXTURE_BORDER_COLOR, border);
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_BORDER);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, sizeX, sizeY, sizeZ, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     texels);
-        error = glGetError();
-    }
-    if (error != GL_NO_ERROR)
+    const SavedTextureBinding saved(GL_TEXTURE_3D);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_3D, texture);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Outside the data the zero border reads as the zero texels around the data did in the
+    // centred cube texture: value 0, normal bytes 0.
+    const GLfloat border[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glTexParameterfv(GL_TEXTURE_3D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_BORDER);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, GLsizei(layout.sizeX), GLsizei(layout.sizeY),
+                 GLsizei(layout.sizeZ), 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    if (glGetError() != GL_NO_ERROR)
     {
         glDeleteTextures(1, &texture);
-        ShowError(ToWx(TooLargeMessage(layout, reportName)));
-        return false;
+        return 0;
     }
+    return texture;
+}
+
+void VolumeTexture::Adopt(GLuint texture, const uint32_t counts[256], const VolumeBox& dataBox)
+{
     if (textureName != 0)
         glDeleteTextures(1, &textureName);
     textureName = texture;
     box = dataBox;
     std::memcpy(histogram, counts, sizeof histogram);
+}
+
+bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
+                           const uint32_t counts[256], const VolumeBox& dataBox,
+                           const std::string& reportName)
+{
+    // The new texture is made before the old one goes, so a refused upload changes nothing.
+    const GLuint texture = NewTexture(layout, texels);
+    if (texture == 0)
+    {
+        ShowError(ToWx(TooLargeMessage(layout, reportName)));
+        return false;
+    }
+    Adopt(texture, counts, dataBox);
     return true;
 }
 

@@ -63,6 +63,13 @@ public:
                 const VolumeBox& dataBox, const std::string& reportName);
 
 private:
+    // A new texture of the layout's size holding texels (undefined texels when null), with
+    // the filtering and zero border of the volume; 0 when the driver refuses it. Leaves the
+    // texture binding as it was.
+    static GLuint NewTexture(const TexelLayout& layout, const uint8_t* texels);
+    // Replaces texture (deleting the old one), histogram and box.
+    void Adopt(GLuint texture, const uint32_t counts[256], const VolumeBox& dataBox);
+
     bool LoadDescription(const std::string& name, const std::string& folder, VolumeInfo* info);
     bool LoadImageFile(const std::string& name, const std::string& folder, VolumeInfo* info);
 

@@ -12,7 +12,7 @@
 
 #include <sys/mman.h>
 
-#include "Harness.h"
+#include "BenchSupport.h"
 #include "VolumeTexture.h"
 
 namespace
@@ -57,27 +57,13 @@ struct DataSet
     }
 };
 
-// Resident set figures of this process, in KiB (Linux).
-long StatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::stol(line.substr(length + 1));
-    return -1;
-}
-
-// Peak resident memory that `work` adds over what was resident before, in MiB. The kernel's
-// high-water mark is reset first, so earlier peaks do not hide this one.
 template <typename Work>
 double PeakMiB(Work work)
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKiB("VmRSS:");
+    bench::ResetPeak();
+    const long before = bench::StatusKiB("VmRSS:");
     work();
-    return double(StatusKiB("VmHWM:") - before) / 1024.0;
+    return double(bench::StatusKiB("VmHWM:") - before) / 1024.0;
 }
 
 void SetPerSample(benchmark::State& state)
@@ -276,13 +262,8 @@ BENCHMARK(BM_LoadWithUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (!harness::InitWx(argc, argv))
-    {
-        std::fprintf(stderr,
-                     "The toolkit could not start: is DISPLAY set to a running X server?\n");
+    if (!bench::StartGL(argc, argv))
         return 1;
-    }
-    harness::GLWindow::Get();
     DataSet::Get();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

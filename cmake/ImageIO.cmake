@@ -34,8 +34,13 @@ endfunction()
 # The reader, without GL or wx, on top of the core (TexelLayout and the texel encoding).
 add_library(halcosa_imageio STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
 target_include_directories(halcosa_imageio PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
+# The texel fill's square roots never see negative numbers: without errno they vectorise.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-math-errno")
 target_link_libraries(halcosa_imageio PUBLIC halcosa_core)
 halcosa_use_itk(halcosa_imageio)
 # gdcmCommon (found with ITK's GDCM module) for GDCM's trace switch and stream.

@@ -36,35 +36,14 @@
 #include "itkMetaDataObject.h"
 #include "itkMetaImageIO.h"
 
+#include "SampleTypes.h"
+
 namespace
 {
 
 // ---------------------------------------------------------------------------
 // Sample types
 // ---------------------------------------------------------------------------
-
-template <typename T>
-struct TypeTag
-{
-    using Type = T;
-};
-
-// Calls f(TypeTag<T>()) with the C++ type of the component type.
-template <typename F>
-void WithType(ComponentType type, F&& f)
-{
-    switch (type)
-    {
-        case ComponentType::UInt8: f(TypeTag<uint8_t>()); return;
-        case ComponentType::Int8: f(TypeTag<int8_t>()); return;
-        case ComponentType::UInt16: f(TypeTag<uint16_t>()); return;
-        case ComponentType::Int16: f(TypeTag<int16_t>()); return;
-        case ComponentType::UInt32: f(TypeTag<uint32_t>()); return;
-        case ComponentType::Int32: f(TypeTag<int32_t>()); return;
-        case ComponentType::Float32: f(TypeTag<float>()); return;
-        case ComponentType::Float64: f(TypeTag<double>()); return;
-    }
-}
 
 bool FromItk(itk::IOComponentEnum component, ComponentType* type)
 {
@@ -221,21 +200,39 @@ void CopyText(char* destination, size_t size, const std::string& text)
     std::snprintf(destination, size, "%s", text.c_str());
 }
 
+// Moves all `size` bytes with transfer (read or write), going on after interruptions and
+// partial transfers. False when the transfer fails or the other end is gone.
+template <typename Byte, typename Transfer>
+bool TransferAll(int fd, Byte* data, size_t size, Transfer transfer)
+{
+    while (size > 0)
+    {
+        const ssize_t done = transfer(fd, data, std::min<size_t>(size, size_t(1) << 20));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= size_t(done);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    return TransferAll(fd, static_cast<const uint8_t*>(data), size, write);
+}
+
+bool ReadAll(int fd, void* data, size_t size)
+{
+    return TransferAll(fd, static_cast<uint8_t*>(data), size, read);
+}
+
 size_t DataOffset()
 {
     const long page = sysconf(_SC_PAGESIZE);
     const size_t pageSize = page > 0 ? size_t(page) : 4096;
     return (sizeof(Report) + pageSize - 1) / pageSize * pageSize;
-}
-
-double FiniteOr(double value, double otherwise)
-{
-    return std::isfinite(value) ? value : otherwise;
-}
-
-double Spacing(double value)
-{
-    return std::isfinite(value) && value > 0.0 ? value : 1.0;
 }
 
 // A number from ITK's metadata dictionary, where NIfTI header fields are strings.
@@ -423,10 +420,10 @@ bool ConvertValues(const In* in, Out* out, uint64_t count, bool toStored, double
 class Child
 {
 public:
-    Child(int descriptor, Report* sharedReport)
-        : fd(descriptor),
-          report(sharedReport),
-          dataOffset(DataOffset())
+    // The report lives in shared memory; the samples go through the pipe `samplesOut`.
+    Child(Report* sharedReport, int samplesOut)
+        : report(sharedReport),
+          pipe(samplesOut)
     {
     }
 
@@ -461,6 +458,8 @@ public:
         gdcm::Trace::SetStream(std::cerr);
         report->ok = ok ? 1 : 0;
         report->finished = FINISHED;
+        if (ok)
+            SendSamples();
     }
 
 private:
@@ -472,22 +471,22 @@ private:
 
     void Stage(const std::string& text) { CopyText(report->stage, sizeof report->stage, text); }
 
-    // The shared memory for `bytes` bytes of samples, replacing any earlier one.
+    // Memory for `bytes` bytes of samples, replacing any earlier one.
     uint8_t* MapData(uint64_t bytes)
     {
-        if (data != nullptr)
-            munmap(data, dataSize);
-        data = nullptr;
-        if (bytes > uint64_t(std::numeric_limits<off_t>::max()) - dataOffset ||
-            ftruncate(fd, off_t(dataOffset + bytes)) != 0)
+        if (!samples.Allocate(bytes))
             return nullptr;
-        void* mapping =
-            mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(dataOffset));
-        if (mapping == MAP_FAILED)
-            return nullptr;
-        data = static_cast<uint8_t*>(mapping);
-        dataSize = size_t(bytes);
-        return data;
+        return samples.Data();
+    }
+
+    // The samples' size as 8 bytes, then the samples. The pipe's reader stops reading when
+    // something is wrong; the write then fails or ends this process, which is all there is
+    // left to do.
+    void SendSamples()
+    {
+        const uint64_t size = samples.Size();
+        if (WriteAll(pipe, &size, sizeof size))
+            WriteAll(pipe, samples.Data(), samples.Size());
     }
 
     // What the libraries said about short data since the last call, as the end of a message.
@@ -929,11 +928,9 @@ private:
         return exact;
     }
 
-    int fd;
     Report* report;
-    size_t dataOffset;
-    uint8_t* data = nullptr;
-    size_t dataSize = 0;
+    int pipe;
+    SampleBuffer samples;
     std::ostringstream captured;
 };
 
@@ -1064,9 +1061,22 @@ bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* err
         return false;
     }
     Report* report = static_cast<Report*>(mapping);
+    // The samples come through a pipe into memory of this process's own, where large pages
+    // make them cheap to touch (memory shared with the child would come in small pages).
+    int samplesPipe[2];
+    if (pipe2(samplesPipe, O_CLOEXEC) != 0)
+    {
+        *error =
+            "could not be read: no pipe for the reader (" + std::string(std::strerror(errno)) + ")";
+        munmap(mapping, offset);
+        close(fd);
+        return false;
+    }
+    fcntl(samplesPipe[1], F_SETPIPE_SZ, 1 << 20);  // fewer turns; the default works as well
     const pid_t child = fork();
     if (child == 0)
     {
+        close(samplesPipe[0]);
         // Nothing of the parent's runs here: no exit handlers, no flushing of its streams, no
         // crash handlers of its own (a failed assertion in GDCM must end this process only).
         for (int crash : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
@@ -1077,9 +1087,22 @@ bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* err
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
         }
-        Child(fd, report).Run(alias.Name(path));
+        Child(report, samplesPipe[1]).Run(alias.Name(path));
         _exit(0);
     }
+    close(samplesPipe[1]);
+    // A child that succeeds sends the size of its samples, then the samples; one that fails
+    // sends nothing. Whatever goes wrong here, closing the pipe ends the child's writing.
+    SampleBuffer received;
+    bool handedOver = false;
+    bool noMemory = false;
+    uint64_t announced = 0;
+    if (child > 0 && ReadAll(samplesPipe[0], &announced, sizeof announced))
+    {
+        noMemory = !received.Allocate(announced);
+        handedOver = !noMemory && ReadAll(samplesPipe[0], received.Data(), received.Size());
+    }
+    close(samplesPipe[0]);
     bool ok = false;
     if (child < 0)
         *error = "could not be read: no process could be started for the reader (" +
@@ -1093,7 +1116,10 @@ bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* err
         while (waited < 0 && errno == EINTR);
         // With SIGCHLD ignored the child is reaped unseen (ECHILD); its report still tells.
         const bool exited = waited < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        if (report->finished == FINISHED && exited)
+        if (noMemory)
+            *error = "could not be read: there is not enough memory for its " +
+                     std::to_string(announced) + " bytes of samples";
+        else if (report->finished == FINISHED && exited)
         {
             ok = report->ok == 1;
             if (!ok)
@@ -1125,19 +1151,14 @@ bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* err
         read.type = ComponentType(report->type);
         const uint64_t bytes =
             uint64_t(read.width) * read.height * read.depth * ComponentSize(read.type);
-        struct stat status;
-        void* samples = MAP_FAILED;
-        if (fstat(fd, &status) == 0 && uint64_t(status.st_size) >= offset + bytes)
-            samples =
-                mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(offset));
-        if (samples == MAP_FAILED)
+        if (!handedOver || received.Size() != bytes)
         {
             ok = false;
             *error = "could not be read: its samples could not be taken over from the reader";
         }
         else
         {
-            read.samples.Adopt(samples, size_t(bytes));
+            read.samples = std::move(received);
             for (int i = 0; i < 3; ++i)
             {
                 read.spacing[i] = Spacing(report->spacing[i]);
@@ -1158,177 +1179,6 @@ bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* err
     munmap(mapping, offset);
     close(fd);
     return ok;
-}
-
-// ---------------------------------------------------------------------------
-// Values and texels
-// ---------------------------------------------------------------------------
-
-// MapToByte for a volume that is range-mapped.
-inline uint8_t RangeByte(double value, double minimum, double maximum)
-{
-    if (!(maximum > minimum) || !(value > minimum))
-        return 0;  // also NaN
-    if (value >= maximum)
-        return 255;
-    double scaled = (value - minimum) * 255.0 / (maximum - minimum);
-    if (!std::isfinite(scaled))
-        scaled = (value * 0.5 - minimum * 0.5) / (maximum * 0.5 - minimum * 0.5) * 255.0;
-    const double rounded = std::floor(scaled + 0.5);
-    return rounded >= 255.0 ? 255 : static_cast<uint8_t>(rounded);
-}
-
-// G, B, A of the normal of gradient g, with the single-precision arithmetic of the ".vt"
-// texel block. A gradient too large or too small for float squares is first scaled by a
-// power of two, which leaves the quotients exactly as they were.
-inline void EncodeNormal(double gx, double gy, double gz, uint8_t* out)
-{
-    const double largest = std::max({std::fabs(gx), std::fabs(gy), std::fabs(gz)});
-    if (largest != 0.0 && (largest > 0x1p30 || largest < 0x1p-30))
-    {
-        int exponent = 0;
-        std::frexp(largest, &exponent);
-        gx = std::ldexp(gx, -exponent);
-        gy = std::ldexp(gy, -exponent);
-        gz = std::ldexp(gz, -exponent);
-    }
-    const float fx = static_cast<float>(gx);
-    const float fy = static_cast<float>(gy);
-    const float fz = static_cast<float>(gz);
-    const float lengthSquared = fx * fx + fy * fy + fz * fz;
-    if (lengthSquared == 0.0f)
-    {
-        out[0] = out[1] = out[2] = 127;
-        return;
-    }
-    const float length = std::sqrt(lengthSquared);
-    const float n[3] = {-(fx / length), -(fy / length), -(fz / length)};
-    for (int i = 0; i < 3; ++i)
-        out[i] = static_cast<uint8_t>(static_cast<int>(127.0f * (n[i] + 1.0f)));
-}
-
-template <typename T>
-void RangeOf(const ScalarVolume& volume, double* minimum, double* maximum)
-{
-    const T* samples = reinterpret_cast<const T*>(volume.samples.Data());
-    const uint64_t count = uint64_t(volume.width) * volume.height * volume.depth;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (uint64_t i = 0; i < count; ++i)
-    {
-        const double value = double(samples[i]) * volume.slope + volume.intercept;
-        if (std::isfinite(value))
-        {
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
-    }
-    *minimum = low <= high ? low : 0.0;
-    *maximum = low <= high ? high : 0.0;
-}
-
-bool IsPermutation(const AxisMap& map)
-{
-    bool seen[3] = {false, false, false};
-    for (uint32_t a = 0; a < 3; ++a)
-    {
-        if (map.source[a] > 2 || seen[map.source[a]])
-            return false;
-        seen[map.source[a]] = true;
-    }
-    return true;
-}
-
-template <typename T>
-void FillTyped(const ScalarVolume& volume, const AxisMap& map, const TexelLayout& layout,
-               uint8_t* texels, uint32_t histogram[256])
-{
-    const T* samples = reinterpret_cast<const T*>(volume.samples.Data());
-    const uint64_t dimensions[3] = {volume.width, volume.height, volume.depth};
-    const int64_t strides[3] = {1, int64_t(volume.width), int64_t(volume.width) * volume.height};
-    // Display axis a walks index axis map.source[a], backwards when flipped.
-    uint64_t size[3];
-    int64_t step[3];
-    int64_t start = 0;
-    double spacing[3];
-    for (int a = 0; a < 3; ++a)
-    {
-        const uint32_t axis = map.source[a];
-        size[a] = dimensions[axis];
-        step[a] = map.flipped[a] ? -strides[axis] : strides[axis];
-        if (map.flipped[a])
-            start += int64_t(size[a] - 1) * strides[axis];
-        spacing[a] = Spacing(volume.spacing[axis]);
-    }
-    // The gradient divides by 2 x spacing; scaled by the smallest spacing, which changes no
-    // direction, equal spacings give factors of exactly 1 and the ".vt" block's arithmetic.
-    const double smallest = std::min({spacing[0], spacing[1], spacing[2]});
-    const double factor[3] = {smallest / spacing[0], smallest / spacing[1], smallest / spacing[2]};
-    const bool direct = StoresBytesDirectly(volume);
-    const double minimum = volume.minimum, maximum = volume.maximum;
-    const double slope = volume.slope, intercept = volume.intercept;
-
-    // Physical values of display slices z - 1, z and z + 1; slot z % 3 holds slice z.
-    const size_t slice = size_t(size[0] * size[1]);
-    std::unique_ptr<double[]> ring(new (std::nothrow) double[3 * slice]);
-    if (!ring)
-        return;  // the histogram stays zero
-    const auto gather = [&](uint64_t z, double* out)
-    {
-        for (uint64_t y = 0; y < size[1]; ++y)
-        {
-            int64_t offset = start + int64_t(z) * step[2] + int64_t(y) * step[1];
-            double* row = out + y * size[0];
-            for (uint64_t x = 0; x < size[0]; ++x, offset += step[0])
-            {
-                double value = double(samples[offset]) * slope + intercept;
-                if (!direct)
-                {
-                    if (std::isnan(value) || value < minimum)
-                        value = minimum;
-                    else if (value > maximum)
-                        value = maximum;
-                }
-                row[x] = value;
-            }
-        }
-    };
-    double* slots[3] = {ring.get(), ring.get() + slice, ring.get() + 2 * slice};
-    gather(0, slots[0]);
-    if (size[2] > 1)
-        gather(1, slots[1]);
-    for (uint64_t z = 0; z < size[2]; ++z)
-    {
-        const double* current = slots[z % 3];
-        const double* previous = z > 0 ? slots[(z - 1) % 3] : current;
-        const double* next = z + 1 < size[2] ? slots[(z + 1) % 3] : current;
-        for (uint64_t y = 0; y < size[1]; ++y)
-        {
-            const double* row = current + y * size[0];
-            const double* below = current + (y > 0 ? y - 1 : 0) * size[0];
-            const double* above = current + (y + 1 < size[1] ? y + 1 : y) * size[0];
-            const double* back = previous + y * size[0];
-            const double* front = next + y * size[0];
-            uint8_t* out = texels + layout.TexelOffset(0, y, z);
-            for (uint64_t x = 0; x < size[0]; ++x, out += 4)
-            {
-                const uint64_t xm = x > 0 ? x - 1 : 0;
-                const uint64_t xp = x + 1 < size[0] ? x + 1 : x;
-                const double value = row[x];
-                const uint8_t byte =
-                    direct ? static_cast<uint8_t>(value) : RangeByte(value, minimum, maximum);
-                out[0] = byte;
-                // Halves first: exact for integers, and no overflow for any finite values.
-                EncodeNormal((row[xp] * 0.5 - row[xm] * 0.5) * factor[0],
-                             (above[x] * 0.5 - below[x] * 0.5) * factor[1],
-                             (front[x] * 0.5 - back[x] * 0.5) * factor[2], out + 1);
-                ++histogram[byte];
-            }
-        }
-        // Slice z - 1 is no longer needed: its slot takes slice z + 2.
-        if (z + 2 < size[2])
-            gather(z + 2, slots[(z + 2) % 3]);
-    }
 }
 
 }  // namespace
@@ -1401,6 +1251,9 @@ bool SampleBuffer::Allocate(uint64_t bytes)
         mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         return false;
+    // Large pages where the system gives them on request: far fewer page faults for the
+    // hundreds of megabytes a volume can have.
+    madvise(p, size_t(bytes), MADV_HUGEPAGE);
     Adopt(p, size_t(bytes));
     return true;
 }
@@ -1432,110 +1285,4 @@ bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* er
     UpdateValueRange(&volume);
     *out = std::move(volume);
     return true;
-}
-
-void UpdateValueRange(ScalarVolume* volume)
-{
-    double minimum = 0.0, maximum = 0.0;
-    if (volume->samples.Size() >=
-        uint64_t(volume->width) * volume->height * volume->depth * ComponentSize(volume->type))
-        WithType(volume->type, [&](auto tag)
-                 { RangeOf<typename decltype(tag)::Type>(*volume, &minimum, &maximum); });
-    volume->minimum = minimum;
-    volume->maximum = maximum;
-}
-
-double PhysicalValue(const ScalarVolume& volume, uint64_t index)
-{
-    double value = 0.0;
-    WithType(volume.type,
-             [&](auto tag)
-             {
-                 using T = typename decltype(tag)::Type;
-                 value = double(reinterpret_cast<const T*>(volume.samples.Data())[index]);
-             });
-    return value * volume.slope + volume.intercept;
-}
-
-// ---------------------------------------------------------------------------
-// Display
-// ---------------------------------------------------------------------------
-
-bool StoresBytesDirectly(const ScalarVolume& volume)
-{
-    return volume.type == ComponentType::UInt8 && volume.slope == 1.0 && volume.intercept == 0.0;
-}
-
-uint8_t MapToByte(const ScalarVolume& volume, double value)
-{
-    if (!StoresBytesDirectly(volume))
-        return RangeByte(value, volume.minimum, volume.maximum);
-    if (!(value > 0.0))
-        return 0;
-    return value >= 254.5 ? 255 : static_cast<uint8_t>(std::floor(value + 0.5));
-}
-
-AxisMap DisplayAxes(const double (&direction)[3][3])
-{
-    // Physical axis k (L, P, S) shows along display axis DISPLAY[k], its positive direction
-    // toward the display's positive one where TOWARD[k] (Anterior = -P toward the viewer).
-    static const uint32_t DISPLAY[3] = {0, 2, 1};
-    static const bool TOWARD[3] = {true, false, true};
-    static const uint32_t PERMUTATIONS[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
-                                                {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    const auto cosine = [&](uint32_t row, uint32_t column)
-    { return FiniteOr(direction[row][column], 0.0); };
-    // physical[c]: the physical axis of index axis c.
-    const uint32_t* physical = PERMUTATIONS[0];
-    double best = -1.0;
-    for (const auto& permutation : PERMUTATIONS)
-    {
-        double score = 0.0;
-        for (uint32_t c = 0; c < 3; ++c)
-            score += std::fabs(cosine(permutation[c], c));
-        if (score > best)
-        {
-            best = score;
-            physical = permutation;
-        }
-    }
-    AxisMap map;
-    for (uint32_t c = 0; c < 3; ++c)
-    {
-        const uint32_t k = physical[c];
-        const uint32_t a = DISPLAY[k];
-        map.source[a] = c;
-        map.flipped[a] = (cosine(k, c) >= 0.0) != TOWARD[k];
-    }
-    return map;
-}
-
-std::array<uint32_t, 3> DisplayDimensions(const ScalarVolume& volume, const AxisMap& map)
-{
-    const uint32_t dimensions[3] = {volume.width, volume.height, volume.depth};
-    std::array<uint32_t, 3> display = {0, 0, 0};
-    for (int a = 0; a < 3; ++a)
-        display[a] = map.source[a] < 3 ? dimensions[map.source[a]] : 0;
-    return display;
-}
-
-void FillTexelsFromScalars(const ScalarVolume& volume, const AxisMap& map,
-                           const TexelLayout& layout, uint8_t* texels, uint32_t histogram[256])
-{
-    std::fill(histogram, histogram + 256, 0u);
-    if (!IsPermutation(map))
-        return;
-    const std::array<uint32_t, 3> display = DisplayDimensions(volume, map);
-    const uint64_t bytes =
-        uint64_t(volume.width) * volume.height * volume.depth * ComponentSize(volume.type);
-    const bool fits = display[0] == layout.width && display[1] == layout.height &&
-                      display[2] == layout.depth && layout.width > 0 && layout.height > 0 &&
-                      layout.depth > 0 && uint64_t(layout.x0) + layout.width <= layout.sizeX &&
-                      uint64_t(layout.y0) + layout.height <= layout.sizeY &&
-                      uint64_t(layout.z0) + layout.depth <= layout.sizeZ &&
-                      volume.samples.Size() >= bytes;
-    if (!fits)
-        return;
-    WithType(volume.type, [&](auto tag)
-             { FillTyped<typename decltype(tag)::Type>(volume, map, layout, texels, histogram); });
 }

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "TexelBlock.h"
 
@@ -116,11 +118,12 @@ struct ScalarVolume
 // component per voxel, 2D images, 64-bit integer samples, more than 2^32 - 1 samples,
 // missing, unreadable, non-regular, truncated and damaged files and files of other formats.
 //
-// The reading runs in a child process that hands the samples over in shared memory: the
-// DICOM library of the Debian build stops its process with a failed assertion on some
-// damaged files, which must not take the program down. Peak memory is about the samples'
-// size plus what ITK itself holds while reading (one slice for a DICOM series; one more copy
-// of the data for NIfTI and for 4D NRRD).
+// The reading runs in a child process, which reports through shared memory and hands the
+// samples over through a pipe: the DICOM library of the Debian build stops its process with a
+// failed assertion on some damaged files, which must not take the program down. Peak memory
+// is about the samples' size in this process, plus in the child the samples and what ITK
+// itself holds while reading (one slice for a DICOM series; one more copy of the data for
+// NIfTI and for 4D NRRD).
 bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error);
 
 // Sets minimum and maximum from the samples (see ScalarVolume).
@@ -193,3 +196,48 @@ std::array<uint32_t, 3> DisplayDimensions(const ScalarVolume& volume, const Axis
 // map.source is no permutation, nothing is written and the histogram is all zero.
 void FillTexelsFromScalars(const ScalarVolume& volume, const AxisMap& map,
                            const TexelLayout& layout, uint8_t* texels, uint32_t histogram[256]);
+
+struct FillPlan;
+
+// The texels of a volume's display slices, filled a run of slices at a time (so that a texture
+// can be uploaded in slabs without the whole texel block in memory), on the machine's cores.
+// Each texel is the one FillTexelsFromScalars describes.
+class ScalarTexelFill
+{
+public:
+    ScalarTexelFill();
+    ~ScalarTexelFill();
+    ScalarTexelFill(const ScalarTexelFill&) = delete;
+    ScalarTexelFill& operator=(const ScalarTexelFill&) = delete;
+
+    // Prepares to fill `volume`, which must stay as it is while this is used, shown under
+    // `map`, with the range volume.minimum and maximum as they stand. Returns false, and fills
+    // nothing later, when map.source is no permutation, a dimension is 0 or the samples are
+    // fewer than the dimensions need.
+    bool Prepare(const ScalarVolume& volume, const AxisMap& map);
+
+    // The display-order dimensions: DisplayDimensions(volume, map).
+    std::array<uint32_t, 3> Dimensions() const { return display; }
+
+    // Fills display slices [zBegin, zEnd), zEnd at most Dimensions()[2]: texel (x, y, z) at
+    // first + 4 x + y rowPitch + (z - zBegin) slicePitch. Adds their R bytes to `histogram`.
+    // Returns false when the range is not within the volume, or the memory for the work could
+    // not be had (then the texels are incomplete).
+    bool FillSlices(uint32_t zBegin, uint32_t zEnd, uint8_t* first, size_t rowPitch,
+                    size_t slicePitch, uint32_t histogram[256]) const;
+
+private:
+    bool PrepareIntegerPath();
+
+    std::unique_ptr<FillPlan> plan;
+    std::array<uint32_t, 3> display = {0, 0, 0};
+    ComponentType type = ComponentType::UInt8;
+    const uint8_t* source = nullptr;
+    // Samples of at most 16 bits with integer physical values: bytes[s - low] is the byte of
+    // stored value s, and stored values are clamped to [low, high].
+    bool integer = false;
+    bool inFloat = false;
+    int32_t low = 0;
+    int32_t high = 0;
+    std::vector<uint8_t> bytes;
+};

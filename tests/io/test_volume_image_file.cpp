@@ -1060,3 +1060,121 @@ TEST(ScalarTexels, MismatchedLayoutWritesNothing)
         EXPECT_TRUE(std::all_of(histogram, histogram + 256, [](uint32_t c) { return c == 0; }));
     }
 }
+
+// Integer samples of at most 16 bits take a path of their own; the same physical values held
+// as float64 take the general one. Both must give the same texels, byte for byte, for every
+// map, spacing and rescale, and for a range narrower than the data (values clamped).
+TEST(ScalarTexels, IntegerSamplesMatchTheGeneralPath)
+{
+    const uint32_t w = 19, h = 14, d = 11;
+    std::vector<int32_t> stored(size_t(w) * h * d);
+    uint32_t noise = 7;
+    for (size_t i = 0; i < stored.size(); ++i)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        stored[i] = int32_t(i % 37) * 3 + int32_t(noise >> 28) - 20;  // -20 .. 103
+    }
+    const auto as = [&](auto tag, int32_t shift)
+    {
+        using T = typename decltype(tag)::type;
+        std::vector<T> out(stored.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            out[i] = T(stored[i] + shift);
+        return out;
+    };
+    AxisMap turned;
+    turned.source[0] = 2, turned.source[1] = 0, turned.source[2] = 1;
+    turned.flipped[0] = true, turned.flipped[2] = true;
+    const struct
+    {
+        const char* name;
+        ComponentType type;
+        double slope, intercept;
+        std::array<double, 3> spacing;
+        AxisMap map;
+        bool narrow;
+    } rows[] = {
+        {"int16", ComponentType::Int16, 1, 0, {1, 1, 1}, IdentityMap(), false},
+        {"int16 rescaled", ComponentType::Int16, 2, -1024, {1, 1, 1}, turned, false},
+        {"int16 spacing", ComponentType::Int16, 1, 0, {0.5, 0.7, 2.5}, turned, false},
+        {"uint16 negative slope", ComponentType::UInt16, -3, 5, {1, 1, 1}, IdentityMap(), false},
+        {"int8 narrow range", ComponentType::Int8, 1, 0, {1, 1, 1}, turned, true},
+        {"uint8 rescaled", ComponentType::UInt8, 1, 100, {1, 2, 1}, IdentityMap(), false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ScalarVolume integer;
+        switch (row.type)
+        {
+            case ComponentType::Int16:
+                integer = MakeVolume(w, h, d, row.type, as(std::common_type<int16_t>(), 0),
+                                     row.spacing);
+                break;
+            case ComponentType::UInt16:
+                integer = MakeVolume(w, h, d, row.type, as(std::common_type<uint16_t>(), 20),
+                                     row.spacing);
+                break;
+            case ComponentType::Int8:
+                integer = MakeVolume(w, h, d, row.type, as(std::common_type<int8_t>(), 0),
+                                     row.spacing);
+                break;
+            default:
+                integer = MakeVolume(w, h, d, row.type, as(std::common_type<uint8_t>(), 20),
+                                     row.spacing);
+                break;
+        }
+        integer.slope = row.slope;
+        integer.intercept = row.intercept;
+        UpdateValueRange(&integer);
+        if (row.narrow)
+        {
+            integer.minimum = 0.0;
+            integer.maximum = 60.0;
+        }
+        std::vector<double> physical(stored.size());
+        for (size_t i = 0; i < physical.size(); ++i)
+            physical[i] = PhysicalValue(integer, i);
+        ScalarVolume general = MakeVolume(w, h, d, ComponentType::Float64, physical, row.spacing);
+        general.minimum = integer.minimum;
+        general.maximum = integer.maximum;
+        const Block a = Fill(integer, row.map);
+        const Block b = Fill(general, row.map);
+        EXPECT_EQ(FirstDifference(b.texels, a.texels.data(), a.texels.size()), "");
+        EXPECT_TRUE(std::equal(a.histogram, a.histogram + 256, b.histogram));
+    }
+}
+
+// Filling a run of slices at a time, as an upload in slabs does, gives the whole block's
+// texels and histogram.
+TEST(ScalarTexels, SlabsMatchTheWholeBlock)
+{
+    const uint32_t w = 23, h = 17, d = 29;
+    std::vector<float> values(size_t(w) * h * d);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = std::sin(float(i) * 0.37f) * 100.0f;
+    std::vector<int16_t> integers(values.begin(), values.end());
+    const ScalarVolume volumes[] = {MakeVolume(w, h, d, ComponentType::Float32, values),
+                                    MakeVolume(w, h, d, ComponentType::Int16, integers)};
+    for (const ScalarVolume& volume : volumes)
+    {
+        SCOPED_TRACE(ComponentTypeName(volume.type));
+        const Block whole = Fill(volume, IdentityMap());
+        ScalarTexelFill fill;
+        ASSERT_TRUE(fill.Prepare(volume, IdentityMap()));
+        const size_t slicePitch = size_t(4) * w * h;
+        std::vector<uint8_t> slabs(slicePitch * d);
+        uint32_t histogram[256] = {};
+        for (uint32_t z = 0; z < d; z += 4)
+            ASSERT_TRUE(fill.FillSlices(z, std::min(z + 4, d), slabs.data() + z * slicePitch,
+                                        size_t(4) * w, slicePitch, histogram));
+        EXPECT_FALSE(fill.FillSlices(d - 1, d + 1, slabs.data(), size_t(4) * w, slicePitch,
+                                     histogram));
+        std::vector<uint8_t> tight(slabs.size());
+        for (uint32_t z = 0; z < d; ++z)
+            for (uint32_t y = 0; y < h; ++y)
+                std::memcpy(&tight[(size_t(z) * h + y) * 4 * w], TexelAt(whole, 0, y, z), 4 * w);
+        EXPECT_EQ(FirstDifference(tight, slabs.data(), slabs.size()), "");
+        EXPECT_TRUE(std::equal(histogram, histogram + 256, whole.histogram));
+    }
+}
