@@ -15,23 +15,24 @@ uses it.
 import argparse
 import json
 import os
-import resource
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+# The peak from /proc: ru_maxrss would carry over the high-water mark of the process that
+# started this one.
 READ_SCRIPT = r"""
-import resource, sys, time, vtk
+import sys, time, vtk
 start = time.perf_counter()
 reader = vtk.vtkNIFTIImageReader()
 reader.SetFileName(sys.argv[1])
 reader.Update()
 seconds = time.perf_counter() - start
-image = reader.GetOutput()
-assert image.GetNumberOfPoints() > 0
-print(seconds, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+assert reader.GetOutput().GetNumberOfPoints() > 0
+peak = [l for l in open("/proc/self/status") if l.startswith("VmHWM:")][0].split()[1]
+print(seconds, peak)
 """
 
 
