@@ -1,0 +1,204 @@
+// Empty-space skipping: brick value ranges, the box of the visible bricks and its cube coordinates.
+#include "EmptySpace.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace
+{
+
+// Bricks of BRICK_SIZE along an axis of n samples.
+uint32_t BrickCount(uint32_t n)
+{
+    return (n + BRICK_SIZE - 1) / BRICK_SIZE;
+}
+
+// The bricks along an axis whose margin holds sample s: its own, the one before when s is the
+// first of its brick, the one after when s is the last. Writes 1 or 2 brick indices.
+int BricksHolding(uint32_t s, uint32_t count, uint32_t bricks[2])
+{
+    const uint32_t own = s / BRICK_SIZE;
+    int n = 0;
+    bricks[n++] = own;
+    if (s % BRICK_SIZE == 0 && own > 0)
+        bricks[n++] = own - 1;
+    else if (s % BRICK_SIZE == BRICK_SIZE - 1 && own + 1 < count)
+        bricks[n++] = own + 1;
+    return n;
+}
+
+float Infinity()
+{
+    return std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// BrickGrid
+// ---------------------------------------------------------------------------
+
+void BrickGrid::Clear()
+{
+    width = height = depth = 0;
+    bricks[0] = bricks[1] = bricks[2] = 0;
+    minimum.clear();
+    maximum.clear();
+}
+
+bool BrickGrid::Build(const uint8_t* first, size_t rowStride, size_t sliceStride,
+                      uint32_t dataWidth, uint32_t dataHeight, uint32_t dataDepth)
+{
+    Clear();
+    if (dataWidth == 0 || dataHeight == 0 || dataDepth == 0)
+        return true;
+    const uint32_t counts[3] = {BrickCount(dataWidth), BrickCount(dataHeight),
+                                BrickCount(dataDepth)};
+    const size_t total = size_t(counts[0]) * counts[1] * counts[2];
+    std::vector<uint8_t> low, high, rowLow, rowHigh;
+    try
+    {
+        low.assign(total, 255);
+        high.assign(total, 0);
+        rowLow.resize(counts[0]);
+        rowHigh.resize(counts[0]);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    for (uint32_t z = 0; z < dataDepth; ++z)
+    {
+        uint32_t zBricks[2];
+        const int zn = BricksHolding(z, counts[2], zBricks);
+        for (uint32_t y = 0; y < dataHeight; ++y)
+        {
+            const uint8_t* row = first + rowStride * y + sliceStride * z;
+            // The range of each brick's part of the row, then its margin samples.
+            for (uint32_t i = 0; i < counts[0]; ++i)
+            {
+                const uint32_t begin = i * BRICK_SIZE;
+                const uint32_t end = std::min(begin + BRICK_SIZE, dataWidth);
+                uint8_t lo = 255, hi = 0;
+                for (uint32_t x = begin; x < end; ++x)
+                {
+                    lo = std::min(lo, row[x]);
+                    hi = std::max(hi, row[x]);
+                }
+                if (begin > 0)
+                {
+                    lo = std::min(lo, row[begin - 1]);
+                    hi = std::max(hi, row[begin - 1]);
+                }
+                if (end < dataWidth)
+                {
+                    lo = std::min(lo, row[end]);
+                    hi = std::max(hi, row[end]);
+                }
+                rowLow[i] = lo;
+                rowHigh[i] = hi;
+            }
+            uint32_t yBricks[2];
+            const int yn = BricksHolding(y, counts[1], yBricks);
+            for (int a = 0; a < zn; ++a)
+                for (int b = 0; b < yn; ++b)
+                {
+                    const size_t base =
+                        size_t(counts[0]) * (yBricks[b] + size_t(counts[1]) * zBricks[a]);
+                    for (uint32_t i = 0; i < counts[0]; ++i)
+                    {
+                        low[base + i] = std::min(low[base + i], rowLow[i]);
+                        high[base + i] = std::max(high[base + i], rowHigh[i]);
+                    }
+                }
+        }
+    }
+    // The margins of the bricks at the faces of the data set reach into the zeros around it.
+    for (uint32_t k = 0; k < counts[2]; ++k)
+        for (uint32_t j = 0; j < counts[1]; ++j)
+            for (uint32_t i = 0; i < counts[0]; ++i)
+                if (i == 0 || j == 0 || k == 0 || i + 1 == counts[0] || j + 1 == counts[1] ||
+                    k + 1 == counts[2])
+                    low[i + size_t(counts[0]) * (j + size_t(counts[1]) * k)] = 0;
+
+    width = dataWidth;
+    height = dataHeight;
+    depth = dataDepth;
+    bricks[0] = counts[0];
+    bricks[1] = counts[1];
+    bricks[2] = counts[2];
+    minimum.swap(low);
+    maximum.swap(high);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The visible box
+// ---------------------------------------------------------------------------
+
+SampleBox VisibleSampleBox(const BrickGrid& grid, const float* opacity, int stride)
+{
+    // shown[v] counts the values below v with an opacity other than 0.
+    int shown[257];
+    shown[0] = 0;
+    for (int v = 0; v < 256; ++v)
+        shown[v + 1] =
+            shown[v] + (opacity[v * stride] > 0.0f || opacity[v * stride] != opacity[v * stride]);
+
+    const SampleBox everything = {{-Infinity(), -Infinity(), -Infinity()},
+                                  {Infinity(), Infinity(), Infinity()}};
+    if (grid.IsEmpty() || shown[1] > 0)
+        return everything;
+
+    uint32_t lower[3] = {grid.BricksX(), grid.BricksY(), grid.BricksZ()};
+    uint32_t upper[3] = {0, 0, 0};  // one past the last visible brick
+    for (uint32_t k = 0; k < grid.BricksZ(); ++k)
+        for (uint32_t j = 0; j < grid.BricksY(); ++j)
+            for (uint32_t i = 0; i < grid.BricksX(); ++i)
+            {
+                if (shown[grid.Maximum(i, j, k) + 1] == shown[grid.Minimum(i, j, k)])
+                    continue;
+                const uint32_t at[3] = {i, j, k};
+                for (int a = 0; a < 3; ++a)
+                {
+                    lower[a] = std::min(lower[a], at[a]);
+                    upper[a] = std::max(upper[a], at[a] + 1);
+                }
+            }
+    const uint32_t size[3] = {grid.Width(), grid.Height(), grid.Depth()};
+    const uint32_t count[3] = {grid.BricksX(), grid.BricksY(), grid.BricksZ()};
+    SampleBox box;
+    for (int a = 0; a < 3; ++a)
+    {
+        // Without a visible brick lower stays above upper: the empty box.
+        box.lower[a] = static_cast<float>(lower[a] * BRICK_SIZE);
+        box.upper[a] = static_cast<float>(std::min(upper[a] * BRICK_SIZE, size[a]));
+        // Filtering reaches half a sample beyond the data set's faces, where the samples of a
+        // brick at the face still mix into the zeros around; no brick's margin holds that, so
+        // the box takes in one more sample there.
+        if (lower[a] == 0)
+            box.lower[a] -= 1.0f;
+        if (upper[a] == count[a])
+            box.upper[a] += 1.0f;
+    }
+    return box;
+}
+
+ClipBox SampleBoxToCube(const SampleBox& box, const TexelLayout& layout)
+{
+    if (box.IsEmpty() || layout.side == 0)
+        return ClipBox{Point3(1.0f, 1.0f, 1.0f), Point3(-1.0f, -1.0f, -1.0f)};
+    const float side = static_cast<float>(layout.side);
+    const float offset[3] = {static_cast<float>(layout.x0), static_cast<float>(layout.y0),
+                             static_cast<float>(layout.z0)};
+    float lower[3], upper[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        // Infinite bounds stay infinite (no infinity minus infinity here) and are cut to the cube.
+        lower[a] = Clamp(2.0f * ((offset[a] + box.lower[a]) / side) - 1.0f, -1.0f, 1.0f);
+        upper[a] = Clamp(2.0f * ((offset[a] + box.upper[a]) / side) - 1.0f, -1.0f, 1.0f);
+    }
+    return ClipBox{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
+}
