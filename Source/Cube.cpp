@@ -1,6 +1,7 @@
 // The cube's GL buffers: built, updated with the slices and drawn.
 #include "Cube.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -10,8 +11,8 @@ namespace
 
 const GLsizeiptr FACE_BUFFER_BYTES = 24 * sizeof(Point3);
 const GLsizeiptr OUTLINE_BUFFER_BYTES = 24 * sizeof(Point3);
-const GLsizeiptr SLICE_VERTEX_BUFFER_BYTES = MAX_SLICE_VERTICES * sizeof(SliceVertex);
-const GLsizeiptr SLICE_INDEX_BUFFER_BYTES = MAX_SLICE_INDICES * sizeof(uint16_t);
+const GLsizeiptr SLICE_VERTEX_BUFFER_BYTES = MAX_CLIPPED_SLICE_VERTICES * sizeof(SliceVertex);
+const GLsizeiptr SLICE_INDEX_BUFFER_BYTES = MAX_CLIPPED_SLICE_INDICES * sizeof(uint16_t);
 
 static_assert(sizeof(GLushort) == sizeof(uint16_t), "slice indices are GL_UNSIGNED_SHORT");
 
@@ -46,6 +47,9 @@ Cube::Cube()
       frame(),
       facePlanes(),
       numberOfPlanes(1),
+      detailPlanes(0),
+      clipBox(WholeCube()),
+      outsideParts(OutsideParts::Drop),
       triangleCount(0),
       viewDirection(1.0f, 0.0f, 0.0f),
       faceBuffer(0),
@@ -96,8 +100,12 @@ void Cube::UpdatePlanes()
 {
     assert(numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES &&
            "numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES");
+    // The whole cube takes the plain slicing, which gives the same slices as clipping to it.
     const SliceCounts counts =
-        BuildSlices(frame, viewDirection, numberOfPlanes, sliceVertices, sliceIndices);
+        clipBox == WholeCube()
+            ? BuildSlices(frame, viewDirection, GetSlicedPlanes(), sliceVertices, sliceIndices)
+            : BuildClippedSlices(frame, viewDirection, GetSlicedPlanes(), clipBox, outsideParts,
+                                 sliceVertices, sliceIndices);
     sliceVertexCount = counts.vertexCount;
     triangleCount = counts.triangleCount;
 
@@ -120,6 +128,46 @@ void Cube::SetNumberOfPlanes(int n)
     else
         numberOfPlanes = n;
     UpdatePlanes();
+}
+
+int Cube::GetSlicedPlanes() const
+{
+    return detailPlanes > 0 && detailPlanes < numberOfPlanes ? detailPlanes : numberOfPlanes;
+}
+
+void Cube::SetDetailPlanes(int planes)
+{
+    const int sliced = GetSlicedPlanes();
+    detailPlanes = std::max(planes, 0);
+    if (GetSlicedPlanes() != sliced)
+        UpdatePlanes();
+}
+
+void Cube::SetClipBox(const ClipBox& box, OutsideParts outside)
+{
+    if (box == clipBox && outside == outsideParts)
+        return;
+    clipBox = box;
+    outsideParts = outside;
+    UpdatePlanes();
+}
+
+void Cube::SetSlicing(const Vector3& direction, int detail, const ClipBox& box,
+                      OutsideParts outside)
+{
+    const int sliced = GetSlicedPlanes();
+    const Vector3 previous = viewDirection;
+    const float length = Length(direction);
+    // As in SetViewDirection: a vector without a direction leaves the direction as it is.
+    if (length > 0.0f && std::isfinite(length))
+        viewDirection = Normalize(direction);
+    detailPlanes = std::max(detail, 0);
+    const bool boxChanged = box != clipBox || outside != outsideParts;
+    clipBox = box;
+    outsideParts = outside;
+    if (boxChanged || GetSlicedPlanes() != sliced || viewDirection.x != previous.x ||
+        viewDirection.y != previous.y || viewDirection.z != previous.z)
+        UpdatePlanes();
 }
 
 void Cube::SetViewDirection(const Vector3& v)

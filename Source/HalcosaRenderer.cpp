@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <new>
 
 #include <wx/dcclient.h>
 
@@ -11,6 +13,7 @@
 #include <X11/Xlib.h>
 
 #include "ErrorMessage.h"
+#include "GLTextureUnit.h"
 
 // Each source is one line without line breaks: no // comments and no preprocessor lines.
 const char* const VERTEX_SOURCE =
@@ -166,8 +169,19 @@ void HalcosaRenderer::BeginFrame()
 void HalcosaRenderer::Draw()
 {
     LoadViewMatrix();
+    const bool interactive = fastInteraction && detail.IsInteractive(Now());
     if (onlyOnChange)
     {
+        if (fastInteraction)
+        {
+            // The redraw that input asks for is interactive; the full-quality frame waits
+            // until the interaction is over.
+            if (needsRedraw)
+                DrawFrame(interactive);
+            else if (refinePending && !interactive)
+                DrawFrame(false);
+            return;
+        }
         if (!needsRedraw)
             return;
         if (leftButtonDown || settleTime > 0.0f)
@@ -181,16 +195,53 @@ void HalcosaRenderer::Draw()
             return;
         }
     }
-    DrawFullFrame();
+    DrawFrame(interactive);
 }
 
-void HalcosaRenderer::DrawFullFrame()
+void HalcosaRenderer::DrawFrame(bool interactive)
 {
+    const int userPlanes = cube.GetNumberOfPlanes();
+    const int planes = interactive ? detail.InteractivePlanes(userPlanes) : userPlanes;
+    // A frame that can afford every plane is a full-quality one: nothing is left to refine.
+    interactive = interactive && planes < userPlanes;
+
+    Vector3 direction = cube.GetViewDirection();
+    if (planesFollowCamera && viewChanged)
+    {
+        direction = camera.GetViewDirection();
+        viewChanged = false;
+    }
+    // The untextured planes show the whole cube; only the textured ones are cut at the box of
+    // visible bricks. Without skipping the parts outside the box are drawn as well: the inner
+    // parts are then the same triangles either way, and the rasterizer interpolates their
+    // texture coordinates alike, so skipping changes no pixel.
+    cube.SetSlicing(direction, interactive ? planes : 0, useTexture ? visibleBox : WholeCube(),
+                    emptySpaceSkipping ? OutsideParts::Drop : OutsideParts::Keep);
+    // Each drawn plane stands for the planes the opacities were made for divided by the planes
+    // drawn: the reference count with correction on, else the user's count (exponent 1 for a
+    // full-quality frame, today's picture).
+    transferTexture.SetOpacityExponent(
+        OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, planes));
+
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     BeginFrame();
     DrawFullContent();
+    // The swap waits for the drawing to finish, so the time covers the whole frame.
     SwapBuffers();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
     ++swapCount;
+    if (interactive)
+        ++interactiveFrameCount;
     needsRedraw = false;
+    refinePending = interactive;
+    if (drawPlanes)
+    {
+        lastFramePlanes = cube.GetSlicedPlanes();
+        lastFrameSeconds = seconds;
+        detail.RecordFrame(lastFramePlanes, seconds);
+    }
 }
 
 void HalcosaRenderer::OnPaint(wxPaintEvent&)
@@ -202,15 +253,16 @@ void HalcosaRenderer::OnPaint(wxPaintEvent&)
     if (!sceneReady || IsBeingDeleted())
         return;
     // The loop's next pass draws the whole canvas anyway: in real-time mode every pass does,
-    // in on-demand mode a waiting change or the quick frames of a moving view do. Drawing here
-    // too would draw twice in one frame period, and a full frame among the quick frames would
-    // both cost the slicing and end them early.
-    if (!onlyOnChange || needsRedraw)
+    // in on-demand mode a waiting change, the quick frames of a moving view or the full frame
+    // after interaction do. Drawing here too would draw twice in one frame period, and a full
+    // frame among the quick or interactive frames would both cost the slicing and end them
+    // early.
+    if (!onlyOnChange || needsRedraw || refinePending)
         return;
     // Nothing would draw until the next change: the last frame, a full one, again.
     SetCurrent(*context);
     LoadViewMatrix();
-    DrawFullFrame();
+    DrawFrame(false);
 }
 
 void HalcosaRenderer::DrawQuickContent()
@@ -223,11 +275,6 @@ void HalcosaRenderer::DrawQuickContent()
 
 void HalcosaRenderer::DrawFullContent()
 {
-    if (planesFollowCamera && viewChanged)
-    {
-        cube.SetViewDirection(camera.GetViewDirection());
-        viewChanged = false;
-    }
     if (drawPlanes)
     {
         if (useTexture)
@@ -268,6 +315,16 @@ void HalcosaRenderer::SetFrameTime(float seconds)
     frameTime = seconds;
 }
 
+double HalcosaRenderer::Now() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+}
+
+void HalcosaRenderer::NoteInput()
+{
+    detail.NoteInput(Now());
+}
+
 void HalcosaRenderer::SetBackgroundColor(const Color& color)
 {
     backgroundColor = color;
@@ -301,6 +358,32 @@ void HalcosaRenderer::SetNumberOfPlanes(int n)
 {
     cube.SetNumberOfPlanes(n);
     needsRedraw = true;
+}
+
+void HalcosaRenderer::SetOpacityCorrection(bool value)
+{
+    opacityCorrection = value;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetFastInteraction(bool value)
+{
+    fastInteraction = value;
+    // An interactive frame on the canvas still wants its full-quality one.
+    if (refinePending)
+        needsRedraw = true;
+    refinePending = false;
+}
+
+void HalcosaRenderer::SetEmptySpaceSkipping(bool value)
+{
+    emptySpaceSkipping = value;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetFrameBudget(double seconds)
+{
+    detail.SetBudget(seconds);
 }
 
 void HalcosaRenderer::SetDrawFaces(bool value)
@@ -348,7 +431,72 @@ bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& fo
                                   VolumeInfo* info)
 {
     needsRedraw = true;
-    return volumeTexture.Load(name, folder, info);
+    if (!volumeTexture.Load(name, folder, info))
+        return false;
+    // Without the ranges every brick counts as visible: the same picture, only slower.
+    if (!BuildBrickGrid())
+        brickGrid.Clear();
+    UpdateVisibleBox();
+    return true;
+}
+
+bool HalcosaRenderer::BuildBrickGrid()
+{
+    // The sample values as the texture holds them, where the texel layout puts them: read back
+    // rather than kept from the load, so that they are what the shader samples.
+    const TexelLayout layout =
+        MakeTexelLayout(volumeTexture.Width(), volumeTexture.Height(), volumeTexture.Depth());
+    const GLuint texture = volumeTexture.TextureName();
+    if (texture == 0 || layout.SampleCount() == 0)
+        return false;
+    const SavedTextureBinding saved(GL_TEXTURE_3D);
+    glBindTexture(GL_TEXTURE_3D, texture);
+    GLint size[3] = {0, 0, 0};
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &size[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_HEIGHT, &size[1]);
+    glGetTexLevelParameteriv(GL_TEXTURE_3D, 0, GL_TEXTURE_DEPTH, &size[2]);
+    const uint64_t texels = uint64_t(std::max(size[0], 0)) * uint64_t(std::max(size[1], 0)) *
+                            uint64_t(std::max(size[2], 0));
+    // Offsets in texels: the layout's own byte offsets over its 4 bytes per texel.
+    const uint64_t origin = layout.TexelOffset(0, 0, 0) / 4;
+    const uint64_t rowStride = (layout.TexelOffset(0, 1, 0) - layout.TexelOffset(0, 0, 0)) / 4;
+    const uint64_t sliceStride = (layout.TexelOffset(0, 0, 1) - layout.TexelOffset(0, 0, 0)) / 4;
+    const uint64_t last =
+        layout.TexelOffset(layout.width - 1, layout.height - 1, layout.depth - 1) / 4;
+    if (last >= texels || texels > SIZE_MAX)
+        return false;
+    std::unique_ptr<uint8_t[]> values(new (std::nothrow) uint8_t[static_cast<size_t>(texels)]);
+    if (!values)
+        return false;
+    // Errors left over from elsewhere must not be taken for a failed read.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+    GLint alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_3D, 0, GL_RED, GL_UNSIGNED_BYTE, values.get());
+    const GLenum error = glGetError();
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    // Ranges from values that were never read would hide what is there.
+    if (error != GL_NO_ERROR)
+        return false;
+    return brickGrid.Build(values.get() + origin, static_cast<size_t>(rowStride),
+                           static_cast<size_t>(sliceStride), layout.width, layout.height,
+                           layout.depth);
+}
+
+void HalcosaRenderer::UpdateVisibleBox()
+{
+    const float* table = transferTexture.GetTable();
+    if (table == nullptr || brickGrid.IsEmpty())
+    {
+        visibleBox = WholeCube();
+        return;
+    }
+    const TexelLayout layout =
+        MakeTexelLayout(volumeTexture.Width(), volumeTexture.Height(), volumeTexture.Depth());
+    visibleBox = SampleBoxToCube(VisibleSampleBox(brickGrid, table + 3, 4), layout);
 }
 
 int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const
@@ -364,6 +512,8 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
                   "data values 0 to 255 or goes back in data value.");
         return;
     }
+    UpdateVisibleBox();
+    NoteInput();
     needsRedraw = true;
 }
 
@@ -373,16 +523,18 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 
 void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
+    const float step = InputTimeStep(frameTime);
     switch (event.GetKeyCode())
     {
-        case 'A': camera.Yaw(-5.0f * frameTime); break;
-        case 'D': camera.Yaw(5.0f * frameTime); break;
-        case 'W': camera.Pitch(-5.0f * frameTime); break;
-        case 'S': camera.Pitch(5.0f * frameTime); break;
-        case 'Z': camera.Zoom(25.0f * frameTime); break;
-        case 'X': camera.Zoom(-25.0f * frameTime); break;
+        case 'A': camera.Yaw(-5.0f * step); break;
+        case 'D': camera.Yaw(5.0f * step); break;
+        case 'W': camera.Pitch(-5.0f * step); break;
+        case 'S': camera.Pitch(5.0f * step); break;
+        case 'Z': camera.Zoom(25.0f * step); break;
+        case 'X': camera.Zoom(-25.0f * step); break;
         default: return;
     }
+    NoteInput();
     settleTime = 0.5f;
     viewChanged = true;
     needsRedraw = true;
@@ -396,7 +548,8 @@ void HalcosaRenderer::OnMouseWheel(wxMouseEvent& event)
         return;
     const float steps =
         static_cast<float>(event.GetWheelRotation()) / static_cast<float>(event.GetWheelDelta());
-    camera.Zoom(frameTime * steps * 25.0f);
+    camera.Zoom(InputTimeStep(frameTime) * steps * 25.0f);
+    NoteInput();
     settleTime = 0.5f;
     needsRedraw = true;
 }
@@ -406,7 +559,9 @@ void HalcosaRenderer::OnLeftDown(wxMouseEvent& event)
     lastX = event.GetX();
     lastY = event.GetY();
     leftButtonDown = true;
-    needsRedraw = true;
+    // Only the quick frames of a held button need a new frame; a press moves nothing.
+    if (!fastInteraction)
+        needsRedraw = true;
     // Default handling gives the canvas the keyboard focus.
     event.Skip();
 }
@@ -414,7 +569,8 @@ void HalcosaRenderer::OnLeftDown(wxMouseEvent& event)
 void HalcosaRenderer::OnLeftUp(wxMouseEvent&)
 {
     leftButtonDown = false;
-    needsRedraw = true;
+    if (!fastInteraction)
+        needsRedraw = true;
 }
 
 void HalcosaRenderer::OnMouseMove(wxMouseEvent& event)
@@ -423,10 +579,12 @@ void HalcosaRenderer::OnMouseMove(wxMouseEvent& event)
         return;
     const int x = event.GetX();
     const int y = event.GetY();
-    camera.Pitch(static_cast<float>(lastY - y) * frameTime * 0.5f);
-    camera.Yaw(static_cast<float>(lastX - x) * frameTime * 0.5f);
+    const float step = InputTimeStep(frameTime);
+    camera.Pitch(static_cast<float>(lastY - y) * step * 0.5f);
+    camera.Yaw(static_cast<float>(lastX - x) * step * 0.5f);
     lastX = x;
     lastY = y;
+    NoteInput();
     viewChanged = true;
     needsRedraw = true;
 }

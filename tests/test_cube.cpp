@@ -130,9 +130,11 @@ TEST_F(CubeGL, InitBuildsTheFourBuffersAndTheFirstSlice)
     } rows[] = {
         {"faces", GL_ARRAY_BUFFER, cube->GetFaceBuffer(), 288, GL_STATIC_DRAW},
         {"outline", GL_ARRAY_BUFFER, cube->GetOutlineBuffer(), 288, GL_STATIC_DRAW},
-        {"slice vertices", GL_ARRAY_BUFFER, cube->GetSliceVertexBuffer(), 73728, GL_DYNAMIC_DRAW},
-        {"slice indices", GL_ELEMENT_ARRAY_BUFFER, cube->GetSliceIndexBuffer(), 12288,
-         GL_DYNAMIC_DRAW},
+        // Room for the most planes cut at a box, parts outside kept.
+        {"slice vertices", GL_ARRAY_BUFFER, cube->GetSliceVertexBuffer(),
+         MAX_CLIPPED_SLICE_VERTICES * 24, GL_DYNAMIC_DRAW},
+        {"slice indices", GL_ELEMENT_ARRAY_BUFFER, cube->GetSliceIndexBuffer(),
+         MAX_CLIPPED_SLICE_INDICES * 2, GL_DYNAMIC_DRAW},
     };
     for (const auto& row : rows)
     {
