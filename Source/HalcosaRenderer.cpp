@@ -108,7 +108,8 @@ HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
 HalcosaRenderer::~HalcosaRenderer()
 {
     // The members delete their GL objects after this body, in reverse order of declaration
-    // (program, transfer-function texture, volume texture, cube); the context outlives them.
+    // (frame target, program, transfer-function texture, volume texture, cube); the context
+    // outlives them.
     sceneReady = false;
     if (context)
         SetCurrent(*context);
@@ -224,8 +225,13 @@ void HalcosaRenderer::DrawFrame(bool interactive)
         OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, planes));
 
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const bool sixteenBits = frameTarget.Resize(width, height);
+    if (sixteenBits)
+        frameTarget.Bind();
     BeginFrame();
     DrawFullContent();
+    if (sixteenBits)
+        frameTarget.CopyToWindow();
     // The swap waits for the drawing to finish, so the time covers the whole frame.
     SwapBuffers();
     const double seconds =

@@ -11,6 +11,7 @@
 #include "Camera.h"
 #include "Cube.h"
 #include "EmptySpace.h"
+#include "FrameTarget.h"
 #include "Interaction.h"
 #include "MathCommon.h"
 #include "ShaderProgram.h"
@@ -139,6 +140,9 @@ public:
     int GetCanvasWidth() const { return width; }
     int GetCanvasHeight() const { return height; }
     wxGLContext* GetContext() const { return context.get(); }
+    // Full frames are blended at 16 bits per channel (see FrameTarget); false where the driver
+    // cannot, and frames go to the window directly.
+    bool IsBlendingInSixteenBits() const { return frameTarget.IsReady(); }
     // Frames cleared and swapped since construction, and of those the quick ones and the
     // interactive ones.
     unsigned GetSwapCount() const { return swapCount; }
@@ -199,6 +203,7 @@ private:
     VolumeTexture volumeTexture;
     TransferFunctionTexture transferTexture;
     ShaderProgram shaderProgram;
+    FrameTarget frameTarget;
 
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;

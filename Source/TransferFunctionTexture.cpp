@@ -51,5 +51,5 @@ void TransferFunctionTexture::Upload()
     float corrected[TABLE_SIZE * 4];
     std::copy(table, table + TABLE_SIZE * 4, corrected);
     CorrectOpacity(corrected, opacityExponent);
-    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, TABLE_SIZE, 0, GL_RGBA, GL_FLOAT, corrected);
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA16, TABLE_SIZE, 0, GL_RGBA, GL_FLOAT, corrected);
 }

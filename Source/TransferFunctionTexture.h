@@ -7,8 +7,10 @@
 #include "GLTextureUnit.h"
 #include "TransferFunction.h"
 
-// Owner of the GL 1D texture (256 RGBA texels, nearest filtering) through which the shader maps
-// a data value to colour and opacity. Every GL operation needs the renderer's context current.
+// Owner of the GL 1D texture (256 RGBA texels of 16 bits per channel, nearest filtering) through
+// which the shader maps a data value to colour and opacity. Sixteen bits keep the small
+// opacities of many corrected planes (8 bits would hold 0.01 as 0.0118). Every GL operation needs
+// the renderer's context current.
 class TransferFunctionTexture
 {
 public:
