@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "EmptySpace.h"
+
 namespace
 {
 
@@ -50,6 +52,7 @@ Cube::Cube()
       detailPlanes(0),
       clipBox(WholeCube()),
       outsideParts(OutsideParts::Drop),
+      hasClipBricks(false),
       triangleCount(0),
       viewDirection(1.0f, 0.0f, 0.0f),
       faceBuffer(0),
@@ -100,12 +103,32 @@ void Cube::UpdatePlanes()
 {
     assert(numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES &&
            "numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES");
-    // The whole cube takes the plain slicing, which gives the same slices as clipping to it.
-    const SliceCounts counts =
-        clipBox == WholeCube()
-            ? BuildSlices(frame, viewDirection, GetSlicedPlanes(), sliceVertices, sliceIndices)
-            : BuildClippedSlices(frame, viewDirection, GetSlicedPlanes(), clipBox, outsideParts,
-                                 sliceVertices, sliceIndices);
+    const int planes = GetSlicedPlanes();
+    SliceCounts counts;
+    if (hasClipBricks)
+    {
+        // Each plane's box: the visible bricks it meets, within the clip box.
+        SliceDepths(frame, viewDirection, planes, planeDepths);
+        PlaneBoxes(clipBricks, viewDirection, planeDepths, planes, planeBoxes);
+        for (int k = 0; k < planes; ++k)
+        {
+            ClipBox& b = planeBoxes[k];
+            b.lower =
+                Point3(std::max(b.lower.x, clipBox.lower.x), std::max(b.lower.y, clipBox.lower.y),
+                       std::max(b.lower.z, clipBox.lower.z));
+            b.upper =
+                Point3(std::min(b.upper.x, clipBox.upper.x), std::min(b.upper.y, clipBox.upper.y),
+                       std::min(b.upper.z, clipBox.upper.z));
+        }
+        counts = BuildClippedSlices(frame, viewDirection, planes, planeBoxes, outsideParts,
+                                    sliceVertices, sliceIndices);
+    }
+    else if (clipBox == WholeCube())
+        // The plain slicing, which gives the same slices as clipping to the whole cube.
+        counts = BuildSlices(frame, viewDirection, planes, sliceVertices, sliceIndices);
+    else
+        counts = BuildClippedSlices(frame, viewDirection, planes, clipBox, outsideParts,
+                                    sliceVertices, sliceIndices);
     sliceVertexCount = counts.vertexCount;
     triangleCount = counts.triangleCount;
 
@@ -152,8 +175,15 @@ void Cube::SetClipBox(const ClipBox& box, OutsideParts outside)
     UpdatePlanes();
 }
 
-void Cube::SetSlicing(const Vector3& direction, int detail, const ClipBox& box,
-                      OutsideParts outside)
+void Cube::SetClipBricks(const std::vector<ClipBox>* bricks, OutsideParts outside)
+{
+    hasClipBricks = bricks != nullptr;
+    clipBricks = bricks != nullptr ? *bricks : std::vector<ClipBox>();
+    outsideParts = outside;
+    UpdatePlanes();
+}
+
+void Cube::SetSlicing(const Vector3& direction, int detail)
 {
     const int sliced = GetSlicedPlanes();
     const Vector3 previous = viewDirection;
@@ -162,10 +192,7 @@ void Cube::SetSlicing(const Vector3& direction, int detail, const ClipBox& box,
     if (length > 0.0f && std::isfinite(length))
         viewDirection = Normalize(direction);
     detailPlanes = std::max(detail, 0);
-    const bool boxChanged = box != clipBox || outside != outsideParts;
-    clipBox = box;
-    outsideParts = outside;
-    if (boxChanged || GetSlicedPlanes() != sliced || viewDirection.x != previous.x ||
+    if (GetSlicedPlanes() != sliced || viewDirection.x != previous.x ||
         viewDirection.y != previous.y || viewDirection.z != previous.z)
         UpdatePlanes();
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <GL/glew.h>
 
@@ -46,9 +47,14 @@ public:
     // the plain slices. Rebuilds when box or parts change.
     void SetClipBox(const ClipBox& box, OutsideParts outside = OutsideParts::Drop);
 
-    // SetViewDirection, SetDetailPlanes and SetClipBox in one, rebuilding at most once: for a
-    // frame that may change all of them.
-    void SetSlicing(const Vector3& direction, int detail, const ClipBox& box, OutsideParts outside);
+    // Cuts each slice at the box of the given boxes (cube coordinates, the visible bricks of a
+    // volume) that its plane meets, within the clip box, keeping or dropping the parts outside
+    // (see PlaneBoxes). Null cuts at the clip box alone. The boxes are copied; rebuilds.
+    void SetClipBricks(const std::vector<ClipBox>* bricks, OutsideParts outside);
+
+    // SetViewDirection and SetDetailPlanes in one, rebuilding at most once: for a frame that
+    // may change both.
+    void SetSlicing(const Vector3& direction, int detail);
 
     // Direction from the viewer into the scene; normalised here. A zero or non-finite vector
     // is ignored (it has no direction). Rebuilds the slices.
@@ -77,6 +83,7 @@ public:
     int GetSlicedPlanes() const;
     int GetDetailPlanes() const { return detailPlanes; }
     const ClipBox& GetClipBox() const { return clipBox; }
+    bool HasClipBricks() const { return hasClipBricks; }
     OutsideParts GetOutsideParts() const { return outsideParts; }
     int GetTriangleCount() const { return triangleCount; }
     const Vector3& GetViewDirection() const { return viewDirection; }
@@ -104,6 +111,8 @@ private:
     int detailPlanes;
     ClipBox clipBox;
     OutsideParts outsideParts;
+    bool hasClipBricks;
+    std::vector<ClipBox> clipBricks;
     int triangleCount;
     Vector3 viewDirection;
     GLuint faceBuffer;
@@ -115,4 +124,6 @@ private:
     // nothing.
     SliceVertex sliceVertices[MAX_CLIPPED_SLICE_VERTICES];
     uint16_t sliceIndices[MAX_CLIPPED_SLICE_INDICES];
+    float planeDepths[MAX_PLANES];
+    ClipBox planeBoxes[MAX_PLANES];
 };

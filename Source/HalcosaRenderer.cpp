@@ -212,12 +212,7 @@ void HalcosaRenderer::DrawFrame(bool interactive)
         direction = camera.GetViewDirection();
         viewChanged = false;
     }
-    // The untextured planes show the whole cube; only the textured ones are cut at the box of
-    // visible bricks. Without skipping the parts outside the box are drawn as well: the inner
-    // parts are then the same triangles either way, and the rasterizer interpolates their
-    // texture coordinates alike, so skipping changes no pixel.
-    cube.SetSlicing(direction, interactive ? planes : 0, useTexture ? visibleBox : WholeCube(),
-                    emptySpaceSkipping ? OutsideParts::Drop : OutsideParts::Keep);
+    cube.SetSlicing(direction, interactive ? planes : 0);
     // Each drawn plane stands for the planes the opacities were made for divided by the planes
     // drawn: the reference count with correction on, else the user's count (exponent 1 for a
     // full-quality frame, today's picture).
@@ -383,7 +378,11 @@ void HalcosaRenderer::SetFastInteraction(bool value)
 
 void HalcosaRenderer::SetEmptySpaceSkipping(bool value)
 {
-    emptySpaceSkipping = value;
+    if (value != emptySpaceSkipping)
+    {
+        emptySpaceSkipping = value;
+        ApplyClip();
+    }
     needsRedraw = true;
 }
 
@@ -417,7 +416,11 @@ void HalcosaRenderer::TogglePlanesFollowCamera()
 
 void HalcosaRenderer::SetUseTexture(bool value)
 {
-    useTexture = value;
+    if (value != useTexture)
+    {
+        useTexture = value;
+        ApplyClip();
+    }
     needsRedraw = true;
 }
 
@@ -495,14 +498,30 @@ bool HalcosaRenderer::BuildBrickGrid()
 void HalcosaRenderer::UpdateVisibleBox()
 {
     const float* table = transferTexture.GetTable();
-    if (table == nullptr || brickGrid.IsEmpty())
+    visibleBricks.clear();
+    visibleBox = WholeCube();
+    allVisible = table == nullptr || brickGrid.IsEmpty();
+    if (!allVisible)
     {
-        visibleBox = WholeCube();
-        return;
+        const TexelLayout layout =
+            MakeTexelLayout(volumeTexture.Width(), volumeTexture.Height(), volumeTexture.Depth());
+        for (const SampleBox& brick : VisibleBrickBoxes(brickGrid, table + 3, 4))
+            visibleBricks.push_back(SampleBoxToCube(brick, layout));
+        visibleBox = SampleBoxToCube(VisibleSampleBox(brickGrid, table + 3, 4), layout);
+        // Value 0 shows: the whole cube does.
+        allVisible = visibleBox == WholeCube();
     }
-    const TexelLayout layout =
-        MakeTexelLayout(volumeTexture.Width(), volumeTexture.Height(), volumeTexture.Depth());
-    visibleBox = SampleBoxToCube(VisibleSampleBox(brickGrid, table + 3, 4), layout);
+    ApplyClip();
+}
+
+void HalcosaRenderer::ApplyClip()
+{
+    // The untextured planes show the whole cube; only the textured ones are cut at the visible
+    // bricks. Without skipping the parts outside are drawn as well: the inner parts are then the
+    // same triangles either way, and the rasterizer interpolates their texture coordinates
+    // alike, so skipping changes no pixel.
+    cube.SetClipBricks(useTexture && !allVisible ? &visibleBricks : nullptr,
+                       emptySpaceSkipping ? OutsideParts::Drop : OutsideParts::Keep);
 }
 
 int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include <GL/glew.h>
 #include <wx/glcanvas.h>
@@ -80,8 +81,8 @@ public:
     void SetOpacityCorrection(bool value);
     // Fewer planes while the user interacts (see Draw). On by default.
     void SetFastInteraction(bool value);
-    // Slices are cut to the box of the bricks that the transfer function shows (textured
-    // frames only); the picture stays the same. On by default; for comparisons and benchmarks.
+    // Slices are cut to the bricks that the transfer function shows (textured frames only); the
+    // picture stays the same. On by default; for comparisons and benchmarks.
     void SetEmptySpaceSkipping(bool value);
     // Time an interactive frame aims at, in seconds (see DetailControl::SetBudget).
     void SetFrameBudget(double seconds);
@@ -132,8 +133,10 @@ public:
     bool IsRefinePending() const { return refinePending; }
     const DetailControl& GetDetailControl() const { return detail; }
     const BrickGrid& GetBrickGrid() const { return brickGrid; }
-    // The slices' box for textured frames: the visible bricks, or the whole cube.
+    // The box of the visible bricks (the whole cube when everything shows); textured slices
+    // are cut per plane at the visible bricks that the plane meets, within it.
     const ClipBox& GetVisibleBox() const { return visibleBox; }
+    const std::vector<ClipBox>& GetVisibleBricks() const { return visibleBricks; }
     float GetSettleTime() const { return settleTime; }
     bool IsLeftButtonDown() const { return leftButtonDown; }
     float GetFrameTime() const { return frameTime; }
@@ -166,6 +169,7 @@ private:
     void NoteInput();
     bool BuildBrickGrid();
     void UpdateVisibleBox();
+    void ApplyClip();
 
     void OnPaint(wxPaintEvent& event);
 
@@ -193,6 +197,8 @@ private:
     DetailControl detail;
     BrickGrid brickGrid;
     ClipBox visibleBox = WholeCube();
+    std::vector<ClipBox> visibleBricks;
+    bool allVisible = true;
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     bool leftButtonDown = false;
     int lastX = 0;

@@ -272,6 +272,7 @@ TEST_F(EmptySpaceSkipping, BoxFollowsTheTransferFunction)
     // Untextured planes are the whole cube's, whatever the box.
     renderer->SetUseTexture(false);
     renderer->Draw();
+    EXPECT_FALSE(renderer->GetCube().HasClipBricks());
     EXPECT_EQ(renderer->GetCube().GetClipBox(), WholeCube());
 }
 

@@ -1,7 +1,9 @@
-// Empty-space skipping: brick value ranges, the box of the visible bricks and its cube coordinates.
+// Empty-space skipping: brick value ranges, the visible bricks and their box, cube coordinates
+// and the boxes of the slicing planes.
 #include "EmptySpace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -138,52 +140,104 @@ bool BrickGrid::Build(const uint8_t* first, size_t rowStride, size_t sliceStride
 // The visible box
 // ---------------------------------------------------------------------------
 
-SampleBox VisibleSampleBox(const BrickGrid& grid, const float* opacity, int stride)
+std::vector<SampleBox> VisibleBrickBoxes(const BrickGrid& grid, const float* opacity, int stride)
 {
-    // shown[v] counts the values below v with an opacity other than 0.
+    // shown[v] counts the values below v with an opacity other than 0 (NaN counts).
     int shown[257];
     shown[0] = 0;
     for (int v = 0; v < 256; ++v)
-        shown[v + 1] =
-            shown[v] + (opacity[v * stride] > 0.0f || opacity[v * stride] != opacity[v * stride]);
-
-    const SampleBox everything = {{-Infinity(), -Infinity(), -Infinity()},
-                                  {Infinity(), Infinity(), Infinity()}};
+    {
+        const float a = opacity[v * stride];
+        shown[v + 1] = shown[v] + (a > 0.0f || a != a);
+    }
     if (grid.IsEmpty() || shown[1] > 0)
-        return everything;
+        return {SampleBox{{-Infinity(), -Infinity(), -Infinity()},
+                          {Infinity(), Infinity(), Infinity()}}};
 
-    uint32_t lower[3] = {grid.BricksX(), grid.BricksY(), grid.BricksZ()};
-    uint32_t upper[3] = {0, 0, 0};  // one past the last visible brick
-    for (uint32_t k = 0; k < grid.BricksZ(); ++k)
-        for (uint32_t j = 0; j < grid.BricksY(); ++j)
-            for (uint32_t i = 0; i < grid.BricksX(); ++i)
-            {
-                if (shown[grid.Maximum(i, j, k) + 1] == shown[grid.Minimum(i, j, k)])
-                    continue;
-                const uint32_t at[3] = {i, j, k};
-                for (int a = 0; a < 3; ++a)
-                {
-                    lower[a] = std::min(lower[a], at[a]);
-                    upper[a] = std::max(upper[a], at[a] + 1);
-                }
-            }
     const uint32_t size[3] = {grid.Width(), grid.Height(), grid.Depth()};
     const uint32_t count[3] = {grid.BricksX(), grid.BricksY(), grid.BricksZ()};
-    SampleBox box;
-    for (int a = 0; a < 3; ++a)
+    // Sample coordinates of brick faces along an axis, one sample beyond the data set's faces:
+    // filtering there still mixes the face's samples into the zeros around.
+    auto lowerFace = [](uint32_t brick)
+    { return brick == 0 ? -1.0f : static_cast<float>(brick * BRICK_SIZE); };
+    auto upperFace = [&](int axis, uint32_t brick)
     {
-        // Without a visible brick lower stays above upper: the empty box.
-        box.lower[a] = static_cast<float>(lower[a] * BRICK_SIZE);
-        box.upper[a] = static_cast<float>(std::min(upper[a] * BRICK_SIZE, size[a]));
-        // Filtering reaches half a sample beyond the data set's faces, where the samples of a
-        // brick at the face still mix into the zeros around; no brick's margin holds that, so
-        // the box takes in one more sample there.
-        if (lower[a] == 0)
-            box.lower[a] -= 1.0f;
-        if (upper[a] == count[a])
-            box.upper[a] += 1.0f;
+        return brick + 1 == count[axis] ? static_cast<float>(size[axis]) + 1.0f
+                                        : static_cast<float>((brick + 1) * BRICK_SIZE);
+    };
+    std::vector<SampleBox> boxes;
+    for (uint32_t k = 0; k < count[2]; ++k)
+        for (uint32_t j = 0; j < count[1]; ++j)
+            for (uint32_t i = 0; i < count[0];)
+            {
+                auto visible = [&](uint32_t b)
+                { return shown[grid.Maximum(b, j, k) + 1] != shown[grid.Minimum(b, j, k)]; };
+                if (!visible(i))
+                {
+                    ++i;
+                    continue;
+                }
+                uint32_t end = i + 1;
+                while (end < count[0] && visible(end))
+                    ++end;
+                boxes.push_back(
+                    SampleBox{{lowerFace(i), lowerFace(j), lowerFace(k)},
+                              {upperFace(0, end - 1), upperFace(1, j), upperFace(2, k)}});
+                i = end;
+            }
+    return boxes;
+}
+
+SampleBox VisibleSampleBox(const BrickGrid& grid, const float* opacity, int stride)
+{
+    SampleBox box = {{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+    bool first = true;
+    for (const SampleBox& b : VisibleBrickBoxes(grid, opacity, stride))
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            box.lower[a] = first ? b.lower[a] : std::min(box.lower[a], b.lower[a]);
+            box.upper[a] = first ? b.upper[a] : std::max(box.upper[a], b.upper[a]);
+        }
+        first = false;
     }
     return box;
+}
+
+void PlaneBoxes(const std::vector<ClipBox>& boxes, const Vector3& direction, const float* depths,
+                int count, ClipBox* planeBoxes)
+{
+    const ClipBox empty = {Point3(Infinity(), Infinity(), Infinity()),
+                           Point3(-Infinity(), -Infinity(), -Infinity())};
+    for (int k = 0; k < count; ++k)
+        planeBoxes[k] = empty;
+    for (const ClipBox& box : boxes)
+    {
+        if (box.IsEmpty())
+            continue;
+        // The box's extent along the direction, widened a little: a plane that touches the box
+        // within rounding counts as meeting it (a larger plane box is always safe).
+        const Point3 centre((box.lower.x + box.upper.x) / 2, (box.lower.y + box.upper.y) / 2,
+                            (box.lower.z + box.upper.z) / 2);
+        const float reach = std::fabs(direction.x) * (box.upper.x - box.lower.x) / 2 +
+                            std::fabs(direction.y) * (box.upper.y - box.lower.y) / 2 +
+                            std::fabs(direction.z) * (box.upper.z - box.lower.z) / 2;
+        const float middle = Dot(centre, direction);
+        const float slack = 1e-5f * (1.0f + std::fabs(middle) + reach);
+        const float nearest = middle - reach - slack, farthest = middle + reach + slack;
+        // Depths fall from the first plane to the last.
+        const float* begin =
+            std::lower_bound(depths, depths + count, farthest,
+                             [](float depth, float value) { return depth > value; });
+        for (const float* d = begin; d != depths + count && *d >= nearest; ++d)
+        {
+            ClipBox& p = planeBoxes[d - depths];
+            p.lower = Point3(std::min(p.lower.x, box.lower.x), std::min(p.lower.y, box.lower.y),
+                             std::min(p.lower.z, box.lower.z));
+            p.upper = Point3(std::max(p.upper.x, box.upper.x), std::max(p.upper.y, box.upper.y),
+                             std::max(p.upper.z, box.upper.z));
+        }
+    }
 }
 
 ClipBox SampleBoxToCube(const SampleBox& box, const TexelLayout& layout)

@@ -1,5 +1,6 @@
-// Empty-space skipping: the value range of each brick of a data set, the box of the bricks that
-// the transfer function shows, and that box in the cube's coordinates.
+// Empty-space skipping: the value range of each brick of a data set, the bricks (and their box)
+// that the transfer function shows, their place in the cube, and each slicing plane's box of the
+// visible bricks it meets.
 #pragma once
 
 #include <cstddef>
@@ -78,6 +79,20 @@ private:
 // When value 0 shows, so does all the space around the data set (it holds 0): the box is then
 // infinite on every side. An empty grid (no ranges known) also gives the infinite box.
 SampleBox VisibleSampleBox(const BrickGrid& grid, const float* opacity, int stride);
+
+// The visible bricks themselves, as VisibleSampleBox counts them: runs of neighbouring visible
+// bricks along x merged into one box each, with the one sample more where they reach a face of
+// the data set. Empty when no brick shows; the one infinite box when value 0 shows or the grid
+// is empty. Their union is VisibleSampleBox.
+std::vector<SampleBox> VisibleBrickBoxes(const BrickGrid& grid, const float* opacity, int stride);
+
+// For `count` planes perpendicular to the unit direction at depths[k] (distance from the origin
+// along it), the smallest box holding every box that plane k meets or touches; an empty box for
+// a plane that meets none. The boxes must be finite. A plane meets a brick's box only where it
+// passes through that brick, so every point of the plane outside its box lies in no visible
+// brick: cutting each slice to its plane's box drops only what the transfer function hides.
+void PlaneBoxes(const std::vector<ClipBox>& boxes, const Vector3& direction, const float* depths,
+                int count, ClipBox* planeBoxes);
 
 // The box in cube coordinates ([-1, 1]^3, texture coordinate = (position + 1) / 2) for a data
 // set laid out by layout, cut to the cube. The one place where data-sample coordinates meet

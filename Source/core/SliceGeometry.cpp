@@ -200,11 +200,21 @@ void AppendOutsideParts(const Point3* polygon, int n, const ClipBox& box, const 
         }
 }
 
+// The box cut to the frame's bounds.
+ClipBox CutToBounds(const ClipBox& box, const ClipBox& bounds)
+{
+    return ClipBox{
+        Point3(std::max(box.lower.x, bounds.lower.x), std::max(box.lower.y, bounds.lower.y),
+               std::max(box.lower.z, bounds.lower.z)),
+        Point3(std::min(box.upper.x, bounds.upper.x), std::min(box.upper.y, bounds.upper.y),
+               std::min(box.upper.z, bounds.upper.z))};
+}
+
 // The planes of the frame, back to front; per plane the polygon where it meets the frame, or
-// with a box: the polygon where it meets the box and, when `outside` says so, the parts of the
-// frame's polygon beyond the box's faces.
+// with boxes (boxes[k * boxStride] for plane k): the polygon where it meets its box and, when
+// `outside` says so, the parts of the frame's polygon beyond the box's faces.
 SliceCounts Slice(const CubeFrame& frame, const Vector3& viewDirection, int numberOfPlanes,
-                  const ClipBox* box, OutsideParts outside, SliceVertex* vertices,
+                  const ClipBox* boxes, int boxStride, OutsideParts outside, SliceVertex* vertices,
                   uint16_t* indices)
 {
     assert(numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES &&
@@ -215,37 +225,34 @@ SliceCounts Slice(const CubeFrame& frame, const Vector3& viewDirection, int numb
 
     const float mergeTolerance = MergeTolerance(frame);
     const ClipBox bounds = FrameBounds(frame);
-    ClipBox cut = bounds;
-    if (box != nullptr)
-        cut = ClipBox{
-            Point3(std::max(box->lower.x, bounds.lower.x), std::max(box->lower.y, bounds.lower.y),
-                   std::max(box->lower.z, bounds.lower.z)),
-            Point3(std::min(box->upper.x, bounds.upper.x), std::min(box->upper.y, bounds.upper.y),
-                   std::min(box->upper.z, bounds.upper.z))};
-    const bool inside = !cut.IsEmpty();
-    if (box != nullptr && !inside && outside == OutsideParts::Drop)
-        return counts;
-    const CubeFrame boxFrame = inside ? CreateBoxFrame(cut) : frame;
-
-    const float halfDepth = SliceHalfDepth(frame, viewDirection);
-    const float depth = 2.0f * halfDepth;
-    const float spacing = depth / static_cast<float>(numberOfPlanes + 1);
-    float offset = halfDepth - spacing;
+    float depths[MAX_PLANES];
+    SliceDepths(frame, viewDirection, numberOfPlanes, depths);
 
     Plane plane;
     plane.normal = viewDirection;
+    // The box frame of the last plane, kept while the next plane has the same box.
+    ClipBox lastCut = WholeCube();
+    CubeFrame boxFrame = frame;
+    bool haveBoxFrame = false;
     for (int k = 0; k < numberOfPlanes; ++k)
     {
-        plane.point = Point3(0.0f, 0.0f, 0.0f) + offset * viewDirection;
-        offset = offset - spacing;
+        plane.point = Point3(0.0f, 0.0f, 0.0f) + depths[k] * viewDirection;
         Point3 points[6];
-        if (box == nullptr)
+        if (boxes == nullptr)
         {
             // As the slicing always did: every plane, even one that only touches the frame.
             const int n = IntersectEdges(plane, frame, mergeTolerance, points);
             SortPoints(points, n, viewDirection);
             AppendPolygon(points, n, vertices, indices, counts);
             continue;
+        }
+        const ClipBox cut = CutToBounds(boxes[k * boxStride], bounds);
+        const bool inside = !cut.IsEmpty();
+        if (inside && (!haveBoxFrame || cut != lastCut))
+        {
+            boxFrame = CreateBoxFrame(cut);
+            lastCut = cut;
+            haveBoxFrame = true;
         }
         // The part inside the box, made the same way whether the outside parts are kept or
         // not, so that a rasterizer interpolates the same triangles in both.
@@ -372,10 +379,25 @@ float SliceHalfDepth(const CubeFrame& frame, const Vector3& viewDirection)
     return halfDepth;
 }
 
+void SliceDepths(const CubeFrame& frame, const Vector3& viewDirection, int numberOfPlanes,
+                 float* depths)
+{
+    const float halfDepth = SliceHalfDepth(frame, viewDirection);
+    const float depth = 2.0f * halfDepth;
+    const float spacing = depth / static_cast<float>(numberOfPlanes + 1);
+    // Stepped by subtraction, as the slicing always placed its planes.
+    float offset = halfDepth - spacing;
+    for (int k = 0; k < numberOfPlanes; ++k)
+    {
+        depths[k] = offset;
+        offset = offset - spacing;
+    }
+}
+
 SliceCounts BuildSlices(const CubeFrame& frame, const Vector3& viewDirection, int numberOfPlanes,
                         SliceVertex* vertices, uint16_t* indices)
 {
-    return Slice(frame, viewDirection, numberOfPlanes, nullptr, OutsideParts::Drop, vertices,
+    return Slice(frame, viewDirection, numberOfPlanes, nullptr, 0, OutsideParts::Drop, vertices,
                  indices);
 }
 
@@ -383,5 +405,12 @@ SliceCounts BuildClippedSlices(const CubeFrame& frame, const Vector3& viewDirect
                                int numberOfPlanes, const ClipBox& box, OutsideParts outside,
                                SliceVertex* vertices, uint16_t* indices)
 {
-    return Slice(frame, viewDirection, numberOfPlanes, &box, outside, vertices, indices);
+    return Slice(frame, viewDirection, numberOfPlanes, &box, 0, outside, vertices, indices);
+}
+
+SliceCounts BuildClippedSlices(const CubeFrame& frame, const Vector3& viewDirection,
+                               int numberOfPlanes, const ClipBox* planeBoxes, OutsideParts outside,
+                               SliceVertex* vertices, uint16_t* indices)
+{
+    return Slice(frame, viewDirection, numberOfPlanes, planeBoxes, 1, outside, vertices, indices);
 }

@@ -89,6 +89,12 @@ int Intersect(const Plane& plane, const CubeFrame& frame, Point3* points);
 // the unit viewDirection: the slices must span [-halfDepth, +halfDepth] to cover the cube.
 float SliceHalfDepth(const CubeFrame& frame, const Vector3& viewDirection);
 
+// The depths along the unit viewDirection of the numberOfPlanes (1..MAX_PLANES) planes that
+// BuildSlices cuts, back to front, exactly as the slicing computes them (depths must have room
+// for numberOfPlanes values).
+void SliceDepths(const CubeFrame& frame, const Vector3& viewDirection, int numberOfPlanes,
+                 float* depths);
+
 struct SliceCounts
 {
     int vertexCount = 0;
@@ -122,4 +128,11 @@ enum class OutsideParts
 // MAX_CLIPPED_SLICE_INDICES indices (for MAX_PLANES planes); allocates nothing.
 SliceCounts BuildClippedSlices(const CubeFrame& frame, const Vector3& viewDirection,
                                int numberOfPlanes, const ClipBox& box, OutsideParts outside,
+                               SliceVertex* vertices, uint16_t* indices);
+
+// The same with a box of its own for each plane: planeBoxes[k] for the k-th plane, back to front
+// (numberOfPlanes boxes; empty ones keep nothing of their plane, or with OutsideParts::Keep
+// all of it).
+SliceCounts BuildClippedSlices(const CubeFrame& frame, const Vector3& viewDirection,
+                               int numberOfPlanes, const ClipBox* planeBoxes, OutsideParts outside,
                                SliceVertex* vertices, uint16_t* indices);

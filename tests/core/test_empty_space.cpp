@@ -1,5 +1,6 @@
-// Empty-space skipping without GL: brick value ranges against a plain reference, the box of the
-// bricks a transfer function shows, and its mapping into the cube through the texel layout.
+// Empty-space skipping without GL: brick value ranges against a plain reference, the bricks and
+// the box that a transfer function shows, their mapping into the cube through the texel layout,
+// and each plane's box of the bricks it meets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -340,4 +341,116 @@ TEST(VisibleBox, MapsIntoTheCubeThroughTheTexelLayout)
     EXPECT_TRUE(SampleBoxToCube(empty, MakeTexelLayout(8, 8, 8)).IsEmpty());
     const SampleBox some = {{0, 0, 0}, {1, 1, 1}};
     EXPECT_TRUE(SampleBoxToCube(some, TexelLayout()).IsEmpty()) << "no texture, no box";
+}
+
+TEST(VisibleBricks, AreRunsAlongXWhoseUnionIsTheVisibleBox)
+{
+    Volume v = Zeros(64, 48, 80);
+    // Two bright samples in neighbouring bricks along x (16..31 and 32..47, both away from the
+    // bricks' first and last samples), one in another row of bricks.
+    Set(v, 20, 20, 20, 200);
+    Set(v, 40, 20, 20, 200);
+    Set(v, 40, 40, 70, 200);
+    const Embedded e = Embed(v);
+    BrickGrid grid;
+    ASSERT_TRUE(grid.Build(e.First(), e.RowStride(), e.SliceStride(), 64, 48, 80));
+    const std::vector<float> opacity = OpacityFrom(1);
+    const std::vector<SampleBox> boxes = VisibleBrickBoxes(grid, opacity.data(), 1);
+    ASSERT_EQ(boxes.size(), 2u);
+    const SampleBox run = {{16, 16, 16}, {48, 32, 32}};
+    // The last brick along y and z: one sample beyond the data set's faces.
+    const SampleBox corner = {{32, 32, 64}, {48, 49, 81}};
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_EQ(boxes[0].lower[a], run.lower[a]) << a;
+        EXPECT_EQ(boxes[0].upper[a], run.upper[a]) << a;
+        EXPECT_EQ(boxes[1].lower[a], corner.lower[a]) << a;
+        EXPECT_EQ(boxes[1].upper[a], corner.upper[a]) << a;
+    }
+    const SampleBox all = VisibleSampleBox(grid, opacity.data(), 1);
+    const SampleBox expected = {{16, 16, 16}, {48, 49, 81}};
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_EQ(all.lower[a], expected.lower[a]) << a;
+        EXPECT_EQ(all.upper[a], expected.upper[a]) << a;
+    }
+    // Nothing shows: no boxes; value 0 shows: the one infinite box.
+    EXPECT_TRUE(VisibleBrickBoxes(grid, OpacityFrom(201).data(), 1).empty());
+    const std::vector<SampleBox> infinite = VisibleBrickBoxes(grid, OpacityFrom(0).data(), 1);
+    ASSERT_EQ(infinite.size(), 1u);
+    EXPECT_EQ(infinite[0].upper[1], std::numeric_limits<float>::infinity());
+}
+
+// Each plane's box holds every box the plane meets, and nothing beyond the boxes it meets or
+// comes within rounding of.
+TEST(PlaneBoxes, HoldExactlyTheBoxesEachPlaneMeets)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> small(0.02f, 0.4f);
+    for (int trial = 0; trial < 30; ++trial)
+    {
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        std::vector<ClipBox> boxes;
+        for (int b = 0; b < 25; ++b)
+        {
+            const Point3 corner(unit(random), unit(random), unit(random));
+            boxes.push_back(
+                ClipBox{corner, Point3(corner.x + small(random), corner.y + small(random),
+                                       corner.z + small(random))});
+        }
+        const Vector3 d = trial == 0 ? Vector3(0, 0, 1)
+                                     : Normalize(Vector3(unit(random), unit(random), unit(random)));
+        const int planes = 1 + trial * 17;
+        std::vector<float> depths(planes);
+        SliceDepths(testutil::UnitFrame(), d, planes, depths.data());
+        std::vector<ClipBox> planeBoxes(planes);
+        PlaneBoxes(boxes, d, depths.data(), planes, planeBoxes.data());
+        for (int k = 0; k < planes; ++k)
+        {
+            ClipBox met = {Point3(9, 9, 9), Point3(-9, -9, -9)};
+            ClipBox nearlyMet = met;
+            for (const ClipBox& b : boxes)
+            {
+                // The box's corners' depths.
+                float lo = 1e9f, hi = -1e9f;
+                for (int c = 0; c < 8; ++c)
+                {
+                    const Point3 p(c & 1 ? b.upper.x : b.lower.x, c & 2 ? b.upper.y : b.lower.y,
+                                   c & 4 ? b.upper.z : b.lower.z);
+                    lo = std::min(lo, Dot(p, d));
+                    hi = std::max(hi, Dot(p, d));
+                }
+                auto add = [&b](ClipBox& to)
+                {
+                    to.lower =
+                        Point3(std::min(to.lower.x, b.lower.x), std::min(to.lower.y, b.lower.y),
+                               std::min(to.lower.z, b.lower.z));
+                    to.upper =
+                        Point3(std::max(to.upper.x, b.upper.x), std::max(to.upper.y, b.upper.y),
+                               std::max(to.upper.z, b.upper.z));
+                };
+                if (depths[k] >= lo && depths[k] <= hi)
+                    add(met);
+                if (depths[k] >= lo - 1e-4f && depths[k] <= hi + 1e-4f)
+                    add(nearlyMet);
+            }
+            const ClipBox& got = planeBoxes[k];
+            if (met.IsEmpty() && nearlyMet.IsEmpty())
+            {
+                EXPECT_TRUE(got.IsEmpty()) << "plane " << k;
+                continue;
+            }
+            ASSERT_FALSE(got.IsEmpty()) << "plane " << k;
+            if (!met.IsEmpty())
+            {
+                EXPECT_LE(got.lower.x, met.lower.x) << "plane " << k;
+                EXPECT_GE(got.upper.y, met.upper.y) << "plane " << k;
+                EXPECT_LE(got.lower.z, met.lower.z) << "plane " << k;
+                EXPECT_GE(got.upper.x, met.upper.x) << "plane " << k;
+            }
+            EXPECT_GE(got.lower.x, nearlyMet.lower.x) << "plane " << k;
+            EXPECT_LE(got.upper.z, nearlyMet.upper.z) << "plane " << k;
+        }
+    }
 }

@@ -275,10 +275,25 @@ struct ClippedSlices
         : vertices(MAX_CLIPPED_SLICE_VERTICES + GUARD),
           indices(MAX_CLIPPED_SLICE_INDICES + GUARD)
     {
-        std::memset(vertices.data(), 0xAB, vertices.size() * sizeof(SliceVertex));
-        std::memset(indices.data(), 0xAB, indices.size() * sizeof(uint16_t));
+        Clear();
         counts = BuildClippedSlices(UnitFrame(), Normalize(direction), planes, box, outside,
                                     vertices.data(), indices.data());
+    }
+    // With a box per plane.
+    ClippedSlices(const Vector3& direction, const std::vector<ClipBox>& planeBoxes,
+                  OutsideParts outside)
+        : vertices(MAX_CLIPPED_SLICE_VERTICES + GUARD),
+          indices(MAX_CLIPPED_SLICE_INDICES + GUARD)
+    {
+        Clear();
+        counts = BuildClippedSlices(UnitFrame(), Normalize(direction),
+                                    static_cast<int>(planeBoxes.size()), planeBoxes.data(), outside,
+                                    vertices.data(), indices.data());
+    }
+    void Clear()
+    {
+        std::memset(vertices.data(), 0xAB, vertices.size() * sizeof(SliceVertex));
+        std::memset(indices.data(), 0xAB, indices.size() * sizeof(uint16_t));
     }
     Point3 Position(int i) const
     {
@@ -350,7 +365,7 @@ std::vector<double> AreaPerPlane(const ClippedSlices& s, const std::vector<float
 
 // The cut slices keep the planes of the whole slicing: the same depths, the part inside the box
 // with exactly the area of the whole slice cut to the box, and with the outside parts kept the
-// whole slice's area, the inner parts unchanged.
+// whole slice's area, the inner parts unchanged. One box for all planes, or a box per plane.
 TEST(ClippedSlices, KeepThePlaneDepthsAndCutEachSliceToTheBox)
 {
     std::vector<Vector3> directions = {Vector3(1, 0, 0), Vector3(0, 0, -1), Vector3(1, 1, 0),
@@ -359,7 +374,7 @@ TEST(ClippedSlices, KeepThePlaneDepthsAndCutEachSliceToTheBox)
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     for (int i = 0; i < 10; ++i)
         directions.push_back(Vector3(unit(random), unit(random), unit(random)));
-    const ClipBox boxes[] = {
+    const std::vector<ClipBox> boxes = {
         {Point3(-0.5f, -0.5f, -0.5f), Point3(0.5f, 0.5f, 0.5f)},
         // Touching the cube's faces on some axes, as a head reaching the bottom does.
         {Point3(-0.625f, -1, -0.875f), Point3(0.625f, 1, 0.875f)},
@@ -367,15 +382,22 @@ TEST(ClippedSlices, KeepThePlaneDepthsAndCutEachSliceToTheBox)
         {Point3(0.1f, -0.9f, -0.3f), Point3(0.15f, 0.2f, 0.9f)},  // thin
         {Point3(0.5f, 0.5f, 0.5f), Point3(3, 3, 3)},              // reaching beyond the cube
     };
-    for (const Vector3& raw : directions)
-        for (const ClipBox& box : boxes)
+    const ClipBox empty = {Point3(1, 1, 1), Point3(-1, -1, -1)};
+    // -1: a box per plane, taken from the list in turn, every third plane's empty.
+    for (int layout = -1; layout < static_cast<int>(boxes.size()); ++layout)
+        for (const Vector3& raw : directions)
             for (const int planes : {1, 7, 64})
             {
+                std::vector<ClipBox> planeBoxes(planes);
+                for (int k = 0; k < planes; ++k)
+                    planeBoxes[k] = layout >= 0  ? boxes[layout]
+                                    : k % 3 == 2 ? empty
+                                                 : boxes[k % boxes.size()];
                 SCOPED_TRACE(testing::Message()
-                             << "direction " << raw.x << " " << raw.y << " " << raw.z
-                             << ", box from " << box.lower.x << " " << box.lower.y << " "
-                             << box.lower.z << " to " << box.upper.x << " " << box.upper.y << " "
-                             << box.upper.z << ", " << planes << " planes");
+                             << "direction " << raw.x << " " << raw.y << " " << raw.z << ", "
+                             << (layout < 0 ? std::string("a box per plane")
+                                            : "box " + std::to_string(layout))
+                             << ", " << planes << " planes");
                 const Vector3 d = Normalize(raw);
                 const Slices whole(d, planes);
                 // The whole slicing's polygons, one per plane, in order.
@@ -394,28 +416,51 @@ TEST(ClippedSlices, KeepThePlaneDepthsAndCutEachSliceToTheBox)
                     polygons.back().push_back(whole.Position(tri[2]));
                 }
                 ASSERT_EQ(static_cast<int>(polygons.size()), planes);
+                // The depths are those SliceDepths gives.
+                std::vector<float> sliceDepths(planes);
+                SliceDepths(UnitFrame(), d, planes, sliceDepths.data());
+                for (int k = 0; k < planes; ++k)
+                    ASSERT_NEAR(sliceDepths[k], depths[k], 1e-6f) << "plane " << k;
 
-                const ClippedSlices inner(d, planes, box, OutsideParts::Drop);
-                const ClippedSlices all(d, planes, box, OutsideParts::Keep);
+                const ClippedSlices inner =
+                    layout >= 0 ? ClippedSlices(d, planes, boxes[layout], OutsideParts::Drop)
+                                : ClippedSlices(d, planeBoxes, OutsideParts::Drop);
+                const ClippedSlices all =
+                    layout >= 0 ? ClippedSlices(d, planes, boxes[layout], OutsideParts::Keep)
+                                : ClippedSlices(d, planeBoxes, OutsideParts::Keep);
                 ASSERT_TRUE(inner.GuardUntouched());
                 ASSERT_TRUE(all.GuardUntouched());
                 const std::vector<double> innerArea = AreaPerPlane(inner, depths, d);
                 const std::vector<double> allArea = AreaPerPlane(all, depths, d);
+                for (int t = 0; t < inner.counts.triangleCount; ++t)
+                {
+                    const Point3 p = inner.Position(inner.indices[3 * t]);
+                    size_t k = 0;
+                    for (size_t j = 1; j < depths.size(); ++j)
+                        if (std::fabs(Dot(p, d) - depths[j]) < std::fabs(Dot(p, d) - depths[k]))
+                            k = j;
+                    const ClipBox& box = planeBoxes[k];
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        const Point3 v = inner.Position(inner.indices[3 * t + c]);
+                        ASSERT_GE(v.x, std::max(box.lower.x, -1.0f) - 1e-6f);
+                        ASSERT_LE(v.x, std::min(box.upper.x, 1.0f) + 1e-6f);
+                        ASSERT_GE(v.y, std::max(box.lower.y, -1.0f) - 1e-6f);
+                        ASSERT_LE(v.y, std::min(box.upper.y, 1.0f) + 1e-6f);
+                        ASSERT_GE(v.z, std::max(box.lower.z, -1.0f) - 1e-6f);
+                        ASSERT_LE(v.z, std::min(box.upper.z, 1.0f) + 1e-6f);
+                    }
+                }
                 for (int i = 0; i < inner.counts.vertexCount; ++i)
                 {
                     const Point3 p = inner.Position(i);
-                    ASSERT_GE(p.x, std::max(box.lower.x, -1.0f) - 1e-6f);
-                    ASSERT_LE(p.x, std::min(box.upper.x, 1.0f) + 1e-6f);
-                    ASSERT_GE(p.y, std::max(box.lower.y, -1.0f) - 1e-6f);
-                    ASSERT_LE(p.y, std::min(box.upper.y, 1.0f) + 1e-6f);
-                    ASSERT_GE(p.z, std::max(box.lower.z, -1.0f) - 1e-6f);
-                    ASSERT_LE(p.z, std::min(box.upper.z, 1.0f) + 1e-6f);
                     ASSERT_EQ(inner.vertices[i].texCoord[0], (p.x + 1) / 2);
                     ASSERT_EQ(inner.vertices[i].texCoord[2], (p.z + 1) / 2);
                 }
                 for (size_t k = 0; k < polygons.size(); ++k)
                 {
                     std::vector<Point3> cut = polygons[k];
+                    const ClipBox& box = planeBoxes[k];
                     const float lower[3] = {box.lower.x, box.lower.y, box.lower.z};
                     const float upper[3] = {box.upper.x, box.upper.y, box.upper.z};
                     for (int axis = 0; axis < 3 && !cut.empty(); ++axis)
