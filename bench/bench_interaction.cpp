@@ -205,13 +205,14 @@ void BM_InteractiveFrame(benchmark::State& state, const DataSet* set)
 
 // VTK's GPU ray caster on the same data, through bench/vtk_peer.py; its mean frame time in ms,
 // or a negative value when the peer could not run (the reason is printed).
-double VtkFrameMs(const DataSet& set, std::string* about)
+double VtkFrameMs(const DataSet& set, bool shade, std::string* about)
 {
     const std::string command = "/usr/bin/python3 " + std::string(HALCOSA_SOURCE_DIR) +
                                 "/bench/vtk_peer.py --raw '" + set.raw + "' --size " +
                                 std::to_string(set.width) + " " + std::to_string(set.height) + " " +
                                 std::to_string(set.depth) + " --plot '" + set.plotFile +
-                                "' --width 640 --height 480 --samples 512 --frames 6 2>&1";
+                                "' --width 640 --height 480 --samples 512 --frames 6 --shade " +
+                                (shade ? "on" : "off") + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)
     {
@@ -269,19 +270,23 @@ void ClosingNote(bool runPeer)
                         meanPlanes[set.label + " interactive"]);
     }
     const DataSet& head = dataSets.front();
-    const double ours = Figure(head.label + " with");
-    if (!runPeer || ours <= 0.0)
+    const double with = Figure(head.label + " with"), without = Figure(head.label + " without");
+    if (!runPeer || with <= 0.0 || without <= 0.0)
         return;
-    std::string about;
-    const double vtk = VtkFrameMs(head, &about);
-    if (vtk <= 0.0)
+    std::string about, aboutUnlit;
+    const double lit = VtkFrameMs(head, true, &about);
+    const double unlit = VtkFrameMs(head, false, &aboutUnlit);
+    if (lit <= 0.0 || unlit <= 0.0)
     {
-        std::printf("  VTK peer: no figure (%s)\n", about.c_str());
+        std::printf("  VTK peer: no figure (%s)\n", (lit <= 0.0 ? about : aboutUnlit).c_str());
         return;
     }
-    std::printf("  VTK peer (%s) on %s: %.1f ms a frame; ours %.1f ms: ratio ours / VTK %.2f "
-                "(before these changes about 0.26-0.45)\n",
-                about.c_str(), head.label.c_str(), vtk, ours, ours / vtk);
+    std::printf("  VTK peer (%s) on %s, 512 samples a ray:\n"
+                "    lit as ours (gradients taken in its shader) %.1f ms a frame, unlit %.1f ms\n"
+                "    ours with skipping %.1f ms: ratio ours / VTK %.2f lit, %.2f unlit\n"
+                "    ours without skipping %.1f ms: ratio ours / VTK %.2f lit, %.2f unlit\n",
+                about.c_str(), head.label.c_str(), lit, unlit, with, with / lit, with / unlit,
+                without, without / lit, without / unlit);
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ def main():
                         help="samples along a ray through the volume's middle")
     parser.add_argument("--frames", type=int, default=10)
     parser.add_argument("--png", help="also write the last frame to this PNG file")
+    parser.add_argument("--shade", choices=("on", "off"), default="on",
+                        help="light the samples as the program does (VTK then takes the gradients "
+                             "in the shader), or show the transfer function's colours unlit")
     args = parser.parse_args()
     w, h, d = args.size
 
@@ -88,10 +91,13 @@ def main():
     prop.SetScalarOpacityUnitDistance(1.0)
     prop.SetInterpolationTypeToLinear()
     # One diffuse light and an ambient of 0.1, as the program's shader.
-    prop.ShadeOn()
-    prop.SetAmbient(0.1)
-    prop.SetDiffuse(0.9)
-    prop.SetSpecular(0.0)
+    if args.shade == "on":
+        prop.ShadeOn()
+        prop.SetAmbient(0.1)
+        prop.SetDiffuse(0.9)
+        prop.SetSpecular(0.0)
+    else:
+        prop.ShadeOff()
 
     mapper = vtkOpenGLGPUVolumeRayCastMapper()
     mapper.SetInputConnection(reader.GetOutputPort())
@@ -150,6 +156,7 @@ def main():
                  if line.startswith("OpenGL renderer string")]
     print("vtk_gl_renderer %s" % (renderers[0] if renderers else "unknown"))
     print("vtk_sample_distance %g" % mapper.GetSampleDistance())
+    print("vtk_shade %s" % args.shade)
     print("vtk_frame_ms %.3f" % (1000.0 * mean))
     print("vtk_median_ms %.3f" % (1000.0 * times[len(times) // 2]))
 
