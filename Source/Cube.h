@@ -29,9 +29,9 @@ public:
     // context with the OpenGL 2.0 entry points loaded.
     void Init();
 
-    // Rebuilds the slices for the current direction, plane count, level of detail and clip box
-    // and uploads them. Before Init only the slices are computed (there is nothing to upload
-    // into).
+    // Rebuilds the slices for the current direction, plane count, detail planes, clip box and
+    // bricks and uploads them. Before Init only the slices are computed (there is nothing to
+    // upload into).
     void UpdatePlanes();
 
     // n <= 0 gives 1 plane, n > MAX_PLANES gives MAX_PLANES; then rebuilds.
