@@ -181,6 +181,8 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_CHECKBOX(ID_USE_TEXTURE, MainWindow::OnUseTexture)
     EVT_CHECKBOX(ID_DETACH_CAMERA, MainWindow::OnDetachCamera)
     EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
+    EVT_CHECKBOX(ID_OPACITY_CORRECTION, MainWindow::OnOpacityCorrection)
+    EVT_CHECKBOX(ID_FAST_INTERACTION, MainWindow::OnFastInteraction)
     EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
     EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
     EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
@@ -321,6 +323,14 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
               0, 0, 0);
     grid->Add(NewCheckBox(this, ID_REAL_TIME, "Real-Time", true,
                           "Disable to only render the volume data set when something changes."),
+              0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_OPACITY_CORRECTION, "Opacity Correction", false,
+                          "Keep the look of the volume the same at any number of planes: the "
+                          "opacities are made for 256 planes and adjusted to the planes drawn."),
+              0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_FAST_INTERACTION, "Fast Interaction", true,
+                          "Draw fewer planes while you turn, zoom or edit the transfer function, "
+                          "and the full picture as soon as you stop."),
               0, 0, 0);
     grid->Add(0, 0);
     grid->Add(0, 0);
@@ -499,6 +509,16 @@ void MainWindow::OnRealTime(wxCommandEvent& event)
     realTime = event.IsChecked();
     renderer->SetOnlyOnChange(!realTime);
     transferFunctionWidget->SetDeferUpdates(!realTime);
+}
+
+void MainWindow::OnOpacityCorrection(wxCommandEvent& event)
+{
+    renderer->SetOpacityCorrection(event.IsChecked());
+}
+
+void MainWindow::OnFastInteraction(wxCommandEvent& event)
+{
+    renderer->SetFastInteraction(event.IsChecked());
 }
 
 void MainWindow::ShowLightDirection()

@@ -35,7 +35,9 @@ enum
     ID_LIGHT_COLOR = 6012,
     ID_SET_LIGHT = 6013,
     ID_RESET_LIGHT = 6014,
-    ID_RESOLUTION = 6015
+    ID_RESOLUTION = 6015,
+    ID_OPACITY_CORRECTION = 6016,
+    ID_FAST_INTERACTION = 6017
 };
 
 class VolumeRenderingApp : public wxApp
@@ -153,6 +155,8 @@ private:
     void OnUseTexture(wxCommandEvent& event);
     void OnDetachCamera(wxCommandEvent& event);
     void OnRealTime(wxCommandEvent& event);
+    void OnOpacityCorrection(wxCommandEvent& event);
+    void OnFastInteraction(wxCommandEvent& event);
     void OnSetLight(wxCommandEvent& event);
     void OnResetLight(wxCommandEvent& event);
     void OnLoadDataSet(wxCommandEvent& event);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <GL/glew.h>
 
@@ -250,6 +251,13 @@ bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
     const GLsizei sizeX = static_cast<GLsizei>(layout.sizeX);
     const GLsizei sizeY = static_cast<GLsizei>(layout.sizeY);
     const GLsizei sizeZ = static_cast<GLsizei>(layout.sizeZ);
+    // The ranges of the values the shader will filter, over the whole texture; without memory
+    // for them every brick counts as visible: the same picture, only slower.
+    BrickGrid newBricks;
+    if (!newBricks.Build(texels, 4, 4 * size_t(layout.sizeX),
+                         4 * size_t(layout.sizeX) * layout.sizeY, layout.sizeX, layout.sizeY,
+                         layout.sizeZ))
+        newBricks.Clear();
     // Errors left over from elsewhere must not be taken for a failed upload.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
     {
@@ -285,6 +293,8 @@ bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
         glDeleteTextures(1, &textureName);
     textureName = texture;
     box = dataBox;
+    bricks = std::move(newBricks);
+    ++uploadCount;
     std::memcpy(histogram, counts, sizeof histogram);
     return true;
 }

@@ -350,6 +350,8 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
 
 TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     const struct
     {
         float frameTime;
@@ -477,7 +479,8 @@ TEST_F(RendererScene, ResizedCanvasDrawsTheCubeAtTheSameHeight)
 
 TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
 {
-    const float dt = 0.05f;
+    // Under the 1/30 s cap: the frame time scales the step as it stands.
+    const float dt = 0.03f;
     const struct
     {
         int key;
@@ -519,7 +522,8 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
 
     // Zooming in stops at the minimum distance 1 from the target.
     renderer->SetFrameTime(1.0f);
-    SendKey('Z');
+    for (int press = 0; press < 10; ++press)
+        SendKey('Z');
     const Point3 eye = renderer->GetCamera().GetPosition();
     EXPECT_NEAR(Length(Vector3(eye.x, eye.y, eye.z)), 1.0f, 1e-5f);
 }
@@ -551,7 +555,7 @@ TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
 
 TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
 {
-    const float dt = 0.04f;
+    const float dt = 0.025f;
     const struct
     {
         int rotation;
@@ -591,7 +595,7 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
 
     SendMouse(wxEVT_LEFT_DOWN, 100, 200, true);
     EXPECT_TRUE(renderer->IsLeftButtonDown());
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_FALSE(renderer->NeedsRedraw()) << "a press moves nothing (no quick frames to start)";
     EXPECT_FALSE(renderer->IsViewChanged()) << "a press alone does not turn";
     DrawFull();
 
@@ -619,6 +623,13 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
     // Dragging right and down lifted the eye and turned it: a negative yaw, a negative pitch.
     SendMouse(wxEVT_LEFT_UP, 90, 150, false);
     EXPECT_FALSE(renderer->IsLeftButtonDown());
+    EXPECT_FALSE(renderer->NeedsRedraw()) << "the last step drew what the drag left";
+    // With fast interaction off, press and release start and end the quick frames.
+    renderer->SetFastInteraction(false);
+    SendMouse(wxEVT_LEFT_DOWN, 90, 150, true);
+    EXPECT_TRUE(renderer->NeedsRedraw());
+    DrawFull();
+    SendMouse(wxEVT_LEFT_UP, 90, 150, false);
     EXPECT_TRUE(renderer->NeedsRedraw());
     DrawFull();
 
@@ -633,6 +644,8 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
 
 TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     renderer->SetOnlyOnChange(true);
     renderer->SetFrameTime(0.125f);
     DrawFull();
@@ -658,6 +671,8 @@ TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames
 
 TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     renderer->SetOnlyOnChange(true);
     renderer->SetFrameTime(0.016666666f);
     DrawFull();
@@ -689,6 +704,8 @@ TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
 
 TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhenOn)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     renderer->SetOnlyOnChange(true);
     renderer->SetDrawOutline(false);
     renderer->SetFrameTime(0.25f);
@@ -724,6 +741,8 @@ TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhe
 
 TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     renderer->SetFrameTime(0.1f);
     renderer->SetOnlyOnChange(true);
     DrawFull();

@@ -148,6 +148,12 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
          "Detach/Attach slicing planes to the viewing direction of the camera."},
         {ID_REAL_TIME, "Real-Time", true,
          "Disable to only render the volume data set when something changes."},
+        {ID_OPACITY_CORRECTION, "Opacity Correction", false,
+         "Keep the look of the volume the same at any number of planes: the opacities are made "
+         "for 256 planes and adjusted to the planes drawn."},
+        {ID_FAST_INTERACTION, "Fast Interaction", true,
+         "Draw fewer planes while you turn, zoom or edit the transfer function, and the full "
+         "picture as soon as you stop."},
     };
     for (const auto& c : checks)
     {
@@ -273,6 +279,8 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
     EXPECT_TRUE(renderer->IsDrawPlanes());
     EXPECT_FALSE(renderer->IsUseTexture());
     EXPECT_TRUE(renderer->IsPlanesFollowCamera());
+    EXPECT_FALSE(renderer->IsOpacityCorrection());
+    EXPECT_TRUE(renderer->IsFastInteraction());
     EXPECT_FALSE(renderer->IsOnlyOnChange());
     EXPECT_TRUE(window->IsRealTime());
     EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 1);
@@ -290,6 +298,7 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
         {ID_DRAW_OUTLINE, [this] { return renderer->IsDrawOutline(); }},
         {ID_DRAW_PLANES, [this] { return renderer->IsDrawPlanes(); }},
         {ID_USE_TEXTURE, [this] { return renderer->IsUseTexture(); }},
+        {ID_OPACITY_CORRECTION, [this] { return renderer->IsOpacityCorrection(); }},
     };
     for (const auto& row : rows)
         for (bool checked : {true, false, true, false})
@@ -299,6 +308,15 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
             EXPECT_EQ(row.state(), checked) << row.id;
             EXPECT_TRUE(renderer->NeedsRedraw()) << row.id;
         }
+
+    // "Fast Interaction" changes how input is drawn, not the picture: no redraw of its own.
+    for (bool checked : {false, true})
+    {
+        renderer->Draw();
+        SetCheck(ID_FAST_INTERACTION, checked);
+        EXPECT_EQ(renderer->IsFastInteraction(), checked);
+        EXPECT_FALSE(renderer->NeedsRedraw());
+    }
 
     // "Detach Camera" toggles, whatever the box says.
     renderer->Draw();

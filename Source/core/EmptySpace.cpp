@@ -1,0 +1,277 @@
+// Empty-space skipping: brick value ranges, the visible bricks and their box, cube coordinates
+// and the boxes of the slicing planes.
+#include "EmptySpace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace
+{
+
+// Bricks of BRICK_SIZE along an axis of n samples.
+uint32_t BrickCount(uint32_t n)
+{
+    return (n + BRICK_SIZE - 1) / BRICK_SIZE;
+}
+
+// The bricks along an axis whose margin holds sample s: its own, the one before when s is the
+// first of its brick, the one after when s is the last. Writes 1 or 2 brick indices.
+int BricksHolding(uint32_t s, uint32_t count, uint32_t bricks[2])
+{
+    const uint32_t own = s / BRICK_SIZE;
+    int n = 0;
+    bricks[n++] = own;
+    if (s % BRICK_SIZE == 0 && own > 0)
+        bricks[n++] = own - 1;
+    else if (s % BRICK_SIZE == BRICK_SIZE - 1 && own + 1 < count)
+        bricks[n++] = own + 1;
+    return n;
+}
+
+// The range of each brick's part of a row of width samples (sample x at row[Stride * x]),
+// taking in the samples just before and after it along the row. The plain loops over a
+// constant stride are vectorised by the compiler.
+template <size_t Stride>
+void RowRanges(const uint8_t* row, uint32_t width, uint32_t bricks, uint8_t* rowLow,
+               uint8_t* rowHigh)
+{
+    for (uint32_t i = 0; i < bricks; ++i)
+    {
+        const uint32_t begin = i * BRICK_SIZE;
+        const uint32_t end = std::min(begin + BRICK_SIZE, width);
+        const uint32_t first = begin > 0 ? begin - 1 : begin;
+        const uint32_t last = end < width ? end + 1 : end;
+        uint8_t lo = 255, hi = 0;
+        for (uint32_t x = first; x < last; ++x)
+        {
+            const uint8_t v = row[Stride * x];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        rowLow[i] = lo;
+        rowHigh[i] = hi;
+    }
+}
+
+float Infinity()
+{
+    return std::numeric_limits<float>::infinity();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// BrickGrid
+// ---------------------------------------------------------------------------
+
+void BrickGrid::Clear()
+{
+    width = height = depth = 0;
+    bricks[0] = bricks[1] = bricks[2] = 0;
+    minimum.clear();
+    maximum.clear();
+}
+
+bool BrickGrid::BuildFromTexels(const uint8_t* texels, const TexelLayout& layout)
+{
+    const uint64_t origin = layout.TexelOffset(0, 0, 0);
+    return Build(texels + origin, 4, size_t(layout.TexelOffset(0, 1, 0) - origin),
+                 size_t(layout.TexelOffset(0, 0, 1) - origin), layout.width, layout.height,
+                 layout.depth);
+}
+
+bool BrickGrid::Build(const uint8_t* first, size_t sampleStride, size_t rowStride,
+                      size_t sliceStride, uint32_t dataWidth, uint32_t dataHeight,
+                      uint32_t dataDepth)
+{
+    Clear();
+    if (sampleStride != 1 && sampleStride != 4)
+        return false;
+    if (dataWidth == 0 || dataHeight == 0 || dataDepth == 0)
+        return true;
+    const uint32_t counts[3] = {BrickCount(dataWidth), BrickCount(dataHeight),
+                                BrickCount(dataDepth)};
+    const size_t total = size_t(counts[0]) * counts[1] * counts[2];
+    std::vector<uint8_t> low, high, rowLow, rowHigh;
+    try
+    {
+        low.assign(total, 255);
+        high.assign(total, 0);
+        rowLow.resize(counts[0]);
+        rowHigh.resize(counts[0]);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    for (uint32_t z = 0; z < dataDepth; ++z)
+    {
+        uint32_t zBricks[2];
+        const int zn = BricksHolding(z, counts[2], zBricks);
+        for (uint32_t y = 0; y < dataHeight; ++y)
+        {
+            const uint8_t* row = first + rowStride * y + sliceStride * z;
+            if (sampleStride == 4)
+                RowRanges<4>(row, dataWidth, counts[0], rowLow.data(), rowHigh.data());
+            else
+                RowRanges<1>(row, dataWidth, counts[0], rowLow.data(), rowHigh.data());
+            uint32_t yBricks[2];
+            const int yn = BricksHolding(y, counts[1], yBricks);
+            for (int a = 0; a < zn; ++a)
+                for (int b = 0; b < yn; ++b)
+                {
+                    const size_t base =
+                        size_t(counts[0]) * (yBricks[b] + size_t(counts[1]) * zBricks[a]);
+                    for (uint32_t i = 0; i < counts[0]; ++i)
+                    {
+                        low[base + i] = std::min(low[base + i], rowLow[i]);
+                        high[base + i] = std::max(high[base + i], rowHigh[i]);
+                    }
+                }
+        }
+    }
+    // The margins of the bricks at the faces of the data set reach into the zeros around it.
+    for (uint32_t k = 0; k < counts[2]; ++k)
+        for (uint32_t j = 0; j < counts[1]; ++j)
+            for (uint32_t i = 0; i < counts[0]; ++i)
+                if (i == 0 || j == 0 || k == 0 || i + 1 == counts[0] || j + 1 == counts[1] ||
+                    k + 1 == counts[2])
+                    low[i + size_t(counts[0]) * (j + size_t(counts[1]) * k)] = 0;
+
+    width = dataWidth;
+    height = dataHeight;
+    depth = dataDepth;
+    bricks[0] = counts[0];
+    bricks[1] = counts[1];
+    bricks[2] = counts[2];
+    minimum.swap(low);
+    maximum.swap(high);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The visible box
+// ---------------------------------------------------------------------------
+
+std::vector<SampleBox> VisibleBrickBoxes(const BrickGrid& grid, const float* opacity, int stride)
+{
+    // shown[v] counts the values below v with an opacity other than 0 (NaN counts).
+    int shown[257];
+    shown[0] = 0;
+    for (int v = 0; v < 256; ++v)
+    {
+        const float a = opacity[v * stride];
+        shown[v + 1] = shown[v] + (a > 0.0f || a != a);
+    }
+    if (grid.IsEmpty() || shown[1] > 0)
+        return {SampleBox{{-Infinity(), -Infinity(), -Infinity()},
+                          {Infinity(), Infinity(), Infinity()}}};
+
+    const uint32_t size[3] = {grid.Width(), grid.Height(), grid.Depth()};
+    const uint32_t count[3] = {grid.BricksX(), grid.BricksY(), grid.BricksZ()};
+    // Sample coordinates of brick faces along an axis, one sample beyond the data set's faces:
+    // filtering there still mixes the face's samples into the zeros around.
+    auto lowerFace = [](uint32_t brick)
+    { return brick == 0 ? -1.0f : static_cast<float>(brick * BRICK_SIZE); };
+    auto upperFace = [&](int axis, uint32_t brick)
+    {
+        return brick + 1 == count[axis] ? static_cast<float>(size[axis]) + 1.0f
+                                        : static_cast<float>((brick + 1) * BRICK_SIZE);
+    };
+    std::vector<SampleBox> boxes;
+    for (uint32_t k = 0; k < count[2]; ++k)
+        for (uint32_t j = 0; j < count[1]; ++j)
+            for (uint32_t i = 0; i < count[0];)
+            {
+                auto visible = [&](uint32_t b)
+                { return shown[grid.Maximum(b, j, k) + 1] != shown[grid.Minimum(b, j, k)]; };
+                if (!visible(i))
+                {
+                    ++i;
+                    continue;
+                }
+                uint32_t end = i + 1;
+                while (end < count[0] && visible(end))
+                    ++end;
+                boxes.push_back(
+                    SampleBox{{lowerFace(i), lowerFace(j), lowerFace(k)},
+                              {upperFace(0, end - 1), upperFace(1, j), upperFace(2, k)}});
+                i = end;
+            }
+    return boxes;
+}
+
+SampleBox VisibleSampleBox(const BrickGrid& grid, const float* opacity, int stride)
+{
+    SampleBox box = {{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}};
+    bool first = true;
+    for (const SampleBox& b : VisibleBrickBoxes(grid, opacity, stride))
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            box.lower[a] = first ? b.lower[a] : std::min(box.lower[a], b.lower[a]);
+            box.upper[a] = first ? b.upper[a] : std::max(box.upper[a], b.upper[a]);
+        }
+        first = false;
+    }
+    return box;
+}
+
+void PlaneBoxes(const std::vector<ClipBox>& boxes, const Vector3& direction, const float* depths,
+                int count, ClipBox* planeBoxes)
+{
+    const ClipBox empty = {Point3(Infinity(), Infinity(), Infinity()),
+                           Point3(-Infinity(), -Infinity(), -Infinity())};
+    for (int k = 0; k < count; ++k)
+        planeBoxes[k] = empty;
+    for (const ClipBox& box : boxes)
+    {
+        if (box.IsEmpty())
+            continue;
+        // The box's extent along the direction, widened a little: a plane that touches the box
+        // within rounding counts as meeting it (a larger plane box is always safe).
+        const Point3 centre((box.lower.x + box.upper.x) / 2, (box.lower.y + box.upper.y) / 2,
+                            (box.lower.z + box.upper.z) / 2);
+        const float reach = std::fabs(direction.x) * (box.upper.x - box.lower.x) / 2 +
+                            std::fabs(direction.y) * (box.upper.y - box.lower.y) / 2 +
+                            std::fabs(direction.z) * (box.upper.z - box.lower.z) / 2;
+        const float middle = Dot(centre, direction);
+        const float slack = 1e-5f * (1.0f + std::fabs(middle) + reach);
+        const float nearest = middle - reach - slack, farthest = middle + reach + slack;
+        // Depths fall from the first plane to the last.
+        const float* begin =
+            std::lower_bound(depths, depths + count, farthest,
+                             [](float depth, float value) { return depth > value; });
+        for (const float* d = begin; d != depths + count && *d >= nearest; ++d)
+        {
+            ClipBox& p = planeBoxes[d - depths];
+            p.lower = Point3(std::min(p.lower.x, box.lower.x), std::min(p.lower.y, box.lower.y),
+                             std::min(p.lower.z, box.lower.z));
+            p.upper = Point3(std::max(p.upper.x, box.upper.x), std::max(p.upper.y, box.upper.y),
+                             std::max(p.upper.z, box.upper.z));
+        }
+    }
+}
+
+ClipBox SampleBoxToCube(const SampleBox& box, const VolumeBox& place, uint32_t width,
+                        uint32_t height, uint32_t depth)
+{
+    if (box.IsEmpty() || width == 0 || height == 0 || depth == 0)
+        return ClipBox{Point3(1.0f, 1.0f, 1.0f), Point3(-1.0f, -1.0f, -1.0f)};
+    const float size[3] = {static_cast<float>(width), static_cast<float>(height),
+                           static_cast<float>(depth)};
+    float lower[3], upper[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        // As BoxTextureMatrix inverted: texel coordinate s of n lies at min + (max - min) s / n.
+        // Infinite bounds stay infinite (the extent is positive and finite) and are cut to the
+        // cube.
+        const float extent = place.max[a] - place.min[a];
+        lower[a] = Clamp(place.min[a] + extent * (box.lower[a] / size[a]), -1.0f, 1.0f);
+        upper[a] = Clamp(place.min[a] + extent * (box.upper[a] / size[a]), -1.0f, 1.0f);
+    }
+    return ClipBox{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
+}
