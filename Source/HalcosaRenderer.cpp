@@ -519,7 +519,7 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 
 void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
-    const float step = InputTimeStep(frameTime);
+    const float step = InputTimeStep();
     switch (event.GetKeyCode())
     {
         case 'A': camera.Yaw(-5.0f * step); break;
@@ -544,7 +544,7 @@ void HalcosaRenderer::OnMouseWheel(wxMouseEvent& event)
         return;
     const float steps =
         static_cast<float>(event.GetWheelRotation()) / static_cast<float>(event.GetWheelDelta());
-    camera.Zoom(InputTimeStep(frameTime) * steps * 25.0f);
+    camera.Zoom(InputTimeStep() * steps * 25.0f);
     NoteInput();
     settleTime = 0.5f;
     needsRedraw = true;
@@ -575,7 +575,7 @@ void HalcosaRenderer::OnMouseMove(wxMouseEvent& event)
         return;
     const int x = event.GetX();
     const int y = event.GetY();
-    const float step = InputTimeStep(frameTime);
+    const float step = InputTimeStep();
     camera.Pitch(static_cast<float>(lastY - y) * step * 0.5f);
     camera.Yaw(static_cast<float>(lastX - x) * step * 0.5f);
     lastX = x;

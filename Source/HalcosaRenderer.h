@@ -63,8 +63,9 @@ public:
     void Draw();
     // Pins the canvas to w x h and rebuilds viewport and projection.
     void Resize(int w, int h);
-    // Seconds; the time step of camera input, of which one event takes at most 1/30 s (see
-    // InputTimeStep).
+    // Seconds the last frame took; it paces the quick frames after a move in on-demand mode
+    // without fast interaction. Input steps do not depend on it: one event moves the view by
+    // a thirtieth of a second's worth at any frame rate (see InputTimeStep).
     void SetFrameTime(float seconds);
     // The clear colour's alpha is always 0. Stored; used by the next frame.
     void SetBackgroundColor(const Color& color);

@@ -1,5 +1,5 @@
-// Interaction at full quality: one input event moves the view by at most a thirtieth of a
-// second's worth whatever the frame rate, a real drag draws frames of fewer planes and the
+// Interaction at full quality: one input event moves the view by a thirtieth of a second's
+// worth whatever the frame rate, a real drag draws frames of fewer planes and the
 // full-quality frame follows when it stops (real-time and on-demand), transfer-function edits
 // count as input, and with "Fast Interaction" off the frames are today's.
 #include <gtest/gtest.h>
@@ -133,24 +133,22 @@ protected:
     }
 };
 
-// At 5, 10 and 30 frames a second one event moves the view by the same amount, a thirtieth of a
-// second's worth; faster frames move it by their own, smaller time step. Before the cap, one
-// press of D at 5 frames a second turned the view by 1 radian (57 degrees).
-TEST_F(SteadyInput, OneEventMovesTheViewByAtMostAThirtiethOfASecondsWorth)
+// At every frame rate one event moves the view by the same amount, a thirtieth of a second's
+// worth: at 5 frames a second as at 60. Scaled by the frame time, one press of D at 5 frames a
+// second turned the view by 1 radian (57 degrees).
+TEST_F(SteadyInput, OneEventMovesTheViewByAThirtiethOfASecondsWorthAtAnyFrameRate)
 {
     const struct
     {
         const char* name;
         float frameTime;
-        double step;  // the time step an event is scaled by
     } rates[] = {
-        {"5 frames a second", 0.2f, 1.0 / 30.0},
-        {"6 frames a second", 1.0f / 6.0f, 1.0 / 30.0},
-        {"10 frames a second", 0.1f, 1.0 / 30.0},
-        {"30 frames a second", 1.0f / 30.0f, 1.0 / 30.0},
-        {"60 frames a second", 1.0f / 60.0f, 1.0 / 60.0},
-        {"a frame of 2 seconds", 2.0f, 1.0 / 30.0},
+        {"5 frames a second", 0.2f},          {"6 frames a second", 1.0f / 6.0f},
+        {"10 frames a second", 0.1f},         {"30 frames a second", 1.0f / 30.0f},
+        {"60 frames a second", 1.0f / 60.0f}, {"a frame of 2 seconds", 2.0f},
+        {"no frame time yet", 0.0f},
     };
+    const double step = 1.0 / 30.0;
     std::vector<double> keyTurns, wheelZooms, dragTurns;
     for (const auto& rate : rates)
     {
@@ -160,13 +158,13 @@ TEST_F(SteadyInput, OneEventMovesTheViewByAtMostAThirtiethOfASecondsWorth)
         Camera before = renderer->GetCamera();
         Key('D');
         const double keyTurn = AzimuthChange(before, renderer->GetCamera());
-        EXPECT_NEAR(keyTurn, 5.0 * rate.step, 1e-5) << "one press of D";
+        EXPECT_NEAR(keyTurn, 5.0 * step, 1e-5) << "one press of D";
 
         // A wheel notch away from the volume, so the zoom never reaches the minimum distance.
         before = renderer->GetCamera();
         Mouse(wxEVT_MOUSEWHEEL, 10, 10, false, -120);
         const double zoom = Distance(renderer->GetCamera()) - Distance(before);
-        EXPECT_NEAR(zoom, 25.0 * rate.step, 1e-4) << "one wheel notch";
+        EXPECT_NEAR(zoom, 25.0 * step, 1e-4) << "one wheel notch";
 
         // A 20-pixel drag to the left turns the eye to the right.
         Mouse(wxEVT_LEFT_DOWN, 300, 200, true);
@@ -174,22 +172,16 @@ TEST_F(SteadyInput, OneEventMovesTheViewByAtMostAThirtiethOfASecondsWorth)
         Mouse(wxEVT_MOTION, 280, 200, true);
         Mouse(wxEVT_LEFT_UP, 280, 200, false);
         const double dragTurn = AzimuthChange(before, renderer->GetCamera());
-        EXPECT_NEAR(dragTurn, 20 * 0.5 * rate.step, 1e-5) << "a 20-pixel drag";
+        EXPECT_NEAR(dragTurn, 20 * 0.5 * step, 1e-5) << "a 20-pixel drag";
 
         keyTurns.push_back(keyTurn);
         wheelZooms.push_back(zoom);
         dragTurns.push_back(dragTurn);
     }
-    // The same step per event at 5 and at 30 frames a second; nothing ever beyond it.
-    EXPECT_NEAR(keyTurns[0], keyTurns[3], 1e-6);
-    EXPECT_NEAR(wheelZooms[0], wheelZooms[3], 1e-5);
-    EXPECT_NEAR(dragTurns[0], dragTurns[3], 1e-6);
-    for (size_t i = 0; i < keyTurns.size(); ++i)
-    {
-        EXPECT_LE(keyTurns[i], keyTurns[0] + 1e-6) << rates[i].name;
-        EXPECT_LE(wheelZooms[i], wheelZooms[0] + 1e-5) << rates[i].name;
-        EXPECT_LE(dragTurns[i], dragTurns[0] + 1e-6) << rates[i].name;
-    }
+    // The same step per event at 5 and at 60 frames a second.
+    EXPECT_NEAR(keyTurns[0], keyTurns[4], 1e-6);
+    EXPECT_NEAR(wheelZooms[0], wheelZooms[4], 1e-5);
+    EXPECT_NEAR(dragTurns[0], dragTurns[4], 1e-6);
     EXPECT_LT(keyTurns[0] * 180.0 / M_PI, 10.0) << "degrees for one press at 5 frames a second";
 }
 
@@ -370,8 +362,8 @@ TEST_F(FastInteraction, OffKeepsTheFramesAsTheyWere)
 }
 
 // Real key presses in the running program: with 512 textured planes each frame is slow, yet
-// no press turns the view by more than a thirtieth of a second's worth.
-TEST_F(FastInteraction, RealKeyPressesTurnByAtMostTheCapWhateverTheFrameRate)
+// every press turns the view by a thirtieth of a second's worth.
+TEST_F(FastInteraction, RealKeyPressesTurnByTheFixedStepWhateverTheFrameRate)
 {
     renderer->SetFrameBudget(DetailControl::DEFAULT_BUDGET);
     const wxPoint origin = renderer->GetScreenPosition();
@@ -386,7 +378,6 @@ TEST_F(FastInteraction, RealKeyPressesTurnByAtMostTheCapWhateverTheFrameRate)
         harness::xinput::Key("d");
         RunLoop(press % 2 == 0 ? 100 : 400);
         const double turn = AzimuthChange(before, renderer->GetCamera());
-        EXPECT_GT(turn, 0.0) << "press " << press;
-        EXPECT_LE(turn, 5.0 / 30.0 + 1e-5) << "press " << press;
+        EXPECT_NEAR(turn, 5.0 / 30.0, 1e-5) << "press " << press;
     }
 }

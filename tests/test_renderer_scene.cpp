@@ -479,8 +479,8 @@ TEST_F(RendererScene, ResizedCanvasDrawsTheCubeAtTheSameHeight)
 
 TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
 {
-    // Under the 1/30 s cap: the frame time scales the step as it stands.
-    const float dt = 0.03f;
+    // One event is a thirtieth of a second's worth, whatever the frame time.
+    const float dt = MAX_INPUT_TIME_STEP;
     const struct
     {
         int key;
@@ -495,13 +495,12 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
         {'X', [](Camera& c, float t) { c.Zoom(-25.0f * t); }, false},
     };
     Camera reference = ReferenceCamera();
-    renderer->SetFrameTime(dt);
     for (const auto& row : rows)
     {
         const std::string what = std::string("key ") + static_cast<char>(row.key);
         DrawFull();
         EXPECT_FALSE(renderer->IsViewChanged());
-        renderer->SetFrameTime(dt);
+        renderer->SetFrameTime(0.01f);
         const Camera before = renderer->GetCamera();
         SendKey(row.key);
         row.call(reference, dt);
@@ -555,14 +554,14 @@ TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
 
 TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
 {
-    const float dt = 0.025f;
+    const float dt = MAX_INPUT_TIME_STEP;
     const struct
     {
         int rotation;
         int delta;
     } rows[] = {{120, 120}, {-120, 120}, {240, 120}, {-360, 120}, {60, 120}, {1, 3}};
     Camera reference = ReferenceCamera();
-    renderer->SetFrameTime(dt);
+    renderer->SetFrameTime(0.025f);
     DrawFull();
     const Vector3 planes = renderer->GetCube().GetViewDirection();
     for (const auto& row : rows)
@@ -588,8 +587,8 @@ TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
 
 TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
 {
-    const float dt = 0.02f;
-    renderer->SetFrameTime(dt);
+    const float dt = MAX_INPUT_TIME_STEP;
+    renderer->SetFrameTime(0.02f);
     DrawFull();
     Camera reference = ReferenceCamera();
 
@@ -845,8 +844,8 @@ TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
 
 TEST_F(RendererScene, RealMouseDragAndKeyThroughTheXServer)
 {
-    const float dt = 0.02f;
-    renderer->SetFrameTime(dt);
+    const float dt = MAX_INPUT_TIME_STEP;
+    renderer->SetFrameTime(0.02f);
     frame->Raise();
     harness::Pump(100);
     DrawFull();

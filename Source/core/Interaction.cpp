@@ -1,16 +1,8 @@
-// Interaction arithmetic: capped input time steps and the plane count of interactive frames.
+// Interaction arithmetic: the plane count of interactive frames.
 #include "Interaction.h"
 
 #include <algorithm>
 #include <cmath>
-
-float InputTimeStep(float frameTime)
-{
-    // Written so that NaN fails the first test.
-    if (!(frameTime > 0.0f))
-        return 0.0f;
-    return std::min(frameTime, MAX_INPUT_TIME_STEP);
-}
 
 void DetailControl::SetBudget(double seconds)
 {

@@ -2,13 +2,17 @@
 // frames drawn while the user moves the view or edits the transfer function.
 #pragma once
 
-// Longest time step that one key, wheel or drag event is scaled by, in seconds.
+// The time step that one key, wheel or drag event is scaled by, in seconds.
 constexpr float MAX_INPUT_TIME_STEP = 1.0f / 30.0f;
 
-// The time step of one input event for a frame time in seconds: min(frameTime, 1/30 s), so that
-// one event never moves the view by more than a thirtieth of a second's worth however slow
-// the frames are. A negative or NaN frame time gives 0 (no movement).
-float InputTimeStep(float frameTime);
+// The time step of one input event: always MAX_INPUT_TIME_STEP, whatever the frame time. One
+// event never moves the view by more than a thirtieth of a second's worth, and it moves it by
+// the same amount at 5 and at 60 frames a second; min(frameTime, 1/30 s) would give fast
+// frames smaller steps per event than slow ones.
+constexpr float InputTimeStep()
+{
+    return MAX_INPUT_TIME_STEP;
+}
 
 // Chooses how many planes an interactive frame gets, from the measured times of the frames
 // drawn before, and tells whether the user is still interacting. Times are seconds on any

@@ -1,4 +1,4 @@
-// Interaction arithmetic: the capped time step of input events and the level-of-detail control
+// Interaction arithmetic: the fixed time step of input events and the level-of-detail control
 // (when interaction ends, and how many planes an interactive frame gets from measured times).
 #include <gtest/gtest.h>
 
@@ -7,29 +7,11 @@
 
 #include "Interaction.h"
 
-TEST(InputTimeStep, IsTheFrameTimeCappedAtAThirtiethOfASecond)
+TEST(InputTimeStep, IsAThirtiethOfASecondWhateverTheFrameRate)
 {
-    const float inf = std::numeric_limits<float>::infinity();
-    const struct
-    {
-        const char* name;
-        float frameTime;
-        float step;
-    } rows[] = {
-        {"60 frames a second", 1.0f / 60.0f, 1.0f / 60.0f},
-        {"just under the cap", 0.033f, 0.033f},
-        {"30 frames a second", 1.0f / 30.0f, 1.0f / 30.0f},
-        {"10 frames a second", 0.1f, 1.0f / 30.0f},
-        {"5 frames a second", 0.2f, 1.0f / 30.0f},
-        {"a frame of two seconds", 2.0f, 1.0f / 30.0f},
-        {"infinite", inf, 1.0f / 30.0f},
-        {"no time yet", 0.0f, 0.0f},
-        {"negative", -0.5f, 0.0f},
-        {"NaN", std::numeric_limits<float>::quiet_NaN(), 0.0f},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(InputTimeStep(row.frameTime), row.step) << row.name;
-    EXPECT_EQ(MAX_INPUT_TIME_STEP, 1.0f / 30.0f);
+    // A compile-time constant: no frame time can enter it.
+    static_assert(InputTimeStep() == 1.0f / 30.0f, "one event is a thirtieth of a second's worth");
+    EXPECT_EQ(InputTimeStep(), MAX_INPUT_TIME_STEP);
 }
 
 TEST(DetailControl, InteractionLastsTheRefineDelayAfterTheLastInput)
