@@ -3,6 +3,7 @@
 // box follows the transfer function and leaves out what it hides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -297,5 +298,82 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfTheSampleHead)
             Key(key);
         }
         ExpectSamePicture(key == 0 ? "start-up view" : std::string("after ") + char(key));
+    }
+}
+
+// Data sets that are not 8-bit and not of equal spacing: the bricks hold the mapped values that
+// the texture holds, and their boxes lie where the data set's box puts the data in the cube.
+// The CT sample (int16 in Hounsfield units, 1 x 1 x 1.5 mm) with its transfer function, and a
+// flat MetaImage blob of int16 values with spacing 1 x 2 x 3.
+TEST_F(EmptySpaceSkipping, ChangesNoPixelOfMappedDataSetsWithUnequalSpacing)
+{
+    const int w = 96, h = 64, d = 40;
+    const std::string samples = HeadLikeSamples(w, h, d);
+    std::string shorts(samples.size() * 2, '\0');
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        // Little-endian int16: 10 x the 8-bit value - 1000, so the range maps back onto 0..255.
+        const int16_t v = static_cast<int16_t>(10 * static_cast<uint8_t>(samples[i]) - 1000);
+        shorts[2 * i] = static_cast<char>(v & 0xff);
+        shorts[2 * i + 1] = static_cast<char>((v >> 8) & 0xff);
+    }
+    // Pin the range to -1000 .. 1550 so that the mapping is exact: 0 and 255 both occur.
+    shorts[0] = static_cast<char>(-1000 & 0xff);
+    shorts[1] = static_cast<char>((-1000 >> 8) & 0xff);
+    shorts[2] = static_cast<char>(1550 & 0xff);
+    shorts[3] = static_cast<char>((1550 >> 8) & 0xff);
+    harness::WriteFile(dir + "blob.raw", shorts);
+    harness::WriteFile(dir + "blob.mhd",
+                       "ObjectType = Image\nNDims = 3\nDimSize = " + std::to_string(w) + " " +
+                           std::to_string(h) + " " + std::to_string(d) +
+                           "\nElementSpacing = 1 2 3\nElementType = MET_SHORT\n"
+                           "BinaryData = True\nBinaryDataByteOrderMSB = False\n"
+                           "ElementDataFile = blob.raw\n");
+    harness::WriteFile(dir + "blob.plot", HIDE_AIR);
+
+    const std::string samplesDir = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/";
+    const struct
+    {
+        const char* name;
+        std::string folder, file, plot;
+    } rows[] = {
+        {"the CT sample", samplesDir, "ct_head.nii.gz", samplesDir + "ct_head.plot"},
+        {"an int16 MetaImage of spacing 1 x 2 x 3", dir, "blob.mhd", dir + "blob.plot"},
+    };
+    renderer->SetFastInteraction(false);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        VolumeInfo info;
+        ASSERT_TRUE(renderer->LoadDataSet(row.file, row.folder, &info));
+        EXPECT_TRUE(info.mapped);
+        const VolumeBox& place = renderer->GetVolumeTexture().Box();
+        EXPECT_LT(std::min({place.max[0] - place.min[0], place.max[1] - place.min[1],
+                            place.max[2] - place.min[2]}),
+                  1.95f)
+            << "the data set does not fill the cube";
+        panel->GetPlot()->LoadPlot(row.plot.c_str());
+        const ClipBox box = renderer->GetVisibleBox();
+        EXPECT_LT(Volume(box), Volume(WholeCube())) << "the air is left out";
+        // Within the data set's box, give or take the one sample beyond its faces.
+        const float lower[3] = {box.lower.x, box.lower.y, box.lower.z};
+        const float upper[3] = {box.upper.x, box.upper.y, box.upper.z};
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_GE(lower[a], place.min[a] - 0.1f) << "axis " << a;
+            EXPECT_LE(upper[a], place.max[a] + 0.1f) << "axis " << a;
+        }
+        for (const auto& view : Views())
+        {
+            for (int key : view.second)
+                Key(key);
+            for (const int planes : {64, 333})
+            {
+                renderer->SetNumberOfPlanes(planes);
+                const int skipped = ExpectSamePicture(std::string(view.first) + ", " +
+                                                      std::to_string(planes) + " planes");
+                EXPECT_GT(skipped, 0) << view.first << ", " << planes << " planes";
+            }
+        }
     }
 }
