@@ -91,6 +91,9 @@ HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
     SetCurrent(*context);
     InitGL();
     Resize(width, height);
+    // Asked once: a driver without the buffer now will not have it later.
+    highPrecisionAvailable = frameTarget.Resize(width, height);
+    SetHighPrecision(highPrecision);
 
     cube.Init();
     camera.SetMinDistance(1.0f);
@@ -223,12 +226,12 @@ void HalcosaRenderer::DrawFrame(bool interactive)
         OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, planes));
 
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    const bool sixteenBits = frameTarget.Resize(width, height);
-    if (sixteenBits)
+    const bool offscreen = highPrecision && frameTarget.Resize(width, height);
+    if (offscreen)
         frameTarget.Bind();
     BeginFrame();
     DrawFullContent();
-    if (sixteenBits)
+    if (offscreen)
         frameTarget.CopyToWindow();
     // The swap waits for the drawing to finish, so the time covers the whole frame.
     SwapBuffers();
@@ -398,6 +401,15 @@ void HalcosaRenderer::SetEmptySpaceSkipping(bool value)
         emptySpaceSkipping = value;
         ApplyClip();
     }
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetHighPrecision(bool value)
+{
+    highPrecision = value && highPrecisionAvailable;
+    // The buffer is a frame's worth of 8 bytes a pixel: not kept while unused.
+    if (!highPrecision)
+        frameTarget.Release();
     needsRedraw = true;
 }
 

@@ -85,6 +85,10 @@ public:
     // Slices are cut to the bricks that the transfer function shows (textured frames only); the
     // picture stays the same. On by default; for comparisons and benchmarks.
     void SetEmptySpaceSkipping(bool value);
+    // Frames are blended in the offscreen high-precision buffer (see FrameTarget) and copied to
+    // the window, rather than straight into the window's 8 bits per channel. Ignored (stays
+    // off) where the driver has no such buffer. On by default where it has.
+    void SetHighPrecision(bool value);
     // Time an interactive frame aims at, in seconds (see DetailControl::SetBudget).
     void SetFrameBudget(double seconds);
     void SetDrawFaces(bool value);
@@ -146,9 +150,13 @@ public:
     int GetCanvasWidth() const { return width; }
     int GetCanvasHeight() const { return height; }
     wxGLContext* GetContext() const { return context.get(); }
-    // Full frames are blended at 16 bits per channel (see FrameTarget); false where the driver
-    // cannot, and frames go to the window directly.
-    bool IsBlendingInSixteenBits() const { return frameTarget.IsReady(); }
+    bool IsHighPrecision() const { return highPrecision; }
+    // Whether the driver gave the offscreen buffer when the canvas was made.
+    bool IsHighPrecisionAvailable() const { return highPrecisionAvailable; }
+    // The offscreen buffer's colour format while frames are blended there (GL_RGBA16F, or
+    // GL_RGBA16 where the driver has no float buffers), else 0: frames go to the window
+    // directly.
+    GLenum GetBlendingFormat() const { return highPrecision ? frameTarget.GetFormat() : 0; }
     // Frames cleared and swapped since construction, and of those the quick ones and the
     // interactive ones.
     unsigned GetSwapCount() const { return swapCount; }
@@ -195,6 +203,8 @@ private:
     bool opacityCorrection = false;
     bool fastInteraction = true;
     bool emptySpaceSkipping = true;
+    bool highPrecision = true;
+    bool highPrecisionAvailable = false;
     bool refinePending = false;
     DetailControl detail;
     // The texture's upload that visibleBricks and visibleBox were made for.

@@ -183,6 +183,7 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
     EVT_CHECKBOX(ID_OPACITY_CORRECTION, MainWindow::OnOpacityCorrection)
     EVT_CHECKBOX(ID_FAST_INTERACTION, MainWindow::OnFastInteraction)
+    EVT_CHECKBOX(ID_HIGH_PRECISION, MainWindow::OnHighPrecision)
     EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
     EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
     EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
@@ -332,6 +333,15 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
                           "Draw fewer planes while you turn, zoom or edit the transfer function, "
                           "and the full picture as soon as you stop."),
               0, 0, 0);
+    // Where the driver has no offscreen buffer, the box stays unticked and cannot be ticked.
+    wxCheckBox* highPrecision =
+        NewCheckBox(this, ID_HIGH_PRECISION, "High Precision", renderer->IsHighPrecision(),
+                    "Blend the planes in a more precise picture before showing it, so that many "
+                    "faint planes add up without bands or darkening. Untick to blend straight "
+                    "into the window, which is a little faster.");
+    highPrecision->Enable(renderer->IsHighPrecisionAvailable());
+    grid->Add(highPrecision, 0, 0, 0);
+    grid->Add(0, 0);
     grid->Add(0, 0);
     grid->Add(0, 0);
     backgroundColorBox =
@@ -519,6 +529,11 @@ void MainWindow::OnOpacityCorrection(wxCommandEvent& event)
 void MainWindow::OnFastInteraction(wxCommandEvent& event)
 {
     renderer->SetFastInteraction(event.IsChecked());
+}
+
+void MainWindow::OnHighPrecision(wxCommandEvent& event)
+{
+    renderer->SetHighPrecision(event.IsChecked());
 }
 
 void MainWindow::ShowLightDirection()

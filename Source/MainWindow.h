@@ -37,7 +37,8 @@ enum
     ID_RESET_LIGHT = 6014,
     ID_RESOLUTION = 6015,
     ID_OPACITY_CORRECTION = 6016,
-    ID_FAST_INTERACTION = 6017
+    ID_FAST_INTERACTION = 6017,
+    ID_HIGH_PRECISION = 6018
 };
 
 class VolumeRenderingApp : public wxApp
@@ -157,6 +158,7 @@ private:
     void OnRealTime(wxCommandEvent& event);
     void OnOpacityCorrection(wxCommandEvent& event);
     void OnFastInteraction(wxCommandEvent& event);
+    void OnHighPrecision(wxCommandEvent& event);
     void OnSetLight(wxCommandEvent& event);
     void OnResetLight(wxCommandEvent& event);
     void OnLoadDataSet(wxCommandEvent& event);

@@ -198,6 +198,8 @@ TEST_F(OpacityCorrection, TextureHoldsTheOpacitiesCorrectedForThePlanesDrawn)
 // 256 planes the correction changes nothing.
 TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
 {
+    ASSERT_TRUE(renderer->IsHighPrecisionAvailable());
+    renderer->SetHighPrecision(true);
     renderer->SetOpacityCorrection(false);
     const Difference uncorrected = Compare(Picture(64), Picture(512));
     const harness::Pixels reference = Picture(256);
@@ -214,7 +216,7 @@ TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
     RecordProperty("uncorrected_mean_grey_levels", std::to_string(uncorrected.mean));
 
     ASSERT_GT(corrected.pixels, 20000) << "the ball fills a good part of the picture";
-    EXPECT_TRUE(renderer->IsBlendingInSixteenBits())
+    EXPECT_EQ(renderer->GetBlendingFormat(), GLenum(GL_RGBA16F))
         << "in the window's 8 bits, 512 faint planes come out darker and banded";
     // Measured here: a mean of 1.5 grey levels, 15% of the pixels more than 3 apart, against
     // a mean of 31 without the correction.
@@ -226,4 +228,34 @@ TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
         at64.SavePng(std::string(HALCOSA_BINARY_DIR) + "/opacity_64.png");
         at512.SavePng(std::string(HALCOSA_BINARY_DIR) + "/opacity_512.png");
     }
+}
+
+// "High Precision" off blends straight into the window's 8 bits per channel: there the faint
+// planes of 512 lose what rounds away, and the corrected picture drifts from the 64-plane one
+// it matches when blended in the float buffer. Both ways the switch reaches the pixels, and
+// switching back gives the float picture again exactly.
+TEST_F(OpacityCorrection, HighPrecisionSwitchesBetweenTheFloatBufferAndTheWindow)
+{
+    ASSERT_TRUE(renderer->IsHighPrecisionAvailable());
+    renderer->SetOpacityCorrection(true);
+    renderer->SetHighPrecision(true);
+    EXPECT_EQ(renderer->GetBlendingFormat(), GLenum(GL_RGBA16F));
+    const harness::Pixels at64 = Picture(64);
+    const harness::Pixels precise512 = Picture(512);
+
+    renderer->SetHighPrecision(false);
+    EXPECT_FALSE(renderer->IsHighPrecision());
+    EXPECT_EQ(renderer->GetBlendingFormat(), GLenum(0));
+    EXPECT_TRUE(renderer->NeedsRedraw());
+    const harness::Pixels window512 = Picture(512);
+    const Difference precise = Compare(at64, precise512);
+    const Difference window = Compare(at64, window512);
+    std::cout << "64 against 512 planes, corrected, float buffer: " << Describe(precise) << "\n"
+              << "64 against 512 planes, corrected, window's 8 bits: " << Describe(window)
+              << std::endl;
+    EXPECT_GT(Compare(precise512, window512).largest, 3) << "the 8-bit picture is another one";
+    EXPECT_GT(window.mean, 2.0 * precise.mean) << Describe(window);
+
+    renderer->SetHighPrecision(true);
+    EXPECT_EQ(Compare(Picture(512), precise512).largest, 0);
 }

@@ -154,6 +154,11 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         {ID_FAST_INTERACTION, "Fast Interaction", true,
          "Draw fewer planes while you turn, zoom or edit the transfer function, and the full "
          "picture as soon as you stop."},
+        // The driver here (llvmpipe) has the float buffer: the box is enabled.
+        {ID_HIGH_PRECISION, "High Precision", true,
+         "Blend the planes in a more precise picture before showing it, so that many faint "
+         "planes add up without bands or darkening. Untick to blend straight into the window, "
+         "which is a little faster."},
     };
     for (const auto& c : checks)
     {
@@ -163,6 +168,7 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         EXPECT_EQ(box->GetValue(), c.checked) << c.label;
         EXPECT_EQ(box->GetToolTipText(), c.tooltip) << c.label;
         EXPECT_EQ(box->GetName(), "check") << c.label;
+        EXPECT_TRUE(box->IsEnabled()) << c.label;
     }
 
     const struct
@@ -281,6 +287,8 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
     EXPECT_TRUE(renderer->IsPlanesFollowCamera());
     EXPECT_FALSE(renderer->IsOpacityCorrection());
     EXPECT_TRUE(renderer->IsFastInteraction());
+    EXPECT_TRUE(renderer->IsHighPrecisionAvailable());
+    EXPECT_TRUE(renderer->IsHighPrecision());
     EXPECT_FALSE(renderer->IsOnlyOnChange());
     EXPECT_TRUE(window->IsRealTime());
     EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 1);
@@ -299,6 +307,7 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
         {ID_DRAW_PLANES, [this] { return renderer->IsDrawPlanes(); }},
         {ID_USE_TEXTURE, [this] { return renderer->IsUseTexture(); }},
         {ID_OPACITY_CORRECTION, [this] { return renderer->IsOpacityCorrection(); }},
+        {ID_HIGH_PRECISION, [this] { return renderer->IsHighPrecision(); }},
     };
     for (const auto& row : rows)
         for (bool checked : {true, false, true, false})
