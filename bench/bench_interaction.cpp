@@ -1,8 +1,9 @@
 // Frames at full quality and while interacting, 640 x 480 at 512 planes: the sample head with its
 // ".plot" and an MRI-like volume whose noisy air is hidden, each with empty-space skipping
-// against without; the interactive frame at a 512-plane setting; and, as the peer, VTK's GPU ray
-// caster on the same head at 512 samples a ray (bench/vtk_peer.py). One run ends with a closing
-// note of the figures, their ratios and their targets.
+// against without; the head blended in the window's 8 bits against the float buffer; the
+// interactive frame at a 512-plane setting; the brick ranges of a 512^3 load; and, as the peer,
+// VTK's GPU ray caster on the same head at 512 samples a ray (bench/vtk_peer.py). One run ends
+// with a closing note of the figures, their ratios and their targets.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,8 +16,10 @@
 #include <benchmark/benchmark.h>
 #include <wx/frame.h>
 
+#include "EmptySpace.h"
 #include "HalcosaRenderer.h"
 #include "Harness.h"
+#include "TexelBlock.h"
 #include "TransferFunctionPlot.h"
 
 namespace
@@ -154,6 +157,96 @@ void BM_FullFrame(benchmark::State& state, const DataSet* set)
     state.counters["ratio"] = Median(with) / Median(without);
 }
 
+// Full-quality frames at 512 planes (with skipping) blended straight into the window's 8 bits
+// and in the offscreen float buffer ("High Precision"), in turns; the medians of each.
+void BM_HighPrecision(benchmark::State& state, const DataSet* set)
+{
+    if (!Use(*set))
+    {
+        state.SkipWithError("the data set cannot be loaded");
+        return;
+    }
+    if (!renderer->IsHighPrecisionAvailable())
+    {
+        state.SkipWithError("the driver has no offscreen buffer");
+        return;
+    }
+    renderer->SetFastInteraction(false);
+    renderer->SetEmptySpaceSkipping(true);
+    renderer->SetNumberOfPlanes(PLANES);
+    std::vector<double> window, offscreen;
+    for (const bool precise : {false, true})
+    {
+        renderer->SetHighPrecision(precise);
+        FrameMs();
+    }
+    for (auto _ : state)
+    {
+        renderer->SetHighPrecision(false);
+        window.push_back(FrameMs());
+        renderer->SetHighPrecision(true);
+        offscreen.push_back(FrameMs());
+    }
+    meanMs[set->label + " 8-bit"] = Median(window);
+    meanMs[set->label + " float"] = Median(offscreen);
+    state.counters["window_ms"] = Median(window);
+    state.counters["float_ms"] = Median(offscreen);
+    state.counters["ratio"] = Median(offscreen) / Median(window);
+}
+
+// The brick ranges of a 512^3 data set from its texel block, as every load computes them,
+// against the floor of one plain pass over the same sample bytes.
+void BM_BrickGrid512(benchmark::State& state)
+{
+    const uint32_t n = 512;
+    const TexelLayout layout = MakeTightLayout(n, n, n);
+    TexelBlock block;
+    if (!block.Allocate(layout.BlockBytes()))
+    {
+        state.SkipWithError("no memory for a 512^3 texel block");
+        return;
+    }
+    // A ball of varied values in zeros, with a faint noise everywhere: most bricks hold a range.
+    uint8_t* texels = block.Data();
+    uint32_t noise = 7;
+    for (uint32_t z = 0; z < n; ++z)
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                const int dx = int(x) - 256, dy = int(y) - 256, dz = int(z) - 256;
+                const bool inside = dx * dx + dy * dy + dz * dz < 200 * 200;
+                texels[layout.TexelOffset(x, y, z)] =
+                    static_cast<uint8_t>(inside ? 100 + (noise >> 27) : (noise >> 29));
+            }
+    std::vector<double> build, floor;
+    BrickGrid grid;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        if (!grid.BuildFromTexels(texels, layout))
+        {
+            state.SkipWithError("the grid could not be built");
+            return;
+        }
+        build.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        start = std::chrono::steady_clock::now();
+        uint32_t sum = 0;
+        for (uint64_t i = 0; i < layout.BlockBytes(); i += 4)
+            sum += texels[i];
+        benchmark::DoNotOptimize(sum);
+        floor.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    meanMs["brick grid 512"] = Median(build);
+    meanMs["brick grid 512 floor"] = Median(floor);
+    state.counters["build_ms"] = Median(build);
+    state.counters["floor_ms"] = Median(floor);
+}
+
 // Interactive frames at a 512-plane setting while the view is dragged a pixel at a time: the
 // plane count that the measured frame times give within the frame budget.
 void BM_InteractiveFrame(benchmark::State& state, const DataSet* set)
@@ -269,6 +362,21 @@ void ClosingNote(bool runPeer)
                         Figure(set.label + " interactive median"),
                         meanPlanes[set.label + " interactive"]);
     }
+    for (const DataSet& set : dataSets)
+    {
+        const double window = Figure(set.label + " 8-bit"),
+                     offscreen = Figure(set.label + " float");
+        if (window > 0.0 && offscreen > 0.0)
+            std::printf("  %s: full frame (with skipping) %.1f ms blended in the window's 8 bits, "
+                        "%.1f ms in the float buffer (medians): %.2fx (High Precision is on by "
+                        "default up to 1.2x)\n",
+                        set.label.c_str(), window, offscreen, offscreen / window);
+    }
+    if (Figure("brick grid 512") > 0.0)
+        std::printf(
+            "  brick ranges of a 512^3 data set from its texel block: %.1f ms (median); one "
+            "plain pass over its sample bytes %.1f ms\n",
+            Figure("brick grid 512"), Figure("brick grid 512 floor"));
     const DataSet& head = dataSets.front();
     const double with = Figure(head.label + " with"), without = Figure(head.label + " without");
     if (!runPeer || with <= 0.0 || without <= 0.0)
@@ -336,6 +444,15 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    if (haveHead)
+        benchmark::RegisterBenchmark("BM_HighPrecision/head", BM_HighPrecision, &dataSets.front())
+            ->Iterations(10)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_BrickGrid512", BM_BrickGrid512)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     // --no_peer leaves VTK out (it takes some seconds a frame on a software renderer).
     bool runPeer = haveHead;
     for (int i = 1; i < argc; ++i)
