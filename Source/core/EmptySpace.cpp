@@ -30,28 +30,26 @@ int BricksHolding(uint32_t s, uint32_t count, uint32_t bricks[2])
     return n;
 }
 
-// The range of each brick's part of a row of width samples (sample x at row[Stride * x]),
-// taking in the samples just before and after it along the row. The plain loops over a
-// constant stride are vectorised by the compiler.
+// The samples of a row, one byte each: the row itself when they are packed, else copied out
+// of the texels. A plain loop over a constant stride, which the compiler vectorises.
 template <size_t Stride>
-void RowRanges(const uint8_t* row, uint32_t width, uint32_t bricks, uint8_t* rowLow,
-               uint8_t* rowHigh)
+const uint8_t* PackedRow(const uint8_t* row, uint32_t width, uint8_t* packed)
 {
-    for (uint32_t i = 0; i < bricks; ++i)
+    if (Stride == 1)
+        return row;
+    for (uint32_t x = 0; x < width; ++x)
+        packed[x] = row[Stride * x];
+    return packed;
+}
+
+// Element-wise range of rows: low[x] = min(low[x], values[x]), high[x] = max(high[x], values[x]).
+void MergeRow(const uint8_t* values, uint32_t width, uint8_t* low, uint8_t* high)
+{
+    for (uint32_t x = 0; x < width; ++x)
     {
-        const uint32_t begin = i * BRICK_SIZE;
-        const uint32_t end = std::min(begin + BRICK_SIZE, width);
-        const uint32_t first = begin > 0 ? begin - 1 : begin;
-        const uint32_t last = end < width ? end + 1 : end;
-        uint8_t lo = 255, hi = 0;
-        for (uint32_t x = first; x < last; ++x)
-        {
-            const uint8_t v = row[Stride * x];
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
-        }
-        rowLow[i] = lo;
-        rowHigh[i] = hi;
+        const uint8_t v = values[x];
+        low[x] = v < low[x] ? v : low[x];
+        high[x] = v > high[x] ? v : high[x];
     }
 }
 
@@ -94,18 +92,58 @@ bool BrickGrid::Build(const uint8_t* first, size_t sampleStride, size_t rowStrid
     const uint32_t counts[3] = {BrickCount(dataWidth), BrickCount(dataHeight),
                                 BrickCount(dataDepth)};
     const size_t total = size_t(counts[0]) * counts[1] * counts[2];
-    std::vector<uint8_t> low, high, rowLow, rowHigh;
+    std::vector<uint8_t> low, high;
     try
     {
         low.assign(total, 255);
         high.assign(total, 0);
-        rowLow.resize(counts[0]);
-        rowHigh.resize(counts[0]);
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
+
+    // The element-wise ranges, per brick row j of a brick layer k, of every row of samples
+    // whose margin reaches that brick row: one byte per x. A slice at the face between two
+    // layers is in both, so two layers are gathered at once (layer k in buffer k % 2); a layer
+    // is reduced along x into its bricks once its last slice is in. Every sample is read once
+    // and merged with plain element-wise loops.
+    const size_t rowBytes = dataWidth;
+    const size_t layerBytes = rowBytes * counts[1];
+    std::vector<uint8_t> layerLow, layerHigh, packed;
+    try
+    {
+        layerLow.assign(2 * layerBytes, 255);
+        layerHigh.assign(2 * layerBytes, 0);
+        packed.resize(rowBytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    auto reduceLayer = [&](uint32_t k)
+    {
+        uint8_t* layerLowK = &layerLow[(k & 1) * layerBytes];
+        uint8_t* layerHighK = &layerHigh[(k & 1) * layerBytes];
+        for (uint32_t j = 0; j < counts[1]; ++j)
+        {
+            const uint8_t* rowLow = layerLowK + j * rowBytes;
+            const uint8_t* rowHigh = layerHighK + j * rowBytes;
+            for (uint32_t i = 0; i < counts[0]; ++i)
+            {
+                const uint32_t begin = i * BRICK_SIZE;
+                const uint32_t end = std::min(begin + BRICK_SIZE, dataWidth);
+                // The samples just before and after the brick along x are in its margin too.
+                const uint32_t from = begin > 0 ? begin - 1 : begin;
+                const uint32_t to = end < dataWidth ? end + 1 : end;
+                const size_t at = i + size_t(counts[0]) * (j + size_t(counts[1]) * k);
+                low[at] = *std::min_element(rowLow + from, rowLow + to);
+                high[at] = *std::max_element(rowHigh + from, rowHigh + to);
+            }
+        }
+        std::fill(layerLowK, layerLowK + layerBytes, uint8_t(255));
+        std::fill(layerHighK, layerHighK + layerBytes, uint8_t(0));
+    };
 
     for (uint32_t z = 0; z < dataDepth; ++z)
     {
@@ -114,24 +152,21 @@ bool BrickGrid::Build(const uint8_t* first, size_t sampleStride, size_t rowStrid
         for (uint32_t y = 0; y < dataHeight; ++y)
         {
             const uint8_t* row = first + rowStride * y + sliceStride * z;
-            if (sampleStride == 4)
-                RowRanges<4>(row, dataWidth, counts[0], rowLow.data(), rowHigh.data());
-            else
-                RowRanges<1>(row, dataWidth, counts[0], rowLow.data(), rowHigh.data());
+            const uint8_t* values = sampleStride == 4 ? PackedRow<4>(row, dataWidth, packed.data())
+                                                      : PackedRow<1>(row, dataWidth, packed.data());
             uint32_t yBricks[2];
             const int yn = BricksHolding(y, counts[1], yBricks);
             for (int a = 0; a < zn; ++a)
                 for (int b = 0; b < yn; ++b)
                 {
-                    const size_t base =
-                        size_t(counts[0]) * (yBricks[b] + size_t(counts[1]) * zBricks[a]);
-                    for (uint32_t i = 0; i < counts[0]; ++i)
-                    {
-                        low[base + i] = std::min(low[base + i], rowLow[i]);
-                        high[base + i] = std::max(high[base + i], rowHigh[i]);
-                    }
+                    const size_t at = (zBricks[a] & 1) * layerBytes + yBricks[b] * rowBytes;
+                    MergeRow(values, dataWidth, &layerLow[at], &layerHigh[at]);
                 }
         }
+        // A layer is complete after the first slice of the next layer, or the last slice.
+        for (int a = 0; a < zn; ++a)
+            if (z == std::min(zBricks[a] * BRICK_SIZE + BRICK_SIZE, dataDepth - 1))
+                reduceLayer(zBricks[a]);
     }
     // The margins of the bricks at the faces of the data set reach into the zeros around it.
     for (uint32_t k = 0; k < counts[2]; ++k)
