@@ -1,17 +1,20 @@
 // The cube's GL buffers: built, updated with the slices and drawn.
 #include "Cube.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+
+#include "EmptySpace.h"
 
 namespace
 {
 
 const GLsizeiptr FACE_BUFFER_BYTES = 24 * sizeof(Point3);
 const GLsizeiptr OUTLINE_BUFFER_BYTES = 24 * sizeof(Point3);
-const GLsizeiptr SLICE_VERTEX_BUFFER_BYTES = MAX_SLICE_VERTICES * sizeof(SliceVertex);
-const GLsizeiptr SLICE_INDEX_BUFFER_BYTES = MAX_SLICE_INDICES * sizeof(uint16_t);
+const GLsizeiptr SLICE_VERTEX_BUFFER_BYTES = MAX_CLIPPED_SLICE_VERTICES * sizeof(SliceVertex);
+const GLsizeiptr SLICE_INDEX_BUFFER_BYTES = MAX_CLIPPED_SLICE_INDICES * sizeof(uint16_t);
 
 static_assert(sizeof(GLushort) == sizeof(uint16_t), "slice indices are GL_UNSIGNED_SHORT");
 
@@ -46,6 +49,10 @@ Cube::Cube()
       frame(),
       facePlanes(),
       numberOfPlanes(1),
+      detailPlanes(0),
+      clipBox(WholeCube()),
+      outsideParts(OutsideParts::Drop),
+      hasClipBricks(false),
       triangleCount(0),
       viewDirection(1.0f, 0.0f, 0.0f),
       faceBuffer(0),
@@ -96,8 +103,32 @@ void Cube::UpdatePlanes()
 {
     assert(numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES &&
            "numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES");
-    const SliceCounts counts =
-        BuildSlices(frame, viewDirection, numberOfPlanes, sliceVertices, sliceIndices);
+    const int planes = GetSlicedPlanes();
+    SliceCounts counts;
+    if (hasClipBricks)
+    {
+        // Each plane's box: the visible bricks it meets, within the clip box.
+        SliceDepths(frame, viewDirection, planes, planeDepths);
+        PlaneBoxes(clipBricks, viewDirection, planeDepths, planes, planeBoxes);
+        for (int k = 0; k < planes; ++k)
+        {
+            ClipBox& b = planeBoxes[k];
+            b.lower =
+                Point3(std::max(b.lower.x, clipBox.lower.x), std::max(b.lower.y, clipBox.lower.y),
+                       std::max(b.lower.z, clipBox.lower.z));
+            b.upper =
+                Point3(std::min(b.upper.x, clipBox.upper.x), std::min(b.upper.y, clipBox.upper.y),
+                       std::min(b.upper.z, clipBox.upper.z));
+        }
+        counts = BuildClippedSlices(frame, viewDirection, planes, planeBoxes, outsideParts,
+                                    sliceVertices, sliceIndices);
+    }
+    else if (clipBox == WholeCube())
+        // The plain slicing, which gives the same slices as clipping to the whole cube.
+        counts = BuildSlices(frame, viewDirection, planes, sliceVertices, sliceIndices);
+    else
+        counts = BuildClippedSlices(frame, viewDirection, planes, clipBox, outsideParts,
+                                    sliceVertices, sliceIndices);
     sliceVertexCount = counts.vertexCount;
     triangleCount = counts.triangleCount;
 
@@ -120,6 +151,50 @@ void Cube::SetNumberOfPlanes(int n)
     else
         numberOfPlanes = n;
     UpdatePlanes();
+}
+
+int Cube::GetSlicedPlanes() const
+{
+    return detailPlanes > 0 && detailPlanes < numberOfPlanes ? detailPlanes : numberOfPlanes;
+}
+
+void Cube::SetDetailPlanes(int planes)
+{
+    const int sliced = GetSlicedPlanes();
+    detailPlanes = std::max(planes, 0);
+    if (GetSlicedPlanes() != sliced)
+        UpdatePlanes();
+}
+
+void Cube::SetClipBox(const ClipBox& box, OutsideParts outside)
+{
+    if (box == clipBox && outside == outsideParts)
+        return;
+    clipBox = box;
+    outsideParts = outside;
+    UpdatePlanes();
+}
+
+void Cube::SetClipBricks(const std::vector<ClipBox>* bricks, OutsideParts outside)
+{
+    hasClipBricks = bricks != nullptr;
+    clipBricks = bricks != nullptr ? *bricks : std::vector<ClipBox>();
+    outsideParts = outside;
+    UpdatePlanes();
+}
+
+void Cube::SetSlicing(const Vector3& direction, int detail)
+{
+    const int sliced = GetSlicedPlanes();
+    const Vector3 previous = viewDirection;
+    const float length = Length(direction);
+    // As in SetViewDirection: a vector without a direction leaves the direction as it is.
+    if (length > 0.0f && std::isfinite(length))
+        viewDirection = Normalize(direction);
+    detailPlanes = std::max(detail, 0);
+    if (GetSlicedPlanes() != sliced || viewDirection.x != previous.x ||
+        viewDirection.y != previous.y || viewDirection.z != previous.z)
+        UpdatePlanes();
 }
 
 void Cube::SetViewDirection(const Vector3& v)

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include <GL/glew.h>
 
@@ -28,12 +29,32 @@ public:
     // context with the OpenGL 2.0 entry points loaded.
     void Init();
 
-    // Rebuilds the slices for the current direction and plane count and uploads them. Before
-    // Init only the slices are computed (there is nothing to upload into).
+    // Rebuilds the slices for the current direction, plane count, detail planes, clip box and
+    // bricks and uploads them. Before Init only the slices are computed (there is nothing to
+    // upload into).
     void UpdatePlanes();
 
     // n <= 0 gives 1 plane, n > MAX_PLANES gives MAX_PLANES; then rebuilds.
     void SetNumberOfPlanes(int n);
+
+    // Slices only `planes` of the number of planes (a coarser picture in the same depth range);
+    // 0 or anything at or above the number of planes slices them all. Rebuilds when the planes
+    // sliced change.
+    void SetDetailPlanes(int planes);
+
+    // Cuts the slices at the box (cube coordinates), at the depths of the unclipped slices, and
+    // keeps or drops the parts outside it (see BuildClippedSlices). WholeCube() cuts nothing:
+    // the plain slices. Rebuilds when box or parts change.
+    void SetClipBox(const ClipBox& box, OutsideParts outside = OutsideParts::Drop);
+
+    // Cuts each slice at the box of the given boxes (cube coordinates, the visible bricks of a
+    // volume) that its plane meets, within the clip box, keeping or dropping the parts outside
+    // (see PlaneBoxes). Null cuts at the clip box alone. The boxes are copied; rebuilds.
+    void SetClipBricks(const std::vector<ClipBox>* bricks, OutsideParts outside);
+
+    // SetViewDirection and SetDetailPlanes in one, rebuilding at most once: for a frame that
+    // may change both.
+    void SetSlicing(const Vector3& direction, int detail);
 
     // Direction from the viewer into the scene; normalised here. A zero or non-finite vector
     // is ignored (it has no direction). Rebuilds the slices.
@@ -58,6 +79,12 @@ public:
     const CubeFrame& GetFrame() const { return frame; }
     const std::array<Plane, 6>& GetFacePlanes() const { return facePlanes; }
     int GetNumberOfPlanes() const { return numberOfPlanes; }
+    // Planes of the slices built: min(detail planes, number of planes), or the number of planes.
+    int GetSlicedPlanes() const;
+    int GetDetailPlanes() const { return detailPlanes; }
+    const ClipBox& GetClipBox() const { return clipBox; }
+    bool HasClipBricks() const { return hasClipBricks; }
+    OutsideParts GetOutsideParts() const { return outsideParts; }
     int GetTriangleCount() const { return triangleCount; }
     const Vector3& GetViewDirection() const { return viewDirection; }
     GLuint GetFaceBuffer() const { return faceBuffer; }
@@ -81,6 +108,11 @@ private:
     CubeFrame frame;
     std::array<Plane, 6> facePlanes;
     int numberOfPlanes;
+    int detailPlanes;
+    ClipBox clipBox;
+    OutsideParts outsideParts;
+    bool hasClipBricks;
+    std::vector<ClipBox> clipBricks;
     int triangleCount;
     Vector3 viewDirection;
     GLuint faceBuffer;
@@ -88,7 +120,10 @@ private:
     GLuint sliceVertexBuffer;
     GLuint sliceIndexBuffer;
     int sliceVertexCount;
-    // Scratch for UpdatePlanes, sized for MAX_PLANES so a rebuild allocates nothing.
-    SliceVertex sliceVertices[MAX_SLICE_VERTICES];
-    uint16_t sliceIndices[MAX_SLICE_INDICES];
+    // Scratch for UpdatePlanes, sized for MAX_PLANES cut at a box so a rebuild allocates
+    // nothing.
+    SliceVertex sliceVertices[MAX_CLIPPED_SLICE_VERTICES];
+    uint16_t sliceIndices[MAX_CLIPPED_SLICE_INDICES];
+    float planeDepths[MAX_PLANES];
+    ClipBox planeBoxes[MAX_PLANES];
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include <wx/dcclient.h>
 
@@ -90,6 +91,9 @@ HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
     SetCurrent(*context);
     InitGL();
     Resize(width, height);
+    // Asked once: a driver without the buffer now will not have it later.
+    highPrecisionAvailable = frameTarget.Resize(width, height);
+    SetHighPrecision(highPrecision);
 
     cube.Init();
     camera.SetMinDistance(1.0f);
@@ -106,7 +110,8 @@ HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
 HalcosaRenderer::~HalcosaRenderer()
 {
     // The members delete their GL objects after this body, in reverse order of declaration
-    // (program, transfer-function texture, volume texture, cube); the context outlives them.
+    // (frame target, program, transfer-function texture, volume texture, cube); the context
+    // outlives them.
     sceneReady = false;
     if (context)
         SetCurrent(*context);
@@ -167,8 +172,19 @@ void HalcosaRenderer::BeginFrame()
 void HalcosaRenderer::Draw()
 {
     LoadViewMatrix();
+    const bool interactive = fastInteraction && detail.IsInteractive(Now());
     if (onlyOnChange)
     {
+        if (fastInteraction)
+        {
+            // The redraw that input asks for is interactive; the full-quality frame waits
+            // until the interaction is over.
+            if (needsRedraw)
+                DrawFrame(interactive);
+            else if (refinePending && !interactive)
+                DrawFrame(false);
+            return;
+        }
         if (!needsRedraw)
             return;
         if (leftButtonDown || settleTime > 0.0f)
@@ -182,16 +198,57 @@ void HalcosaRenderer::Draw()
             return;
         }
     }
-    DrawFullFrame();
+    DrawFrame(interactive);
 }
 
-void HalcosaRenderer::DrawFullFrame()
+void HalcosaRenderer::DrawFrame(bool interactive)
 {
+    const int userPlanes = cube.GetNumberOfPlanes();
+    const int planes = interactive ? detail.InteractivePlanes(userPlanes) : userPlanes;
+    // A frame that can afford every plane is a full-quality one: nothing is left to refine.
+    interactive = interactive && planes < userPlanes;
+
+    // A texture uploaded past LoadDataSet (a test, a tool) brings its own bricks.
+    if (bricksUploadCount != volumeTexture.UploadCount())
+        UpdateVisibleBox();
+
+    Vector3 direction = cube.GetViewDirection();
+    if (planesFollowCamera && viewChanged)
+    {
+        direction = camera.GetViewDirection();
+        viewChanged = false;
+    }
+    cube.SetSlicing(direction, interactive ? planes : 0);
+    // Each drawn plane stands for the planes the opacities were made for divided by the planes
+    // drawn: the reference count with correction on, else the user's count (exponent 1 for a
+    // full-quality frame, today's picture).
+    transferTexture.SetOpacityExponent(
+        OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, planes));
+
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const bool offscreen = highPrecision && frameTarget.Resize(width, height);
+    if (offscreen)
+        frameTarget.Bind();
     BeginFrame();
     DrawFullContent();
+    if (offscreen)
+        frameTarget.CopyToWindow();
+    // The swap waits for the drawing to finish, so the time covers the whole frame.
     SwapBuffers();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
     ++swapCount;
+    if (interactive)
+        ++interactiveFrameCount;
     needsRedraw = false;
+    refinePending = interactive;
+    if (drawPlanes)
+    {
+        lastFramePlanes = cube.GetSlicedPlanes();
+        lastFrameSeconds = seconds;
+        detail.RecordFrame(lastFramePlanes, seconds);
+    }
 }
 
 void HalcosaRenderer::OnPaint(wxPaintEvent&)
@@ -203,15 +260,16 @@ void HalcosaRenderer::OnPaint(wxPaintEvent&)
     if (!sceneReady || IsBeingDeleted())
         return;
     // The loop's next pass draws the whole canvas anyway: in real-time mode every pass does,
-    // in on-demand mode a waiting change or the quick frames of a moving view do. Drawing here
-    // too would draw twice in one frame period, and a full frame among the quick frames would
-    // both cost the slicing and end them early.
-    if (!onlyOnChange || needsRedraw)
+    // in on-demand mode a waiting change, the quick frames of a moving view or the full frame
+    // after interaction do. Drawing here too would draw twice in one frame period, and a full
+    // frame among the quick or interactive frames would both cost the slicing and end them
+    // early.
+    if (!onlyOnChange || needsRedraw || refinePending)
         return;
     // Nothing would draw until the next change: the last frame, a full one, again.
     SetCurrent(*context);
     LoadViewMatrix();
-    DrawFullFrame();
+    DrawFrame(false);
 }
 
 void HalcosaRenderer::DrawQuickContent()
@@ -224,11 +282,6 @@ void HalcosaRenderer::DrawQuickContent()
 
 void HalcosaRenderer::DrawFullContent()
 {
-    if (planesFollowCamera && viewChanged)
-    {
-        cube.SetViewDirection(camera.GetViewDirection());
-        viewChanged = false;
-    }
     if (drawPlanes)
     {
         if (useTexture)
@@ -281,6 +334,16 @@ void HalcosaRenderer::SetFrameTime(float seconds)
     frameTime = seconds;
 }
 
+double HalcosaRenderer::Now() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
+}
+
+void HalcosaRenderer::NoteInput()
+{
+    detail.NoteInput(Now());
+}
+
 void HalcosaRenderer::SetBackgroundColor(const Color& color)
 {
     backgroundColor = color;
@@ -316,6 +379,45 @@ void HalcosaRenderer::SetNumberOfPlanes(int n)
     needsRedraw = true;
 }
 
+void HalcosaRenderer::SetOpacityCorrection(bool value)
+{
+    opacityCorrection = value;
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetFastInteraction(bool value)
+{
+    fastInteraction = value;
+    // An interactive frame on the canvas still wants its full-quality one.
+    if (refinePending)
+        needsRedraw = true;
+    refinePending = false;
+}
+
+void HalcosaRenderer::SetEmptySpaceSkipping(bool value)
+{
+    if (value != emptySpaceSkipping)
+    {
+        emptySpaceSkipping = value;
+        ApplyClip();
+    }
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetHighPrecision(bool value)
+{
+    highPrecision = value && highPrecisionAvailable;
+    // The buffer is a frame's worth of 8 bytes a pixel: not kept while unused.
+    if (!highPrecision)
+        frameTarget.Release();
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetFrameBudget(double seconds)
+{
+    detail.SetBudget(seconds);
+}
+
 void HalcosaRenderer::SetDrawFaces(bool value)
 {
     drawFaces = value;
@@ -341,7 +443,11 @@ void HalcosaRenderer::TogglePlanesFollowCamera()
 
 void HalcosaRenderer::SetUseTexture(bool value)
 {
-    useTexture = value;
+    if (value != useTexture)
+    {
+        useTexture = value;
+        ApplyClip();
+    }
     needsRedraw = true;
 }
 
@@ -361,7 +467,44 @@ bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& fo
                                   VolumeInfo* info)
 {
     needsRedraw = true;
-    return volumeTexture.Load(name, folder, info);
+    if (!volumeTexture.Load(name, folder, info))
+        return false;
+    UpdateVisibleBox();
+    return true;
+}
+
+void HalcosaRenderer::UpdateVisibleBox()
+{
+    const float* table = transferTexture.GetTable();
+    const BrickGrid& bricks = volumeTexture.Bricks();
+    visibleBricks.clear();
+    visibleBox = WholeCube();
+    allVisible = table == nullptr || bricks.IsEmpty();
+    bricksUploadCount = volumeTexture.UploadCount();
+    if (!allVisible)
+    {
+        // The bricks cover the whole texture, which the texture matrix puts on the data set's
+        // box: SampleBoxToCube maps them the same way.
+        const VolumeBox& place = volumeTexture.Box();
+        for (const SampleBox& brick : VisibleBrickBoxes(bricks, table + 3, 4))
+            visibleBricks.push_back(
+                SampleBoxToCube(brick, place, bricks.Width(), bricks.Height(), bricks.Depth()));
+        visibleBox = SampleBoxToCube(VisibleSampleBox(bricks, table + 3, 4), place, bricks.Width(),
+                                     bricks.Height(), bricks.Depth());
+        // Value 0 shows: the whole cube does.
+        allVisible = visibleBox == WholeCube();
+    }
+    ApplyClip();
+}
+
+void HalcosaRenderer::ApplyClip()
+{
+    // The untextured planes show the whole cube; only the textured ones are cut at the visible
+    // bricks. Without skipping the parts outside are drawn as well: the inner parts are then the
+    // same triangles either way, and the rasterizer interpolates their texture coordinates
+    // alike, so skipping changes no pixel.
+    cube.SetClipBricks(useTexture && !allVisible ? &visibleBricks : nullptr,
+                       emptySpaceSkipping ? OutsideParts::Drop : OutsideParts::Keep);
 }
 
 int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const
@@ -377,6 +520,8 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
                   "data values 0 to 255 or goes back in data value.");
         return;
     }
+    UpdateVisibleBox();
+    NoteInput();
     needsRedraw = true;
 }
 
@@ -386,16 +531,18 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 
 void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
+    const float step = InputTimeStep();
     switch (event.GetKeyCode())
     {
-        case 'A': camera.Yaw(-5.0f * frameTime); break;
-        case 'D': camera.Yaw(5.0f * frameTime); break;
-        case 'W': camera.Pitch(-5.0f * frameTime); break;
-        case 'S': camera.Pitch(5.0f * frameTime); break;
-        case 'Z': camera.Zoom(25.0f * frameTime); break;
-        case 'X': camera.Zoom(-25.0f * frameTime); break;
+        case 'A': camera.Yaw(-5.0f * step); break;
+        case 'D': camera.Yaw(5.0f * step); break;
+        case 'W': camera.Pitch(-5.0f * step); break;
+        case 'S': camera.Pitch(5.0f * step); break;
+        case 'Z': camera.Zoom(25.0f * step); break;
+        case 'X': camera.Zoom(-25.0f * step); break;
         default: return;
     }
+    NoteInput();
     settleTime = 0.5f;
     viewChanged = true;
     needsRedraw = true;
@@ -409,7 +556,8 @@ void HalcosaRenderer::OnMouseWheel(wxMouseEvent& event)
         return;
     const float steps =
         static_cast<float>(event.GetWheelRotation()) / static_cast<float>(event.GetWheelDelta());
-    camera.Zoom(frameTime * steps * 25.0f);
+    camera.Zoom(InputTimeStep() * steps * 25.0f);
+    NoteInput();
     settleTime = 0.5f;
     needsRedraw = true;
 }
@@ -419,7 +567,9 @@ void HalcosaRenderer::OnLeftDown(wxMouseEvent& event)
     lastX = event.GetX();
     lastY = event.GetY();
     leftButtonDown = true;
-    needsRedraw = true;
+    // Only the quick frames of a held button need a new frame; a press moves nothing.
+    if (!fastInteraction)
+        needsRedraw = true;
     // Default handling gives the canvas the keyboard focus.
     event.Skip();
 }
@@ -427,7 +577,8 @@ void HalcosaRenderer::OnLeftDown(wxMouseEvent& event)
 void HalcosaRenderer::OnLeftUp(wxMouseEvent&)
 {
     leftButtonDown = false;
-    needsRedraw = true;
+    if (!fastInteraction)
+        needsRedraw = true;
 }
 
 void HalcosaRenderer::OnMouseMove(wxMouseEvent& event)
@@ -436,10 +587,12 @@ void HalcosaRenderer::OnMouseMove(wxMouseEvent& event)
         return;
     const int x = event.GetX();
     const int y = event.GetY();
-    camera.Pitch(static_cast<float>(lastY - y) * frameTime * 0.5f);
-    camera.Yaw(static_cast<float>(lastX - x) * frameTime * 0.5f);
+    const float step = InputTimeStep();
+    camera.Pitch(static_cast<float>(lastY - y) * step * 0.5f);
+    camera.Yaw(static_cast<float>(lastX - x) * step * 0.5f);
     lastX = x;
     lastY = y;
+    NoteInput();
     viewChanged = true;
     needsRedraw = true;
 }

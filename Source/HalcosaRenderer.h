@@ -2,13 +2,18 @@
 // textured drawing of the volume.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include <GL/glew.h>
 #include <wx/glcanvas.h>
 
 #include "Camera.h"
 #include "Cube.h"
+#include "EmptySpace.h"
+#include "FrameTarget.h"
+#include "Interaction.h"
 #include "MathCommon.h"
 #include "ShaderProgram.h"
 #include "TransferFunctionTexture.h"
@@ -42,15 +47,25 @@ public:
     ~HalcosaRenderer() override;
 
     // One frame, or nothing in on-demand mode when nothing changed.
+    // With fast interaction on, a frame drawn within DetailControl::REFINE_DELAY of the last
+    // input (a key, a drag step, a wheel step, a transfer-function change) is an interactive
+    // frame: fewer planes, as many as the measured frame times allow within the frame budget,
+    // with the opacities corrected from the user's plane count to those drawn. In on-demand
+    // mode the input's own redraw is such a frame, and once the delay has passed one
+    // full-quality frame follows. With fast interaction off, a moving view in on-demand mode
+    // shows quick frames (outline and faces only) as it always did.
     // When a window over the canvas has gone, the paint handler draws the exposed canvas only
     // if no pass of the frame loop is due: in on-demand mode with nothing changed it draws the
-    // full frame again (counted as a swap); in real-time mode, or while a change or the quick
-    // frames of a moving view wait, the loop's next pass draws, so no frame is drawn twice. It
-    // draws nothing before the constructor has built the scene nor once destruction has begun.
+    // full frame again (counted as a swap); in real-time mode, or while a change, the quick
+    // frames of a moving view or the full frame after interaction wait, the loop's next pass
+    // draws, so no frame is drawn twice. It draws nothing before the constructor has built the
+    // scene nor once destruction has begun.
     void Draw();
     // Pins the canvas to w x h and rebuilds viewport and projection.
     void Resize(int w, int h);
-    // Seconds; the time step of camera input.
+    // Seconds the last frame took; it paces the quick frames after a move in on-demand mode
+    // without fast interaction. Input steps do not depend on it: one event moves the view by
+    // a thirtieth of a second's worth at any frame rate (see InputTimeStep).
     void SetFrameTime(float seconds);
     // The clear colour's alpha is always 0. Stored; used by the next frame.
     void SetBackgroundColor(const Color& color);
@@ -62,6 +77,20 @@ public:
     void SetPlaneColor(const Color& color);
     // Clamped to 1..MAX_PLANES; rebuilds the planes.
     void SetNumberOfPlanes(int n);
+    // Opacity correction: opacities are made for OPACITY_REFERENCE_PLANES planes and corrected
+    // to the planes drawn, so the look stays the same at any plane count. Off by default.
+    void SetOpacityCorrection(bool value);
+    // Fewer planes while the user interacts (see Draw). On by default.
+    void SetFastInteraction(bool value);
+    // Slices are cut to the bricks that the transfer function shows (textured frames only); the
+    // picture stays the same. On by default; for comparisons and benchmarks.
+    void SetEmptySpaceSkipping(bool value);
+    // Frames are blended in the offscreen high-precision buffer (see FrameTarget) and copied to
+    // the window, rather than straight into the window's 8 bits per channel. Ignored (stays
+    // off) where the driver has no such buffer. On by default where it has.
+    void SetHighPrecision(bool value);
+    // Time an interactive frame aims at, in seconds (see DetailControl::SetBudget).
+    void SetFrameBudget(double seconds);
     void SetDrawFaces(bool value);
     void SetDrawOutline(bool value);
     void SetDrawPlanes(bool value);
@@ -74,13 +103,15 @@ public:
     // Passed to the shader unchanged, in the volume's own coordinates, when the volume is drawn.
     void SetLightDirection(const Vector3& direction);
     // Loads folder + name (folder ends in a separator); on failure the cause has been shown
-    // and the previous data set stays.
+    // and the previous data set stays. On success the box of visible bricks follows the new
+    // data set (the texture computes the bricks' value ranges as it uploads).
     bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info);
     // Copies min(count, 256) bins; returns 256 minus the number copied.
     int GetHistogram(unsigned int* destination, int count) const;
 
-    // Rebuilds the transfer-function texture from the channels and requests a redraw; channels
-    // that cannot be sampled are reported and the previous texture stays.
+    // Rebuilds the transfer-function texture from the channels, the box of visible bricks with
+    // it, and requests a redraw; counts as input for the level of detail. Channels that cannot
+    // be sampled are reported and the previous texture stays.
     void OnTransferPlotChanged(const TransferChannels& channels) override;
 
     // Read-only state, for the main window and tests.
@@ -102,24 +133,53 @@ public:
     bool IsViewChanged() const { return viewChanged; }
     bool IsOnlyOnChange() const { return onlyOnChange; }
     bool IsPlanesFollowCamera() const { return planesFollowCamera; }
+    bool IsOpacityCorrection() const { return opacityCorrection; }
+    bool IsFastInteraction() const { return fastInteraction; }
+    bool IsEmptySpaceSkipping() const { return emptySpaceSkipping; }
+    // A full-quality frame waits for the end of interaction (on-demand mode).
+    bool IsRefinePending() const { return refinePending; }
+    const DetailControl& GetDetailControl() const { return detail; }
+    const BrickGrid& GetBrickGrid() const { return volumeTexture.Bricks(); }
+    // The box of the visible bricks (the whole cube when everything shows); textured slices
+    // are cut per plane at the visible bricks that the plane meets, within it.
+    const ClipBox& GetVisibleBox() const { return visibleBox; }
+    const std::vector<ClipBox>& GetVisibleBricks() const { return visibleBricks; }
     float GetSettleTime() const { return settleTime; }
     bool IsLeftButtonDown() const { return leftButtonDown; }
     float GetFrameTime() const { return frameTime; }
     int GetCanvasWidth() const { return width; }
     int GetCanvasHeight() const { return height; }
     wxGLContext* GetContext() const { return context.get(); }
-    // Frames cleared and swapped since construction, and of those the quick ones.
+    bool IsHighPrecision() const { return highPrecision; }
+    // Whether the driver gave the offscreen buffer when the canvas was made.
+    bool IsHighPrecisionAvailable() const { return highPrecisionAvailable; }
+    // The offscreen buffer's colour format while frames are blended there (GL_RGBA16F, or
+    // GL_RGBA16 where the driver has no float buffers), else 0: frames go to the window
+    // directly.
+    GLenum GetBlendingFormat() const { return highPrecision ? frameTarget.GetFormat() : 0; }
+    // Frames cleared and swapped since construction, and of those the quick ones and the
+    // interactive ones.
     unsigned GetSwapCount() const { return swapCount; }
     unsigned GetQuickFrameCount() const { return quickFrameCount; }
+    unsigned GetInteractiveFrameCount() const { return interactiveFrameCount; }
+    // Planes sliced for the last frame that drew planes (quick frames draw none), and its time
+    // in seconds from clearing to the swap.
+    int GetLastFramePlanes() const { return lastFramePlanes; }
+    double GetLastFrameSeconds() const { return lastFrameSeconds; }
 
 private:
     void InitGL();
     void LoadViewMatrix();
     void BeginFrame();
-    void DrawFullFrame();
+    void DrawFrame(bool interactive);
     void DrawQuickContent();
     void DrawFullContent();
     void DrawTexturedPlanes();
+    // Seconds since construction on a clock that never goes backwards.
+    double Now() const;
+    void NoteInput();
+    void UpdateVisibleBox();
+    void ApplyClip();
 
     void OnPaint(wxPaintEvent& event);
 
@@ -140,6 +200,19 @@ private:
     bool onlyOnChange = false;
     bool planesFollowCamera = true;
     float settleTime = 0.0f;
+    bool opacityCorrection = false;
+    bool fastInteraction = true;
+    bool emptySpaceSkipping = true;
+    bool highPrecision = true;
+    bool highPrecisionAvailable = false;
+    bool refinePending = false;
+    DetailControl detail;
+    // The texture's upload that visibleBricks and visibleBox were made for.
+    uint64_t bricksUploadCount = 0;
+    ClipBox visibleBox = WholeCube();
+    std::vector<ClipBox> visibleBricks;
+    bool allVisible = true;
+    std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     bool leftButtonDown = false;
     int lastX = 0;
     int lastY = 0;
@@ -149,6 +222,7 @@ private:
     VolumeTexture volumeTexture;
     TransferFunctionTexture transferTexture;
     ShaderProgram shaderProgram;
+    FrameTarget frameTarget;
 
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;
@@ -157,6 +231,9 @@ private:
     bool sceneReady = false;
     unsigned swapCount = 0;
     unsigned quickFrameCount = 0;
+    unsigned interactiveFrameCount = 0;
+    int lastFramePlanes = 0;
+    double lastFrameSeconds = 0.0;
 
     wxDECLARE_EVENT_TABLE();
 };

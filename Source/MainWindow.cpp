@@ -181,6 +181,9 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_CHECKBOX(ID_USE_TEXTURE, MainWindow::OnUseTexture)
     EVT_CHECKBOX(ID_DETACH_CAMERA, MainWindow::OnDetachCamera)
     EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
+    EVT_CHECKBOX(ID_OPACITY_CORRECTION, MainWindow::OnOpacityCorrection)
+    EVT_CHECKBOX(ID_FAST_INTERACTION, MainWindow::OnFastInteraction)
+    EVT_CHECKBOX(ID_HIGH_PRECISION, MainWindow::OnHighPrecision)
     EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
     EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
     EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
@@ -322,6 +325,23 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
     grid->Add(NewCheckBox(this, ID_REAL_TIME, "Real-Time", true,
                           "Disable to only render the volume data set when something changes."),
               0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_OPACITY_CORRECTION, "Opacity Correction", false,
+                          "Keep the look of the volume the same at any number of planes: the "
+                          "opacities are made for 256 planes and adjusted to the planes drawn."),
+              0, 0, 0);
+    grid->Add(NewCheckBox(this, ID_FAST_INTERACTION, "Fast Interaction", true,
+                          "Draw fewer planes while you turn, zoom or edit the transfer function, "
+                          "and the full picture as soon as you stop."),
+              0, 0, 0);
+    // Where the driver has no offscreen buffer, the box stays unticked and cannot be ticked.
+    wxCheckBox* highPrecision =
+        NewCheckBox(this, ID_HIGH_PRECISION, "High Precision", renderer->IsHighPrecision(),
+                    "Blend the planes in a more precise picture before showing it, so that many "
+                    "faint planes add up without bands or darkening. Untick to blend straight "
+                    "into the window, which is a little faster.");
+    highPrecision->Enable(renderer->IsHighPrecisionAvailable());
+    grid->Add(highPrecision, 0, 0, 0);
+    grid->Add(0, 0);
     grid->Add(0, 0);
     grid->Add(0, 0);
     backgroundColorBox =
@@ -499,6 +519,21 @@ void MainWindow::OnRealTime(wxCommandEvent& event)
     realTime = event.IsChecked();
     renderer->SetOnlyOnChange(!realTime);
     transferFunctionWidget->SetDeferUpdates(!realTime);
+}
+
+void MainWindow::OnOpacityCorrection(wxCommandEvent& event)
+{
+    renderer->SetOpacityCorrection(event.IsChecked());
+}
+
+void MainWindow::OnFastInteraction(wxCommandEvent& event)
+{
+    renderer->SetFastInteraction(event.IsChecked());
+}
+
+void MainWindow::OnHighPrecision(wxCommandEvent& event)
+{
+    renderer->SetHighPrecision(event.IsChecked());
 }
 
 void MainWindow::ShowLightDirection()

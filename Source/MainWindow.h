@@ -35,7 +35,10 @@ enum
     ID_LIGHT_COLOR = 6012,
     ID_SET_LIGHT = 6013,
     ID_RESET_LIGHT = 6014,
-    ID_RESOLUTION = 6015
+    ID_RESOLUTION = 6015,
+    ID_OPACITY_CORRECTION = 6016,
+    ID_FAST_INTERACTION = 6017,
+    ID_HIGH_PRECISION = 6018
 };
 
 class VolumeRenderingApp : public wxApp
@@ -153,6 +156,9 @@ private:
     void OnUseTexture(wxCommandEvent& event);
     void OnDetachCamera(wxCommandEvent& event);
     void OnRealTime(wxCommandEvent& event);
+    void OnOpacityCorrection(wxCommandEvent& event);
+    void OnFastInteraction(wxCommandEvent& event);
+    void OnHighPrecision(wxCommandEvent& event);
     void OnSetLight(wxCommandEvent& event);
     void OnResetLight(wxCommandEvent& event);
     void OnLoadDataSet(wxCommandEvent& event);

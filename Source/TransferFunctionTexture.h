@@ -7,8 +7,10 @@
 #include "GLTextureUnit.h"
 #include "TransferFunction.h"
 
-// Owner of the GL 1D texture (256 RGBA texels, nearest filtering) through which the shader maps
-// a data value to colour and opacity. Every GL operation needs the renderer's context current.
+// Owner of the GL 1D texture (256 RGBA texels of 16 bits per channel, nearest filtering) through
+// which the shader maps a data value to colour and opacity. Sixteen bits keep the small
+// opacities of many corrected planes (8 bits would hold 0.01 as 0.0118). Every GL operation needs
+// the renderer's context current.
 class TransferFunctionTexture
 {
 public:
@@ -19,9 +21,10 @@ public:
     TransferFunctionTexture(const TransferFunctionTexture&) = delete;
     TransferFunctionTexture& operator=(const TransferFunctionTexture&) = delete;
 
-    // Samples the four channels into a 256 x RGBA table and replaces the texture with it.
-    // Returns false, without any GL call and keeping the previous texture, when a channel is
-    // unusable (see IsUsableChannel); channels after the failing one are not sampled.
+    // Samples the four channels into a 256 x RGBA table and replaces the texture with it, its
+    // opacities corrected by the current opacity exponent. Returns false, without any GL call
+    // and keeping the previous table and texture, when a channel is unusable (see
+    // IsUsableChannel); channels after the failing one are not sampled.
     // The 1D binding of the active texture unit is the same afterwards as before.
     bool Build(const std::vector<PlotPoint>& red, const std::vector<PlotPoint>& green,
                const std::vector<PlotPoint>& blue, const std::vector<PlotPoint>& alpha);
@@ -29,6 +32,16 @@ public:
     {
         return Build(channels.red, channels.green, channels.blue, channels.alpha);
     }
+
+    // The texture's opacities become 1 - (1 - alpha)^exponent of the sampled table's (see
+    // CorrectOpacity); 1 shows the table as sampled, the default. Uploads the texture again
+    // when the exponent changes and a table exists; the 1D binding of the active unit stays.
+    void SetOpacityExponent(float exponent);
+    float GetOpacityExponent() const { return opacityExponent; }
+
+    // The table as sampled by the last successful Build, before opacity correction: 256
+    // entries of R, G, B, A. Null before the first Build.
+    const float* GetTable() const { return hasTable ? table : nullptr; }
 
     // The sampling of one channel, needing no GL context (see ::SampleChannel).
     static bool SampleChannel(const std::vector<PlotPoint>& points, float* destination, int stride)
@@ -46,6 +59,11 @@ public:
     int32_t GetBoundUnit() const { return binding.Unit(); }  // -1 when not bound
 
 private:
+    void Upload();
+
+    float table[TABLE_SIZE * 4] = {};
+    bool hasTable = false;
+    float opacityExponent = 1.0f;
     GLuint textureName = 0;
     TextureUnitBinding binding;
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <GL/glew.h>
 
@@ -118,6 +119,10 @@ bool VolumeTexture::LoadImageFile(const std::string& name, const std::string& fo
     }
     uint32_t counts[256] = {};
     bool filled = true;
+    // The bricks' value ranges come from the slabs as they go up; without memory for them
+    // every brick counts as visible.
+    BrickGridBuilder bricksFromSlabs;
+    bool withBricks = bricksFromSlabs.Begin(dims[0], dims[1], dims[2]);
     {
         const SavedTextureBinding saved(GL_TEXTURE_3D);
         glBindTexture(GL_TEXTURE_3D, texture);
@@ -129,6 +134,9 @@ bool VolumeTexture::LoadImageFile(const std::string& name, const std::string& fo
                                      counts);
             glTexSubImage3D(GL_TEXTURE_3D, 0, 0, 0, GLint(z), GLsizei(dims[0]), GLsizei(dims[1]),
                             GLsizei(end - z), GL_RGBA, GL_UNSIGNED_BYTE, slab.Data());
+            withBricks =
+                withBricks && bricksFromSlabs.AddSlices(slab.Data(), 4, size_t(4) * dims[0],
+                                                        size_t(sliceBytes), end - z);
         }
     }
     const bool uploaded = glGetError() == GL_NO_ERROR;
@@ -160,9 +168,13 @@ bool VolumeTexture::LoadImageFile(const std::string& name, const std::string& fo
     // The samples are not needed any more: the texture is all that stays.
     volume.samples.Free();
 
+    BrickGrid newBricks;
+    if (!withBricks || !bricksFromSlabs.Finish(&newBricks))
+        newBricks.Clear();
     Adopt(texture, counts,
           PhysicalBox(dims[0], dims[1], dims[2], loaded.spacing[0], loaded.spacing[1],
-                      loaded.spacing[2]));
+                      loaded.spacing[2]),
+          std::move(newBricks));
     width = loaded.width;
     height = loaded.height;
     depth = loaded.depth;
@@ -307,12 +319,15 @@ GLuint VolumeTexture::NewTexture(const TexelLayout& layout, const uint8_t* texel
     return texture;
 }
 
-void VolumeTexture::Adopt(GLuint texture, const uint32_t counts[256], const VolumeBox& dataBox)
+void VolumeTexture::Adopt(GLuint texture, const uint32_t counts[256], const VolumeBox& dataBox,
+                          BrickGrid&& newBricks)
 {
     if (textureName != 0)
         glDeleteTextures(1, &textureName);
     textureName = texture;
     box = dataBox;
+    bricks = std::move(newBricks);
+    ++uploadCount;
     std::memcpy(histogram, counts, sizeof histogram);
 }
 
@@ -320,6 +335,11 @@ bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
                            const uint32_t counts[256], const VolumeBox& dataBox,
                            const std::string& reportName)
 {
+    // The ranges of the values the shader will filter, over the whole texture; without memory
+    // for them every brick counts as visible: the same picture, only slower.
+    BrickGrid newBricks;
+    if (!newBricks.BuildFromTexels(texels, layout))
+        newBricks.Clear();
     // The new texture is made before the old one goes, so a refused upload changes nothing.
     const GLuint texture = NewTexture(layout, texels);
     if (texture == 0)
@@ -327,7 +347,7 @@ bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
         ShowError(ToWx(TooLargeMessage(layout, reportName)));
         return false;
     }
-    Adopt(texture, counts, dataBox);
+    Adopt(texture, counts, dataBox, std::move(newBricks));
     return true;
 }
 

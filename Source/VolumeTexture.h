@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "EmptySpace.h"
 #include "GLTextureUnit.h"
 #include "TexelBlock.h"
 #include "VolumeDescription.h"
@@ -49,6 +50,14 @@ public:
     uint32_t TextureName() const { return textureName; }
     // Where the texture's data lies in the cube [-1, 1]^3 (the whole cube before a load).
     const VolumeBox& Box() const { return box; }
+    // The value ranges of the texture's bricks, over all its texels (for a tight texture, the
+    // data set's samples), from the values uploaded; empty before a load or when there was no
+    // memory for them (then nothing is known to be empty). Map them into the cube with
+    // SampleBoxToCube(box, Box(), Bricks().Width(), Bricks().Height(), Bricks().Depth()).
+    const BrickGrid& Bricks() const { return bricks; }
+    // Counts the successful uploads: what was derived from texture, box or bricks is stale
+    // when this has changed.
+    uint64_t UploadCount() const { return uploadCount; }
     int BoundUnit() const { return binding.Unit(); }
     uint32_t Width() const { return width; }
     uint32_t Height() const { return height; }
@@ -56,9 +65,10 @@ public:
     uint32_t Components() const { return components; }
     uint32_t Size() const { return size; }
 
-    // Replaces texture, histogram and box by the texels of a tight layout (the data set's own
-    // size), the 256 counts and where the data lies in the cube. Nothing changes when the
-    // driver refuses the texture, which is reported naming reportName.
+    // Replaces texture, histogram, box and bricks by the texels of a layout (the loaders give
+    // the tight one, the data set's own size), the 256 counts and where the texture lies in the
+    // cube; the brick ranges are computed from the texels. Nothing changes when the driver
+    // refuses the texture, which is reported naming reportName.
     bool Upload(const TexelLayout& layout, const uint8_t* texels, const uint32_t counts[256],
                 const VolumeBox& dataBox, const std::string& reportName);
 
@@ -67,8 +77,9 @@ private:
     // the filtering and zero border of the volume; 0 when the driver refuses it. Leaves the
     // texture binding as it was.
     static GLuint NewTexture(const TexelLayout& layout, const uint8_t* texels);
-    // Replaces texture (deleting the old one), histogram and box.
-    void Adopt(GLuint texture, const uint32_t counts[256], const VolumeBox& dataBox);
+    // Replaces texture (deleting the old one), histogram, box and bricks, and counts the upload.
+    void Adopt(GLuint texture, const uint32_t counts[256], const VolumeBox& dataBox,
+               BrickGrid&& newBricks);
 
     bool LoadDescription(const std::string& name, const std::string& folder, VolumeInfo* info);
     bool LoadImageFile(const std::string& name, const std::string& folder, VolumeInfo* info);
@@ -82,6 +93,8 @@ private:
     GLuint textureName = 0;
     TextureUnitBinding binding;
     VolumeBox box;
+    BrickGrid bricks;
+    uint64_t uploadCount = 0;
     uint32_t histogram[256] = {};
     uint32_t width = 0;
     uint32_t height = 0;

@@ -2,12 +2,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CoreTestUtil.h"
 #include "Cube.h"
+#include "EmptySpace.h"
 #include "Harness.h"
 
 namespace
@@ -130,9 +132,11 @@ TEST_F(CubeGL, InitBuildsTheFourBuffersAndTheFirstSlice)
     } rows[] = {
         {"faces", GL_ARRAY_BUFFER, cube->GetFaceBuffer(), 288, GL_STATIC_DRAW},
         {"outline", GL_ARRAY_BUFFER, cube->GetOutlineBuffer(), 288, GL_STATIC_DRAW},
-        {"slice vertices", GL_ARRAY_BUFFER, cube->GetSliceVertexBuffer(), 73728, GL_DYNAMIC_DRAW},
-        {"slice indices", GL_ELEMENT_ARRAY_BUFFER, cube->GetSliceIndexBuffer(), 12288,
-         GL_DYNAMIC_DRAW},
+        // Room for the most planes cut at a box, parts outside kept.
+        {"slice vertices", GL_ARRAY_BUFFER, cube->GetSliceVertexBuffer(),
+         MAX_CLIPPED_SLICE_VERTICES * 24, GL_DYNAMIC_DRAW},
+        {"slice indices", GL_ELEMENT_ARRAY_BUFFER, cube->GetSliceIndexBuffer(),
+         MAX_CLIPPED_SLICE_INDICES * 2, GL_DYNAMIC_DRAW},
     };
     for (const auto& row : rows)
     {
@@ -205,6 +209,77 @@ TEST_F(CubeGL, PlaneCountIsClampedAndRebuilt)
         ExpectUploaded(Vector3(1, 0, 0), row.expected,
                        "requested " + std::to_string(row.requested));
     }
+}
+
+// What the cube uploads for fewer detail planes, a clip box and the visible bricks: the core's
+// slicing of each.
+TEST_F(CubeGL, DetailPlanesClipBoxAndBricksAreUploaded)
+{
+    const Vector3 d = Normalize(Vector3(0.3f, -0.5f, -0.8f));
+    cube->SetNumberOfPlanes(200);
+    cube->SetViewDirection(d);
+    auto expectUploaded = [this](const std::vector<SliceVertex>& vertices,
+                                 const std::vector<uint16_t>& indices, const SliceCounts& counts,
+                                 const std::string& what)
+    {
+        ASSERT_EQ(cube->GetSliceVertexCount(), counts.vertexCount) << what;
+        ASSERT_EQ(cube->GetSliceIndexCount(), counts.indexCount) << what;
+        const size_t vertexBytes = counts.vertexCount * sizeof(SliceVertex);
+        const size_t indexBytes = counts.indexCount * sizeof(uint16_t);
+        EXPECT_EQ(std::memcmp(
+                      ReadBuffer(GL_ARRAY_BUFFER, cube->GetSliceVertexBuffer(), vertexBytes).data(),
+                      vertices.data(), vertexBytes),
+                  0)
+            << what;
+        EXPECT_EQ(
+            std::memcmp(
+                ReadBuffer(GL_ELEMENT_ARRAY_BUFFER, cube->GetSliceIndexBuffer(), indexBytes).data(),
+                indices.data(), indexBytes),
+            0)
+            << what;
+    };
+    std::vector<SliceVertex> vertices(MAX_CLIPPED_SLICE_VERTICES);
+    std::vector<uint16_t> indices(MAX_CLIPPED_SLICE_INDICES);
+
+    // 30 of the 200 planes, over the same depth range; 0 and more than the count slice all.
+    cube->SetDetailPlanes(30);
+    EXPECT_EQ(cube->GetSlicedPlanes(), 30);
+    EXPECT_EQ(cube->GetNumberOfPlanes(), 200);
+    ExpectUploaded(d, 30, "30 detail planes");
+    for (const int detail : {0, 200, 500})
+    {
+        cube->SetDetailPlanes(detail);
+        EXPECT_EQ(cube->GetSlicedPlanes(), 200) << detail;
+    }
+    ExpectUploaded(d, 200, "all planes again");
+
+    const ClipBox box = {Point3(-0.4f, -0.9f, -0.2f), Point3(0.6f, 0.3f, 0.7f)};
+    for (const OutsideParts outside : {OutsideParts::Drop, OutsideParts::Keep})
+    {
+        cube->SetClipBox(box, outside);
+        const SliceCounts counts =
+            BuildClippedSlices(UnitFrame(), d, 200, box, outside, vertices.data(), indices.data());
+        expectUploaded(vertices, indices, counts, "clip box");
+    }
+    cube->SetClipBox(WholeCube());
+    ExpectUploaded(d, 200, "the whole cube clips nothing");
+
+    // Bricks: each plane cut at the box of the bricks it meets.
+    const std::vector<ClipBox> bricks = {{Point3(-0.5f, -0.5f, -0.5f), Point3(-0.25f, 0.5f, 0)},
+                                         {Point3(0.25f, 0, 0.5f), Point3(0.5f, 0.25f, 0.75f)}};
+    cube->SetClipBricks(&bricks, OutsideParts::Drop);
+    EXPECT_TRUE(cube->HasClipBricks());
+    std::vector<float> depths(200);
+    SliceDepths(UnitFrame(), d, 200, depths.data());
+    std::vector<ClipBox> planeBoxes(200);
+    PlaneBoxes(bricks, d, depths.data(), 200, planeBoxes.data());
+    const SliceCounts counts =
+        BuildClippedSlices(UnitFrame(), d, 200, planeBoxes.data(), OutsideParts::Drop,
+                           vertices.data(), indices.data());
+    expectUploaded(vertices, indices, counts, "bricks");
+    EXPECT_LT(counts.triangleCount, 200) << "most planes meet no brick";
+    cube->SetClipBricks(nullptr, OutsideParts::Drop);
+    ExpectUploaded(d, 200, "no bricks");
 }
 
 TEST_F(CubeGL, DestructorDeletesTheBuffers)

@@ -350,6 +350,8 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
 
 TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     const struct
     {
         float frameTime;
@@ -477,7 +479,8 @@ TEST_F(RendererScene, ResizedCanvasDrawsTheCubeAtTheSameHeight)
 
 TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
 {
-    const float dt = 0.05f;
+    // One event is a thirtieth of a second's worth, whatever the frame time.
+    const float dt = MAX_INPUT_TIME_STEP;
     const struct
     {
         int key;
@@ -492,13 +495,12 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
         {'X', [](Camera& c, float t) { c.Zoom(-25.0f * t); }, false},
     };
     Camera reference = ReferenceCamera();
-    renderer->SetFrameTime(dt);
     for (const auto& row : rows)
     {
         const std::string what = std::string("key ") + static_cast<char>(row.key);
         DrawFull();
         EXPECT_FALSE(renderer->IsViewChanged());
-        renderer->SetFrameTime(dt);
+        renderer->SetFrameTime(0.01f);
         const Camera before = renderer->GetCamera();
         SendKey(row.key);
         row.call(reference, dt);
@@ -519,7 +521,8 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
 
     // Zooming in stops at the minimum distance 1 from the target.
     renderer->SetFrameTime(1.0f);
-    SendKey('Z');
+    for (int press = 0; press < 10; ++press)
+        SendKey('Z');
     const Point3 eye = renderer->GetCamera().GetPosition();
     EXPECT_NEAR(Length(Vector3(eye.x, eye.y, eye.z)), 1.0f, 1e-5f);
 }
@@ -551,14 +554,14 @@ TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
 
 TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
 {
-    const float dt = 0.04f;
+    const float dt = MAX_INPUT_TIME_STEP;
     const struct
     {
         int rotation;
         int delta;
     } rows[] = {{120, 120}, {-120, 120}, {240, 120}, {-360, 120}, {60, 120}, {1, 3}};
     Camera reference = ReferenceCamera();
-    renderer->SetFrameTime(dt);
+    renderer->SetFrameTime(0.025f);
     DrawFull();
     const Vector3 planes = renderer->GetCube().GetViewDirection();
     for (const auto& row : rows)
@@ -584,14 +587,14 @@ TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
 
 TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
 {
-    const float dt = 0.02f;
-    renderer->SetFrameTime(dt);
+    const float dt = MAX_INPUT_TIME_STEP;
+    renderer->SetFrameTime(0.02f);
     DrawFull();
     Camera reference = ReferenceCamera();
 
     SendMouse(wxEVT_LEFT_DOWN, 100, 200, true);
     EXPECT_TRUE(renderer->IsLeftButtonDown());
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_FALSE(renderer->NeedsRedraw()) << "a press moves nothing (no quick frames to start)";
     EXPECT_FALSE(renderer->IsViewChanged()) << "a press alone does not turn";
     DrawFull();
 
@@ -619,6 +622,13 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
     // Dragging right and down lifted the eye and turned it: a negative yaw, a negative pitch.
     SendMouse(wxEVT_LEFT_UP, 90, 150, false);
     EXPECT_FALSE(renderer->IsLeftButtonDown());
+    EXPECT_FALSE(renderer->NeedsRedraw()) << "the last step drew what the drag left";
+    // With fast interaction off, press and release start and end the quick frames.
+    renderer->SetFastInteraction(false);
+    SendMouse(wxEVT_LEFT_DOWN, 90, 150, true);
+    EXPECT_TRUE(renderer->NeedsRedraw());
+    DrawFull();
+    SendMouse(wxEVT_LEFT_UP, 90, 150, false);
     EXPECT_TRUE(renderer->NeedsRedraw());
     DrawFull();
 
@@ -633,6 +643,8 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
 
 TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     renderer->SetOnlyOnChange(true);
     renderer->SetFrameTime(0.125f);
     DrawFull();
@@ -658,6 +670,8 @@ TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames
 
 TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     renderer->SetOnlyOnChange(true);
     renderer->SetFrameTime(0.016666666f);
     DrawFull();
@@ -689,6 +703,8 @@ TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
 
 TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhenOn)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     renderer->SetOnlyOnChange(true);
     renderer->SetDrawOutline(false);
     renderer->SetFrameTime(0.25f);
@@ -724,6 +740,8 @@ TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhe
 
 TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
 {
+    // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
+    renderer->SetFastInteraction(false);
     renderer->SetFrameTime(0.1f);
     renderer->SetOnlyOnChange(true);
     DrawFull();
@@ -826,8 +844,8 @@ TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
 
 TEST_F(RendererScene, RealMouseDragAndKeyThroughTheXServer)
 {
-    const float dt = 0.02f;
-    renderer->SetFrameTime(dt);
+    const float dt = MAX_INPUT_TIME_STEP;
+    renderer->SetFrameTime(0.02f);
     frame->Raise();
     harness::Pump(100);
     DrawFull();

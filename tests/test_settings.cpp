@@ -148,6 +148,17 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
          "Detach/Attach slicing planes to the viewing direction of the camera."},
         {ID_REAL_TIME, "Real-Time", true,
          "Disable to only render the volume data set when something changes."},
+        {ID_OPACITY_CORRECTION, "Opacity Correction", false,
+         "Keep the look of the volume the same at any number of planes: the opacities are made "
+         "for 256 planes and adjusted to the planes drawn."},
+        {ID_FAST_INTERACTION, "Fast Interaction", true,
+         "Draw fewer planes while you turn, zoom or edit the transfer function, and the full "
+         "picture as soon as you stop."},
+        // The driver here (llvmpipe) has the float buffer: the box is enabled.
+        {ID_HIGH_PRECISION, "High Precision", true,
+         "Blend the planes in a more precise picture before showing it, so that many faint "
+         "planes add up without bands or darkening. Untick to blend straight into the window, "
+         "which is a little faster."},
     };
     for (const auto& c : checks)
     {
@@ -157,6 +168,7 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         EXPECT_EQ(box->GetValue(), c.checked) << c.label;
         EXPECT_EQ(box->GetToolTipText(), c.tooltip) << c.label;
         EXPECT_EQ(box->GetName(), "check") << c.label;
+        EXPECT_TRUE(box->IsEnabled()) << c.label;
     }
 
     const struct
@@ -273,6 +285,10 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
     EXPECT_TRUE(renderer->IsDrawPlanes());
     EXPECT_FALSE(renderer->IsUseTexture());
     EXPECT_TRUE(renderer->IsPlanesFollowCamera());
+    EXPECT_FALSE(renderer->IsOpacityCorrection());
+    EXPECT_TRUE(renderer->IsFastInteraction());
+    EXPECT_TRUE(renderer->IsHighPrecisionAvailable());
+    EXPECT_TRUE(renderer->IsHighPrecision());
     EXPECT_FALSE(renderer->IsOnlyOnChange());
     EXPECT_TRUE(window->IsRealTime());
     EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 1);
@@ -290,6 +306,8 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
         {ID_DRAW_OUTLINE, [this] { return renderer->IsDrawOutline(); }},
         {ID_DRAW_PLANES, [this] { return renderer->IsDrawPlanes(); }},
         {ID_USE_TEXTURE, [this] { return renderer->IsUseTexture(); }},
+        {ID_OPACITY_CORRECTION, [this] { return renderer->IsOpacityCorrection(); }},
+        {ID_HIGH_PRECISION, [this] { return renderer->IsHighPrecision(); }},
     };
     for (const auto& row : rows)
         for (bool checked : {true, false, true, false})
@@ -299,6 +317,15 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
             EXPECT_EQ(row.state(), checked) << row.id;
             EXPECT_TRUE(renderer->NeedsRedraw()) << row.id;
         }
+
+    // "Fast Interaction" changes how input is drawn, not the picture: no redraw of its own.
+    for (bool checked : {false, true})
+    {
+        renderer->Draw();
+        SetCheck(ID_FAST_INTERACTION, checked);
+        EXPECT_EQ(renderer->IsFastInteraction(), checked);
+        EXPECT_FALSE(renderer->NeedsRedraw());
+    }
 
     // "Detach Camera" toggles, whatever the box says.
     renderer->Draw();

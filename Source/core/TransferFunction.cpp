@@ -1,6 +1,8 @@
 // Transfer-function channels: the validity check and the sampling into the RGBA table.
 #include "TransferFunction.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 bool IsUsableChannel(const std::vector<PlotPoint>& points)
@@ -43,4 +45,24 @@ bool BuildTransferTable(const std::vector<PlotPoint>& red, const std::vector<Plo
 {
     return SampleChannel(red, table + 0, 4) && SampleChannel(green, table + 1, 4) &&
            SampleChannel(blue, table + 2, 4) && SampleChannel(alpha, table + 3, 4);
+}
+
+float OpacityExponent(int meantFor, int drawnPlanes)
+{
+    return static_cast<float>(std::max(meantFor, 1)) / static_cast<float>(std::max(drawnPlanes, 1));
+}
+
+void CorrectOpacity(float table[TRANSFER_TABLE_SIZE * 4], float exponent)
+{
+    if (exponent == 1.0f || !(exponent > 0.0f) || !std::isfinite(exponent))
+        return;
+    for (int i = 0; i < TRANSFER_TABLE_SIZE; ++i)
+    {
+        float& alpha = table[4 * i + 3];
+        // NaN fails the test and is held to 0 as well.
+        const double a = alpha > 0.0f ? std::min(static_cast<double>(alpha), 1.0) : 0.0;
+        // 1 - (1 - a)^e as -expm1(e log(1 - a)): exact for small opacities, 1 for a = 1
+        // (log1p(-1) is minus infinity).
+        alpha = static_cast<float>(-std::expm1(exponent * std::log1p(-a)));
+    }
 }

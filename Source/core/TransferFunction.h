@@ -49,3 +49,19 @@ bool SampleChannel(const std::vector<PlotPoint>& points, float* destination, int
 bool BuildTransferTable(const std::vector<PlotPoint>& red, const std::vector<PlotPoint>& green,
                         const std::vector<PlotPoint>& blue, const std::vector<PlotPoint>& alpha,
                         float table[TRANSFER_TABLE_SIZE * 4]);
+
+// The plane count that the opacities of a transfer function are meant for: the sample data
+// sets' transfer functions were made at 256 planes.
+constexpr int OPACITY_REFERENCE_PLANES = 256;
+
+// The exponent that opacity correction raises (1 - alpha) to when `drawnPlanes` planes are
+// drawn: the opacities are meant for `meantFor` planes, so each of the drawn planes stands for
+// meantFor / drawnPlanes of them. Both counts below 1 count as 1.
+float OpacityExponent(int meantFor, int drawnPlanes);
+
+// Opacity correction of the table's alpha column (every fourth entry from table[3]):
+// alpha' = 1 - (1 - alpha)^exponent, with alpha first held to 0..1. Opacity 0 stays exactly 0
+// and 1 stays 1, so the transparent values are the same before and after. An exponent of
+// exactly 1 leaves the table untouched (values outside 0..1 included); an exponent that is not
+// positive and finite is taken as 1.
+void CorrectOpacity(float table[TRANSFER_TABLE_SIZE * 4], float exponent);

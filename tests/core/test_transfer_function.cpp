@@ -1,7 +1,8 @@
-// Transfer-function sampling: channels into the 256-entry table, strides, and unusable channels
-// refused without a write.
+// Transfer-function sampling: channels into the 256-entry table, strides, unusable channels
+// refused without a write, and opacity correction of the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -107,4 +108,102 @@ TEST(TransferFunctionSampling, UnusableChannelsAreRefusedWithoutWriting)
         for (size_t i = 0; i < buffer.size(); ++i)
             ASSERT_EQ(buffer[i], SENTINEL) << "written at " << i;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Opacity correction
+// ---------------------------------------------------------------------------
+
+TEST(OpacityCorrection, ExponentIsTheReferenceOverThePlanesDrawn)
+{
+    const struct
+    {
+        int meantFor, drawn;
+        float exponent;
+    } rows[] = {{256, 256, 1.0f},  {256, 512, 0.5f}, {256, 64, 4.0f},  {512, 64, 8.0f},
+                {100, 100, 1.0f},  {256, 1, 256.0f}, {256, 0, 256.0f}, {0, 4, 0.25f},
+                {256, -3, 256.0f}, {-1, -1, 1.0f}};
+    for (const auto& row : rows)
+        EXPECT_EQ(OpacityExponent(row.meantFor, row.drawn), row.exponent)
+            << row.meantFor << " over " << row.drawn;
+    EXPECT_EQ(OPACITY_REFERENCE_PLANES, 256);
+}
+
+TEST(OpacityCorrection, CorrectsOnlyTheAlphaColumnAndKeepsZeroAndOne)
+{
+    // Colour columns hold markers that must survive; alpha runs through 0..1 and beyond.
+    float table[256 * 4];
+    for (int i = 0; i < 256; ++i)
+    {
+        table[4 * i + 0] = 0.25f + i;
+        table[4 * i + 1] = -3.0f;
+        table[4 * i + 2] = 7.5f;
+        table[4 * i + 3] = i / 255.0f;
+    }
+    table[4 * 10 + 3] = -0.5f;  // below 0: held to 0
+    table[4 * 11 + 3] = 1.5f;   // above 1: held to 1
+    table[4 * 12 + 3] = NAN;    // held to 0
+
+    const float exponents[] = {0.125f, 0.5f, 2.0f, 4.0f, 256.0f};
+    for (const float e : exponents)
+    {
+        SCOPED_TRACE(testing::Message() << "exponent " << e);
+        float corrected[256 * 4];
+        std::copy(table, table + 256 * 4, corrected);
+        CorrectOpacity(corrected, e);
+        for (int i = 0; i < 256; ++i)
+        {
+            EXPECT_EQ(corrected[4 * i + 0], table[4 * i + 0]) << i;
+            EXPECT_EQ(corrected[4 * i + 1], table[4 * i + 1]) << i;
+            EXPECT_EQ(corrected[4 * i + 2], table[4 * i + 2]) << i;
+            const float a = std::min(std::max(table[4 * i + 3], 0.0f), 1.0f);
+            const double expected = i == 12 ? 0.0 : 1.0 - std::pow(1.0 - a, double(e));
+            EXPECT_NEAR(corrected[4 * i + 3], expected, 2e-7) << "entry " << i;
+        }
+        // Transparent stays exactly transparent (the alpha test and the skipping rely on it),
+        // opaque stays opaque.
+        EXPECT_EQ(corrected[3], 0.0f);
+        EXPECT_EQ(corrected[4 * 10 + 3], 0.0f);
+        EXPECT_EQ(corrected[4 * 12 + 3], 0.0f);
+        EXPECT_EQ(corrected[4 * 255 + 3], 1.0f);
+        EXPECT_EQ(corrected[4 * 11 + 3], 1.0f);
+        // A tiny opacity keeps its precision: 1 - (1 - a)^e is about e * a.
+        float tiny[256 * 4] = {};
+        tiny[3] = 1e-6f;
+        CorrectOpacity(tiny, e);
+        EXPECT_NEAR(tiny[3], e * 1e-6f, e * 1e-6f * 1e-3f);
+    }
+
+    // An exponent of exactly 1 (correction off at the user's own count) leaves every value,
+    // out-of-range ones included; so do exponents that are no exponents.
+    for (const float e : {1.0f, 0.0f, -2.0f, NAN, INFINITY})
+    {
+        float same[256 * 4];
+        std::copy(table, table + 256 * 4, same);
+        CorrectOpacity(same, e);
+        for (int i = 0; i < 256 * 4; ++i)
+        {
+            if (std::isnan(table[i]))
+                continue;
+            ASSERT_EQ(same[i], table[i]) << "exponent " << e << ", float " << i;
+        }
+        EXPECT_TRUE(std::isnan(same[4 * 12 + 3]));
+    }
+}
+
+// What the correction is for: n planes of the corrected opacity let through as much light as
+// the reference count of planes of the original one, for any n.
+TEST(OpacityCorrection, AnyPlaneCountComposesToTheReferenceOpacity)
+{
+    for (const float alpha : {0.004f, 0.024f, 0.22f, 0.4f, 0.9f})
+        for (const int planes : {16, 64, 100, 256, 512})
+        {
+            float table[256 * 4] = {};
+            table[3] = alpha;
+            CorrectOpacity(table, OpacityExponent(OPACITY_REFERENCE_PLANES, planes));
+            const double through = std::pow(1.0 - table[3], planes);
+            const double reference = std::pow(1.0 - alpha, OPACITY_REFERENCE_PLANES);
+            EXPECT_NEAR(through, reference, 1e-4)
+                << "alpha " << alpha << " at " << planes << " planes";
+        }
 }

@@ -1101,9 +1101,10 @@ bool RandomRun::FindRadioItem(wxRadioBox* box, int item, wxPoint* at)
 
 Outcome RandomRun::ClickCheckBox(Dice& dice)
 {
-    static const std::vector<int> ids = {ID_DRAW_CUBE,   ID_DRAW_OUTLINE,  ID_DRAW_PLANES,
-                                         ID_USE_TEXTURE, ID_DETACH_CAMERA, ID_REAL_TIME,
-                                         ID_DRAW_ALL,    ID_HISTOGRAM};
+    static const std::vector<int> ids = {
+        ID_DRAW_CUBE,          ID_DRAW_OUTLINE,     ID_DRAW_PLANES,   ID_USE_TEXTURE,
+        ID_DETACH_CAMERA,      ID_REAL_TIME,        ID_DRAW_ALL,      ID_HISTOGRAM,
+        ID_OPACITY_CORRECTION, ID_FAST_INTERACTION, ID_HIGH_PRECISION};
     wxCheckBox* box = Control<wxCheckBox>(dice.Pick(ids));
     const wxRect rect = ScreenRect(box);
     if (!OnScreen(rect))
@@ -1944,6 +1945,9 @@ void RandomRun::CheckControls()
         {ID_USE_TEXTURE, renderer->IsUseTexture()},
         {ID_DETACH_CAMERA, !renderer->IsPlanesFollowCamera()},
         {ID_REAL_TIME, window->IsRealTime()},
+        {ID_OPACITY_CORRECTION, renderer->IsOpacityCorrection()},
+        {ID_FAST_INTERACTION, renderer->IsFastInteraction()},
+        {ID_HIGH_PRECISION, renderer->IsHighPrecision()},
         {ID_DRAW_ALL, plot->GetDrawAll()},
         {ID_HISTOGRAM, plot->GetShowHistogram()},
     };

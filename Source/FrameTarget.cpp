@@ -1,0 +1,94 @@
+// The offscreen high-precision colour buffer of the frames: made, bound, copied to the window.
+#include "FrameTarget.h"
+
+namespace
+{
+
+// Float colour buffers, and the switch that clamps fragment colours before blending into one.
+bool HasClampedFloatBuffers()
+{
+    return GLEW_VERSION_3_0 || (GLEW_ARB_texture_float && GLEW_ARB_color_buffer_float);
+}
+
+void ClampFragmentColors(GLenum mode)
+{
+    if (GLEW_VERSION_3_0)
+        glClampColor(GL_CLAMP_FRAGMENT_COLOR, mode);
+    else if (GLEW_ARB_color_buffer_float)
+        glClampColorARB(GL_CLAMP_FRAGMENT_COLOR_ARB, mode);
+}
+
+}  // namespace
+
+FrameTarget::~FrameTarget()
+{
+    Release();
+}
+
+void FrameTarget::Release()
+{
+    if (framebuffer != 0)
+        glDeleteFramebuffers(1, &framebuffer);
+    if (colorBuffer != 0)
+        glDeleteRenderbuffers(1, &colorBuffer);
+    framebuffer = 0;
+    colorBuffer = 0;
+    format = 0;
+    width = 0;
+    height = 0;
+}
+
+bool FrameTarget::Resize(int newWidth, int newHeight)
+{
+    if (framebuffer != 0 && newWidth == width && newHeight == height)
+        return true;
+    Release();
+    if (!(GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object) || newWidth <= 0 || newHeight <= 0)
+        return false;
+    if (HasClampedFloatBuffers() && Make(GL_RGBA16F, newWidth, newHeight))
+        return true;
+    return Make(GL_RGBA16, newWidth, newHeight);
+}
+
+bool FrameTarget::Make(GLenum colorFormat, int newWidth, int newHeight)
+{
+    // Errors left over from elsewhere must not be taken for a refused format.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+    glGenRenderbuffers(1, &colorBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, colorFormat, newWidth, newHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (glGetError() != GL_NO_ERROR || status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        Release();
+        return false;
+    }
+    format = colorFormat;
+    width = newWidth;
+    height = newHeight;
+    return true;
+}
+
+void FrameTarget::Bind()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (format == GL_RGBA16F)
+        ClampFragmentColors(GL_TRUE);
+}
+
+void FrameTarget::CopyToWindow()
+{
+    if (format == GL_RGBA16F)
+        ClampFragmentColors(GL_FIXED_ONLY);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}

@@ -1,0 +1,43 @@
+// Interaction arithmetic: the plane count of interactive frames.
+#include "Interaction.h"
+
+#include <algorithm>
+#include <cmath>
+
+void DetailControl::SetBudget(double seconds)
+{
+    if (seconds > 0.0 && std::isfinite(seconds))
+        budget = seconds;
+}
+
+void DetailControl::NoteInput(double now)
+{
+    lastInput = now;
+    anyInput = true;
+}
+
+bool DetailControl::IsInteractive(double now) const
+{
+    return anyInput && now - lastInput < REFINE_DELAY;
+}
+
+void DetailControl::RecordFrame(int planes, double seconds)
+{
+    if (planes <= 0 || !(seconds > 0.0) || !std::isfinite(seconds))
+        return;
+    const double cost = seconds / planes;
+    // Half the weight on the newest frame: quick to follow a change of view or data, calm
+    // against one frame that the system delayed.
+    secondsPerPlane = secondsPerPlane > 0.0 ? 0.5 * (secondsPerPlane + cost) : cost;
+}
+
+int DetailControl::InteractivePlanes(int userPlanes) const
+{
+    const int user = std::max(userPlanes, 1);
+    if (!(secondsPerPlane > 0.0))
+        return user;
+    // In double and clamped before the conversion: a tiny cost gives a huge quotient.
+    const double affordable = std::floor(budget / secondsPerPlane);
+    const double planes = std::max(affordable, static_cast<double>(MIN_PLANES));
+    return std::min(user, static_cast<int>(std::min(planes, static_cast<double>(user))));
+}
