@@ -386,6 +386,13 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 
 void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
+    // Keys with Ctrl or Alt are the menus' shortcuts (Ctrl+Z is not a zoom): they go on to the
+    // frame's accelerators.
+    if (event.HasAnyModifiers())
+    {
+        event.Skip();
+        return;
+    }
     switch (event.GetKeyCode())
     {
         case 'A': camera.Yaw(-5.0f * frameTime); break;
