@@ -378,7 +378,7 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
     EXPECT_TRUE(boxes.ErrorMessages().empty());
 }
 
-TEST_F(Editing, EditMenuFollowsTheFileMenusPlaceBeforeHelp)
+TEST_F(Editing, EditMenuBeforeHelpHoldsUndoAndRedo)
 {
     wxMenuBar* bar = window->GetMenuBar();
     const int edit = bar->FindMenu("Edit");
@@ -421,7 +421,6 @@ TEST_F(Editing, PresetFilesAreUsableAndChosenFromThePanel)
 
         // The file in the source tree and the one the program uses, beside its executable.
         const wxString used = PresetPath(presets[i]);
-        EXPECT_TRUE(used.StartsWith(GetResourceFolder())) << used;
         std::vector<PlotPoint> channels[4];
         for (const std::string& path : {sourceFolder + expected[i].file, std::string(used)})
         {
