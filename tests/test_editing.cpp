@@ -462,6 +462,32 @@ TEST_F(Editing, PresetFilesAreUsableAndChosenFromThePanel)
     EXPECT_TRUE(Same(plot->GetChannels(), preset));
 }
 
+TEST_F(Editing, DamagedPresetFileShowsOneErrorAndChangesNothing)
+{
+    // The program's copy of a preset, damaged for this test and put back after it.
+    const std::string path(PresetPath(TransferPresets()[4]).fn_str());
+    const std::string good = harness::ReadFile(path);
+    ASSERT_FALSE(good.empty()) << path;
+    struct PutBack
+    {
+        std::string path, text;
+        ~PutBack() { harness::WriteFile(path, text); }
+    } putBack{path, good};
+    harness::WriteFile(path, "r 2\n0 0\n");
+
+    panel->ApplyPreset(2);
+    const TransferChannels before = plot->GetChannels();
+    const size_t depth = plot->GetHistory().UndoDepth();
+    harness::ModalRecorder boxes;
+    EXPECT_FALSE(panel->ApplyPreset(4));
+    ASSERT_EQ(boxes.ErrorMessages().size(), 1u);
+    EXPECT_NE(boxes.ErrorMessages()[0].find("mri_brain.plot"), std::string::npos)
+        << boxes.ErrorMessages()[0];
+    EXPECT_TRUE(Same(plot->GetChannels(), before));
+    EXPECT_EQ(plot->GetHistory().UndoDepth(), depth);
+    EXPECT_EQ(panel->GetPresetChoice()->GetSelection(), wxNOT_FOUND);
+}
+
 TEST_F(Editing, CtPresetsShowBoneAndSkinOnTheCtSample)
 {
     ASSERT_TRUE(
