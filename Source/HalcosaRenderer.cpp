@@ -531,6 +531,13 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 
 void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
+    // Keys with Ctrl or Alt are the menus' shortcuts (Ctrl+Z is not a zoom): they go on to the
+    // frame's accelerators.
+    if (event.HasAnyModifiers())
+    {
+        event.Skip();
+        return;
+    }
     const float step = InputTimeStep();
     switch (event.GetKeyCode())
     {

@@ -187,6 +187,10 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
     EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
     EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
+    EVT_MENU(wxID_UNDO, MainWindow::OnUndo)
+    EVT_MENU(wxID_REDO, MainWindow::OnRedo)
+    EVT_UPDATE_UI(wxID_UNDO, MainWindow::OnUpdateUndo)
+    EVT_UPDATE_UI(wxID_REDO, MainWindow::OnUpdateRedo)
 wxEND_EVENT_TABLE()
 
 MainWindow::MainWindow(const wxString& title)
@@ -204,7 +208,13 @@ MainWindow::MainWindow(const wxString& title)
                      wxITEM_NORMAL);
     Connect(wxID_CLOSE, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(MainWindow::OnQuit));
     Connect(wxID_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(MainWindow::OnAbout));
+    // Undo and redo of transfer-function changes. The shortcuts are menu accelerators, which
+    // the view leaves alone (it takes only plain keys).
+    editMenu = new wxMenu();
+    editMenu->Append(wxID_UNDO, "Undo\tCtrl+Z", "Undoes the last change of the transfer function.");
+    editMenu->Append(wxID_REDO, "Redo\tCtrl+Y", "Redoes the transfer-function change undone last.");
     wxMenuBar* menuBar = new wxMenuBar();
+    menuBar->Append(editMenu, "&Edit");
     menuBar->Append(helpMenu, wxGetStockLabel(wxID_HELP));
     SetMenuBar(menuBar);
 
@@ -451,7 +461,22 @@ void MainWindow::OnIdle(wxIdleEvent& event)
 
     renderer->SetFrameTime(realTime ? dt : 0.016666666f);
     renderer->Draw();
+    UpdateEditMenu();
     event.RequestMore(true);
+}
+
+void MainWindow::UpdateEditMenu()
+{
+    // GTK asks for a menu's state only when the menu opens, but the shortcut of a disabled item
+    // does nothing: Undo and Redo are brought up to date as soon as what they can do changes.
+    if (!transferFunctionWidget)
+        return;
+    const TransferFunctionPlot* plot = transferFunctionWidget->GetPlot();
+    const int state = (plot->CanUndo() ? 1 : 0) | (plot->CanRedo() ? 2 : 0);
+    if (state == editMenuState)
+        return;
+    editMenuState = state;
+    DoMenuUpdates(editMenu);
 }
 
 void MainWindow::OnSize(wxSizeEvent&)
@@ -467,6 +492,26 @@ void MainWindow::OnQuit(wxCommandEvent&)
 void MainWindow::OnAbout(wxCommandEvent&)
 {
     wxAboutBox(aboutInfo);
+}
+
+void MainWindow::OnUndo(wxCommandEvent&)
+{
+    transferFunctionWidget->GetPlot()->Undo();
+}
+
+void MainWindow::OnRedo(wxCommandEvent&)
+{
+    transferFunctionWidget->GetPlot()->Redo();
+}
+
+void MainWindow::OnUpdateUndo(wxUpdateUIEvent& event)
+{
+    event.Enable(transferFunctionWidget && transferFunctionWidget->GetPlot()->CanUndo());
+}
+
+void MainWindow::OnUpdateRedo(wxUpdateUIEvent& event)
+{
+    event.Enable(transferFunctionWidget && transferFunctionWidget->GetPlot()->CanRedo());
 }
 
 void MainWindow::OnPlanesScroll(wxScrollEvent& event)

@@ -148,6 +148,13 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnQuit(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
+    void OnUpdateUndo(wxUpdateUIEvent& event);
+    void OnUpdateRedo(wxUpdateUIEvent& event);
+    // Sends the Edit menu's update events when the plot's undo or redo became possible or
+    // impossible since the last call.
+    void UpdateEditMenu();
     void OnPlanesScroll(wxScrollEvent& event);
     void OnResolution(wxCommandEvent& event);
     void OnDrawCube(wxCommandEvent& event);
@@ -165,6 +172,10 @@ private:
     void OnColorChanged(const ColorBox* box, const Color& color) override;
 
     wxAboutDialogInfo aboutInfo;
+    wxMenu* editMenu = nullptr;
+    // What Undo and Redo could do when the Edit menu was last updated (bit 0 undo, bit 1 redo);
+    // -1 before the first update.
+    int editMenuState = -1;
     HalcosaRenderer* renderer = nullptr;
     TransferFunctionWidget* transferFunctionWidget = nullptr;
     wxBoxSizer* topSizer = nullptr;

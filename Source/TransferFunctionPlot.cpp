@@ -60,12 +60,14 @@ TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
 {
     SetBackgroundColour(*wxBLACK);
     Reset();
+    // The start is no change the user made.
+    history.Clear();
     SelectChannel(alphaPoints, GRAY);
 
     LoadGridBitmap(GetResourcePath("grid", "bmp"));
 
-    wxImage histogramImage(HISTOGRAM_WIDTH, HISTOGRAM_HEIGHT, true);
-    histogramBitmap = wxBitmap(histogramImage);
+    histogramCounts.assign(256, 0);
+    RenderHistogram();
 }
 
 TransferFunctionPlot::~TransferFunctionPlot() {}
@@ -99,6 +101,38 @@ void TransferFunctionPlot::NotifyListener()
 
 void TransferFunctionPlot::SetHistogram(const unsigned int* counts)
 {
+    histogramCounts.assign(counts, counts + 256);
+    RenderHistogram();
+}
+
+void TransferFunctionPlot::SetLogScale(bool scale)
+{
+    logScale = scale;
+    RenderHistogram();
+}
+
+int TransferFunctionPlot::HistogramBarHeight(unsigned int count, unsigned int maxCount,
+                                             bool logScale)
+{
+    if (maxCount == 0)
+        return 0;
+    // In double: log1p keeps the small counts exact, and 2^32 - 1 stays far from overflow.
+    double ratio =
+        logScale
+            ? std::log1p(static_cast<double>(count)) / std::log1p(static_cast<double>(maxCount))
+            : static_cast<double>(static_cast<float>(count) / static_cast<float>(maxCount));
+    if (ratio > 1.0)
+        ratio = 1.0;
+    if (logScale)
+        return static_cast<int>(static_cast<double>(HISTOGRAM_HEIGHT) * ratio);
+    // The linear bars as they have always been computed, in single precision.
+    const float scaled = static_cast<float>(HISTOGRAM_HEIGHT) * static_cast<float>(ratio);
+    return scaled > 0.0f ? static_cast<int>(scaled) : 0;
+}
+
+void TransferFunctionPlot::RenderHistogram()
+{
+    const unsigned int* counts = histogramCounts.data();
     // Bins 0 and 255 (empty space and saturation in most data sets) would dwarf the rest.
     uint32_t maxCount = 0;
     for (int j = 1; j <= 254; ++j)
@@ -108,15 +142,7 @@ void TransferFunctionPlot::SetHistogram(const unsigned int* counts)
     wxImage image(HISTOGRAM_WIDTH, HISTOGRAM_HEIGHT, true);
     for (int j = 1; j <= 254; ++j)
     {
-        int height = 0;
-        if (maxCount > 0)
-        {
-            float ratio = static_cast<float>(counts[j]) / static_cast<float>(maxCount);
-            if (ratio > 1.0f)
-                ratio = 1.0f;
-            const float scaled = static_cast<float>(HISTOGRAM_HEIGHT) * ratio;
-            height = scaled > 0.0f ? static_cast<int>(scaled) : 0;
-        }
+        const int height = HistogramBarHeight(counts[j], maxCount, logScale);
         const int column = 2 * (j - 1);
         for (int row = HISTOGRAM_HEIGHT - 1; row > HISTOGRAM_HEIGHT - 1 - height; --row)
         {
@@ -167,6 +193,7 @@ void TransferFunctionPlot::SelectAlpha()
 
 void TransferFunctionPlot::SelectChannel(std::vector<PlotPoint>& channel, const Color& color)
 {
+    EndDrag();
     selectedPoint = -1;
     activeChannel = &channel;
     activeColor = color;
@@ -189,8 +216,60 @@ int TransferFunctionPlot::GetActiveChannelIndex() const
     return 3;
 }
 
+TransferChannels TransferFunctionPlot::GetChannels() const
+{
+    return TransferChannels{redPoints, greenPoints, bluePoints, alphaPoints};
+}
+
+void TransferFunctionPlot::Commit(const TransferChannels& before)
+{
+    if (history.Record(before, GetChannels()) && changeCallback)
+        changeCallback();
+}
+
+void TransferFunctionPlot::EndDrag()
+{
+    selectedPoint = -1;
+    if (!dragging)
+        return;
+    dragging = false;
+    Commit(dragStart);
+    dragStart = TransferChannels();
+}
+
+bool TransferFunctionPlot::Undo()
+{
+    return Restore(true);
+}
+
+bool TransferFunctionPlot::Redo()
+{
+    return Restore(false);
+}
+
+bool TransferFunctionPlot::Restore(bool undo)
+{
+    EndDrag();
+    TransferChannels channels;
+    const TransferChannels current = GetChannels();
+    if (!(undo ? history.Undo(current, &channels) : history.Redo(current, &channels)))
+        return false;
+    // Assigned into the members: the active channel keeps pointing at its own.
+    redPoints = std::move(channels.red);
+    greenPoints = std::move(channels.green);
+    bluePoints = std::move(channels.blue);
+    alphaPoints = std::move(channels.alpha);
+    Refresh();
+    NotifyListener();
+    if (changeCallback)
+        changeCallback();
+    return true;
+}
+
 void TransferFunctionPlot::Reset()
 {
+    EndDrag();
+    const TransferChannels before = GetChannels();
     std::vector<PlotPoint>* channels[] = {&redPoints, &greenPoints, &bluePoints, &alphaPoints};
     for (std::vector<PlotPoint>* channel : channels)
     {
@@ -200,6 +279,7 @@ void TransferFunctionPlot::Reset()
     }
     NotifyListener();
     Refresh();
+    Commit(before);
 }
 
 void TransferFunctionPlot::SavePlot(const char* fileName)
@@ -218,7 +298,7 @@ void TransferFunctionPlot::SavePlot(const char* fileName)
         ShowError(ToWx(FileWriteMessage(status, fileName, reason)));
 }
 
-void TransferFunctionPlot::LoadPlot(const char* fileName)
+bool TransferFunctionPlot::LoadPlot(const char* fileName)
 {
     RegularFileStream file;
     std::string reason;
@@ -228,25 +308,29 @@ void TransferFunctionPlot::LoadPlot(const char* fileName)
         case FileOpenStatus::CannotOpen:
         case FileOpenStatus::Folder:
             ShowError("Could not open the file '" + ToWx(fileName) + "'");
-            return;
+            return false;
         case FileOpenStatus::NotRegularFile:
             ShowError(ToWx(std::string("The file '") + fileName +
                            "' is not a regular file (it is " + reason + ")."));
-            return;
+            return false;
     }
     file.imbue(std::locale::classic());
     std::vector<PlotPoint> red, green, blue, alpha;
     if (!ReadPlotChannels(file, red, green, blue, alpha))
     {
         ShowError("The plot file '" + ToWx(fileName) + "' is improperly formatted.");
-        return;
+        return false;
     }
+    EndDrag();
+    const TransferChannels before = GetChannels();
     redPoints.swap(red);
     greenPoints.swap(green);
     bluePoints.swap(blue);
     alphaPoints.swap(alpha);
     Refresh();
     NotifyListener();
+    Commit(before);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -340,11 +424,17 @@ void TransferFunctionPlot::Draw(wxDC& dc) const
     dc.SetFont(
         wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
     dc.DrawText("Value = " + wxString::Format("%f", valueReadout), 20, 3);
-    // The readout stays inside the window however long the number is.
     const wxString dataValue = "Data Value = " + DataValueText(dataValueReadout);
-    dc.DrawText(dataValue, std::min(447, WIDTH - 2 - dc.GetTextExtent(dataValue).GetWidth()), 3);
+    dc.DrawText(dataValue, DataValueReadoutX(dc.GetTextExtent(dataValue).GetWidth()), 3);
     if (rangeMapped)
         DrawValueAxis(dc);
+}
+
+int TransferFunctionPlot::DataValueReadoutX(int textWidth)
+{
+    // Measured, not assumed: original values of mapped data ("-1024", "3071.5") and the
+    // fonts of other systems are wider than the three digits the usual place leaves room for.
+    return std::max(0, std::min(447, MARGIN + AREA_WIDTH - textWidth));
 }
 
 void TransferFunctionPlot::DrawValueAxis(wxDC& dc) const
@@ -383,7 +473,8 @@ wxString TransferFunctionPlot::DataValueText(int dataValue) const
     const double value = rangeMinimum + dataValue * (rangeMaximum - rangeMinimum) / 255.0;
     if (rangeInteger)
         return wxString::Format("%.0f", std::round(value));
-    return wxString::Format("%.4g", value);
+    // Six significant digits: "3071.5" of a float CT stays whole.
+    return wxString::Format("%.6g", value);
 }
 
 void TransferFunctionPlot::DrawLines(wxDC& dc, const std::vector<PlotPoint>& points,
@@ -440,7 +531,12 @@ void TransferFunctionPlot::OnLeftDown(wxMouseEvent& event)
 
 void TransferFunctionPlot::PickPoint(int x, int y)
 {
+    EndDrag();
     selectedPoint = HitTest(x, y, *activeChannel);
+    if (selectedPoint == -1)
+        return;
+    dragStart = GetChannels();
+    dragging = true;
 }
 
 void TransferFunctionPlot::AddPoint(int x, int y)
@@ -463,10 +559,12 @@ void TransferFunctionPlot::AddPoint(int x, int y)
     }
     PlotPoint point;
     FromPlotArea(x, y, point);
+    const TransferChannels before = GetChannels();
     channel.insert(position, point);
     Refresh();
     if (!deferUpdates)
         NotifyListener();
+    Commit(before);
 }
 
 void TransferFunctionPlot::RemovePoint(int x, int y)
@@ -475,10 +573,12 @@ void TransferFunctionPlot::RemovePoint(int x, int y)
     const int index = HitTest(x, y, channel);
     if (index <= 0 || index >= static_cast<int>(channel.size()) - 1)
         return;
+    const TransferChannels before = GetChannels();
     channel.erase(channel.begin() + index);
     Refresh();
     if (!deferUpdates)
         NotifyListener();
+    Commit(before);
 }
 
 void TransferFunctionPlot::OnMotion(wxMouseEvent& event)
@@ -515,12 +615,12 @@ void TransferFunctionPlot::OnMotion(wxMouseEvent& event)
 
 void TransferFunctionPlot::OnLeftUp(wxMouseEvent&)
 {
-    selectedPoint = -1;
+    EndDrag();
 }
 
 void TransferFunctionPlot::OnLeaveWindow(wxMouseEvent&)
 {
-    selectedPoint = -1;
+    EndDrag();
 }
 
 void TransferFunctionPlot::OnMouseWheel(wxMouseEvent&)

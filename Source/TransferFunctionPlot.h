@@ -1,8 +1,10 @@
 // The transfer-function plot: the window that shows and edits the four channels.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -10,6 +12,7 @@
 
 #include "MathCommon.h"
 #include "TransferFunction.h"
+#include "TransferHistory.h"
 #include "TransferPlotChangeListner.h"
 
 class wxDC;
@@ -49,9 +52,15 @@ public:
     void SetListener(TransferPlotChangeListner* newListener);
     // Hands the four channels to the listener's OnTransferPlotChanged when one is set.
     void NotifyListener();
-    // Renders the histogram image from 256 counts (index = data value) and repaints.
-    // Bins 0 and 255 are ignored; the tallest of bins 1..254 fills the height.
+    // Keeps 256 counts (index = data value), renders the histogram image from them and
+    // repaints. Bins 0 and 255 are ignored; the tallest of bins 1..254 fills the height.
     void SetHistogram(const unsigned int* counts);
+    // Bars of height log(1 + count) instead of count, the tallest again filling the height, so
+    // that bins far smaller than the tallest stay visible. Re-renders the image and repaints.
+    void SetLogScale(bool logScale);
+    // The height in pixels (0..HISTOGRAM_HEIGHT) of a bar of `count` when the tallest bar has
+    // `maxCount`, linear or on the log scale; 0 when maxCount is 0.
+    static int HistogramBarHeight(unsigned int count, unsigned int maxCount, bool logScale);
     // What the data values 0..255 stand for. Mapped: the loaded data's values minimum..maximum
     // were mapped linearly onto 0..255, and the "Data Value" readout and the axis labels show
     // the original values (rounded for integer data); otherwise they show the data value
@@ -72,14 +81,31 @@ public:
 
     // Every channel back to (0, 0.0), (255, 1.0); repaints and notifies.
     void Reset();
+
+    // The four channels as they are now.
+    TransferChannels GetChannels() const;
+    // Undo and redo of the changes to the channels: a drag with the Move tool (press to
+    // release, recorded once and only when it moved a point), a point added or removed,
+    // Reset and a loaded file, each when it changed something. The last
+    // TransferHistory::DEFAULT_LIMIT changes are kept; a new change drops what could be redone.
+    // Undo and Redo end a drag in progress, replace the channels, repaint and notify as Reset
+    // does; false (and nothing done) when there is nothing to undo or redo.
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const { return history.CanUndo(); }
+    bool CanRedo() const { return history.CanRedo(); }
+    const TransferHistory& GetHistory() const { return history; }
+    // Called after every change of the channels that the history sees (edits, Reset, loads,
+    // undo and redo), once per drag; empty for none.
+    void SetChangeCallback(std::function<void()> callback) { changeCallback = std::move(callback); }
     // Writes the four channels to the file whole or not at all (WriteFileAtomically: a
     // temporary file beside it, renamed over it once written and synced). On failure one error
     // box names the file and the cause, and an existing file stays as it was.
     void SavePlot(const char* fileName);
     // Replaces the four channels from the file, repaints and notifies; on failure shows one
     // error box and changes nothing. Only a regular file is read (a named pipe or a device is
-    // refused without waiting).
-    void LoadPlot(const char* fileName);
+    // refused without waiting). True when the file was loaded.
+    bool LoadPlot(const char* fileName);
     // The point lines "<dataValue> <value>" of one channel, without its header.
     static void WriteChannel(std::ostream& out, const std::vector<PlotPoint>& points);
     // Appends up to count points read as "<integer> <float>" tokens (the integer's low 8 bits
@@ -94,6 +120,10 @@ public:
 
     // Draws the whole view (what a repaint shows) onto the device context.
     void Draw(wxDC& dc) const;
+    // Left edge of the "Data Value" readout whose text is textWidth pixels wide: at x = 447
+    // while it fits there, else moved left so that it ends at the plot area's right edge
+    // (window x = MARGIN + AREA_WIDTH), never left of the window.
+    static int DataValueReadoutX(int textWidth);
 
     // Plot-area geometry, needing no window.
     static int DataValueToX(int dataValue);
@@ -117,6 +147,7 @@ public:
     const Color& GetActiveColor() const { return activeColor; }
     bool GetDeferUpdates() const { return deferUpdates; }
     bool GetShowHistogram() const { return showHistogram; }
+    bool GetLogScale() const { return logScale; }
     bool GetDrawAll() const { return drawAll; }
     int GetDataValueReadout() const { return dataValueReadout; }
     float GetValueReadout() const { return valueReadout; }
@@ -138,6 +169,12 @@ private:
     void AddPoint(int x, int y);
     void RemovePoint(int x, int y);
     void SelectChannel(std::vector<PlotPoint>& channel, const Color& color);
+    // Records the change from `before` to the channels now; tells the callback when it was one.
+    void Commit(const TransferChannels& before);
+    // Commits a drag in progress and lets go of its point.
+    void EndDrag();
+    void RenderHistogram();
+    bool Restore(bool undo);
 
     void DrawValueAxis(wxDC& dc) const;
     static void DrawLines(wxDC& dc, const std::vector<PlotPoint>& points, const Color& color);
@@ -159,6 +196,13 @@ private:
     wxBitmap gridBitmap;
     wxBitmap histogramBitmap;
     TransferPlotChangeListner* listener;
+    TransferHistory history;
+    // The channels at the press that picked a point, while a drag is under way.
+    TransferChannels dragStart;
+    bool dragging = false;
+    std::function<void()> changeCallback;
+    std::vector<unsigned int> histogramCounts;
+    bool logScale = false;
     bool rangeMapped = false;
     bool rangeInteger = true;
     double rangeMinimum = 0.0;

@@ -25,7 +25,26 @@ wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
     EVT_BUTTON(ID_LOAD_PLOT, TransferFunctionWidget::OnLoad)
     EVT_BUTTON(ID_REFRESH_PLOT, TransferFunctionWidget::OnRefresh)
     EVT_BUTTON(ID_RESET_PLOT, TransferFunctionWidget::OnReset)
+    EVT_CHECKBOX(ID_LOG_HISTOGRAM, TransferFunctionWidget::OnLogHistogram)
+    EVT_CHOICE(ID_PRESET, TransferFunctionWidget::OnPreset)
 wxEND_EVENT_TABLE()
+
+const std::vector<TransferPreset>& TransferPresets()
+{
+    static const std::vector<TransferPreset> presets = {
+        {"Grey Ramp", "grey_ramp.plot"},
+        {"Hide Low Values", "hide_low_values.plot"},
+        {"CT Bone", "ct_bone.plot"},
+        {"CT Soft Tissue and Bone", "ct_soft_tissue_and_bone.plot"},
+        {"MRI Brain", "mri_brain.plot"},
+    };
+    return presets;
+}
+
+wxString PresetPath(const TransferPreset& preset)
+{
+    return GetResourceFolder() + "/Presets/" + wxString::FromUTF8(preset.fileName);
+}
 
 TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel")
@@ -87,6 +106,12 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     histogramCheck->SetToolTip("Enables/Disables drawing of the histogram.");
     channelColumn->Add(histogramCheck, 0, 0);
 
+    logCheck = new wxCheckBox(this, ID_LOG_HISTOGRAM, "Log", wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, "check");
+    logCheck->SetToolTip("Draws the histogram's counts on a logarithmic scale, so that small "
+                         "bins stay visible beside a tall one.");
+    channelColumn->Add(logCheck, 0, 0);
+
     boxSizer->Add(channelColumn, 0, wxALIGN_CENTER);
 
     const wxString modes[] = {"Move", "Add", "Remove"};
@@ -98,7 +123,32 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
                         " *Move - Allows for moving the individual plot points.\n"
                         " *Add - Allows for new plot points to be created.\n"
                         " *Remove - Allows for the removal of plot points.");
-    plotColumn->Add(modeBox, 0, wxALIGN_CENTER);
+    // The presets beside the tools, in a box of their own like the tools' box.
+    wxArrayString presetNames;
+    for (const TransferPreset& preset : TransferPresets())
+        presetNames.Add(preset.name);
+    wxStaticBox* presetBox =
+        new wxStaticBox(this, wxID_ANY, "Preset", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
+    wxStaticBoxSizer* presetSizer = new wxStaticBoxSizer(presetBox, wxHORIZONTAL);
+    presetChoice = new wxChoice(this, ID_PRESET, wxDefaultPosition, wxDefaultSize, presetNames, 0,
+                                wxDefaultValidator, "choice");
+    presetChoice->SetToolTip("Replaces the transfer function with a built-in one, which can then "
+                             "be edited (Edit > Undo goes back).");
+    presetSizer->Add(presetChoice, 0, wxALIGN_CENTER_VERTICAL);
+    wxBoxSizer* toolRow = new wxBoxSizer(wxHORIZONTAL);
+    toolRow->Add(modeBox, 0, 0);
+    toolRow->AddSpacer(20);
+    toolRow->Add(presetSizer, 0, wxEXPAND);
+    plotColumn->Add(toolRow, 0, wxALIGN_CENTER);
+
+    // Any later change of the channels makes the list stop naming the preset, so that choosing
+    // the same one again loads it again.
+    plot->SetChangeCallback(
+        [this]
+        {
+            if (!applyingPreset)
+                presetChoice->SetSelection(wxNOT_FOUND);
+        });
 
     SetSizer(topSizer);
     topSizer->SetSizeHints(this);
@@ -218,4 +268,26 @@ void TransferFunctionWidget::OnRefresh(wxCommandEvent&)
 void TransferFunctionWidget::OnReset(wxCommandEvent&)
 {
     plot->Reset();
+}
+
+void TransferFunctionWidget::OnLogHistogram(wxCommandEvent& event)
+{
+    plot->SetLogScale(event.IsChecked());
+}
+
+void TransferFunctionWidget::OnPreset(wxCommandEvent& event)
+{
+    ApplyPreset(event.GetSelection());
+}
+
+bool TransferFunctionWidget::ApplyPreset(int index)
+{
+    const std::vector<TransferPreset>& presets = TransferPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return false;
+    applyingPreset = true;
+    const bool loaded = plot->LoadPlot(PresetPath(presets[index]).fn_str());
+    applyingPreset = false;
+    presetChoice->SetSelection(loaded ? index : wxNOT_FOUND);
+    return loaded;
 }

@@ -1,7 +1,10 @@
 // The transfer-function panel: the plot with its buttons, channel and tool choice and switches.
 #pragma once
 
+#include <vector>
+
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/window.h>
 
 #include "TransferFunctionPlot.h"
@@ -15,8 +18,24 @@ enum
     ID_SAVE_PLOT = 6045,
     ID_LOAD_PLOT = 6046,
     ID_REFRESH_PLOT = 6047,
-    ID_RESET_PLOT = 6048
+    ID_RESET_PLOT = 6048,
+    ID_LOG_HISTOGRAM = 6049,
+    ID_PRESET = 6050
 };
+
+// A built-in transfer function: its name in the "Preset" list and its ".plot" file in the
+// resource folder's Presets/ folder.
+struct TransferPreset
+{
+    const char* name;
+    const char* fileName;
+};
+
+// The presets in the order of the list.
+const std::vector<TransferPreset>& TransferPresets();
+
+// Full path of the preset's file (GetResourceFolder()/Presets/<fileName>).
+wxString PresetPath(const TransferPreset& preset);
 
 class TransferFunctionWidget : public wxWindow
 {
@@ -30,6 +49,13 @@ public:
     void SetDeferUpdates(bool defer);
 
     TransferFunctionPlot* GetPlot() const { return plot; }
+    wxChoice* GetPresetChoice() const { return presetChoice; }
+
+    // Loads preset `index` of TransferPresets() into the plot as "Load" loads a file (an undoable
+    // change; a missing or damaged file shows one error box and changes nothing) and shows its
+    // name in the list until the channels next change. False for an index out of range or a
+    // failed load.
+    bool ApplyPreset(int index);
 
 private:
     void OnDrawAll(wxCommandEvent& event);
@@ -40,10 +66,16 @@ private:
     void OnLoad(wxCommandEvent& event);
     void OnRefresh(wxCommandEvent& event);
     void OnReset(wxCommandEvent& event);
+    void OnLogHistogram(wxCommandEvent& event);
+    void OnPreset(wxCommandEvent& event);
 
     TransferFunctionPlot* plot = nullptr;
     wxCheckBox* drawAllCheck = nullptr;
     wxCheckBox* histogramCheck = nullptr;
+    wxCheckBox* logCheck = nullptr;
+    wxChoice* presetChoice = nullptr;
+    // While a preset loads, the change it makes keeps its name in the list.
+    bool applyingPreset = false;
 
     wxDECLARE_EVENT_TABLE();
 };

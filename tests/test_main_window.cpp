@@ -68,8 +68,11 @@ TEST_F(MainWindowTest, StartsWithTitleMenuAboutAndReadout)
     EXPECT_EQ(window->GetName(), "frame");
     EXPECT_FALSE(window->HasFlag(wxRESIZE_BORDER));
     ASSERT_NE(window->GetMenuBar(), nullptr);
-    EXPECT_EQ(window->GetMenuBar()->GetMenuCount(), 1u);
-    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(0), "&Help");
+    // Edit, then Help last.
+    const size_t menus = window->GetMenuBar()->GetMenuCount();
+    ASSERT_GE(menus, 2u);
+    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(menus - 2), "&Edit");
+    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(menus - 1), "&Help");
     wxMenuItem* about = window->GetMenuBar()->FindItem(wxID_ABOUT);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->GetItemLabel(), "About...");

@@ -7,6 +7,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
@@ -159,11 +160,18 @@ TEST_F(PanelTest, ControlsLabelsTooltipsIdsAndInitialState)
         {ID_SELECT_CHANNEL, "Select", "radioBox", "Select the active function."},
         {ID_DRAW_ALL, "Draw All", "check", "Draws the Red, Green, Blue and Alpha functions."},
         {ID_HISTOGRAM, "Histogram", "check", "Enables/Disables drawing of the histogram."},
+        {ID_LOG_HISTOGRAM, "Log", "check",
+         "Draws the histogram's counts on a logarithmic scale, so that small bins stay visible "
+         "beside a tall one."},
         {ID_POINT_MODE, "Point Mode", "radioBox",
          "Choose the tool for altering the transfer function:\n"
          " *Move - Allows for moving the individual plot points.\n"
          " *Add - Allows for new plot points to be created.\n"
          " *Remove - Allows for the removal of plot points."},
+        {-1, "Preset", "groupBox", ""},
+        {ID_PRESET, "", "choice",
+         "Replaces the transfer function with a built-in one, which can then be edited (Edit > "
+         "Undo goes back)."},
     };
     const wxWindowList& children = panel->GetChildren();
     ASSERT_EQ(children.size(), std::size(controls));
@@ -204,12 +212,14 @@ TEST_F(PanelTest, ControlsLabelsTooltipsIdsAndInitialState)
 
     EXPECT_FALSE(Control<wxCheckBox>(ID_DRAW_ALL)->GetValue());
     EXPECT_FALSE(Control<wxCheckBox>(ID_HISTOGRAM)->GetValue());
+    EXPECT_FALSE(Control<wxCheckBox>(ID_LOG_HISTOGRAM)->GetValue());
 
     // The plot agrees with the controls: alpha, Move, both switches off, the default ramps.
     EXPECT_EQ(plot->GetActiveChannelIndex(), 3);
     EXPECT_EQ(plot->GetPointMode(), Move);
     EXPECT_FALSE(plot->GetDrawAll());
     EXPECT_FALSE(plot->GetShowHistogram());
+    EXPECT_FALSE(plot->GetLogScale());
     ExpectChannels(plot, DEFAULT_CHANNELS);
     // SetListener notified once, as it always does.
     EXPECT_EQ(listener.calls, 1);
@@ -228,6 +238,9 @@ TEST_F(PanelTest, LayoutButtonRowAbovePlotAboveToolsWithChannelColumnBeside)
     const wxRect drawAll = Control<wxCheckBox>(ID_DRAW_ALL)->GetRect();
     const wxRect histogram = Control<wxCheckBox>(ID_HISTOGRAM)->GetRect();
     const wxRect mode = Control<wxRadioBox>(ID_POINT_MODE)->GetRect();
+    const wxRect log = Control<wxCheckBox>(ID_LOG_HISTOGRAM)->GetRect();
+    const wxRect preset = Control<wxChoice>(ID_PRESET)->GetRect();
+    const wxRect presetBox = panel->GetChildren()[11]->GetRect();
     const wxRect group = panel->GetChildren()[0]->GetRect();
 
     // Reset, 25, Refresh, 25, Save, 4, Load on one row.
@@ -242,14 +255,21 @@ TEST_F(PanelTest, LayoutButtonRowAbovePlotAboveToolsWithChannelColumnBeside)
     EXPECT_NEAR(rowCentre, plotRect.x + plotRect.width / 2, 2);
     EXPECT_EQ(plotRect.y, reset.GetBottom() + 1 + 5);
     EXPECT_EQ(mode.y, plotRect.GetBottom() + 1 + 5);
-    EXPECT_NEAR(mode.x + mode.width / 2, plotRect.x + plotRect.width / 2, 2);
+    // The tools and, 20 pixels to their right, the presets' box with its list: one row centred
+    // under the plot.
+    EXPECT_EQ(presetBox.x, mode.GetRight() + 1 + 20);
+    EXPECT_EQ(presetBox.y, mode.y);
+    EXPECT_TRUE(presetBox.Contains(preset));
+    EXPECT_NEAR((mode.x + presetBox.GetRight()) / 2, plotRect.x + plotRect.width / 2, 2);
     // Channel column right of the plot column: Select, 5 pixels, Draw All, Histogram.
     EXPECT_GT(select.x, plotRect.GetRight() + 5);
     EXPECT_EQ(drawAll.y, select.GetBottom() + 1 + 5);
     EXPECT_EQ(histogram.y, drawAll.GetBottom() + 1);
+    EXPECT_EQ(log.y, histogram.GetBottom() + 1);
     EXPECT_EQ(drawAll.x, select.x);
+    EXPECT_EQ(log.x, select.x);
     // Everything inside the group box.
-    for (const wxRect& r : {reset, load, plotRect, select, histogram, mode})
+    for (const wxRect& r : {reset, load, plotRect, select, histogram, log, mode, presetBox})
         EXPECT_TRUE(group.Contains(r)) << r.x << "," << r.y;
 }
 

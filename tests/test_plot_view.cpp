@@ -244,8 +244,20 @@ TEST_F(PlotView, StartUpDrawingShowsTheGreyRampMarkersAndReadouts)
         }
     }
 
-    ExpectReadout(image, "Value = 1.000000", 20, 440);
-    ExpectReadout(image, "Data Value = 0", 447, 520);
+    // The data value's readout ends inside the plot area, its place measured from its text.
+    int width = 0;
+    {
+        wxBitmap bitmap(1, 1, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetFont(
+            wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
+        width = dc.GetTextExtent("Data Value = 0").GetWidth();
+    }
+    const int x = TransferFunctionPlot::DataValueReadoutX(width);
+    EXPECT_LE(x + width, 530);
+    EXPECT_GT(x, 300);
+    ExpectReadout(image, "Value = 1.000000", 20, x);
+    ExpectReadout(image, "Data Value = 0", x, 550);
 }
 
 TEST_F(PlotView, WindowShowsWhatTheDrawingCodeDraws)

@@ -19,6 +19,7 @@ import tempfile
 import time
 
 SAMPLES = ["head", "engine", "caffeine"]
+PRESETS = ["grey_ramp", "hide_low_values", "ct_bone", "ct_soft_tissue_and_bone", "mri_brain"]
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 GRID_SIZE = (550, 168)  # the plot's size, drawn unscaled at its top left
 MARKER = (255, 0, 255)
@@ -103,6 +104,7 @@ def check_files(prefix):
     expected += ["share/halcosa/DataSets/%s.%s" % (name, extension)
                  for name in SAMPLES for extension in ("vt", "raw", "plot")] + \
         ["share/halcosa/DataSets/ct_head.nii.gz", "share/halcosa/DataSets/ct_head.plot"]
+    expected += ["share/halcosa/Resources/Presets/%s.plot" % name for name in PRESETS]
     for relative in expected:
         check(os.path.isfile(os.path.join(prefix, relative)), "installed: " + relative)
     check(os.access(os.path.join(prefix, "bin/HalcosaRendering"), os.X_OK),

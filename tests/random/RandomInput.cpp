@@ -559,16 +559,17 @@ enum class Kind
     PlotSave,
     PlotLoad,
     DataSetLoad,
+    UndoKeys,
     Count
 };
 
-const char* const KIND_NAMES[] = {"check box",     "radio item", "button",         "resolution box",
-                                  "planes slider", "view keys",  "view drag",      "view wheel",
-                                  "plot click",    "plot drag",  "colour chooser", "light field",
-                                  "frame click",   "plot save",  "plot load",      "data set load"};
+const char* const KIND_NAMES[] = {
+    "check box",   "radio item", "button",     "resolution box", "planes slider",  "view keys",
+    "view drag",   "view wheel", "plot click", "plot drag",      "colour chooser", "light field",
+    "frame click", "plot save",  "plot load",  "data set load",  "undo keys"};
 // How often each kind is drawn. A file dialog takes seconds, the other actions a fraction of a
 // second: with these weights about half of the time goes to files.
-const std::vector<int> KIND_WEIGHTS = {10, 8, 6, 3, 6, 10, 6, 4, 10, 8, 4, 6, 5, 3, 4, 7};
+const std::vector<int> KIND_WEIGHTS = {10, 8, 6, 3, 6, 10, 6, 4, 10, 8, 4, 6, 5, 3, 4, 7, 5};
 
 // One run: the main window, the files offered in its dialogs, the state of the good data set
 // that refused files are checked against, and the figures. Every modal dialog is answered by
@@ -617,6 +618,7 @@ private:
     Outcome PressViewKeys(Dice& dice);
     Outcome DragView(Dice& dice);
     Outcome WheelView(Dice& dice);
+    Outcome PressUndoKeys(Dice& dice);
     Outcome ClickPlot(Dice& dice);
     Outcome DragPlot(Dice& dice);
     Outcome ChooseColour(Dice& dice);
@@ -1102,9 +1104,9 @@ bool RandomRun::FindRadioItem(wxRadioBox* box, int item, wxPoint* at)
 Outcome RandomRun::ClickCheckBox(Dice& dice)
 {
     static const std::vector<int> ids = {
-        ID_DRAW_CUBE,          ID_DRAW_OUTLINE,     ID_DRAW_PLANES,   ID_USE_TEXTURE,
-        ID_DETACH_CAMERA,      ID_REAL_TIME,        ID_DRAW_ALL,      ID_HISTOGRAM,
-        ID_OPACITY_CORRECTION, ID_FAST_INTERACTION, ID_HIGH_PRECISION};
+        ID_DRAW_CUBE,          ID_DRAW_OUTLINE,     ID_DRAW_PLANES,    ID_USE_TEXTURE,
+        ID_DETACH_CAMERA,      ID_REAL_TIME,        ID_DRAW_ALL,       ID_HISTOGRAM,
+        ID_OPACITY_CORRECTION, ID_FAST_INTERACTION, ID_HIGH_PRECISION, ID_LOG_HISTOGRAM};
     wxCheckBox* box = Control<wxCheckBox>(dice.Pick(ids));
     const wxRect rect = ScreenRect(box);
     if (!OnScreen(rect))
@@ -1117,6 +1119,22 @@ Outcome RandomRun::ClickCheckBox(Dice& dice)
     ClickAt(at);
     if (PumpUntil([&] { return box->GetValue() != before; }, 1500))
         ++effective[static_cast<int>(Kind::CheckBox)];
+    if (box->GetId() == ID_LOG_HISTOGRAM && box->GetValue() != before)
+    {
+        // The histogram's other scale: the plot's picture is the reference plot's picture of
+        // the same counts on that scale, and the data state's picture from now on.
+        referencePlot->SetLogScale(box->GetValue());
+        referencePlot->SetHistogram(reference.histogram.data());
+        const wxImage expected = referencePlot->GetHistogramBitmap().ConvertToImage();
+        const wxImage picture = Plot()->GetHistogramBitmap().ConvertToImage();
+        const uint64_t hash =
+            Hash(picture.GetData(), size_t(picture.GetWidth()) * picture.GetHeight() * 3);
+        Expect(hash ==
+                   Hash(expected.GetData(), size_t(expected.GetWidth()) * expected.GetHeight() * 3),
+               std::string("the histogram picture on the ") + (box->GetValue() ? "log" : "linear") +
+                   " scale is not the counts' picture");
+        reference.histogramPicture = hash;
+    }
     return Outcome::Done;
 }
 
@@ -1332,6 +1350,54 @@ Outcome RandomRun::DragView(Dice& dice)
     if (!Same(renderer->GetCamera().GetPosition(), before))
         ++effective[static_cast<int>(Kind::ViewDrag)];
     Expect(!renderer->IsLeftButtonDown(), "the view still holds the left button after release");
+    return Outcome::Done;
+}
+
+// Ctrl+Z some times with the view holding the keyboard, then Ctrl+Y as often as undo went back:
+// each undo takes one step off the history and changes the channels, and the redos bring back
+// exactly the channels from before.
+Outcome RandomRun::PressUndoKeys(Dice& dice)
+{
+    HalcosaRenderer* renderer = Renderer();
+    TransferFunctionPlot* plot = Plot();
+    const wxRect rect = ScreenRect(renderer);
+    const wxPoint at(rect.x + dice.Int(1, rect.width - 2), rect.y + dice.Int(1, rect.height - 2));
+    if (!OnScreen(at))
+        return Outcome::Skipped;
+    ClickAt(at);
+    RunFrames(1);
+    const Channels before = PlotChannels(plot);
+    const size_t depth = plot->GetHistory().UndoDepth();
+    const int presses = dice.Int(1, 4);
+    const int steps = std::min<int>(presses, static_cast<int>(depth));
+    Note("click the view, Ctrl+Z x" + std::to_string(presses) + " (" + std::to_string(depth) +
+         " to undo), Ctrl+Y x" + std::to_string(steps));
+    for (int i = 0; i < presses; ++i)
+    {
+        harness::xinput::Key("ctrl+z");
+        PumpUntil(
+            [&]
+            { return plot->GetHistory().UndoDepth() == depth - std::min<size_t>(i + 1, depth); },
+            1500);
+        RunFrames(1);
+    }
+    if (!Expect(plot->GetHistory().UndoDepth() == depth - steps,
+                "Ctrl+Z undid " + std::to_string(depth - plot->GetHistory().UndoDepth()) +
+                    " steps instead of " + std::to_string(steps)))
+        return Outcome::Done;
+    if (steps > 0 && !Expect(PlotChannels(plot) != before, "Ctrl+Z changed no channel"))
+        return Outcome::Done;
+    for (int i = 0; i < steps; ++i)
+    {
+        harness::xinput::Key("ctrl+y");
+        PumpUntil([&] { return plot->GetHistory().UndoDepth() == depth - steps + i + 1; }, 1500);
+        RunFrames(1);
+    }
+    const Channels after = PlotChannels(plot);
+    if (Expect(after == before, "Ctrl+Y did not bring back the channels: " + Describe(after) +
+                                    " instead of " + Describe(before)) &&
+        steps > 0)
+        ++effective[static_cast<int>(Kind::UndoKeys)];
     return Outcome::Done;
 }
 
@@ -1848,6 +1914,7 @@ Outcome RandomRun::Perform(Kind kind, Dice& dice)
         case Kind::PlotSave: return SavePlot(dice);
         case Kind::PlotLoad: return LoadPlot(dice);
         case Kind::DataSetLoad: return LoadDataSet(dice);
+        case Kind::UndoKeys: return PressUndoKeys(dice);
         case Kind::Count: break;
     }
     return Outcome::Skipped;
@@ -1898,6 +1965,7 @@ bool RandomRun::AcceptGoodLoad(const DataSetFile& file)
     Renderer()->GetHistogram(state.histogram.data(), 256);
     if (!Expect(state.histogram == counts, what + "the renderer's histogram is not the file's"))
         return false;
+    referencePlot->SetLogScale(Plot()->GetLogScale());
     referencePlot->SetHistogram(counts.data());
     const wxImage expectedPicture = referencePlot->GetHistogramBitmap().ConvertToImage();
     const wxImage picture = Plot()->GetHistogramBitmap().ConvertToImage();
@@ -1950,6 +2018,7 @@ void RandomRun::CheckControls()
         {ID_HIGH_PRECISION, renderer->IsHighPrecision()},
         {ID_DRAW_ALL, plot->GetDrawAll()},
         {ID_HISTOGRAM, plot->GetShowHistogram()},
+        {ID_LOG_HISTOGRAM, plot->GetLogScale()},
     };
     for (const auto& check : checks)
     {

@@ -1,0 +1,672 @@
+// Editing the transfer function in the program: undo and redo of every kind of change made with
+// real mouse and keys (Ctrl+Z and Ctrl+Y while the view holds the keyboard), the built-in
+// presets on the CT sample, the histogram's log scale and a "Data Value" readout inside the plot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include "FileDialogDriver.h"
+#include "HalcosaRenderer.h"
+#include "Harness.h"
+#include "MainWindow.h"
+#include "PlotFile.h"
+#include "Resources.h"
+#include "TransferFunctionWidget.h"
+
+namespace
+{
+
+std::string Describe(const TransferChannels& channels)
+{
+    std::string text;
+    const char* names[] = {"r", "g", "b", "a"};
+    const std::vector<PlotPoint>* all[] = {&channels.red, &channels.green, &channels.blue,
+                                           &channels.alpha};
+    for (int c = 0; c < 4; ++c)
+    {
+        text += names[c];
+        for (const PlotPoint& p : *all[c])
+            text += " (" + std::to_string(p.dataValue) + ", " + std::to_string(p.value) + ")";
+        text += "; ";
+    }
+    return text;
+}
+
+::testing::AssertionResult Same(const TransferChannels& actual, const TransferChannels& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got " << Describe(actual) << "\nexpected " << Describe(expected);
+}
+
+// What the screen shows in a rectangle, read from the X server on a connection of our own.
+wxImage GrabScreen(const wxRect& rect)
+{
+    wxImage image(rect.width, rect.height);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return image;
+    XSync(display, False);
+    XImage* x = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width,
+                          rect.height, AllPlanes, ZPixmap);
+    if (x)
+    {
+        for (int row = 0; row < rect.height; ++row)
+            for (int column = 0; column < rect.width; ++column)
+            {
+                const unsigned long p = XGetPixel(x, column, row);
+                image.SetRGB(column, row, (p & x->red_mask) >> 16, (p & x->green_mask) >> 8,
+                             p & x->blue_mask);
+            }
+        XDestroyImage(x);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+wxPoint ScreenCentre(wxWindow* window)
+{
+    const wxSize size = window->GetSize();
+    return window->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2);
+}
+
+// Pixels of the histogram's bar colour in the plot's column x, over the bars' 126 rows.
+int BarPixels(const wxImage& plot, int x)
+{
+    int count = 0;
+    for (int y = 21; y < 21 + TransferFunctionPlot::HISTOGRAM_HEIGHT; ++y)
+        count += plot.GetRed(x, y) == 25 && plot.GetGreen(x, y) == 25 && plot.GetBlue(x, y) == 25;
+    return count;
+}
+
+// The window column of the left one of the two columns of data value d's bar.
+int BarColumn(int dataValue)
+{
+    return 22 + 2 * (dataValue - 1);
+}
+
+// Columns of the readout band (rows 0..15) that hold light ink, from x0 on.
+struct Ink
+{
+    int right = -1;
+    int pixels = 0;
+};
+
+Ink ReadoutInk(const wxImage& image, int x0)
+{
+    Ink ink;
+    for (int y = 0; y < 16; ++y)
+        for (int x = x0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) > 128 && image.GetGreen(x, y) > 128)
+            {
+                ink.right = std::max(ink.right, x);
+                ++ink.pixels;
+            }
+    return ink;
+}
+
+class Editing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = new MainWindow("HalcosaRendering");
+        window->Show(true);
+        harness::Pump(200);
+        harness::Settle(window->GetRenderer(), window->GetRenderer()->GetContext());
+        renderer = window->GetRenderer();
+        panel = window->GetTransferFunctionWidget();
+        plot = panel->GetPlot();
+    }
+
+    void TearDown() override
+    {
+        window->Destroy();
+        harness::Pump(50);
+    }
+
+    // Passes of the frame loop, with the toolkit's events between them, as the main loop runs.
+    static void RunFrames(int passes)
+    {
+        for (int i = 0; i < passes; ++i)
+        {
+            wxTheApp->ProcessIdle();
+            harness::Pump(5);
+        }
+    }
+
+    // Lets the toolkit handle the input until the condition holds; gives up after 10 s.
+    static bool PumpUntil(const std::function<bool()>& done)
+    {
+        const wxLongLong end = wxGetLocalTimeMillis() + 10000;
+        while (!done() && wxGetLocalTimeMillis() < end)
+            harness::Pump(10);
+        return done();
+    }
+
+    static void ClickAt(const wxPoint& at)
+    {
+        harness::xinput::MoveTo(at.x, at.y);
+        harness::Pump(50);
+        harness::xinput::Click();
+        harness::Pump(50);
+    }
+
+    // A real click at a window position of the plot; returns once the plot has seen the release.
+    void ClickPlot(int x, int y)
+    {
+        ClickAt(plot->GetScreenPosition() + wxPoint(x, y));
+        harness::Pump(50);
+    }
+
+    // A real drag from one window position of the plot to another in eight steps.
+    void DragPlot(const wxPoint& from, const wxPoint& to)
+    {
+        const wxPoint origin = plot->GetScreenPosition();
+        harness::xinput::MoveTo(origin.x + from.x, origin.y + from.y);
+        harness::Pump(50);
+        harness::xinput::Press();
+        harness::Pump(50);
+        for (int step = 1; step <= 8; ++step)
+        {
+            harness::xinput::MoveTo(origin.x + from.x + (to.x - from.x) * step / 8,
+                                    origin.y + from.y + (to.y - from.y) * step / 8);
+            harness::Pump(20);
+        }
+        harness::xinput::Release();
+        PumpUntil([&] { return plot->GetSelectedPoint() == -1; });
+        harness::Pump(50);
+    }
+
+    // Chooses a preset in the panel's list as a user does: a click opens it, Home goes to the
+    // first entry, Down to the wanted one, Return takes it.
+    void ChoosePreset(int index)
+    {
+        ClickAt(ScreenCentre(panel->GetPresetChoice()));
+        ASSERT_TRUE(PumpUntil([] { return harness::TopLevelWindowCount(true) > 0; }));
+        harness::Pump(200);
+        harness::xinput::Key("Home");
+        harness::Pump(50);
+        for (int i = 0; i < index; ++i)
+        {
+            harness::xinput::Key("Down");
+            harness::Pump(50);
+        }
+        harness::xinput::Key("Return");
+        PumpUntil([] { return harness::TopLevelWindowCount(true) == 0; });
+        harness::Pump(100);
+    }
+
+    bool MenuEnabled(int id) const { return window->GetMenuBar()->IsEnabled(id); }
+
+    // The renderer's transfer-function texture holds the table of these channels.
+    void ExpectRendererShows(const TransferChannels& channels, const std::string& what)
+    {
+        float table[TRANSFER_TABLE_SIZE * 4];
+        ASSERT_TRUE(
+            BuildTransferTable(channels.red, channels.green, channels.blue, channels.alpha, table));
+        harness::MakeCurrent(renderer);
+        std::vector<float> texels(TRANSFER_TABLE_SIZE * 4, -1.0f);
+        glBindTexture(GL_TEXTURE_1D, renderer->GetTransferTexture().GetTextureName());
+        glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
+        glBindTexture(GL_TEXTURE_1D, 0);
+        for (int i = 0; i < TRANSFER_TABLE_SIZE * 4; ++i)
+        {
+            // The driver keeps 8 bits per channel.
+            const float expected = std::fmin(std::fmax(table[i], 0.0f), 1.0f);
+            ASSERT_NEAR(texels[i], expected, 0.5f / 255.0f + 1e-6f)
+                << what << ": entry " << i / 4 << " channel " << i % 4;
+        }
+    }
+
+    // The canvas as the last frame left it.
+    harness::Pixels Canvas()
+    {
+        harness::MakeCurrent(renderer);
+        return harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+    }
+
+    MainWindow* window = nullptr;
+    HalcosaRenderer* renderer = nullptr;
+    TransferFunctionWidget* panel = nullptr;
+    TransferFunctionPlot* plot = nullptr;
+};
+
+TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
+{
+    harness::ModalRecorder boxes(harness::LetFileDialogsShow());
+    const std::string folder = harness::TempDir();
+    const std::string plotPath = folder + "/loaded.plot";
+    harness::WriteFile(plotPath, "r 3\n0 0.2\n100 0.9\n255 0.1\ng 2\n0 1\n255 0\n"
+                                 "b 2\n0 0.5\n255 0.5\na 3\n0 0\n50 0.25\n255 1\n");
+    RunFrames(2);
+    EXPECT_FALSE(MenuEnabled(wxID_UNDO));
+    EXPECT_FALSE(MenuEnabled(wxID_REDO));
+
+    // Each change leaves the state it made; the history holds one step per change.
+    std::vector<TransferChannels> states = {plot->GetChannels()};
+    const auto changed = [&](const std::string& what)
+    {
+        EXPECT_FALSE(Same(plot->GetChannels(), states.back())) << what << " changed nothing";
+        states.push_back(plot->GetChannels());
+        EXPECT_EQ(plot->GetHistory().UndoDepth(), states.size() - 1) << what;
+    };
+
+    // A drag of the alpha channel's last point from 1 down to 0.75 in eight moves: one change.
+    DragPlot(wxPoint(530, 20), wxPoint(530, 52));
+    ASSERT_EQ(plot->GetAlphaPoints().back().value, 0.75f);
+    changed("drag");
+    // A press and release on a point that moves nothing is no change.
+    ClickPlot(530, 52);
+    EXPECT_TRUE(Same(plot->GetChannels(), states.back()));
+    EXPECT_EQ(plot->GetHistory().UndoDepth(), 1u);
+
+    // The Add tool: a point in the alpha channel at data value 100, value 0.5, and one in red.
+    harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Add);
+    ClickPlot(20 + 200, 20 + 64);
+    ASSERT_EQ(plot->GetAlphaPoints().size(), 3u);
+    changed("add to alpha");
+    harness::ChooseItem(panel, ID_SELECT_CHANNEL, 0);
+    ClickPlot(20 + 400, 20 + 32);
+    ASSERT_EQ(plot->GetRedPoints().size(), 3u);
+    changed("add to red");
+
+    // The Remove tool takes the alpha point away again.
+    harness::ChooseItem(panel, ID_SELECT_CHANNEL, 3);
+    harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Remove);
+    ClickPlot(20 + 200, 20 + 64);
+    ASSERT_EQ(plot->GetAlphaPoints().size(), 2u);
+    changed("remove");
+
+    // "Reset", "Load" with its dialog, and a preset from the list.
+    ClickAt(ScreenCentre(wxWindow::FindWindowById(ID_RESET_PLOT, panel)));
+    ASSERT_TRUE(PumpUntil([&] { return plot->GetHistory().UndoDepth() == 5; }));
+    changed("reset");
+    const harness::FileDialogResult load = harness::DriveFileDialog(
+        {"Load Plot", plotPath},
+        [&] { ClickAt(ScreenCentre(wxWindow::FindWindowById(ID_LOAD_PLOT, panel))); });
+    ASSERT_TRUE(load.driven) << load.log;
+    ASSERT_EQ(plot->GetRedPoints().size(), 3u);
+    changed("load");
+    ChoosePreset(2);
+    ASSERT_EQ(panel->GetPresetChoice()->GetStringSelection(), "CT Bone");
+    changed("preset");
+    EXPECT_TRUE(boxes.ErrorMessages().empty());
+
+    RunFrames(2);
+    EXPECT_TRUE(MenuEnabled(wxID_UNDO));
+    EXPECT_FALSE(MenuEnabled(wxID_REDO));
+
+    // The view takes the keyboard (a click into it); its own keys include Z, which Ctrl+Z must
+    // not reach.
+    ClickAt(ScreenCentre(renderer));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == renderer; }));
+    RunFrames(2);
+    const Point3 eye = renderer->GetCamera().GetPosition();
+
+    for (int n = static_cast<int>(states.size()) - 2; n >= 0; --n)
+    {
+        const std::string what = "Ctrl+Z back to state " + std::to_string(n);
+        harness::xinput::Key("ctrl+z");
+        PumpUntil([&] { return plot->GetChannels() == states[n]; });
+        ASSERT_TRUE(Same(plot->GetChannels(), states[n])) << what;
+        ExpectRendererShows(states[n], what);
+        RunFrames(1);
+    }
+    // The list no longer names the preset once the channels are others.
+    EXPECT_EQ(panel->GetPresetChoice()->GetSelection(), wxNOT_FOUND);
+    EXPECT_FALSE(MenuEnabled(wxID_UNDO));
+    EXPECT_TRUE(MenuEnabled(wxID_REDO));
+    // Nothing left to undo: another Ctrl+Z changes nothing.
+    harness::xinput::Key("ctrl+z");
+    harness::Pump(200);
+    EXPECT_TRUE(Same(plot->GetChannels(), states[0]));
+
+    for (size_t n = 1; n < states.size(); ++n)
+    {
+        const std::string what = "Ctrl+Y forward to state " + std::to_string(n);
+        harness::xinput::Key("ctrl+y");
+        PumpUntil([&] { return plot->GetChannels() == states[n]; });
+        ASSERT_TRUE(Same(plot->GetChannels(), states[n])) << what;
+        ExpectRendererShows(states[n], what);
+        RunFrames(1);
+    }
+    EXPECT_TRUE(MenuEnabled(wxID_UNDO));
+    EXPECT_FALSE(MenuEnabled(wxID_REDO));
+    EXPECT_EQ(wxWindow::FindFocus(), renderer);
+    const Point3 after = renderer->GetCamera().GetPosition();
+    EXPECT_EQ(after.x, eye.x);
+    EXPECT_EQ(after.y, eye.y);
+    EXPECT_EQ(after.z, eye.z);
+
+    // Back three steps, then a new change: what was undone cannot be redone any more.
+    for (int i = 0; i < 3; ++i)
+    {
+        harness::xinput::Key("ctrl+z");
+        harness::Pump(50);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return plot->GetChannels() == states[4]; }));
+    ClickAt(ScreenCentre(wxWindow::FindWindowById(ID_RESET_PLOT, panel)));
+    ASSERT_TRUE(PumpUntil([&] { return plot->GetChannels() == states[5]; }));
+    EXPECT_FALSE(plot->CanRedo());
+    ClickAt(ScreenCentre(renderer));
+    harness::xinput::Key("ctrl+y");
+    harness::Pump(200);
+    EXPECT_TRUE(Same(plot->GetChannels(), states[5]));
+    harness::xinput::Key("ctrl+z");
+    PumpUntil([&] { return plot->GetChannels() == states[4]; });
+    EXPECT_TRUE(Same(plot->GetChannels(), states[4]));
+    EXPECT_TRUE(boxes.ErrorMessages().empty());
+}
+
+TEST_F(Editing, EditMenuBeforeHelpHoldsUndoAndRedo)
+{
+    wxMenuBar* bar = window->GetMenuBar();
+    const int edit = bar->FindMenu("Edit");
+    ASSERT_NE(edit, wxNOT_FOUND);
+    EXPECT_EQ(bar->FindMenu("Help"), edit + 1);
+    wxMenuItem* undo = bar->FindItem(wxID_UNDO);
+    wxMenuItem* redo = bar->FindItem(wxID_REDO);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(undo->GetItemLabel(), "Undo\tCtrl+Z");
+    EXPECT_EQ(redo->GetItemLabel(), "Redo\tCtrl+Y");
+    EXPECT_EQ(undo->GetMenu(), bar->GetMenu(edit));
+}
+
+TEST_F(Editing, PresetFilesAreUsableAndChosenFromThePanel)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+    } expected[] = {
+        {"Grey Ramp", "grey_ramp.plot"},
+        {"Hide Low Values", "hide_low_values.plot"},
+        {"CT Bone", "ct_bone.plot"},
+        {"CT Soft Tissue and Bone", "ct_soft_tissue_and_bone.plot"},
+        {"MRI Brain", "mri_brain.plot"},
+    };
+    const std::vector<TransferPreset>& presets = TransferPresets();
+    ASSERT_EQ(presets.size(), std::size(expected));
+    wxChoice* choice = panel->GetPresetChoice();
+    ASSERT_EQ(choice->GetCount(), presets.size());
+    EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+    const std::string sourceFolder = std::string(HALCOSA_SOURCE_DIR) + "/Resources/Presets/";
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_STREQ(presets[i].name, expected[i].name);
+        EXPECT_STREQ(presets[i].fileName, expected[i].file);
+        EXPECT_EQ(choice->GetString(i), expected[i].name);
+
+        // The file in the source tree and the one the program uses, beside its executable.
+        const wxString used = PresetPath(presets[i]);
+        std::vector<PlotPoint> channels[4];
+        for (const std::string& path : {sourceFolder + expected[i].file, std::string(used)})
+        {
+            std::ifstream file(path);
+            ASSERT_TRUE(ReadPlotChannels(file, channels[0], channels[1], channels[2], channels[3]))
+                << path;
+            for (const auto& channel : channels)
+                for (const PlotPoint& p : channel)
+                    EXPECT_TRUE(p.value >= 0.0f && p.value <= 1.0f) << path;
+        }
+        // Every preset hides the lowest values (air, the background).
+        EXPECT_EQ(channels[3].front().value, 0.0f);
+
+        // Chosen in the panel: loaded, named in the list, an undoable change.
+        plot->Reset();
+        const size_t depth = plot->GetHistory().UndoDepth();
+        harness::ModalRecorder boxes;
+        ASSERT_TRUE(panel->ApplyPreset(static_cast<int>(i)));
+        EXPECT_TRUE(boxes.Records().empty());
+        EXPECT_EQ(choice->GetSelection(), static_cast<int>(i));
+        EXPECT_TRUE(Same(plot->GetChannels(),
+                         TransferChannels{channels[0], channels[1], channels[2], channels[3]}));
+        if (i == 0)
+            EXPECT_EQ(plot->GetHistory().UndoDepth(), depth) << "the ramp is what Reset gave";
+        else
+            EXPECT_EQ(plot->GetHistory().UndoDepth(), depth + 1);
+    }
+
+    // Editable as any loaded plot; the edit makes the list stop naming the preset, and the same
+    // preset can be chosen again.
+    panel->ApplyPreset(2);
+    const TransferChannels preset = plot->GetChannels();
+    harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Add);
+    ClickPlot(20 + 100, 20 + 100);
+    EXPECT_EQ(plot->GetAlphaPoints().size(), preset.alpha.size() + 1);
+    EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+    ChoosePreset(2);
+    EXPECT_EQ(choice->GetSelection(), 2);
+    EXPECT_TRUE(Same(plot->GetChannels(), preset));
+}
+
+TEST_F(Editing, DamagedPresetFileShowsOneErrorAndChangesNothing)
+{
+    // The program's copy of a preset, damaged for this test and put back after it.
+    const std::string path(PresetPath(TransferPresets()[4]).fn_str());
+    const std::string good = harness::ReadFile(path);
+    ASSERT_FALSE(good.empty()) << path;
+    struct PutBack
+    {
+        std::string path, text;
+        ~PutBack() { harness::WriteFile(path, text); }
+    } putBack{path, good};
+    harness::WriteFile(path, "r 2\n0 0\n");
+
+    panel->ApplyPreset(2);
+    const TransferChannels before = plot->GetChannels();
+    const size_t depth = plot->GetHistory().UndoDepth();
+    harness::ModalRecorder boxes;
+    EXPECT_FALSE(panel->ApplyPreset(4));
+    ASSERT_EQ(boxes.ErrorMessages().size(), 1u);
+    EXPECT_NE(boxes.ErrorMessages()[0].find("mri_brain.plot"), std::string::npos)
+        << boxes.ErrorMessages()[0];
+    EXPECT_TRUE(Same(plot->GetChannels(), before));
+    EXPECT_EQ(plot->GetHistory().UndoDepth(), depth);
+    EXPECT_EQ(panel->GetPresetChoice()->GetSelection(), wxNOT_FOUND);
+}
+
+TEST_F(Editing, CtPresetsShowBoneAndSkinOnTheCtSample)
+{
+    ASSERT_TRUE(
+        window->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) + "/DataSets/ct_head.nii.gz"));
+    harness::SetCheckBox(window, ID_USE_TEXTURE, true);
+    renderer->SetNumberOfPlanes(256);
+    // Pictures for a look by eye when a folder is named.
+    const char* pictureFolder = std::getenv("HALCOSA_PRESET_PICTURES");
+
+    struct Look
+    {
+        int covered = 0;  // pixels not black
+        double red = 0.0, green = 0.0, blue = 0.0;
+    };
+    std::vector<Look> looks;
+    for (size_t i = 0; i < TransferPresets().size(); ++i)
+    {
+        ASSERT_TRUE(panel->ApplyPreset(static_cast<int>(i)));
+        RunFrames(4);
+        const harness::Pixels pixels = Canvas();
+        if (pictureFolder)
+            pixels.SavePng(std::string(pictureFolder) + "/" + TransferPresets()[i].fileName +
+                           ".png");
+        Look look;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+            {
+                const uint8_t* p = pixels.At(x, y);
+                // The blue outline of the cube is no picture of the data.
+                if (p[0] + p[1] > 30)
+                {
+                    ++look.covered;
+                    look.red += p[0];
+                    look.green += p[1];
+                    look.blue += p[2];
+                }
+            }
+        if (look.covered > 0)
+        {
+            look.red /= look.covered;
+            look.green /= look.covered;
+            look.blue /= look.covered;
+        }
+        looks.push_back(look);
+    }
+    const Look& bone = looks[2];
+    const Look& skinAndBone = looks[3];
+    // The skull: a good part of the view, light and warm (ivory: red over green over blue).
+    EXPECT_GT(bone.covered, 640 * 480 / 40);
+    EXPECT_GT(bone.red, 90.0);
+    EXPECT_GT(bone.red, bone.green);
+    EXPECT_GT(bone.green, bone.blue);
+    // Skin round the skull covers more, in a redder tone.
+    EXPECT_GT(skinAndBone.covered, bone.covered * 11 / 10);
+    EXPECT_GT(skinAndBone.red - skinAndBone.blue, bone.red - bone.blue);
+    // Hiding the low values shows less than the plain ramp, and the MRI preset shows something.
+    EXPECT_LT(looks[1].covered, looks[0].covered);
+    EXPECT_GT(looks[4].covered, 0);
+}
+
+TEST_F(Editing, LogScaleMakesASmallBinVisibleBesideATallOne)
+{
+    // One tall bin, one of a thousandth of it and one of a single count.
+    std::vector<unsigned int> counts(256, 0);
+    counts[100] = 1000000;
+    counts[150] = 1000;
+    counts[50] = 1;
+    panel->SetHistogram(counts.data());
+    wxCheckBox* histogram =
+        wxDynamicCast(wxWindow::FindWindowById(ID_HISTOGRAM, panel), wxCheckBox);
+    wxCheckBox* log = wxDynamicCast(wxWindow::FindWindowById(ID_LOG_HISTOGRAM, panel), wxCheckBox);
+    ASSERT_NE(histogram, nullptr);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->GetLabel(), "Log");
+    EXPECT_FALSE(log->GetValue());
+    ClickAt(ScreenCentre(histogram));
+    ASSERT_TRUE(PumpUntil([&] { return plot->GetShowHistogram(); }));
+    // Away from the check boxes, whose tooltips could cover the plot.
+    harness::xinput::MoveTo(2, 2);
+    harness::Pump(200);
+    const wxRect onScreen(plot->GetScreenPosition(), plot->GetSize());
+
+    const struct
+    {
+        int dataValue;
+        int linear;  // bar height in pixels
+        int log;     // 126 log(1 + count) / log(1 + 1000000), truncated
+    } rows[] = {{100, 126, 126}, {150, 0, 63}, {50, 0, 6}, {200, 0, 0}};
+    for (bool logScale : {false, true, false})
+    {
+        if (log->GetValue() != logScale)
+        {
+            ClickAt(ScreenCentre(log));
+            ASSERT_TRUE(PumpUntil([&] { return plot->GetLogScale() == logScale; }));
+            harness::xinput::MoveTo(2, 2);
+            harness::Pump(200);
+        }
+        const wxImage screen = GrabScreen(onScreen);
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::string(logScale ? "log" : "linear") + ", data value " +
+                         std::to_string(row.dataValue));
+            const int height = logScale ? row.log : row.linear;
+            EXPECT_EQ(
+                TransferFunctionPlot::HistogramBarHeight(counts[row.dataValue], 1000000, logScale),
+                height);
+            // Both columns of the bar; the alpha ramp's line may cross one pixel of it.
+            for (int column : {BarColumn(row.dataValue), BarColumn(row.dataValue) + 1})
+                EXPECT_NEAR(BarPixels(screen, column), height, 1) << "column " << column;
+        }
+    }
+}
+
+TEST_F(Editing, DataValueReadoutStaysInsideThePlotForWideValues)
+{
+    const struct
+    {
+        bool mapped;
+        double minimum, maximum;
+        bool integer;
+        int dataValue;
+        const char* text;
+    } rows[] = {
+        {false, 0, 255, true, 128, "128"},           {false, 0, 255, true, 255, "255"},
+        {true, -1024, 3071, true, 0, "-1024"},       {true, -1024, 3071, true, 255, "3071"},
+        {true, -1024, 3071.5, false, 255, "3071.5"}, {true, -1234567, 0, false, 0, "-1.23457e+06"},
+    };
+    const int plotRight = TransferFunctionPlot::MARGIN + TransferFunctionPlot::AREA_WIDTH;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        plot->SetDataRange(row.mapped, row.minimum, row.maximum, row.integer);
+        // A real press where the data value lies (the readout follows the pointer).
+        ClickPlot(TransferFunctionPlot::MARGIN + 2 * row.dataValue, 100);
+        ASSERT_EQ(plot->GetDataValueReadout(), row.dataValue);
+        const wxString text = wxString("Data Value = ") + row.text;
+        EXPECT_EQ("Data Value = " + plot->DataValueText(row.dataValue), text);
+
+        // Drawn as a repaint draws it: the whole text at the measured place, inside the plot.
+        wxBitmap drawn(TransferFunctionPlot::WIDTH, TransferFunctionPlot::HEIGHT, 24);
+        wxBitmap alone(TransferFunctionPlot::WIDTH, TransferFunctionPlot::HEIGHT, 24);
+        int x = 0;
+        {
+            wxMemoryDC dc(drawn);
+            plot->Draw(dc);
+        }
+        {
+            wxMemoryDC dc(alone);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            dc.SetTextForeground(wxColour(255, 255, 255));
+            dc.SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                              false, ""));
+            x = TransferFunctionPlot::DataValueReadoutX(dc.GetTextExtent(text).GetWidth());
+            EXPECT_LE(x + dc.GetTextExtent(text).GetWidth(), plotRight);
+            dc.DrawText(text, x, 3);
+        }
+        const wxImage a = drawn.ConvertToImage();
+        const wxImage b = alone.ConvertToImage();
+        const Ink expected = ReadoutInk(b, 300);
+        ASSERT_GT(expected.pixels, 40);
+        EXPECT_LE(expected.right, plotRight);
+        EXPECT_EQ(ReadoutInk(a, 300).right, expected.right);
+        for (int py = 0; py < 16; ++py)
+            for (int px = x; px < TransferFunctionPlot::WIDTH; ++px)
+                ASSERT_EQ(a.GetRed(px, py), b.GetRed(px, py)) << px << ", " << py;
+
+        // On screen the same: no ink beyond the plot's right edge, none missing. (A press
+        // alone leaves the repaint to the next change.)
+        harness::xinput::MoveTo(2, 2);
+        plot->Refresh();
+        harness::Pump(100);
+        const Ink shown = ReadoutInk(
+            GrabScreen(wxRect(plot->GetScreenPosition(), wxSize(TransferFunctionPlot::WIDTH, 16))),
+            300);
+        EXPECT_LE(shown.right, plotRight);
+        EXPECT_GE(shown.right, expected.right - 1);
+        EXPECT_NEAR(shown.pixels, expected.pixels, expected.pixels / 5);
+    }
+}
+
+}  // namespace
