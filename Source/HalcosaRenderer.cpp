@@ -369,6 +369,13 @@ int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const
     return volumeTexture.GetHistogram(destination, count);
 }
 
+void HalcosaRenderer::SetCamera(const Camera& newCamera)
+{
+    camera = newCamera;
+    viewChanged = true;
+    needsRedraw = true;
+}
+
 void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 {
     if (!transferTexture.Build(channels))
@@ -386,6 +393,13 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 
 void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
+    // Keys with Ctrl or Alt are the menus' shortcuts (Ctrl+S is not a turn): they go on to the
+    // frame, as do keys that mean nothing here.
+    if (event.HasAnyModifiers() && event.GetModifiers() != wxMOD_SHIFT)
+    {
+        event.Skip();
+        return;
+    }
     switch (event.GetKeyCode())
     {
         case 'A': camera.Yaw(-5.0f * frameTime); break;
@@ -394,7 +408,7 @@ void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
         case 'S': camera.Pitch(5.0f * frameTime); break;
         case 'Z': camera.Zoom(25.0f * frameTime); break;
         case 'X': camera.Zoom(-25.0f * frameTime); break;
-        default: return;
+        default: event.Skip(); return;
     }
     settleTime = 0.5f;
     viewChanged = true;

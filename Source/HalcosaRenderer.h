@@ -2,7 +2,9 @@
 // textured drawing of the volume.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <GL/glew.h>
 #include <wx/glcanvas.h>
@@ -78,6 +80,22 @@ public:
     bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info);
     // Copies min(count, 256) bins; returns 256 minus the number copied.
     int GetHistogram(unsigned int* destination, int count) const;
+    // Replaces the camera (for example one turned by TurnCamera) and requests a redraw.
+    void SetCamera(const Camera& newCamera);
+
+    // Draws the full frame that the view shows (background, planes, faces, outline, the same
+    // camera and settings) into an offscreen framebuffer object of w x h pixels and reads it
+    // back into *rgb: 3 bytes a pixel, top row first. The projection is built for w x h as for
+    // a canvas of that size, so an image of the canvas's aspect at k times its size is the
+    // same picture k times larger; lines are drawn lineWidth pixels wide (the canvas draws
+    // them 1 wide). Leaves the canvas's framebuffer, viewport and projection as they were and
+    // requests no redraw. False with the cause in *error when the driver has no framebuffer
+    // objects, w or h is outside MIN_IMAGE_SIDE..GetMaxImageSide(), or the target cannot be
+    // made (out of memory); nothing is shown.
+    bool DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb, wxString* error);
+    // The largest side DrawImage accepts: the smaller of the driver's largest renderbuffer and
+    // viewport; 0 without framebuffer objects. Makes the context current.
+    int GetMaxImageSide();
 
     // Rebuilds the transfer-function texture from the channels and requests a redraw; channels
     // that cannot be sampled are reported and the previous texture stays.

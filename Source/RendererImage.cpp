@@ -1,0 +1,151 @@
+// The renderer's offscreen drawing: one full frame into a framebuffer object, read back as an
+// image.
+#include <algorithm>
+
+#include "HalcosaRenderer.h"
+#include "RenderOptions.h"
+
+namespace
+{
+
+// Owns a framebuffer object with a colour and a depth renderbuffer of one size; deletes them
+// while the context that made them is current (its owner's scope).
+class OffscreenTarget
+{
+public:
+    OffscreenTarget() = default;
+    ~OffscreenTarget()
+    {
+        if (framebuffer)
+            glDeleteFramebuffers(1, &framebuffer);
+        if (colour)
+            glDeleteRenderbuffers(1, &colour);
+        if (depth)
+            glDeleteRenderbuffers(1, &depth);
+    }
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    // Makes and binds the target; false with the cause when the driver cannot (leaves the
+    // canvas's framebuffer bound then).
+    bool Create(int w, int h, wxString* error)
+    {
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        glGenFramebuffers(1, &framebuffer);
+        glGenRenderbuffers(1, &colour);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        const GLenum glError = glGetError();
+        if (status == GL_FRAMEBUFFER_COMPLETE && glError == GL_NO_ERROR)
+            return true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        *error = glError == GL_OUT_OF_MEMORY
+                     ? wxString("the graphics driver has not enough memory for it")
+                     : wxString::Format("the graphics driver cannot draw it offscreen "
+                                        "(framebuffer status 0x%x, error 0x%x)",
+                                        status, glError);
+        return false;
+    }
+
+private:
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+};
+
+bool HasFramebufferObjects()
+{
+    return GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
+}
+
+void LoadProjection(int w, int h)
+{
+    glViewport(0, 0, w, h);
+    Matrix4 projection;
+    projection.SetPerspective(static_cast<float>(w), static_cast<float>(h), 1.0f, 100.0f);
+    float columnMajor[16];
+    projection.ToColumnMajor(columnMajor);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMultMatrixf(columnMajor);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+}  // namespace
+
+int HalcosaRenderer::GetMaxImageSide()
+{
+    SetCurrent(*context);
+    if (!HasFramebufferObjects())
+        return 0;
+    GLint renderbuffer = 0;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    return std::max(0, std::min({renderbuffer, viewport[0], viewport[1]}));
+}
+
+bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb,
+                                wxString* error)
+{
+    const int maxSide = GetMaxImageSide();
+    if (maxSide == 0)
+    {
+        *error = "the graphics driver has no framebuffer objects (OpenGL 3.0 or "
+                 "GL_ARB_framebuffer_object) to draw an image offscreen";
+        return false;
+    }
+    if (w < MIN_IMAGE_SIDE || h < MIN_IMAGE_SIDE || w > maxSide || h > maxSide)
+    {
+        *error = wxString::Format("an image of %d x %d pixels is beyond what the graphics "
+                                  "driver can draw (each side %d to %d pixels)",
+                                  w, h, MIN_IMAGE_SIDE, maxSide);
+        return false;
+    }
+    OffscreenTarget target;
+    if (!target.Create(w, h, error))
+        return false;
+
+    // The frame as Draw() gives it, into the target at its own size.
+    LoadProjection(w, h);
+    LoadViewMatrix();
+    glLineWidth(lineWidth);
+    BeginFrame();
+    DrawFullContent();
+    glLineWidth(1.0f);
+    glFinish();
+
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    LoadProjection(width, height);
+
+    // GL's rows run bottom to top; an image's top to bottom. Alpha is dropped: the view shows
+    // the colour only.
+    rgb->resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+    {
+        const uint8_t* from = &rgba[static_cast<size_t>(h - 1 - y) * w * 4];
+        uint8_t* to = &(*rgb)[static_cast<size_t>(y) * w * 3];
+        for (int x = 0; x < w; ++x)
+        {
+            to[3 * x] = from[4 * x];
+            to[3 * x + 1] = from[4 * x + 1];
+            to[3 * x + 2] = from[4 * x + 2];
+        }
+    }
+    return true;
+}
