@@ -30,6 +30,10 @@ public:
     void SetDeferUpdates(bool defer);
 
     TransferFunctionPlot* GetPlot() const { return plot; }
+    // The folder the Save and Load dialogs open in; empty (the start) means the default data
+    // set folder. A dialog answered with a file sets it to that file's folder.
+    const wxString& GetDialogFolder() const { return dialogFolder; }
+    void SetDialogFolder(const wxString& folder) { dialogFolder = folder; }
 
 private:
     void OnDrawAll(wxCommandEvent& event);
@@ -44,6 +48,7 @@ private:
     TransferFunctionPlot* plot = nullptr;
     wxCheckBox* drawAllCheck = nullptr;
     wxCheckBox* histogramCheck = nullptr;
+    wxString dialogFolder;
 
     wxDECLARE_EVENT_TABLE();
 };
