@@ -5,10 +5,13 @@
 
 #include <dlfcn.h>
 
+#include <X11/Xlib.h>
+
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
 #include "ImageFile.h"
@@ -77,6 +80,18 @@ int RunBatchRender(const RenderOptions& options)
     }
     HalcosaRenderer* renderer = new HalcosaRenderer(frame, options.width, options.height);
     TransferFunctionWidget* panel = new TransferFunctionWidget(frame);
+    // A frame that is never shown never lays out its children: its canvas's X window keeps the
+    // toolkit's first size. Given the image's size, the canvas draws into a buffer of that size
+    // (the driver takes the new size at the next buffer swap), exactly as the view does.
+    Display* display = static_cast<Display*>(wxGetDisplay());
+    if (display && renderer->GetXWindow())
+    {
+        XResizeWindow(display, renderer->GetXWindow(), static_cast<unsigned>(options.width),
+                      static_cast<unsigned>(options.height));
+        XSync(display, False);
+        renderer->SwapBuffers();
+        renderer->SetCurrent(*renderer->GetContext());
+    }
     int status = 0;
     const auto finish = [&](int code)
     {

@@ -5,6 +5,10 @@
 #include "HalcosaRenderer.h"
 #include "RenderOptions.h"
 
+// After GLEW, which must come before the system GL headers.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
 namespace
 {
 
@@ -37,7 +41,7 @@ public:
         glGenRenderbuffers(1, &colour);
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -83,6 +87,20 @@ void LoadProjection(int w, int h)
 
 }  // namespace
 
+wxSize HalcosaRenderer::WindowSize() const
+{
+    // The size of the X window itself, which the driver's buffers follow (the toolkit's idea of
+    // the size can differ for a window that was never shown).
+    Display* display = glXGetCurrentDisplay();
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!display || !GetXWindow() ||
+        !XGetGeometry(display, GetXWindow(), &root, &x, &y, &w, &h, &border, &depth))
+        return wxSize();
+    return wxSize(static_cast<int>(w), static_cast<int>(h));
+}
+
 int HalcosaRenderer::GetMaxImageSide()
 {
     SetCurrent(*context);
@@ -112,8 +130,13 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
                                   w, h, MIN_IMAGE_SIDE, maxSide);
         return false;
     }
+    // At the canvas's own size the frame goes into the canvas's back buffer, which is not
+    // swapped: the software driver compiles its blending for the colour buffer's format, and the
+    // window's format has no renderbuffer equivalent, so only this gives the view's very pixels.
+    // Larger images go into a framebuffer object.
+    const bool ownBuffer = w == width && h == height && WindowSize() == wxSize(w, h);
     OffscreenTarget target;
-    if (!target.Create(w, h, error))
+    if (!ownBuffer && !target.Create(w, h, error))
         return false;
 
     // The frame as Draw() gives it, into the target at its own size.
@@ -127,9 +150,10 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
 
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(ownBuffer ? GL_BACK : GL_COLOR_ATTACHMENT0);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ownBuffer)
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     LoadProjection(width, height);
 
