@@ -470,6 +470,8 @@ void MainWindow::OnIdle(wxIdleEvent& event)
 
     renderer->SetFrameTime(realTime ? dt : 0.016666666f);
     renderer->Draw();
+    if (passesBeforeOnDemand > 0 && --passesBeforeOnDemand == 0)
+        ApplyCheckBox(ID_REAL_TIME, false);
     event.RequestMore(true);
 }
 

@@ -237,6 +237,8 @@ private:
     std::unique_ptr<wxFileHistory> fileHistory;
     wxString dataSetFolder;
     wxString imageFolder;
+    // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.
+    int passesBeforeOnDemand = 0;
     bool verbose = false;
     bool realTime = true;
     float frameTimeSum = 0.0f;

@@ -139,7 +139,14 @@ void MainWindow::RestoreSettings()
     for (const auto& check : CHECK_BOXES)
     {
         long value = 0;
-        if (ReadInteger(stored, check.key, 0, 1, &value))
+        if (!ReadInteger(stored, check.key, 0, 1, &value))
+            continue;
+        // Drawing only on changes from the start would leave the view empty: frames drawn
+        // before the window is on the screen are lost, and nothing changes after. The loop
+        // first draws a while.
+        if (check.id == ID_REAL_TIME && value == 0)
+            passesBeforeOnDemand = 30;
+        else
             ApplyCheckBox(check.id, value != 0);
     }
     long planes = 0;
@@ -194,7 +201,10 @@ void MainWindow::StoreSettings()
             stored.Write(RESOLUTION_KEY, wxString(RESOLUTIONS[resolution->GetSelection()]));
     for (const auto& check : CHECK_BOXES)
         if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(check.id)))
-            stored.Write(check.key, box->GetValue() ? 1L : 0L);
+        {
+            const bool pending = check.id == ID_REAL_TIME && passesBeforeOnDemand > 0;
+            stored.Write(check.key, box->GetValue() && !pending ? 1L : 0L);
+        }
     if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(ID_PLANES)))
         stored.Write(PLANES_KEY, static_cast<long>(slider->GetValue()));
     const ColorBox* boxes[] = {backgroundColorBox, cubeColorBox, outlineColorBox, planeColorBox,
@@ -218,6 +228,7 @@ void MainWindow::StoreSettings()
 
 void MainWindow::ResetSettings()
 {
+    passesBeforeOnDemand = 0;
     ApplyResolution(INITIAL_RESOLUTION);
     for (const auto& check : CHECK_BOXES)
         ApplyCheckBox(check.id, check.initial);
