@@ -186,6 +186,7 @@ TEST(BatchRender, RefusesMistakesWithAMessageAndAStatus)
         {render + data + " --turn 1e999,0", 2, "--turn '1e999,0'"},
         {render + data + " --zoom 0.05", 2, "--zoom '0.05': expected a number from 0.1 to 5"},
         {render + data + " --zoom inf", 2, "--zoom 'inf'"},
+        {render + data + " --zoom 0x1", 2, "--zoom '0x1'"},
         {render + data + " --zoom ''", 2, "--zoom needs a value"},
         {render + data + " --background 0,0,256", 2, "--background '0,0,256': expected RED"},
         {render + data + " --background 0,0", 2, "--background '0,0'"},

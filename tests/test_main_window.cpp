@@ -68,8 +68,9 @@ TEST_F(MainWindowTest, StartsWithTitleMenuAboutAndReadout)
     EXPECT_EQ(window->GetName(), "frame");
     EXPECT_FALSE(window->HasFlag(wxRESIZE_BORDER));
     ASSERT_NE(window->GetMenuBar(), nullptr);
-    EXPECT_EQ(window->GetMenuBar()->GetMenuCount(), 1u);
-    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(0), "&Help");
+    // File, then Help (the File menu's items: test_file_menu).
+    EXPECT_EQ(window->GetMenuBar()->GetMenuCount(), 2u);
+    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(1), "&Help");
     wxMenuItem* about = window->GetMenuBar()->FindItem(wxID_ABOUT);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->GetItemLabel(), "About...");

@@ -17,7 +17,8 @@ constexpr double PI = 3.14159265358979323846;
 // The whole text as a finite number (no spaces, no "nan", no "inf").
 bool ToNumber(const std::string& text, double* value)
 {
-    if (text.empty() || text.find_first_of(" \t\n") != std::string::npos)
+    // Decimal numbers only: strtod would also take hexadecimal, "nan" and "inf".
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
         return false;
     char* end = nullptr;
     errno = 0;

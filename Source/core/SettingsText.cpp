@@ -19,6 +19,9 @@ std::string FormatThree(float a, float b, float c)
 // Three finite numbers separated by commas, nothing around them.
 bool ParseThree(const std::string& text, float out[3])
 {
+    // Decimal numbers only: strtod would also take hexadecimal, "nan" and "inf".
+    if (text.find_first_not_of("0123456789.eE+-,") != std::string::npos)
+        return false;
     const char* p = text.c_str();
     for (int i = 0; i < 3; ++i)
     {
