@@ -394,7 +394,7 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
     // Keys with Ctrl or Alt are the menus' shortcuts (Ctrl+S is not a turn): they go on to the
-    // frame, as do keys that mean nothing here.
+    // frame.
     if (event.HasAnyModifiers() && event.GetModifiers() != wxMOD_SHIFT)
     {
         event.Skip();
@@ -408,7 +408,7 @@ void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
         case 'S': camera.Pitch(5.0f * frameTime); break;
         case 'Z': camera.Zoom(25.0f * frameTime); break;
         case 'X': camera.Zoom(-25.0f * frameTime); break;
-        default: event.Skip(); return;
+        default: return;
     }
     settleTime = 0.5f;
     viewChanged = true;
