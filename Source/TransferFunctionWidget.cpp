@@ -158,7 +158,8 @@ void TransferFunctionWidget::OnPointMode(wxCommandEvent& event)
 
 namespace
 {
-// The save and load dialogs: a modal file dialog in the default data set folder; `resolve`
+// The save and load dialogs: a modal file dialog in *folder (the default data set folder while
+// it is empty), which then becomes the chosen file's folder; `resolve`
 // turns the chosen path into the one to use (an empty one does nothing); then, while the
 // handler runs, every window is disabled and a busy message names the file.
 void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, const wxString& verb,
