@@ -29,6 +29,13 @@ const Color& ColorBox::GetColor() const
     return colour;
 }
 
+void ColorBox::SetColor(const Color& color)
+{
+    colour = color;
+    SetBackgroundColour(ToColour(colour));
+    Refresh(true);
+}
+
 void ColorBox::OnLeftDoubleClick(wxMouseEvent&)
 {
     wxColourData data;

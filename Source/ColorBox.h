@@ -16,6 +16,8 @@ public:
     // Replaces any earlier listener; null means no notification.
     void SetListener(ColorBoxListner* listener);
     const Color& GetColor() const;
+    // Shows a new colour without telling the listener.
+    void SetColor(const Color& color);
 
 private:
     void OnLeftDoubleClick(wxMouseEvent& event);

@@ -85,10 +85,16 @@ void FrameTarget::Bind()
 
 void FrameTarget::CopyToWindow()
 {
+    CopyTo(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void FrameTarget::CopyTo(GLuint destination)
+{
     if (format == GL_RGBA16F)
         ClampFragmentColors(GL_FIXED_ONLY);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, destination);
 }

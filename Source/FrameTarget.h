@@ -34,6 +34,9 @@ public:
     // Copies the buffer to the window's back buffer, directs drawing to the window again and
     // puts the clamping back to its default.
     void CopyToWindow();
+    // Copies the buffer to the framebuffer `destination` (0: the window's back buffer), which
+    // must be as large, and directs drawing and reading there.
+    void CopyTo(GLuint destination);
 
     bool IsReady() const { return framebuffer != 0; }
     GLuint GetFramebuffer() const { return framebuffer; }

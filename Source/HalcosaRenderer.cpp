@@ -512,6 +512,13 @@ int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const
     return volumeTexture.GetHistogram(destination, count);
 }
 
+void HalcosaRenderer::SetCamera(const Camera& newCamera)
+{
+    camera = newCamera;
+    viewChanged = true;
+    needsRedraw = true;
+}
+
 void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 {
     if (!transferTexture.Build(channels))
@@ -531,9 +538,9 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
 
 void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
-    // Keys with Ctrl or Alt are the menus' shortcuts (Ctrl+Z is not a zoom): they go on to the
-    // frame's accelerators.
-    if (event.HasAnyModifiers())
+    // Keys with Ctrl or Alt are the menus' shortcuts (Ctrl+Z is not a zoom, Ctrl+S is not a
+    // turn): they go on to the frame's accelerators.
+    if (event.HasAnyModifiers() && event.GetModifiers() != wxMOD_SHIFT)
     {
         event.Skip();
         return;

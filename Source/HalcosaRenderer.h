@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,23 @@ public:
     bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info);
     // Copies min(count, 256) bins; returns 256 minus the number copied.
     int GetHistogram(unsigned int* destination, int count) const;
+    // Replaces the camera (for example one turned by TurnCamera) and requests a redraw.
+    void SetCamera(const Camera& newCamera);
+
+    // Draws the full frame that the view shows (background, planes, faces, outline, the same
+    // camera and settings) offscreen at w x h pixels and reads it back into *rgb: 3 bytes a
+    // pixel, top row first. At the canvas's size it draws into the canvas's back buffer without
+    // swapping it (the very pixels the view shows); at other sizes into a framebuffer object. The
+    // projection is built for w x h as for a canvas of that size, so an image of the canvas's
+    // aspect at k times its size is the same picture k times larger; lines are drawn lineWidth
+    // pixels wide (the canvas draws them 1 wide). Leaves the canvas's framebuffer, viewport and
+    // projection as they were and requests no redraw. False with the cause in *error when the
+    // driver has no framebuffer objects, w or h is outside MIN_IMAGE_SIDE..GetMaxImageSide(), or
+    // the target cannot be made (out of memory); nothing is shown.
+    bool DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb, wxString* error);
+    // The largest side DrawImage accepts: the smaller of the driver's largest renderbuffer and
+    // viewport; 0 without framebuffer objects. Makes the context current.
+    int GetMaxImageSide();
 
     // Rebuilds the transfer-function texture from the channels, the box of visible bricks with
     // it, and requests a redraw; counts as input for the level of detail. Channels that cannot
@@ -180,6 +198,8 @@ private:
     void NoteInput();
     void UpdateVisibleBox();
     void ApplyClip();
+    // The X window's own size; 0 x 0 when it has none.
+    wxSize WindowSize() const;
 
     void OnPaint(wxPaintEvent& event);
 

@@ -16,6 +16,7 @@
 #include <wx/settings.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
+#include <wx/stdpaths.h>
 #include <wx/stockitem.h>
 #include <wx/utils.h>
 
@@ -39,7 +40,7 @@ bool VolumeRenderingApp::OnInit()
     CommandLine line;
     wxString error;
     ParseCommandLine(arguments, &line, &error);
-    mainWindow = new MainWindow("HalcosaRendering");
+    mainWindow = new MainWindow("HalcosaRendering", true);
     mainWindow->Show(true);
     mainWindow->SetVerbose(line.verbose);
     wxArrayString files;
@@ -130,11 +131,29 @@ bool ParseCommandLine(const wxArrayString& arguments, CommandLine* line, wxStrin
 wxString CommandLineUsage()
 {
     return "Usage: HalcosaRendering [FILE [PLOT]]\n"
+           "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
+           "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
            "  -v, --verbose  print a line for every data set loaded\n"
-           "  -h, --help     print this text\n";
+           "  -h, --help     print this text\n"
+           "Batch rendering: draws the data set DATA as the view would show it and writes the\n"
+           "picture to OUT.png without showing a window (an X display is still needed, e.g.\n"
+           "xvfb-run), then ends with status 0; on an error it prints it and ends with status 1\n"
+           "(a file that cannot be read or written) or 2 (a mistake in the command line).\n"
+           "  --plot FILE          transfer function (default: the grey ramp)\n"
+           "  --planes N           slicing planes, 1 to 512 (default 256)\n"
+           "  --size WxH           image size in pixels, each side 16 to the driver's limit\n"
+           "                       (default 640x480, the view's default size)\n"
+           "  --turn AZ,EL         degrees, -360 to 360 each, to turn the camera from its start:\n"
+           "                       first AZ about the vertical axis through the volume's centre\n"
+           "                       (positive moves the eye to the right, like the D key), then\n"
+           "                       EL about the camera's horizontal axis (positive raises the\n"
+           "                       eye, like the W key); default 0,0\n"
+           "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
+           "                       (above 1 nearer; default 1)\n"
+           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -191,9 +210,17 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_MENU(wxID_REDO, MainWindow::OnRedo)
     EVT_UPDATE_UI(wxID_UNDO, MainWindow::OnUpdateUndo)
     EVT_UPDATE_UI(wxID_REDO, MainWindow::OnUpdateRedo)
+    EVT_MENU(wxID_OPEN, MainWindow::OnLoadDataSet)
+    EVT_MENU(ID_OPEN_PLOT, MainWindow::OnOpenPlot)
+    EVT_MENU(ID_SAVE_PLOT_AS, MainWindow::OnSavePlotAs)
+    EVT_MENU(ID_SAVE_IMAGE, MainWindow::OnSaveImage)
+    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, MainWindow::OnRecentFile)
+    EVT_MENU(ID_RESET_SETTINGS, MainWindow::OnResetSettings)
+    EVT_MENU(wxID_EXIT, MainWindow::OnQuit)
+    EVT_CLOSE(MainWindow::OnClose)
 wxEND_EVENT_TABLE()
 
-MainWindow::MainWindow(const wxString& title)
+MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
               wxDEFAULT_FRAME_STYLE & ~wxRESIZE_BORDER, "frame")
 {
@@ -214,6 +241,7 @@ MainWindow::MainWindow(const wxString& title)
     editMenu->Append(wxID_UNDO, "Undo\tCtrl+Z", "Undoes the last change of the transfer function.");
     editMenu->Append(wxID_REDO, "Redo\tCtrl+Y", "Redoes the transfer-function change undone last.");
     wxMenuBar* menuBar = new wxMenuBar();
+    BuildFileMenu(menuBar);
     menuBar->Append(editMenu, "&Edit");
     menuBar->Append(helpMenu, wxGetStockLabel(wxID_HELP));
     SetMenuBar(menuBar);
@@ -258,6 +286,17 @@ MainWindow::MainWindow(const wxString& title)
     SetSizerAndFit(topSizer);
     Layout();
     Centre(wxBOTH);
+    if (rememberSettings)
+    {
+        // XDG folders on every system, so that XDG_CONFIG_HOME says where the file is.
+        wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+        const wxFileName file(wxStandardPaths::Get().GetUserConfigDir() + "/HalcosaRendering",
+                              "settings.ini");
+        config =
+            std::make_unique<wxFileConfig>("HalcosaRendering", wxEmptyString, file.GetFullPath(),
+                                           wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        RestoreSettings();
+    }
     currentTime = lastTime = wxGetLocalTimeMillis();
 }
 
@@ -462,6 +501,8 @@ void MainWindow::OnIdle(wxIdleEvent& event)
     renderer->SetFrameTime(realTime ? dt : 0.016666666f);
     renderer->Draw();
     UpdateEditMenu();
+    if (passesBeforeOnDemand > 0 && --passesBeforeOnDemand == 0)
+        ApplyCheckBox(ID_REAL_TIME, false);
     event.RequestMore(true);
 }
 
@@ -531,6 +572,7 @@ void MainWindow::OnResolution(wxCommandEvent& event)
     Fit();
     Layout();
     Fit();
+    KeepFrameOnScreen();
     Refresh(true);
 }
 
@@ -641,11 +683,13 @@ void MainWindow::OnColorChanged(const ColorBox* box, const Color& color)
 
 void MainWindow::OnLoadDataSet(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Load Data Set", DefaultDataSetFolder(), "", DATA_SET_WILDCARD,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
-                        "filedlg");
+    wxFileDialog dialog(this, "Load Data Set",
+                        dataSetFolder.empty() ? DefaultDataSetFolder() : dataSetFolder, "",
+                        DATA_SET_WILDCARD, wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
+                        wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
+    dataSetFolder = wxFileName(dialog.GetPath()).GetPath();
     LoadDataSetFile(dialog.GetPath());
 }
 
@@ -691,6 +735,10 @@ bool MainWindow::LoadDataSetFile(const wxString& path)
         note = wxString::Format("first of %llu volumes shown",
                                 static_cast<unsigned long long>(info.volumeCount));
     dataSetNoteText->SetLabel(note);
+    ShowFirstDataSet();
+    wxFileName absolute(path);
+    absolute.MakeAbsolute();
+    fileHistory->AddFileToHistory(absolute.GetFullPath());
     Layout();
     if (verbose)
     {

@@ -1,9 +1,14 @@
 // The application object and the main window with its frame loop and settings box.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <wx/aboutdlg.h>
 #include <wx/app.h>
 #include <wx/dnd.h>
+#include <wx/fileconf.h>
+#include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/longlong.h>
 #include <wx/sizer.h>
@@ -38,7 +43,15 @@ enum
     ID_RESOLUTION = 6015,
     ID_OPACITY_CORRECTION = 6016,
     ID_FAST_INTERACTION = 6017,
-    ID_HIGH_PRECISION = 6018
+    ID_HIGH_PRECISION = 6018,
+    // The File menu's own items ("Open Data Set..." is wxID_OPEN, "Quit" wxID_EXIT, the recent
+    // data sets wxID_FILE1 to wxID_FILE9).
+    ID_OPEN_PLOT = 6019,
+    ID_SAVE_PLOT_AS = 6020,
+    ID_SAVE_IMAGE = 6021,
+    ID_RESET_SETTINGS = 6022,
+    // The size choice in the "Save Image" dialog.
+    ID_IMAGE_SIZE = 6023
 };
 
 class VolumeRenderingApp : public wxApp
@@ -96,10 +109,19 @@ double ParseLightComponent(const wxString& text);
 // "FPS: " and the rate with six significant digits, as %g writes it ("FPS: 59.9401").
 wxString FormatFrameRate(float fps);
 
+// The choices of the "Save Image" dialog's size list for a view of w x h pixels: the view's
+// size, then 2 and 4 times it while both sides stay within maxSide. Factors in *factors,
+// labels "View size (640 x 480)", "2 x (1280 x 960)", "4 x (2560 x 1920)" in *labels.
+void ImageSizeChoices(int w, int h, int maxSide, std::vector<int>* factors, wxArrayString* labels);
+
 class MainWindow : public wxFrame, private ColorBoxListner
 {
 public:
-    explicit MainWindow(const wxString& title);
+    // With rememberSettings the window restores the settings stored in the user's settings file
+    // (wxFileConfig, $XDG_CONFIG_HOME/HalcosaRendering/settings.ini, or ~/.config/...) and
+    // stores them when it closes; the program does this. Without it nothing is read or written
+    // (tests and tools).
+    explicit MainWindow(const wxString& title, bool rememberSettings = false);
     ~MainWindow() override;
 
     // For tests and tools: the windows the frame addresses.
@@ -123,6 +145,21 @@ public:
     bool LoadDataSetFile(const wxString& path);
     // Loads a ".plot" into the transfer-function editor as its "Load" does.
     void LoadTransferFunctionFile(const wxString& path);
+    // Draws what the view shows at factor times its size and writes it as a PNG at path
+    // (whole or not at all); false when it failed, the cause shown in one "ERROR" box naming
+    // the file, and any file at path untouched.
+    bool SaveImageFile(const wxString& path, int factor);
+    // Every setting back to its start-up default (the settings box, colours, light, the
+    // resolution, the frame centred, the dialogs' folders, the recent data sets) and the stored
+    // settings removed.
+    void ResetSettings();
+    // The recent data sets of the File menu (most recent first).
+    wxFileHistory* GetFileHistory() const { return fileHistory.get(); }
+    // The settings file, or null when settings are not remembered.
+    wxFileConfig* GetConfig() const { return config.get(); }
+    // Folders the dialogs open in next: data sets, images (transfer functions: the panel's).
+    const wxString& GetDataSetFolder() const { return dataSetFolder; }
+    const wxString& GetImageFolder() const { return imageFolder; }
     // Files from the command line or dropped on the window: ".plot" files go to the editor,
     // anything else is loaded as a data set.
     void OpenFiles(const wxArrayString& paths);
@@ -143,6 +180,20 @@ private:
     ColorBox* AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id, const Color& color,
                         const char* tooltip);
     void ShowLightDirection();
+    void BuildFileMenu(wxMenuBar* menuBar);
+    // Moves the frame back on the screen it is on when part of it is off (see KeepOnScreen).
+    void KeepFrameOnScreen();
+    // Settings: each applied as the control's user would change it.
+    void ApplyCheckBox(int id, bool value);
+    void ApplyPlanes(int planes);
+    void ApplyResolution(int index);
+    void ApplyColor(ColorBox* box, const Color& color);
+    void ApplyLightDirection(const Vector3& direction);
+    void RestoreSettings();
+    void StoreSettings();
+    // The first load of a data set shows it: "Use Texture" ticked and 256 planes, when the
+    // box is unticked and "Planes" still 1.
+    void ShowFirstDataSet();
 
     void OnIdle(wxIdleEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -169,6 +220,12 @@ private:
     void OnSetLight(wxCommandEvent& event);
     void OnResetLight(wxCommandEvent& event);
     void OnLoadDataSet(wxCommandEvent& event);
+    void OnOpenPlot(wxCommandEvent& event);
+    void OnSavePlotAs(wxCommandEvent& event);
+    void OnSaveImage(wxCommandEvent& event);
+    void OnRecentFile(wxCommandEvent& event);
+    void OnResetSettings(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
     void OnColorChanged(const ColorBox* box, const Color& color) override;
 
     wxAboutDialogInfo aboutInfo;
@@ -193,6 +250,12 @@ private:
     wxStaticText* dataSetSizeText = nullptr;
     wxStaticText* dataSetTypeText = nullptr;
     wxStaticText* dataSetNoteText = nullptr;
+    std::unique_ptr<wxFileConfig> config;
+    std::unique_ptr<wxFileHistory> fileHistory;
+    wxString dataSetFolder;
+    wxString imageFolder;
+    // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.
+    int passesBeforeOnDemand = 0;
     bool verbose = false;
     bool realTime = true;
     float frameTimeSum = 0.0f;

@@ -208,17 +208,19 @@ void TransferFunctionWidget::OnPointMode(wxCommandEvent& event)
 
 namespace
 {
-// The save and load dialogs: a modal file dialog in the default data set folder; `resolve`
+// The save and load dialogs: a modal file dialog in *folder (the default data set folder while
+// it is empty), which then becomes the chosen file's folder; `resolve`
 // turns the chosen path into the one to use (an empty one does nothing); then, while the
 // handler runs, every window is disabled and a busy message names the file.
 void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, const wxString& verb,
-                       const std::function<wxString(const wxString&)>& resolve,
+                       wxString* folder, const std::function<wxString(const wxString&)>& resolve,
                        const std::function<void(const char*)>& action)
 {
-    wxFileDialog dialog(parent, message, DefaultDataSetFolder(), "", "Plot (*.plot)|*.plot", style,
-                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    wxFileDialog dialog(parent, message, folder->empty() ? DefaultDataSetFolder() : *folder, "",
+                        "Plot (*.plot)|*.plot", style, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
+    *folder = wxFileName(dialog.GetPath()).GetPath();
     const wxString path = resolve(dialog.GetPath());
     if (path.empty())
         return;
@@ -247,7 +249,7 @@ wxString SavePath(wxWindow* parent, const wxString& chosen)
 void TransferFunctionWidget::OnSave(wxCommandEvent&)
 {
     RunPlotFileDialog(
-        this, "Save Plot", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "Saving",
+        this, "Save Plot", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "Saving", &dialogFolder,
         [this](const wxString& chosen) { return SavePath(this, chosen); },
         [this](const char* path) { plot->SavePlot(path); });
 }
@@ -255,7 +257,7 @@ void TransferFunctionWidget::OnSave(wxCommandEvent&)
 void TransferFunctionWidget::OnLoad(wxCommandEvent&)
 {
     RunPlotFileDialog(
-        this, "Load Plot", wxFD_OPEN | wxFD_FILE_MUST_EXIST, "Loading",
+        this, "Load Plot", wxFD_OPEN | wxFD_FILE_MUST_EXIST, "Loading", &dialogFolder,
         [](const wxString& chosen) { return chosen; },
         [this](const char* path) { plot->LoadPlot(path); });
 }

@@ -56,6 +56,10 @@ public:
     // name in the list until the channels next change. False for an index out of range or a
     // failed load.
     bool ApplyPreset(int index);
+    // The folder the Save and Load dialogs open in; empty (the start) means the default data
+    // set folder. A dialog answered with a file sets it to that file's folder.
+    const wxString& GetDialogFolder() const { return dialogFolder; }
+    void SetDialogFolder(const wxString& folder) { dialogFolder = folder; }
 
 private:
     void OnDrawAll(wxCommandEvent& event);
@@ -76,6 +80,7 @@ private:
     wxChoice* presetChoice = nullptr;
     // While a preset loads, the change it makes keeps its name in the list.
     bool applyingPreset = false;
+    wxString dialogFolder;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -109,7 +109,8 @@ if(HALCOSA_BUILD_TESTS)
   add_test(NAME install_layout
     COMMAND ${CMAKE_SOURCE_DIR}/tests/install/test_install.py ${CMAKE_BINARY_DIR})
   set_tests_properties(install_layout PROPERTIES
-    TIMEOUT 300 RESOURCE_LOCK x_display LABELS install)
+    TIMEOUT 300 RESOURCE_LOCK x_display LABELS install
+    ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
   # Builds the Debian package from the build tree and checks its control fields and contents.
   add_test(NAME package_deb
     COMMAND ${CMAKE_SOURCE_DIR}/tests/install/test_package.sh ${CMAKE_BINARY_DIR}

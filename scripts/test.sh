@@ -10,10 +10,12 @@ cd "$root/build"
 # The core's tests need no display: they also run with AddressSanitizer and UBSan.
 "$root/scripts/core-sanitize.sh"
 # Tests need an X server with GLX; they always get their own, so a desktop is never touched.
-# The file chooser records chosen files in the user's recent-files list: keep that in a
-# throw-away folder too.
+# The file chooser records chosen files in the user's recent-files list, and the program its
+# settings: keep both in a throw-away folder too (ctest also points each test's settings at the
+# build folder).
 data_home="$(mktemp -d)"
 trap 'rm -rf "$data_home"' EXIT
+export XDG_CONFIG_HOME="$data_home/config"
 XDG_DATA_HOME="$data_home" GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1600x1200x24 +extension GLX" \
   ctest --output-on-failure --no-tests=error "$@"
 if [ -x "$root/scripts/fuzz.sh" ]; then

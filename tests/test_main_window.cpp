@@ -68,11 +68,11 @@ TEST_F(MainWindowTest, StartsWithTitleMenuAboutAndReadout)
     EXPECT_EQ(window->GetName(), "frame");
     EXPECT_FALSE(window->HasFlag(wxRESIZE_BORDER));
     ASSERT_NE(window->GetMenuBar(), nullptr);
-    // Edit, then Help last.
-    const size_t menus = window->GetMenuBar()->GetMenuCount();
-    ASSERT_GE(menus, 2u);
-    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(menus - 2), "&Edit");
-    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(menus - 1), "&Help");
+    // File, Edit, then Help last (the File menu's items: test_file_menu).
+    ASSERT_EQ(window->GetMenuBar()->GetMenuCount(), 3u);
+    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(0), "&File");
+    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(1), "&Edit");
+    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(2), "&Help");
     wxMenuItem* about = window->GetMenuBar()->FindItem(wxID_ABOUT);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->GetItemLabel(), "About...");

@@ -1,0 +1,196 @@
+// The renderer's offscreen drawing: one full frame into a framebuffer object, read back as an
+// image.
+#include <algorithm>
+
+#include "HalcosaRenderer.h"
+
+#include "FrameTarget.h"
+#include "RenderOptions.h"
+
+// After GLEW, which must come before the system GL headers.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
+namespace
+{
+
+// Owns a framebuffer object with a colour and a depth renderbuffer of one size; deletes them
+// while the context that made them is current (its owner's scope).
+class OffscreenTarget
+{
+public:
+    OffscreenTarget() = default;
+    ~OffscreenTarget()
+    {
+        if (framebuffer)
+            glDeleteFramebuffers(1, &framebuffer);
+        if (colour)
+            glDeleteRenderbuffers(1, &colour);
+        if (depth)
+            glDeleteRenderbuffers(1, &depth);
+    }
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    GLuint Framebuffer() const { return framebuffer; }
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    // Makes and binds the target; false with the cause when the driver cannot (leaves the
+    // canvas's framebuffer bound then).
+    bool Create(int w, int h, wxString* error)
+    {
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        glGenFramebuffers(1, &framebuffer);
+        glGenRenderbuffers(1, &colour);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        const GLenum glError = glGetError();
+        if (status == GL_FRAMEBUFFER_COMPLETE && glError == GL_NO_ERROR)
+            return true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        *error = glError == GL_OUT_OF_MEMORY
+                     ? wxString("the graphics driver has not enough memory for it")
+                     : wxString::Format("the graphics driver cannot draw it offscreen "
+                                        "(framebuffer status 0x%x, error 0x%x)",
+                                        status, glError);
+        return false;
+    }
+
+private:
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+};
+
+bool HasFramebufferObjects()
+{
+    return GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
+}
+
+void LoadProjection(int w, int h)
+{
+    glViewport(0, 0, w, h);
+    Matrix4 projection;
+    projection.SetPerspective(static_cast<float>(w), static_cast<float>(h), 1.0f, 100.0f);
+    float columnMajor[16];
+    projection.ToColumnMajor(columnMajor);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMultMatrixf(columnMajor);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+}  // namespace
+
+wxSize HalcosaRenderer::WindowSize() const
+{
+    // The size of the X window itself, which the driver's buffers follow (the toolkit's idea of
+    // the size can differ for a window that was never shown).
+    Display* display = glXGetCurrentDisplay();
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!display || !GetXWindow() ||
+        !XGetGeometry(display, GetXWindow(), &root, &x, &y, &w, &h, &border, &depth))
+        return wxSize();
+    return wxSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+int HalcosaRenderer::GetMaxImageSide()
+{
+    SetCurrent(*context);
+    if (!HasFramebufferObjects())
+        return 0;
+    GLint renderbuffer = 0;
+    GLint viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    return std::max(0, std::min({renderbuffer, viewport[0], viewport[1]}));
+}
+
+bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb,
+                                wxString* error)
+{
+    const int maxSide = GetMaxImageSide();
+    if (maxSide == 0)
+    {
+        *error = "the graphics driver has no framebuffer objects (OpenGL 3.0 or "
+                 "GL_ARB_framebuffer_object) to draw an image offscreen";
+        return false;
+    }
+    if (w < MIN_IMAGE_SIDE || h < MIN_IMAGE_SIDE || w > maxSide || h > maxSide)
+    {
+        *error = wxString::Format("an image of %d x %d pixels is beyond what the graphics "
+                                  "driver can draw (each side %d to %d pixels)",
+                                  w, h, MIN_IMAGE_SIDE, maxSide);
+        return false;
+    }
+    // At the canvas's own size the frame goes into the canvas's back buffer, which is not
+    // swapped: the software driver compiles its blending for the colour buffer's format, and the
+    // window's format has no renderbuffer equivalent, so only this gives the view's very pixels.
+    // Larger images go into a framebuffer object.
+    const bool ownBuffer = w == width && h == height && WindowSize() == wxSize(w, h);
+    OffscreenTarget target;
+    if (!ownBuffer && !target.Create(w, h, error))
+        return false;
+
+    // The full-quality frame as Draw() gives it (every plane, blended as "High Precision"
+    // says), into the target at its own size.
+    const int userPlanes = cube.GetNumberOfPlanes();
+    Vector3 direction = cube.GetViewDirection();
+    if (planesFollowCamera && viewChanged)
+    {
+        direction = camera.GetViewDirection();
+        viewChanged = false;
+    }
+    cube.SetSlicing(direction, 0);
+    transferTexture.SetOpacityExponent(
+        OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, userPlanes));
+    FrameTarget largerPrecise;
+    FrameTarget* precise = ownBuffer ? &frameTarget : &largerPrecise;
+    const bool blendPrecisely = highPrecision && precise->Resize(w, h);
+    if (blendPrecisely)
+        precise->Bind();
+    LoadProjection(w, h);
+    LoadViewMatrix();
+    glLineWidth(lineWidth);
+    BeginFrame();
+    DrawFullContent();
+    glLineWidth(1.0f);
+    if (blendPrecisely)
+        precise->CopyTo(ownBuffer ? 0 : target.Framebuffer());
+    glFinish();
+
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(ownBuffer ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (!ownBuffer)
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    LoadProjection(width, height);
+
+    // GL's rows run bottom to top; an image's top to bottom. Alpha is dropped: the view shows
+    // the colour only.
+    rgb->resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+    {
+        const uint8_t* from = &rgba[static_cast<size_t>(h - 1 - y) * w * 4];
+        uint8_t* to = &(*rgb)[static_cast<size_t>(y) * w * 3];
+        for (int x = 0; x < w; ++x)
+        {
+            to[3 * x] = from[4 * x];
+            to[3 * x + 1] = from[4 * x + 1];
+            to[3 * x + 2] = from[4 * x + 2];
+        }
+    }
+    return true;
+}

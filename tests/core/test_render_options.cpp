@@ -1,0 +1,107 @@
+// The options of a batch render as parsed, the camera they turn, and remembered settings as text.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Camera.h"
+#include "RenderOptions.h"
+#include "SettingsText.h"
+
+TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
+{
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseRenderArguments({"--render", "out.png", "head.vt"}, &options, &error));
+    EXPECT_EQ(options.output, "out.png");
+    EXPECT_EQ(options.dataSet, "head.vt");
+    EXPECT_EQ(options.plot, "");
+    EXPECT_EQ(options.planes, 256);
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 480);
+    EXPECT_EQ(options.azimuth, 0.0);
+    EXPECT_EQ(options.elevation, 0.0);
+    EXPECT_EQ(options.zoom, 1.0);
+    EXPECT_EQ(options.background[0] + options.background[1] + options.background[2], 0);
+
+    // Any order, "--" before a name that starts with '-', the edges of every range.
+    ASSERT_TRUE(ParseRenderArguments({"--size", "16X16384", "--planes", "512", "--turn", "-360,360",
+                                      "--zoom", "0.1", "--background", "255,0,7", "--plot",
+                                      "a.plot", "--render", "o.png", "--", "-odd.vt"},
+                                     &options, &error))
+        << error;
+    EXPECT_EQ(options.dataSet, "-odd.vt");
+    EXPECT_EQ(options.plot, "a.plot");
+    EXPECT_EQ(options.output, "o.png");
+    EXPECT_EQ(options.planes, 512);
+    EXPECT_EQ(options.width, 16);
+    EXPECT_EQ(options.height, 16384);
+    EXPECT_EQ(options.azimuth, -360.0);
+    EXPECT_EQ(options.elevation, 360.0);
+    EXPECT_EQ(options.zoom, 0.1);
+    EXPECT_EQ(options.background[0], 255);
+    EXPECT_EQ(options.background[2], 7);
+}
+
+TEST(RenderOptions, TurnMovesTheEyeRightThenUpThenNearer)
+{
+    const float distance = std::sqrt(26.0f);
+    const struct
+    {
+        double azimuth, elevation, zoom;
+        float x, y, z, distance;
+    } rows[] = {
+        {0.0, 0.0, 1.0, 0.0f, 1.0f, 5.0f, distance},
+        {90.0, 0.0, 1.0, 5.0f, 1.0f, 0.0f, distance},  // to the eye's right: +x
+        {-90.0, 0.0, 1.0, -5.0f, 1.0f, 0.0f, distance},
+        {0.0, 0.0, 2.0, 0.0f, 0.5f, 2.5f, distance / 2},  // half the distance
+        {0.0, 0.0, 5.0, 0.0f, 0.2f, 1.0f, distance / 5},  // the nearest, outside the minimum
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.azimuth) + " " + std::to_string(row.zoom));
+        Camera camera;
+        camera.SetMinDistance(1.0f);
+        TurnCamera(&camera, row.azimuth, row.elevation, row.zoom);
+        EXPECT_NEAR(camera.GetPosition().x, row.x, 1e-3f);
+        EXPECT_NEAR(camera.GetPosition().y, row.y, 1e-3f);
+        EXPECT_NEAR(camera.GetPosition().z, row.z, 1e-3f);
+        EXPECT_NEAR(Length(camera.GetPosition() - camera.GetTarget()), row.distance, 1e-3f);
+    }
+    // Elevation raises the eye: 30 degrees more above the horizon than at the start.
+    Camera camera;
+    TurnCamera(&camera, 0.0, 30.0, 1.0);
+    const float start = std::atan2(1.0f, 5.0f);
+    EXPECT_NEAR(std::asin(camera.GetPosition().y / distance), start + 3.14159265f / 6, 1e-4f);
+}
+
+TEST(SettingsText, ColoursAndDirectionsReadBackExactlyAndAnythingElseIsRefused)
+{
+    const Color colors[] = {Color(0.5f, 0.5f, 0.5f), Color(30 / 255.0f, 60 / 255.0f, 1.0f),
+                            Color(0.0f, 1e-7f, 0.999999f)};
+    for (const Color& c : colors)
+    {
+        Color read(0.3f, 0.3f, 0.3f);
+        ASSERT_TRUE(ParseColorText(FormatColorText(c), &read)) << FormatColorText(c);
+        EXPECT_TRUE(read.r == c.r && read.g == c.g && read.b == c.b) << FormatColorText(c);
+    }
+    const Vector3 direction = Normalize(Vector3(1.0f, -2.0f, 3.0f));
+    Vector3 read;
+    ASSERT_TRUE(ParseDirectionText(FormatDirectionText(direction), &read));
+    EXPECT_TRUE(read.x == direction.x && read.y == direction.y && read.z == direction.z);
+
+    for (const char* text : {"", "0,0", "0,0,0,0", "1.5,0,0", "-0.1,0,0", "nan,0,0", "inf,0,0",
+                             "0,0,1e999", " 0,0,0", "0,0,0 ", "0;0;0", "0,,0", "red", "0x1,0,0"})
+    {
+        Color color(0.25f, 0.25f, 0.25f);
+        EXPECT_FALSE(ParseColorText(text, &color)) << text;
+        EXPECT_EQ(color.r, 0.25f) << text;
+    }
+    for (const char* text : {"0,0,0", "1,1,1", "0,0,2", "nan,0,1", "0,0,1,0", "0,0,-inf"})
+    {
+        Vector3 v(7.0f, 7.0f, 7.0f);
+        EXPECT_FALSE(ParseDirectionText(text, &v)) << text;
+        EXPECT_EQ(v.x, 7.0f) << text;
+    }
+}

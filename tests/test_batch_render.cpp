@@ -1,0 +1,221 @@
+// "--render" run as the program itself: the same pixels as the interactive view with the same
+// settings, no window on the screen, and the command line's mistakes refused with a message and
+// a non-zero status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <wx/app.h>
+#include <wx/image.h>
+
+#include "HalcosaRenderer.h"
+#include "Harness.h"
+#include "MainWindow.h"
+#include "RenderOptions.h"
+
+namespace
+{
+
+const std::string DATA = HALCOSA_SOURCE_DIR "/DataSets/";
+
+struct ProgramRun
+{
+    int status = -1;  // exit status, -1 when the program did not exit normally
+    std::string errors;
+};
+
+// Runs the program with the arguments (already quoted for the shell), standard error kept.
+ProgramRun RunProgram(const std::string& arguments)
+{
+    const std::string errors = harness::TempDir() + "/stderr";
+    const std::string command =
+        std::string("'") + HALCOSA_EXECUTABLE + "' " + arguments + " 2>'" + errors + "' >/dev/null";
+    const int raw = std::system(command.c_str());
+    ProgramRun run;
+    if (raw != -1 && WIFEXITED(raw))
+        run.status = WEXITSTATUS(raw);
+    run.errors = harness::ReadFile(errors);
+    return run;
+}
+
+// Pixels of the view's read-back that differ from the PNG file; -1 when sizes differ or the
+// file cannot be read.
+int CountDifferences(const harness::Pixels& view, const std::string& png)
+{
+    wxImage image;
+    if (!image.LoadFile(png, wxBITMAP_TYPE_PNG) || image.GetWidth() != view.width ||
+        image.GetHeight() != view.height)
+        return -1;
+    int differences = 0;
+    for (int y = 0; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x)
+        {
+            const uint8_t* p = view.At(x, y);
+            differences += p[0] != image.GetRed(x, y) || p[1] != image.GetGreen(x, y) ||
+                           p[2] != image.GetBlue(x, y);
+        }
+    return differences;
+}
+
+}  // namespace
+
+TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
+{
+    const struct
+    {
+        const char* name;
+        int resolution;  // entry of the resolution list
+        int planes;      // 0: what the first load sets
+        double azimuth, elevation, zoom;
+        int background[3];
+        std::string options;
+    } rows[] = {
+        {"defaults", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, ""},
+        {"every option",
+         0,
+         100,
+         30.0,
+         -20.0,
+         1.5,
+         {20, 40, 60},
+         "--size 320x240 --planes 100 --turn 30,-20 --zoom 1.5 --background 20,40,60"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        MainWindow* window = new MainWindow("HalcosaRendering");
+        window->Show(true);
+        HalcosaRenderer* renderer = window->GetRenderer();
+        harness::Pump(200);
+        harness::Settle(renderer, renderer->GetContext());
+        harness::ChooseItem(window, ID_RESOLUTION, row.resolution);
+        ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+        window->LoadTransferFunctionFile(DATA + "caffeine.plot");
+        if (row.planes)
+            renderer->SetNumberOfPlanes(row.planes);
+        // The background swatch gives bytes / 255.
+        renderer->SetBackgroundColor(Color(row.background[0] / 255.0f, row.background[1] / 255.0f,
+                                           row.background[2] / 255.0f));
+        Camera camera = renderer->GetCamera();
+        TurnCamera(&camera, row.azimuth, row.elevation, row.zoom);
+        renderer->SetCamera(camera);
+        // The load and the camera count as input: frames with fewer planes come first, then the
+        // full-quality frame that the image holds.
+        harness::Pump(100);
+        for (int i = 0;
+             i < 400 && (renderer->IsRefinePending() ||
+                         renderer->GetLastFramePlanes() != renderer->GetCube().GetNumberOfPlanes());
+             ++i)
+        {
+            wxTheApp->ProcessIdle();
+            harness::Pump(10);
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            wxTheApp->ProcessIdle();
+            harness::Pump(0);
+        }
+        ASSERT_EQ(renderer->GetLastFramePlanes(), renderer->GetCube().GetNumberOfPlanes());
+        harness::MakeCurrent(renderer);
+        const harness::Pixels view =
+            harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+        window->Destroy();
+        harness::Pump(50);
+
+        const std::string out = harness::TempDir() + "/frame.png";
+        const ProgramRun run =
+            RunProgram("--render '" + out + "' '" + DATA + "caffeine.vt' --plot '" + DATA +
+                       "caffeine.plot' " + row.options);
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(CountDifferences(view, out), 0);
+    }
+}
+
+TEST(BatchRender, MapsNoWindow)
+{
+    // Every window made or mapped at the top of the screen's tree is reported to a client
+    // that asks for the root window's structure events.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    const std::string out = harness::TempDir() + "/frame.png";
+    const ProgramRun run = RunProgram("--render '" + out + "' '" + DATA + "caffeine.vt'");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    XSync(display, False);
+    int created = 0, mapped = 0;
+    while (XPending(display))
+    {
+        XEvent event;
+        XNextEvent(display, &event);
+        created += event.type == CreateNotify;
+        mapped += event.type == MapNotify;
+    }
+    XCloseDisplay(display);
+    EXPECT_GT(created, 0);  // the program's windows are seen
+    EXPECT_EQ(mapped, 0);
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(out, wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(image.GetSize(), wxSize(640, 480));
+}
+
+TEST(BatchRender, RefusesMistakesWithAMessageAndAStatus)
+{
+    const std::string data = "'" + DATA + "caffeine.vt'";
+    const std::string out = harness::TempDir() + "/out.png";
+    const std::string render = "--render '" + out + "' ";
+    harness::WriteFile(harness::TempDir() + "/bad.plot", "r 2\n0 0\n");
+    const struct
+    {
+        std::string arguments;
+        int status;
+        std::string message;
+    } rows[] = {
+        {"--render", 2, "--render needs a value"},
+        {render, 2, "--render needs a data set to draw"},
+        {render + data + " " + data, 2, "more than one data set given"},
+        {render + data + " --render x.png", 2, "--render given more than once"},
+        {render + data + " --plot", 2, "--plot needs a value"},
+        {render + data + " --fast", 2, "unknown option '--fast'"},
+        {render + data + " --planes 0", 2, "--planes '0': expected a whole number from 1 to 512"},
+        {render + data + " --planes 513", 2, "--planes '513'"},
+        {render + data + " --planes 2.5", 2, "--planes '2.5'"},
+        {render + data + " --size 15x100", 2, "--size '15x100': expected WIDTHxHEIGHT"},
+        {render + data + " --size 640", 2, "--size '640'"},
+        {render + data + " --size 640x480x2", 2, "--size '640x480x2'"},
+        {render + data + " --size 100000x100", 2, "--size '100000x100'"},
+        {render + data + " --size 16384x16385", 2, "pixels a side"},
+        {render + data + " --turn 10", 2, "--turn '10': expected AZIMUTH,ELEVATION"},
+        {render + data + " --turn nan,0", 2, "--turn 'nan,0'"},
+        {render + data + " --turn 0,361", 2, "--turn '0,361'"},
+        {render + data + " --turn 1e999,0", 2, "--turn '1e999,0'"},
+        {render + data + " --zoom 0.05", 2, "--zoom '0.05': expected a number from 0.1 to 5"},
+        {render + data + " --zoom inf", 2, "--zoom 'inf'"},
+        {render + data + " --zoom 0x1", 2, "--zoom '0x1'"},
+        {render + data + " --zoom ''", 2, "--zoom needs a value"},
+        {render + data + " --background 0,0,256", 2, "--background '0,0,256': expected RED"},
+        {render + data + " --background 0,0", 2, "--background '0,0'"},
+        {render + data + " --background -1,0,0", 2, "--background '-1,0,0'"},
+        {render + "'" + DATA + "missing.vt'", 1, "could not be opened: missing.vt"},
+        {render + data + " --plot '" + harness::TempDir() + "/nothing.plot'", 1,
+         "Could not open the file"},
+        {"--render /no/such/folder/out.png " + data, 1,
+         "Could not create or open the file '/no/such/folder/out.png'"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.arguments);
+        const ProgramRun run = RunProgram(row.arguments);
+        EXPECT_EQ(run.status, row.status) << run.errors;
+        EXPECT_NE(run.errors.find(row.message), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("HalcosaRendering: "), 0u) << run.errors;
+    }
+    // Nothing was written by any of them.
+    EXPECT_FALSE(wxFileExists(out));
+}
