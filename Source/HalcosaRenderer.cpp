@@ -358,10 +358,10 @@ void HalcosaRenderer::SetLightDirection(const Vector3& direction)
 }
 
 bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& folder,
-                                  VolumeInfo* info)
+                                  VolumeInfo* info, LoadProgress* progress)
 {
     needsRedraw = true;
-    return volumeTexture.Load(name, folder, info);
+    return volumeTexture.Load(name, folder, info, progress);
 }
 
 int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const

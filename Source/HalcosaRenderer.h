@@ -75,7 +75,8 @@ public:
     void SetLightDirection(const Vector3& direction);
     // Loads folder + name (folder ends in a separator); on failure the cause has been shown
     // and the previous data set stays.
-    bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info);
+    bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info,
+                     LoadProgress* progress = nullptr);
     // Copies min(count, 256) bins; returns 256 minus the number copied.
     int GetHistogram(unsigned int* destination, int count) const;
 

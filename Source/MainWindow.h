@@ -1,8 +1,11 @@
 // The application object and the main window with its frame loop and settings box.
 #pragma once
 
+#include <functional>
+
 #include <wx/aboutdlg.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
 #include <wx/longlong.h>
@@ -117,7 +120,12 @@ public:
 
     // Loads the data set at path as "Load..." does after its dialog; false when it failed
     // (the cause has been shown) and nothing changed.
+    // A load that takes more than half a second shows a "Loading" dialog with Cancel; a
+    // cancelled load returns false with nothing changed and no message. While a load runs,
+    // another is refused (false).
     bool LoadDataSetFile(const wxString& path);
+    // Calls hook with the progress dialog of each later load once it is up (empty: none).
+    static void SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook);
     // Loads a ".plot" into the transfer-function editor as its "Load" does.
     void LoadTransferFunctionFile(const wxString& path);
     // Files from the command line or dropped on the window: ".plot" files go to the editor,
@@ -177,6 +185,7 @@ private:
     wxStaticText* dataSetTypeText = nullptr;
     wxStaticText* dataSetNoteText = nullptr;
     bool verbose = false;
+    bool loading = false;
     bool realTime = true;
     float frameTimeSum = 0.0f;
     float fps = 0.0f;
