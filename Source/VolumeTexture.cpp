@@ -107,25 +107,27 @@ bool PassHold(LoadStage stage, const std::atomic<bool>& cancel)
 // Waits for the future here, telling progress about the stage every 15 ms; a false from
 // progress sets cancel (the work is waited for all the same: it watches cancel). Without
 // progress simply waits.
-bool WaitReporting(std::future<bool>& work, LoadProgress* progress, LoadStage stage, double done,
-                   std::atomic<bool>& cancel)
+bool WaitReporting(std::future<bool>& work, LoadProgress* progress, LoadStage stage,
+                   const std::atomic<double>& done, std::atomic<bool>& cancel)
 {
     if (progress != nullptr)
         while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
-            if (!cancel.load() && !progress->Update(stage, done))
+            if (!cancel.load() && !progress->Update(stage, done.load()))
                 cancel = true;
     return work.get();
 }
 
-// Runs work on a thread of its own (with progress) or here (without). Returns its result.
+// Runs work on a thread of its own (with progress) or here (without), reporting the share
+// done that the work keeps in *done (0 when null). Returns its result.
 bool RunAside(LoadProgress* progress, LoadStage stage, std::atomic<bool>& cancel,
-              const std::function<bool()>& work)
+              const std::function<bool()>& work, const std::atomic<double>* done = nullptr)
 {
     if (progress == nullptr)
         return work();
+    const std::atomic<double> none{0.0};
     std::future<bool> running =
         std::async(std::launch::async, [&]() { return PassHold(stage, cancel) && work(); });
-    return WaitReporting(running, progress, stage, 0.0, cancel);
+    return WaitReporting(running, progress, stage, done != nullptr ? *done : none, cancel);
 }
 
 enum class RawReadStatus
@@ -141,7 +143,7 @@ enum class RawReadStatus
 // not have stays 0), a few MiB at a time so that cancel is looked at often.
 RawReadStatus ReadRawSamples(const std::string& path, uint64_t count, TexelBlock* samples,
                              uint64_t* bytesRead, std::string* reason,
-                             const std::atomic<bool>& cancel)
+                             const std::atomic<bool>& cancel, std::atomic<double>* share)
 {
     FileOpenStatus status = FileOpenStatus::Ok;
     const int fd = OpenRegularFileForReading(path, &status, reason);
@@ -169,6 +171,7 @@ RawReadStatus ReadRawSamples(const std::string& path, uint64_t count, TexelBlock
         if (done <= 0)
             break;  // the end of the file, or an error that reads as one
         got += uint64_t(done);
+        *share = double(got) / double(count);
     }
     close(fd);
     *samples = std::move(block);
@@ -239,7 +242,8 @@ VolumeTexture::FillOutcome VolumeTexture::FillTexture(const TexelLayout& layout,
     int slot = 0;
     for (uint32_t z = 0; z < d; z += slabSlices, slot ^= 1)
     {
-        filled = WaitReporting(pending, progress, LoadStage::Filling, double(z) / d, cancel);
+        const std::atomic<double> share{double(z) / d};
+        filled = WaitReporting(pending, progress, LoadStage::Filling, share, cancel);
         if (!filled || cancel.load())
             break;
         const uint32_t end = std::min(d, z + slabSlices);
@@ -494,12 +498,15 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
     std::string reason;
     RawReadStatus read = RawReadStatus::Ok;
     const uint64_t count = uint64_t(rawWidth) * rawHeight * rawDepth;
-    RunAside(progress, LoadStage::Reading, cancel,
-             [&]()
-             {
-                 read = ReadRawSamples(path, count, &samples, &bytesRead, &reason, cancel);
-                 return read == RawReadStatus::Ok;
-             });
+    std::atomic<double> share{0.0};
+    RunAside(
+        progress, LoadStage::Reading, cancel,
+        [&]()
+        {
+            read = ReadRawSamples(path, count, &samples, &bytesRead, &reason, cancel, &share);
+            return read == RawReadStatus::Ok;
+        },
+        &share);
     if (cancel.load())
         return false;
     switch (read)
@@ -528,11 +535,14 @@ bool VolumeTexture::LoadRawNamed(const std::string& path, uint32_t rawWidth, uin
             ShowError(ToWx(OutOfMemoryMessage(layout, reportName)));
             return false;
         }
-        RunAside(progress, LoadStage::Downsampling, cancel,
-                 [&]() {
-                     return HalveBytes(samples.Data(), held[0], held[1], held[2], halved.Data(),
-                                       &cancel);
-                 });
+        share = double(i) / halvings;
+        RunAside(
+            progress, LoadStage::Downsampling, cancel,
+            [&]() {
+                return HalveBytes(samples.Data(), held[0], held[1], held[2], halved.Data(),
+                                  &cancel);
+            },
+            &share);
         if (cancel.load())
             return false;
         samples = std::move(halved);
