@@ -206,7 +206,9 @@ void HalcosaRenderer::OnPaint(wxPaintEvent&)
     // in on-demand mode a waiting change or the quick frames of a moving view do. Drawing here
     // too would draw twice in one frame period, and a full frame among the quick frames would
     // both cost the slicing and end them early.
-    if (!onlyOnChange || needsRedraw)
+    // While a load runs the loop does not pass (the load's progress lets only repaints
+    // through), so the last frame is drawn here then in every mode.
+    if (!loading && (!onlyOnChange || needsRedraw))
         return;
     // Nothing would draw until the next change: the last frame, a full one, again.
     SetCurrent(*context);
@@ -361,7 +363,10 @@ bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& fo
                                   VolumeInfo* info, LoadProgress* progress)
 {
     needsRedraw = true;
-    return volumeTexture.Load(name, folder, info, progress);
+    loading = true;
+    const bool loaded = volumeTexture.Load(name, folder, info, progress);
+    loading = false;
+    return loaded;
 }
 
 int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const

@@ -137,6 +137,8 @@ private:
     bool drawPlanes = true;
     bool useTexture = false;
     bool needsRedraw = true;
+    // A data set load is running (its progress lets paint events through).
+    bool loading = false;
     bool viewChanged = true;
     bool onlyOnChange = false;
     bool planesFollowCamera = true;
