@@ -263,8 +263,9 @@ void HalcosaRenderer::OnPaint(wxPaintEvent&)
     // in on-demand mode a waiting change, the quick frames of a moving view or the full frame
     // after interaction do. Drawing here too would draw twice in one frame period, and a full
     // frame among the quick or interactive frames would both cost the slicing and end them
-    // early.
-    if (!onlyOnChange || needsRedraw || refinePending)
+    // early. While a load runs the loop does not pass (the load's progress lets only repaints
+    // through), so the last frame is drawn here then in every mode.
+    if (!loading && (!onlyOnChange || needsRedraw || refinePending))
         return;
     // Nothing would draw until the next change: the last frame, a full one, again.
     SetCurrent(*context);
@@ -464,10 +465,13 @@ void HalcosaRenderer::SetLightDirection(const Vector3& direction)
 }
 
 bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& folder,
-                                  VolumeInfo* info)
+                                  VolumeInfo* info, LoadProgress* progress)
 {
     needsRedraw = true;
-    if (!volumeTexture.Load(name, folder, info))
+    loading = true;
+    const bool loaded = volumeTexture.Load(name, folder, info, progress);
+    loading = false;
+    if (!loaded)
         return false;
     UpdateVisibleBox();
     return true;

@@ -106,7 +106,8 @@ public:
     // Loads folder + name (folder ends in a separator); on failure the cause has been shown
     // and the previous data set stays. On success the box of visible bricks follows the new
     // data set (the texture computes the bricks' value ranges as it uploads).
-    bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info);
+    bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info,
+                     LoadProgress* progress = nullptr);
     // Copies min(count, 256) bins; returns 256 minus the number copied.
     int GetHistogram(unsigned int* destination, int count) const;
     // Replaces the camera (for example one turned by TurnCamera) and requests a redraw.
@@ -216,6 +217,8 @@ private:
     bool drawPlanes = true;
     bool useTexture = false;
     bool needsRedraw = true;
+    // A data set load is running (its progress lets paint events through).
+    bool loading = false;
     bool viewChanged = true;
     bool onlyOnChange = false;
     bool planesFollowCamera = true;

@@ -1,7 +1,9 @@
 // The application object and the main window with its frame loop and settings box.
 #include "MainWindow.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include <cmath>
 
@@ -10,16 +12,20 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dnd.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/progdlg.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stdpaths.h>
 #include <wx/stockitem.h>
+#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include "Downsample.h"
 #include "HalcosaRenderer.h"
 #include "Resources.h"
 #include "TexelBlock.h"
@@ -705,17 +711,102 @@ wxString RangeText(const VolumeInfo& info)
 
 }  // namespace
 
+namespace
+{
+
+// Shown by tests' hook once a load's progress dialog is up.
+std::function<void(wxDialog*)> loadDialogHook;
+
+// What a data set load tells while it runs: for the first half second nothing but repaints,
+// then a "Loading" dialog naming the stage and the file, with a Cancel button.
+class LoadProgressDialog final : public LoadProgress
+{
+public:
+    // Shows the busy message "Loading <name>..." at once; the dialog takes its place later.
+    LoadProgressDialog(wxWindow* parent, const wxString& name)
+        : parent(parent),
+          name(name),
+          busy(std::make_unique<wxBusyInfo>("Loading " + name + "...", parent))
+    {
+    }
+
+    bool Update(LoadStage stage, double done) override
+    {
+        const wxString message = StageText(stage) + ": " + name;
+        if (!dialog)
+        {
+            if (clock.Time() < 500)
+            {
+                // Repaints only: the user's input waits for the dialog, which takes it.
+                if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                    loop->YieldFor(wxEVT_CATEGORY_UI);
+                return true;
+            }
+            busy.reset();
+            dialog = std::make_unique<wxProgressDialog>("Loading", message, 1000, parent,
+                                                        wxPD_APP_MODAL | wxPD_CAN_ABORT);
+            shownMessage = message;
+            if (loadDialogHook)
+                loadDialogHook(dialog.get());
+        }
+        // Below the maximum, which would turn the dialog into a finished one.
+        const int value = std::clamp(int(done * 1000.0), 0, 999);
+        const bool goOn = dialog->Update(value, message == shownMessage ? wxString() : message);
+        shownMessage = message;
+        return goOn;
+    }
+
+private:
+    static wxString StageText(LoadStage stage)
+    {
+        switch (stage)
+        {
+            case LoadStage::Reading: return "Reading";
+            case LoadStage::Downsampling: return "Averaging to a lower resolution";
+            case LoadStage::Filling: return "Mapping values and computing gradients";
+            case LoadStage::Uploading: return "Uploading";
+        }
+        return wxString();
+    }
+
+    wxWindow* parent;
+    wxString name;
+    std::unique_ptr<wxBusyInfo> busy;
+    wxStopWatch clock;
+    std::unique_ptr<wxProgressDialog> dialog;
+    wxString shownMessage;
+};
+
+}  // namespace
+
+void MainWindow::SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook)
+{
+    loadDialogHook = std::move(hook);
+}
+
 bool MainWindow::LoadDataSetFile(const wxString& path)
 {
-    const wxString name = wxFileName(path).GetFullName();
-    // Both end with the function, the busy message first.
-    wxWindowDisabler disabler;
-    wxBusyInfo busy("Loading " + name + "...", this);
+    // One load at a time: the dialog of a running load takes the input, but a file can still
+    // arrive from elsewhere (a drop, the command line) while its events are handled.
+    if (loading)
+        return false;
+    loading = true;
+    struct Done
+    {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{loading};
 
+    const wxString name = wxFileName(path).GetFullName();
+    wxWindowDisabler disabler;
     const wxString folder = path.Left(path.length() - name.length());
     VolumeInfo info{};
-    if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info))
-        return false;
+    {
+        LoadProgressDialog progress(this, name);
+        if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info,
+                                   &progress))
+            return false;
+    }
 
     unsigned int histogram[256];
     renderer->GetHistogram(histogram, 256);
@@ -734,6 +825,16 @@ bool MainWindow::LoadDataSetFile(const wxString& path)
     if (info.volumeCount > 1)
         note = wxString::Format("first of %llu volumes shown",
                                 static_cast<unsigned long long>(info.volumeCount));
+    if (info.halvings > 0)
+    {
+        // The sizes on a line of their own, like the clauses above.
+        wxString halved =
+            wxString::FromUTF8(DownsampleNote(info.halvings, {info.width, info.height, info.depth},
+                                              {info.shownWidth, info.shownHeight, info.shownDepth})
+                                   .c_str());
+        halved.Replace(": ", ":\n");
+        note = note.empty() ? halved : note + "\n" + halved;
+    }
     dataSetNoteText->SetLabel(note);
     ShowFirstDataSet();
     wxFileName absolute(path);

@@ -1,11 +1,13 @@
 // The application object and the main window with its frame loop and settings box.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <wx/aboutdlg.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/dnd.h>
 #include <wx/fileconf.h>
 #include <wx/filehistory.h>
@@ -142,7 +144,12 @@ public:
 
     // Loads the data set at path as "Load..." does after its dialog; false when it failed
     // (the cause has been shown) and nothing changed.
+    // A load that takes more than half a second shows a "Loading" dialog with Cancel; a
+    // cancelled load returns false with nothing changed and no message. While a load runs,
+    // another is refused (false).
     bool LoadDataSetFile(const wxString& path);
+    // Calls hook with the progress dialog of each later load once it is up (empty: none).
+    static void SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook);
     // Loads a ".plot" into the transfer-function editor as its "Load" does.
     void LoadTransferFunctionFile(const wxString& path);
     // Draws what the view shows at factor times its size and writes it as a PNG at path
@@ -257,6 +264,7 @@ private:
     // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.
     int passesBeforeOnDemand = 0;
     bool verbose = false;
+    bool loading = false;
     bool realTime = true;
     float frameTimeSum = 0.0f;
     float fps = 0.0f;

@@ -35,6 +35,7 @@ endfunction()
 add_library(halcosa_imageio STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/VolumeDownsample.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
 target_include_directories(halcosa_imageio PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "CoreTestUtil.h"
+#include "Downsample.h"
 #include "Harness.h"
 #include "MathCommon.h"
 #include "TransferFunctionTexture.h"
@@ -169,7 +171,6 @@ TEST_F(VolumeTextureTest, EveryFailureShowsOneBoxAndChangesNothing)
 {
     const Volume good = RandomVolume(5, 4, 3, 0, 7);
     WriteDataSet("good.vt", good, "good.raw");
-    harness::WriteFile(folder + "big.raw", std::string(16, '\0'));
     const std::string bad = "bad.vt";
     struct Case
     {
@@ -206,11 +207,9 @@ TEST_F(VolumeTextureTest, EveryFailureShowsOneBoxAndChangesNothing)
         {"1\n4 4 4 2\nRAW good.raw\n", "Two-component data sets are not supported: bad.vt"},
         {"1\n65536 65536 1 1\nRAW good.raw\n",
          "The volume data of 65536 x 65536 x 1 x 1 bytes does not fit in 32 bits: bad.vt"},
+        // A side beyond the driver's is no refusal (the data set is halved): the raw file is.
         {"1\n100000 1 1 1\nRAW missing.raw\n",
-         "*exceeds the largest 3D texture of the graphics driver*"},
-        // The texture has the data set's own size; one of 16 GB the driver refuses.
-        {"1\n2048 2048 1000 1\nRAW big.raw\n",
-         "The graphics driver cannot hold a volume texture of 2048 x 2048 x 1000 texels: bad.vt"},
+         "The Volume Texture could not be opened: " + folder + "missing.raw"},
     };
     for (const Case& c : cases)
     {
@@ -420,4 +419,156 @@ TEST_F(VolumeTextureTest, BindAndUnbindOnUnits)
     texture.Unbind();
     EXPECT_EQ(bindingOn(0), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// ---------------------------------------------------------------------------
+// Data sets beyond the texture's size, and stopped loads
+// ---------------------------------------------------------------------------
+
+TEST_F(VolumeTextureTest, DataSetBeyondTheSideLimitLoadsHalved)
+{
+    struct Case
+    {
+        uint32_t w, h, d;
+        uint32_t limit;
+        uint32_t halvings;
+    } cases[] = {{40, 24, 18, 16, 2}, {33, 5, 4, 32, 1}, {17, 1, 1, 8, 2}, {9, 9, 9, 1, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(DimensionsText(c.w, c.h, c.d) + " limit " + std::to_string(c.limit));
+        const Volume v = RandomVolume(c.w, c.h, c.d, 2, c.w);
+        WriteDataSet("large.vt", v, "large.raw");
+        // The reference: the samples halved as often as needed, and their texel block.
+        Volume halved = v;
+        for (uint32_t i = 0; i < c.halvings; ++i)
+        {
+            const std::array<uint32_t, 3> n =
+                HalvedDimensions(halved.width, halved.height, halved.depth, 1);
+            std::vector<uint8_t> next(size_t(n[0]) * n[1] * n[2]);
+            ASSERT_TRUE(HalveBytes(halved.samples.data(), halved.width, halved.height, halved.depth,
+                                   next.data()));
+            halved = Volume{n[0], n[1], n[2], next};
+        }
+        uint32_t expectedHistogram[256];
+        const std::vector<uint8_t> expected = ReferenceBlock(halved, expectedHistogram, true);
+
+        harness::ModalRecorder recorder;
+        VolumeTexture texture;
+        VolumeTexture::SetSideLimitForTesting(c.limit);
+        VolumeInfo info;
+        const bool loaded = texture.Load("large.vt", folder, &info);
+        VolumeTexture::SetSideLimitForTesting(0);
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(recorder.Records().empty());
+        EXPECT_EQ(info.halvings, c.halvings);
+        EXPECT_EQ(info.width, c.w);
+        EXPECT_EQ(info.depth, c.d);
+        EXPECT_EQ(info.shownWidth, halved.width);
+        EXPECT_EQ(info.shownHeight, halved.height);
+        EXPECT_EQ(info.shownDepth, halved.depth);
+        EXPECT_EQ(texture.Width(), c.w);
+        EXPECT_EQ(texture.TextureWidth(), halved.width);
+        EXPECT_EQ(texture.TextureHeight(), halved.height);
+        EXPECT_EQ(texture.TextureDepth(), halved.depth);
+        EXPECT_EQ(TextureSide(texture.TextureName(), GL_TEXTURE_WIDTH), GLint(halved.width));
+        EXPECT_EQ(TextureSide(texture.TextureName(), GL_TEXTURE_DEPTH), GLint(halved.depth));
+        const std::vector<uint8_t> texels =
+            ReadBackTexture(texture.TextureName(), halved.width, halved.height, halved.depth);
+        EXPECT_EQ(FirstDifference(expected, texels.data(), expected.size()), "");
+        EXPECT_EQ(Histogram(texture),
+                  std::vector<unsigned>(expectedHistogram, expectedHistogram + 256));
+        // The picture's box is the full data set's.
+        const VolumeBox box = CentredBox(c.w, c.h, c.d);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ(texture.Box().min[axis], box.min[axis]) << axis;
+            EXPECT_EQ(texture.Box().max[axis], box.max[axis]) << axis;
+        }
+    }
+}
+
+namespace
+{
+
+// Says "stop" at its `stopAt`-th report of a stage at or after `stage`, and counts reports.
+struct StoppingProgress final : LoadProgress
+{
+    LoadStage stage = LoadStage::Reading;
+    int stopAt = 3;
+    int seen = 0;
+    std::vector<LoadStage> stages;
+
+    bool Update(LoadStage reported, double done) override
+    {
+        EXPECT_GE(done, 0.0);
+        EXPECT_LE(done, 1.0);
+        if (stages.empty() || stages.back() != reported)
+            stages.push_back(reported);
+        if (int(reported) >= int(stage))
+            ++seen;
+        return seen < stopAt;
+    }
+};
+
+// Texture names in use among the first thousand.
+int LiveTextures()
+{
+    int count = 0;
+    for (GLuint name = 1; name <= 1000; ++name)
+        count += glIsTexture(name) ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(VolumeTextureTest, StoppedLoadAtEachStageChangesNothing)
+{
+    const Volume kept = RandomVolume(6, 5, 4, 0, 11);
+    const Volume other = RandomVolume(30, 20, 10, 2, 12);
+    WriteDataSet("kept.vt", kept, "kept.raw");
+    WriteDataSet("other.vt", other, "other.raw");
+    for (LoadStage stage :
+         {LoadStage::Reading, LoadStage::Downsampling, LoadStage::Filling, LoadStage::Uploading})
+    {
+        SCOPED_TRACE(int(stage));
+        harness::ModalRecorder recorder;
+        VolumeTexture texture;
+        ASSERT_TRUE(texture.Load("kept.vt", folder, nullptr));
+        const GLuint name = texture.TextureName();
+        const std::vector<unsigned> histogram = Histogram(texture);
+        const std::vector<uint8_t> texels = ReadBackTexture(name, 6, 5, 4);
+        const int textures = LiveTextures();
+
+        // The held stage waits for the stop, so each stage is stopped in its own work.
+        VolumeTexture::HoldStageForTesting(int(stage));
+        VolumeTexture::SetSideLimitForTesting(16);
+        StoppingProgress progress;
+        progress.stage = stage;
+        VolumeInfo info;
+        info.width = 99;
+        const bool loaded = texture.Load("other.vt", folder, &info, &progress);
+        VolumeTexture::HoldStageForTesting(-1);
+        VolumeTexture::SetSideLimitForTesting(0);
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(recorder.Records().empty());
+        EXPECT_EQ(progress.stages.back(), stage);
+        EXPECT_EQ(info.width, 99u);
+        EXPECT_EQ(texture.TextureName(), name);
+        EXPECT_EQ(texture.Width(), 6u);
+        EXPECT_EQ(texture.TextureWidth(), 6u);
+        EXPECT_EQ(Histogram(texture), histogram);
+        EXPECT_EQ(ReadBackTexture(name, 6, 5, 4), texels);
+        // The stopped load's texture is gone again.
+        EXPECT_EQ(LiveTextures(), textures);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+        // Without a hold the same progress sees every stage and the load goes through.
+        StoppingProgress patient;
+        patient.stopAt = 1 << 30;
+        VolumeTexture::SetSideLimitForTesting(16);
+        EXPECT_TRUE(texture.Load("other.vt", folder, &info, &patient));
+        VolumeTexture::SetSideLimitForTesting(0);
+        EXPECT_EQ(info.halvings, 1u);
+        EXPECT_EQ(texture.TextureWidth(), 15u);
+    }
 }

@@ -163,6 +163,23 @@ void FillTexelBlock(const uint8_t* samples, const TexelLayout& layout, uint8_t* 
     counter.Total(histogram);
 }
 
+void FillTexelSlab(const uint8_t* samples, uint32_t width, uint32_t height, uint32_t depth,
+                   uint32_t zBegin, uint32_t zEnd, uint8_t* out, HistogramCounter* counter,
+                   TexelKernel kernel)
+{
+    const RowFunction row = ChooseRow(kernel);
+    const size_t slice = size_t(width) * height;
+    // The slab's own tight layout: its slices are slices 0 .. zEnd - zBegin of it.
+    const TexelLayout slab = MakeTightLayout(width, height, zEnd - zBegin);
+    for (uint32_t z = zBegin; z < zEnd && z < depth; ++z)
+    {
+        const uint8_t* current = samples + slice * z;
+        const uint8_t* previous = z > 0 ? current - slice : current;
+        const uint8_t* next = z + 1 < depth ? current + slice : current;
+        FillSlice(previous, current, next, slab, z - zBegin, out, row, counter);
+    }
+}
+
 bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8_t* texels,
                               uint32_t histogram[256], TexelKernel kernel, uint64_t* bytesRead)
 {

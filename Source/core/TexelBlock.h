@@ -79,6 +79,15 @@ private:
 void FillTexelBlock(const uint8_t* samples, const TexelLayout& layout, uint8_t* texels,
                     uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest);
 
+// The texels of slices [zBegin, zEnd) of the tight layout of width x height x depth samples
+// held in memory (x fastest, then y, then z), written to out as those slices' bytes of the
+// tight block (texel (x, y, z) at out + 4 x (x + width x (y + height x (z - zBegin)))), each
+// byte for byte what FillTexelBlock gives; the slices' samples are added to counter. For
+// filling and uploading a texture a slab at a time, without the whole block in memory.
+void FillTexelSlab(const uint8_t* samples, uint32_t width, uint32_t height, uint32_t depth,
+                   uint32_t zBegin, uint32_t zEnd, uint8_t* out, HistogramCounter* counter,
+                   TexelKernel kernel = TexelKernel::Fastest);
+
 // As FillTexelBlock, reading the samples from the stream one slice at a time (only three
 // slices are held). Samples missing at the end of the stream are 0 and are counted as such;
 // *bytesRead (if not null) gets the number of samples the stream had, at most SampleCount().

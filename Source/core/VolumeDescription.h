@@ -32,6 +32,13 @@ struct VolumeInfo
     std::string format = "Volume Texture";
     // Bytes the raw file had, at most size; a shorter file loads with the rest as 0.
     uint32_t bytesRead = 0;
+    // How often the data set was halved to fit the texture (see Downsample.h), 0 when it is
+    // shown at its own resolution, and the size of what the texture holds, in display order
+    // (width, height, depth when halvings is 0).
+    uint32_t halvings = 0;
+    uint32_t shownWidth = 0;
+    uint32_t shownHeight = 0;
+    uint32_t shownDepth = 0;
 };
 
 // The fields of a ".vt" file: "#" comment lines (only before the version line), the version

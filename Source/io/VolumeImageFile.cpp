@@ -2,6 +2,7 @@
 #include "VolumeImageFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -20,6 +21,7 @@
 
 #include <climits>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -226,6 +228,34 @@ bool WriteAll(int fd, const void* data, size_t size)
 bool ReadAll(int fd, void* data, size_t size)
 {
     return TransferAll(fd, static_cast<uint8_t*>(data), size, read);
+}
+
+// ReadAll that looks at *cancel (if not null) every 50 ms while it waits for data; false once
+// it is set.
+bool ReadAllUnlessCancelled(int fd, void* data, size_t size, const std::atomic<bool>* cancel)
+{
+    if (cancel == nullptr)
+        return ReadAll(fd, data, size);
+    uint8_t* next = static_cast<uint8_t*>(data);
+    while (size > 0)
+    {
+        if (cancel->load())
+            return false;
+        pollfd watched = {fd, POLLIN, 0};
+        const int ready = poll(&watched, 1, 50);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
+        const ssize_t done = read(fd, next, std::min<size_t>(size, size_t(1) << 20));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        next += done;
+        size -= size_t(done);
+    }
+    return true;
 }
 
 size_t DataOffset()
@@ -1039,7 +1069,8 @@ private:
     std::string name;
 };
 
-bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* error)
+bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* error,
+                 const std::atomic<bool>* cancel)
 {
     const NiftiAlias alias(path);
     const int fd = memfd_create("halcosa-volume", MFD_CLOEXEC);
@@ -1097,11 +1128,16 @@ bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* err
     bool handedOver = false;
     bool noMemory = false;
     uint64_t announced = 0;
-    if (child > 0 && ReadAll(samplesPipe[0], &announced, sizeof announced))
+    if (child > 0 && ReadAllUnlessCancelled(samplesPipe[0], &announced, sizeof announced, cancel))
     {
         noMemory = !received.Allocate(announced);
-        handedOver = !noMemory && ReadAll(samplesPipe[0], received.Data(), received.Size());
+        handedOver = !noMemory && ReadAllUnlessCancelled(samplesPipe[0], received.Data(),
+                                                         received.Size(), cancel);
     }
+    // A cancelled read ends the child at once, whatever it is doing.
+    const bool cancelled = cancel != nullptr && cancel->load();
+    if (cancelled && child > 0)
+        kill(child, SIGKILL);
     close(samplesPipe[0]);
     bool ok = false;
     if (child < 0)
@@ -1116,7 +1152,9 @@ bool ReadInChild(const std::string& path, ScalarVolume* volume, std::string* err
         while (waited < 0 && errno == EINTR);
         // With SIGCHLD ignored the child is reaped unseen (ECHILD); its report still tells.
         const bool exited = waited < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        if (noMemory)
+        if (cancelled)
+            *error = "was not read: the reading was cancelled";
+        else if (noMemory)
             *error = "could not be read: there is not enough memory for its " +
                      std::to_string(announced) + " bytes of samples";
         else if (report->finished == FINISHED && exited)
@@ -1273,11 +1311,12 @@ void SampleBuffer::Free()
     size = 0;
 }
 
-bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error)
+bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error,
+                     const std::atomic<bool>* cancel)
 {
     std::string message;
     ScalarVolume volume;
-    if (!CheckPath(path, &message) || !ReadInChild(path, &volume, &message))
+    if (!CheckPath(path, &message) || !ReadInChild(path, &volume, &message, cancel))
     {
         *error = message;
         return false;

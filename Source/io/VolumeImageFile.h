@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -124,13 +125,37 @@ struct ScalarVolume
 // is about the samples' size in this process, plus in the child the samples and what ITK
 // itself holds while reading (one slice for a DICOM series; one more copy of the data for
 // NIfTI and for 4D NRRD).
-bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error);
+//
+// While *cancel (if not null) is false the read goes on; once it is true the child is ended at
+// once and the read fails with a message saying it was cancelled (looked at every 50 ms).
+bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error,
+                     const std::atomic<bool>* cancel = nullptr);
 
 // Sets minimum and maximum from the samples (see ScalarVolume).
 void UpdateValueRange(ScalarVolume* volume);
 
 // The physical value of sample `index` (x fastest); index must be below the sample count.
 double PhysicalValue(const ScalarVolume& volume, uint64_t index);
+
+enum class DownsampleStatus
+{
+    Ok,
+    Cancelled,
+    OutOfMemory,
+};
+
+// Halves the volume `halvings` times (see Downsample.h), each time averaging the 2 x 2 x 2
+// blocks of samples (fewer at odd ends) in their physical values, so that sizes become ceil(n
+// / 2) and spacings double. A volume stored directly (StoresBytesDirectly) stays uint8, its
+// means rounded with halves up, as a ".vt" data set is halved; any other becomes float32
+// physical values (slope 1, intercept 0) with NaN samples averaged as the minimum and
+// infinities as the end of the range on their side. The range (minimum, maximum) stays the
+// full volume's, so that every value maps to the byte it had. On Cancelled (*cancel, if not
+// null, became true) or OutOfMemory the volume is as it was. The halving runs on the
+// machine's cores; one halved copy (at most an eighth of the samples, in float32 half their
+// size for 16-bit data) is held beside the samples at a time.
+DownsampleStatus DownsampleVolume(ScalarVolume* volume, uint32_t halvings,
+                                  const std::atomic<bool>* cancel = nullptr);
 
 // ---------------------------------------------------------------------------
 // Display

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "itkGDCMImageIO.h"
@@ -27,7 +29,9 @@
 #include "itkNiftiImageIO.h"
 #include "itkRGBPixel.h"
 
+#include "Downsample.h"
 #include "TexelBlock.h"
+#include "VolumeDescription.h"
 #include "VolumeImageFile.h"
 
 namespace
@@ -1108,20 +1112,20 @@ TEST(ScalarTexels, IntegerSamplesMatchTheGeneralPath)
         switch (row.type)
         {
             case ComponentType::Int16:
-                integer = MakeVolume(w, h, d, row.type, as(std::common_type<int16_t>(), 0),
-                                     row.spacing);
+                integer =
+                    MakeVolume(w, h, d, row.type, as(std::common_type<int16_t>(), 0), row.spacing);
                 break;
             case ComponentType::UInt16:
                 integer = MakeVolume(w, h, d, row.type, as(std::common_type<uint16_t>(), 20),
                                      row.spacing);
                 break;
             case ComponentType::Int8:
-                integer = MakeVolume(w, h, d, row.type, as(std::common_type<int8_t>(), 0),
-                                     row.spacing);
+                integer =
+                    MakeVolume(w, h, d, row.type, as(std::common_type<int8_t>(), 0), row.spacing);
                 break;
             default:
-                integer = MakeVolume(w, h, d, row.type, as(std::common_type<uint8_t>(), 20),
-                                     row.spacing);
+                integer =
+                    MakeVolume(w, h, d, row.type, as(std::common_type<uint8_t>(), 20), row.spacing);
                 break;
         }
         integer.slope = row.slope;
@@ -1168,8 +1172,8 @@ TEST(ScalarTexels, SlabsMatchTheWholeBlock)
         for (uint32_t z = 0; z < d; z += 4)
             ASSERT_TRUE(fill.FillSlices(z, std::min(z + 4, d), slabs.data() + z * slicePitch,
                                         size_t(4) * w, slicePitch, histogram));
-        EXPECT_FALSE(fill.FillSlices(d - 1, d + 1, slabs.data(), size_t(4) * w, slicePitch,
-                                     histogram));
+        EXPECT_FALSE(
+            fill.FillSlices(d - 1, d + 1, slabs.data(), size_t(4) * w, slicePitch, histogram));
         std::vector<uint8_t> tight(slabs.size());
         for (uint32_t z = 0; z < d; ++z)
             for (uint32_t y = 0; y < h; ++y)
@@ -1177,4 +1181,115 @@ TEST(ScalarTexels, SlabsMatchTheWholeBlock)
         EXPECT_EQ(FirstDifference(tight, slabs.data(), slabs.size()), "");
         EXPECT_TRUE(std::equal(histogram, histogram + 256, whole.histogram));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Downsampling
+// ---------------------------------------------------------------------------
+
+TEST(Downsampling, AveragesPhysicalValuesKeepingTheRange)
+{
+    // Stored int16 with a rescale: the means are of the physical values, in float32.
+    struct Case
+    {
+        uint32_t w, h, d;
+        uint32_t halvings;
+    } cases[] = {{5, 4, 3, 1}, {1, 1, 1, 1}, {9, 1, 6, 2}, {8, 8, 8, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(DimensionsText(c.w, c.h, c.d) + " halved " + std::to_string(c.halvings));
+        std::vector<int16_t> stored(size_t(c.w) * c.h * c.d);
+        for (size_t i = 0; i < stored.size(); ++i)
+            stored[i] = int16_t((i * 7919) % 2001 - 1000);
+        ScalarVolume volume = MakeVolume(c.w, c.h, c.d, ComponentType::Int16, stored, {0.5, 1, 2});
+        volume.slope = 2.0;
+        volume.intercept = -24.0;
+        UpdateValueRange(&volume);
+        const double low = volume.minimum, high = volume.maximum;
+
+        // The reference: physical values in double, halved plainly as often as asked.
+        std::vector<double> values(stored.begin(), stored.end());
+        for (double& v : values)
+            v = v * 2.0 - 24.0;
+        uint32_t w = c.w, h = c.h, d = c.d;
+        for (uint32_t n = 0; n < c.halvings; ++n)
+        {
+            const uint32_t w2 = HalvedSize(w), h2 = HalvedSize(h), d2 = HalvedSize(d);
+            std::vector<double> next(size_t(w2) * h2 * d2);
+            HalveSlices<double>(
+                w, h, d, 0, d2, [&](uint64_t i) { return values[i]; },
+                [&](uint64_t o, double sum, uint32_t count)
+                { next[o] = double(float(sum / count)); });
+            values = next;
+            w = w2, h = h2, d = d2;
+        }
+
+        ASSERT_EQ(DownsampleVolume(&volume, c.halvings), DownsampleStatus::Ok);
+        EXPECT_EQ(volume.width, w);
+        EXPECT_EQ(volume.height, h);
+        EXPECT_EQ(volume.depth, d);
+        EXPECT_EQ(volume.type, ComponentType::Float32);
+        EXPECT_EQ(volume.slope, 1.0);
+        EXPECT_EQ(volume.intercept, 0.0);
+        EXPECT_EQ(volume.minimum, low);
+        EXPECT_EQ(volume.maximum, high);
+        EXPECT_DOUBLE_EQ(volume.spacing[0], 0.5 * (1 << c.halvings));
+        EXPECT_DOUBLE_EQ(volume.spacing[2], 2.0 * (1 << c.halvings));
+        const std::vector<float> got = SamplesOf<float>(volume);
+        ASSERT_EQ(got.size(), values.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(got[i], values[i], 1e-3) << i;
+    }
+}
+
+TEST(Downsampling, BytesStayBytesAndSpecialValuesAverageAsTheRangeEnds)
+{
+    // uint8 stored directly is halved as a ".vt" data set is.
+    std::vector<uint8_t> bytes(7 * 6 * 5);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 37);
+    ScalarVolume direct = MakeVolume(7, 6, 5, ComponentType::UInt8, bytes);
+    std::vector<uint8_t> expected(4 * 3 * 3);
+    ASSERT_TRUE(HalveBytes(bytes.data(), 7, 6, 5, expected.data()));
+    ASSERT_EQ(DownsampleVolume(&direct, 1), DownsampleStatus::Ok);
+    EXPECT_EQ(direct.type, ComponentType::UInt8);
+    EXPECT_TRUE(StoresBytesDirectly(direct));
+    EXPECT_EQ(SamplesOf<uint8_t>(direct), expected);
+
+    // NaN counts as the minimum, infinities as the range's ends.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    ScalarVolume special =
+        MakeVolume(2, 2, 2, ComponentType::Float32,
+                   std::vector<float>{nan, -inf, inf, 10.0f, 20.0f, 30.0f, 40.0f, 50.0f});
+    ASSERT_EQ(special.minimum, 10.0);
+    ASSERT_EQ(special.maximum, 50.0);
+    ASSERT_EQ(DownsampleVolume(&special, 1), DownsampleStatus::Ok);
+    EXPECT_FLOAT_EQ(SamplesOf<float>(special)[0], (10 + 10 + 50 + 10 + 20 + 30 + 40 + 50) / 8.0f);
+
+    // A cancelled halving leaves the volume as it was.
+    ScalarVolume kept =
+        MakeVolume(64, 64, 64, ComponentType::Int16, std::vector<int16_t>(64 * 64 * 64, 5));
+    const std::atomic<bool> cancel{true};
+    EXPECT_EQ(DownsampleVolume(&kept, 2, &cancel), DownsampleStatus::Cancelled);
+    EXPECT_EQ(kept.width, 64u);
+    EXPECT_EQ(kept.type, ComponentType::Int16);
+    EXPECT_EQ(SamplesOf<int16_t>(kept), std::vector<int16_t>(64 * 64 * 64, 5));
+}
+
+TEST_F(ImageFiles, CancelledReadEndsTheReaderAndFails)
+{
+    ASSERT_TRUE(WriteVolume<int16_t>(Path("read.nrrd"), {8, 8, 8}, std::vector<int16_t>(512, 3)));
+    ScalarVolume volume;
+    volume.width = 77;
+    std::string error;
+    const std::atomic<bool> cancel{true};
+    EXPECT_FALSE(ReadVolumeImage(Path("read.nrrd"), &volume, &error, &cancel));
+    EXPECT_EQ(error, "was not read: the reading was cancelled");
+    EXPECT_EQ(volume.width, 77u);
+    // The reader process is gone: nothing is left to wait for.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    const std::atomic<bool> goOn{false};
+    EXPECT_TRUE(ReadVolumeImage(Path("read.nrrd"), &volume, &error, &goOn)) << error;
+    EXPECT_EQ(volume.width, 8u);
 }

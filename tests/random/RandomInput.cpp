@@ -879,29 +879,8 @@ bool RandomRun::MakeFiles()
     mkdir((folder + "/a_folder.raw").c_str(), 0755);
     AddDataSet("raw_is_folder.vt", FileKind::Bad, "1\n4 4 4 1\nRAW a_folder.raw\n", "", "", 0, 0, 0,
                {}, "a_folder.raw");
-    {
-        HalcosaRenderer* renderer = Renderer();
-        harness::MakeCurrent(renderer);
-        GLint maxSize = 0;
-        glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &maxSize);
-        AddDataSet("too_wide.vt", FileKind::Bad,
-                   "1\n" + std::to_string(maxSize + 1) + " 1 1 1\nRAW tiny.raw\n");
-        // A size within the limit whose texture the driver cannot hold (the texture has the
-        // data set's own size); only offered when the driver says so, since a driver that took
-        // it would need many GiB. The depth keeps the sample count within 32 bits.
-        const GLint depth = std::min<GLint>(maxSize, 1000);
-        GLint proxyWidth = 0;
-        glTexImage3D(GL_PROXY_TEXTURE_3D, 0, GL_RGBA, maxSize, maxSize, depth, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glGetTexLevelParameteriv(GL_PROXY_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
-        if (maxSize > 0 && proxyWidth == 0)
-            AddDataSet("driver_too_small.vt", FileKind::Bad,
-                       "1\n" + std::to_string(maxSize) + " " + std::to_string(maxSize) + " " +
-                           std::to_string(depth) + " 1\nRAW tiny.raw\n");
-    }
+    // A data set beyond the driver's texture size is no refusal: it loads halved (see the
+    // load progress tests), so none is offered here.
 
     // Files that hang a load today: a FIFO read as description or raw data, and an endless
     // file (/dev/zero) read as description.

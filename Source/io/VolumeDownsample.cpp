@@ -1,0 +1,109 @@
+// Halving an image file's volume in its physical values, for volumes beyond the texture's size.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "Downsample.h"
+#include "SampleTypes.h"
+#include "VolumeImageFile.h"
+
+namespace
+{
+
+// One halving of `in` into *out (dimensions, samples, type, spacing; the rest copied).
+DownsampleStatus HalveOnce(const ScalarVolume& in, ScalarVolume* out,
+                           const std::atomic<bool>* cancel)
+{
+    const uint32_t w = in.width;
+    const uint32_t h = in.height;
+    const uint32_t d = in.depth;
+    const std::array<uint32_t, 3> n = HalvedDimensions(w, h, d, 1);
+    const uint64_t count = uint64_t(n[0]) * n[1] * n[2];
+    const bool direct = StoresBytesDirectly(in);
+    SampleBuffer halved;
+    if (!halved.Allocate(count * (direct ? 1 : sizeof(float))))
+        return DownsampleStatus::OutOfMemory;
+    bool finished = false;
+    if (direct)
+        finished = HalveBytes(in.samples.Data(), w, h, d, halved.Data(), cancel);
+    else
+    {
+        float* target = reinterpret_cast<float*>(halved.Data());
+        const double low = in.minimum;
+        const double high = in.maximum;
+        WithType(in.type,
+                 [&](auto tag)
+                 {
+                     using T = typename decltype(tag)::Type;
+                     const T* samples = reinterpret_cast<const T*>(in.samples.Data());
+                     const double slope = in.slope;
+                     const double intercept = in.intercept;
+                     // NaN counts as the minimum, infinities as the ends of the range.
+                     auto get = [=](uint64_t i)
+                     {
+                         const double value = double(samples[i]) * slope + intercept;
+                         return std::isnan(value) ? low : std::min(high, std::max(low, value));
+                     };
+                     auto put = [target](uint64_t o, double sum, uint32_t c)
+                     { target[o] = float(sum / c); };
+                     finished =
+                         InSliceShares(n[2], cancel,
+                                       [&](uint32_t zBegin, uint32_t zEnd)
+                                       { HalveSlices<double>(w, h, d, zBegin, zEnd, get, put); });
+                 });
+    }
+    if (!finished)
+        return DownsampleStatus::Cancelled;
+    out->width = n[0];
+    out->height = n[1];
+    out->depth = n[2];
+    out->samples = std::move(halved);
+    if (!direct)
+    {
+        out->type = ComponentType::Float32;
+        out->slope = 1.0;
+        out->intercept = 0.0;
+    }
+    for (double& spacing : out->spacing)
+        spacing = Spacing(spacing) * 2.0;
+    return DownsampleStatus::Ok;
+}
+
+}  // namespace
+
+DownsampleStatus DownsampleVolume(ScalarVolume* volume, uint32_t halvings,
+                                  const std::atomic<bool>* cancel)
+{
+    if (halvings == 0)
+        return DownsampleStatus::Ok;
+    // The first halving reads the volume itself and writes a copy; the later ones work on the
+    // copies, so the volume is replaced only when all went through.
+    ScalarVolume current;
+    for (uint32_t i = 0; i < halvings; ++i)
+    {
+        const ScalarVolume& source = i == 0 ? *volume : current;
+        ScalarVolume next;
+        next.width = source.width;
+        next.height = source.height;
+        next.depth = source.depth;
+        next.type = source.type;
+        next.slope = source.slope;
+        next.intercept = source.intercept;
+        std::copy(source.spacing, source.spacing + 3, next.spacing);
+        next.minimum = volume->minimum;
+        next.maximum = volume->maximum;
+        const DownsampleStatus status = HalveOnce(source, &next, cancel);
+        if (status != DownsampleStatus::Ok)
+            return status;
+        current = std::move(next);
+    }
+    volume->width = current.width;
+    volume->height = current.height;
+    volume->depth = current.depth;
+    volume->type = current.type;
+    volume->slope = current.slope;
+    volume->intercept = current.intercept;
+    volume->samples = std::move(current.samples);
+    std::copy(current.spacing, current.spacing + 3, volume->spacing);
+    return DownsampleStatus::Ok;
+}
