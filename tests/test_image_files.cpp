@@ -132,6 +132,9 @@ protected:
     {
         Renderer()->SetUseTexture(true);
         Renderer()->SetNumberOfPlanes(96);
+        // A full frame: right after a transfer-function change, frames with fewer planes
+        // would make the picture depend on timing.
+        Renderer()->SetFastInteraction(false);
         Renderer()->Draw();
         harness::MakeCurrent(Renderer());
         return harness::ReadFrontBuffer(Renderer()->GetCanvasWidth(),

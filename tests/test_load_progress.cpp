@@ -95,6 +95,9 @@ protected:
     {
         Renderer()->SetUseTexture(true);
         Renderer()->SetNumberOfPlanes(128);
+        // A full frame: right after a transfer-function change, frames with fewer planes
+        // would make the picture depend on timing.
+        Renderer()->SetFastInteraction(false);
         Renderer()->Draw();
         harness::MakeCurrent(Renderer());
         return harness::ReadFrontBuffer(Renderer()->GetCanvasWidth(),

@@ -94,6 +94,9 @@ protected:
                             wxSize(WIDTH + 40, HEIGHT + 300));
         frame->Show(true);
         renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
+        // The pictures here are full frames: frames with fewer planes right after a change
+        // would make them depend on timing.
+        renderer->SetFastInteraction(false);
         panel = new TransferFunctionWidget(frame);
         // As the main window does: the panel notifies at once, which builds the texture.
         panel->SetListener(renderer);
