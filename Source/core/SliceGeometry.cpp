@@ -217,15 +217,18 @@ SliceCounts Slice(const CubeFrame& frame, const Vector3& viewDirection, int numb
                   const ClipBox* boxes, int boxStride, OutsideParts outside, SliceVertex* vertices,
                   uint16_t* indices)
 {
-    assert(numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES &&
-           "numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES");
+    // Unclipped slices take at most six vertices a plane, which leaves room for the denser
+    // reference slicing.
+    const int maxPlanes = boxes != nullptr ? MAX_PLANES : MAX_REFERENCE_PLANES;
+    assert(numberOfPlanes > 0 && numberOfPlanes <= maxPlanes &&
+           "numberOfPlanes > 0 && numberOfPlanes <= maxPlanes");
     SliceCounts counts;
-    if (numberOfPlanes <= 0 || numberOfPlanes > MAX_PLANES)
+    if (numberOfPlanes <= 0 || numberOfPlanes > maxPlanes)
         return counts;
 
     const float mergeTolerance = MergeTolerance(frame);
     const ClipBox bounds = FrameBounds(frame);
-    float depths[MAX_PLANES];
+    float depths[MAX_REFERENCE_PLANES];
     SliceDepths(frame, viewDirection, numberOfPlanes, depths);
 
     Plane plane;

@@ -36,6 +36,11 @@ static_assert(sizeof(SliceVertex) == 24, "SliceVertex must be six packed floats"
 constexpr int MAX_PLANES = 512;
 constexpr int MAX_SLICE_VERTICES = 6 * MAX_PLANES;  // 3072: 16-bit indices suffice
 constexpr int MAX_SLICE_INDICES = 12 * MAX_PLANES;  // 6144
+// The slicing of a reference picture (the best a picture can be, to measure others against)
+// takes up to four times as many planes, unclipped only: at most 12288 vertices, still in reach
+// of 16-bit indices.
+constexpr int MAX_REFERENCE_PLANES = 4 * MAX_PLANES;
+static_assert(6 * MAX_REFERENCE_PLANES <= 65536, "16-bit indices reach every vertex");
 // Slices cut at a box (BuildClippedSlices) take more: per plane the part inside (at most six
 // corners) and, when kept, the parts outside: six cuts of a polygon of six corners, each
 // adding at most four corners over its two sides, leave at most 27 corners outside the last
@@ -89,8 +94,8 @@ int Intersect(const Plane& plane, const CubeFrame& frame, Point3* points);
 // the unit viewDirection: the slices must span [-halfDepth, +halfDepth] to cover the cube.
 float SliceHalfDepth(const CubeFrame& frame, const Vector3& viewDirection);
 
-// The depths along the unit viewDirection of the numberOfPlanes (1..MAX_PLANES) planes that
-// BuildSlices cuts, back to front, exactly as the slicing computes them (depths must have room
+// The depths along the unit viewDirection of the numberOfPlanes (1..MAX_REFERENCE_PLANES) planes
+// that BuildSlices cuts, back to front, exactly as the slicing computes them (depths must have room
 // for numberOfPlanes values).
 void SliceDepths(const CubeFrame& frame, const Vector3& viewDirection, int numberOfPlanes,
                  float* depths);
@@ -102,8 +107,8 @@ struct SliceCounts
     int triangleCount = 0;
 };
 
-// Cuts the cube into numberOfPlanes (1..MAX_PLANES) evenly spaced planes perpendicular to the
-// unit viewDirection, strictly inside the cube's extent along it, farthest along viewDirection
+// Cuts the cube into numberOfPlanes (1..MAX_REFERENCE_PLANES) evenly spaced planes perpendicular to
+// the unit viewDirection, strictly inside the cube's extent along it, farthest along viewDirection
 // first (back to front for a viewer looking along it). Each polygon's corners are sorted about
 // viewDirection and fanned into triangles. Writes at most 6*numberOfPlanes vertices and
 // 12*numberOfPlanes 16-bit indices into the caller's arrays; allocates nothing.

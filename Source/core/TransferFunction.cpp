@@ -66,3 +66,64 @@ void CorrectOpacity(float table[TRANSFER_TABLE_SIZE * 4], float exponent)
         alpha = static_cast<float>(-std::expm1(exponent * std::log1p(-a)));
     }
 }
+
+void BuildPreIntegratedTable(const float table[TRANSFER_TABLE_SIZE * 4], float exponent,
+                             float* destination)
+{
+    if (!(exponent > 0.0f) || !std::isfinite(exponent))
+        exponent = 1.0f;
+    constexpr int N = TRANSFER_TABLE_SIZE;
+    // Running sums from entry 0 up to (not including) i, in double so that the differences of
+    // the large sums stay exact enough: extinction and extinction-weighted colour of the
+    // entries that let light through, plain colour, and the count and colour of the opaque
+    // entries, whose extinction is infinite.
+    double extinction[N + 1];
+    double weighted[N + 1][3];
+    double plain[N + 1][3];
+    int opaque[N + 1];
+    double opaqueColour[N + 1][3];
+    extinction[0] = 0.0;
+    opaque[0] = 0;
+    for (int c = 0; c < 3; ++c)
+        weighted[0][c] = plain[0][c] = opaqueColour[0][c] = 0.0;
+    for (int i = 0; i < N; ++i)
+    {
+        const float alpha = table[4 * i + 3];
+        const bool isOpaque = alpha >= 1.0f;
+        // NaN fails the test and counts as 0.
+        const double a = alpha > 0.0f && !isOpaque ? static_cast<double>(alpha) : 0.0;
+        const double tau = -std::log1p(-a);
+        extinction[i + 1] = extinction[i] + tau;
+        opaque[i + 1] = opaque[i] + (isOpaque ? 1 : 0);
+        for (int c = 0; c < 3; ++c)
+        {
+            const double colour = table[4 * i + c];
+            weighted[i + 1][c] = weighted[i][c] + tau * colour;
+            plain[i + 1][c] = plain[i][c] + colour;
+            opaqueColour[i + 1][c] = opaqueColour[i][c] + (isOpaque ? colour : 0.0);
+        }
+    }
+    for (int back = 0; back < N; ++back)
+        for (int front = 0; front < N; ++front)
+        {
+            const int low = std::min(front, back);
+            const int high = std::max(front, back) + 1;
+            const double count = high - low;
+            const int opaqueCount = opaque[high] - opaque[low];
+            const double tau = extinction[high] - extinction[low];
+            float* entry = destination + 4 * (back * N + front);
+            for (int c = 0; c < 3; ++c)
+            {
+                double colour;
+                if (opaqueCount > 0)
+                    colour = (opaqueColour[high][c] - opaqueColour[low][c]) / opaqueCount;
+                else if (tau > 0.0)
+                    colour = (weighted[high][c] - weighted[low][c]) / tau;
+                else
+                    colour = (plain[high][c] - plain[low][c]) / count;
+                entry[c] = static_cast<float>(colour);
+            }
+            entry[3] =
+                opaqueCount > 0 ? 1.0f : static_cast<float>(-std::expm1(-exponent * tau / count));
+        }
+}

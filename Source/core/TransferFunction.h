@@ -65,3 +65,22 @@ float OpacityExponent(int meantFor, int drawnPlanes);
 // exactly 1 leaves the table untouched (values outside 0..1 included); an exponent that is not
 // positive and finite is taken as 1.
 void CorrectOpacity(float table[TRANSFER_TABLE_SIZE * 4], float exponent);
+
+// Entries of the pre-integrated table: one per pair of data values (front, back).
+constexpr int PRE_INTEGRATED_TABLE_SIZE = TRANSFER_TABLE_SIZE * TRANSFER_TABLE_SIZE;
+
+// The pre-integrated transfer function of a table (TRANSFER_TABLE_SIZE entries of R, G, B, A, the
+// opacities as made for one plane of OPACITY_REFERENCE_PLANES) for slabs `exponent` times as
+// thick (the exponent of CorrectOpacity). Entry (front, back), at destination[4 * (back *
+// TRANSFER_TABLE_SIZE + front)], is what a slab contributes whose data value runs linearly from
+// `front` at its face to `back` at its far side: the extinction -log(1 - alpha) of the entries
+// from front to back (both included), averaged and times the exponent, gives its opacity
+// 1 - exp(-extinction); its colour is the entries' colours weighted by their extinction (their
+// plain mean where none is opaque at all; where some are wholly opaque, opacity 1 in their mean
+// colour). So the entries front = back are the table itself corrected by the exponent, a slab
+// over only transparent values stays exactly transparent, and a thin opaque layer between two
+// samples is no longer missed. Opacities are held to 0..1 (NaN to 0); an exponent that is not
+// positive and finite is taken as 1. Writes 4 * PRE_INTEGRATED_TABLE_SIZE floats; allocates
+// nothing.
+void BuildPreIntegratedTable(const float table[TRANSFER_TABLE_SIZE * 4], float exponent,
+                             float* destination);

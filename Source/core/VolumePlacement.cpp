@@ -53,3 +53,39 @@ void BoxTextureMatrix(const VolumeBox& box, float m[16])
     }
     m[15] = 1.0f;
 }
+
+CropRange ValidCropRange(const CropRange& crop)
+{
+    CropRange valid;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float low = crop.min[axis], high = crop.max[axis];
+        valid.min[axis] = low > 0.0f ? std::min(low, 1.0f) : 0.0f;
+        valid.max[axis] = std::max(high < 1.0f ? high : 1.0f, valid.min[axis]);
+    }
+    return valid;
+}
+
+void CropOnBox(const CropRange& crop, const VolumeBox& box, float lower[3], float upper[3])
+{
+    const CropRange valid = ValidCropRange(crop);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float size = box.max[axis] - box.min[axis];
+        lower[axis] = box.min[axis] + valid.min[axis] * size;
+        upper[axis] = box.min[axis] + valid.max[axis] * size;
+    }
+}
+
+void CropToCube(const CropRange& crop, const VolumeBox& box, float lower[3], float upper[3])
+{
+    const CropRange valid = ValidCropRange(crop);
+    CropOnBox(valid, box, lower, upper);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (valid.min[axis] <= 0.0f)
+            lower[axis] = -1.0f;
+        if (valid.max[axis] >= 1.0f)
+            upper[axis] = 1.0f;
+    }
+}

@@ -27,3 +27,31 @@ VolumeBox PhysicalBox(uint32_t width, uint32_t height, uint32_t depth, double sp
 // point p to the tight texture's coordinates (p - min) / (max - min): points of the box map to
 // [0, 1]^3, points outside it outside [0, 1] (the texture's zero border there).
 void BoxTextureMatrix(const VolumeBox& box, float columnMajor[16]);
+
+// The part of a data set that is drawn, per axis x, y, z as shares of the data set's box:
+// [min, max] within [0, 1], 0 the box's lower side. The whole data set by default.
+struct CropRange
+{
+    float min[3] = {0.0f, 0.0f, 0.0f};
+    float max[3] = {1.0f, 1.0f, 1.0f};
+
+    bool IsWhole() const
+    {
+        return min[0] <= 0.0f && min[1] <= 0.0f && min[2] <= 0.0f && max[0] >= 1.0f &&
+               max[1] >= 1.0f && max[2] >= 1.0f;
+    }
+};
+
+// The crop range held to what it can mean: each bound within [0, 1] (NaN counts as the whole
+// range's end on its side), and a maximum below its minimum raised to it (an empty range along
+// an axis draws nothing of the data set).
+CropRange ValidCropRange(const CropRange& crop);
+
+// The crop range put on the data set's box, in cube coordinates: per axis min + share * (max -
+// min), the range made valid first.
+void CropOnBox(const CropRange& crop, const VolumeBox& box, float lower[3], float upper[3]);
+
+// The same for cutting slices: the whole range gives the cube's own extent [-1, 1] on that axis
+// rather than the box's, so that cropping nothing cuts nothing (the cube's slices stay as they
+// are).
+void CropToCube(const CropRange& crop, const VolumeBox& box, float lower[3], float upper[3]);

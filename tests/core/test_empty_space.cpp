@@ -532,3 +532,58 @@ TEST(PlaneBoxes, HoldExactlyTheBoxesEachPlaneMeets)
         }
     }
 }
+
+// The crop range on a data set's box: shares of the box, held to what they can mean, and for
+// cutting slices the cube's own extent where an axis is not cropped.
+TEST(CropRange, MapsSharesOfTheBoxAndCutsNothingWhereWhole)
+{
+    const float nan = std::nanf("");
+    struct Row
+    {
+        CropRange crop;
+        float lower[3], upper[3];        // on the box
+        float cutLower[3], cutUpper[3];  // for the slices
+        bool whole;
+    };
+    const VolumeBox box = PhysicalBox(100, 50, 100, 1.0, 1.0, 1.0);  // y: -0.5 .. 0.5
+    const auto crop = [](float x0, float x1, float y0, float y1, float z0, float z1)
+    {
+        CropRange c;
+        c.min[0] = x0, c.max[0] = x1, c.min[1] = y0, c.max[1] = y1, c.min[2] = z0, c.max[2] = z1;
+        return c;
+    };
+    const Row rows[] = {
+        {CropRange(), {-1, -0.5f, -1}, {1, 0.5f, 1}, {-1, -1, -1}, {1, 1, 1}, true},
+        {crop(0.25f, 0.75f, 0, 1, 0, 0.5f),
+         {-0.5f, -0.5f, -1},
+         {0.5f, 0.5f, 0},
+         {-0.5f, -1, -1},
+         {0.5f, 1, 0},
+         false},
+        {crop(0, 1, 0.5f, 1, 0, 1), {-1, 0, -1}, {1, 0.5f, 1}, {-1, 0, -1}, {1, 1, 1}, false},
+        // Out of range, NaN and a maximum below its minimum.
+        {crop(-3, 9, nan, nan, 0.75f, 0.25f),
+         {-1, -0.5f, 0.5f},
+         {1, 0.5f, 0.5f},
+         {-1, -1, 0.5f},
+         {1, 1, 0.5f},
+         false},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(ValidCropRange(row.crop).IsWhole(), row.whole);
+        float lower[3], upper[3];
+        CropOnBox(row.crop, box, lower, upper);
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_FLOAT_EQ(lower[a], row.lower[a]) << "axis " << a;
+            EXPECT_FLOAT_EQ(upper[a], row.upper[a]) << "axis " << a;
+        }
+        CropToCube(row.crop, box, lower, upper);
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_FLOAT_EQ(lower[a], row.cutLower[a]) << "axis " << a;
+            EXPECT_FLOAT_EQ(upper[a], row.cutUpper[a]) << "axis " << a;
+        }
+    }
+}

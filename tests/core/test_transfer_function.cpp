@@ -207,3 +207,110 @@ TEST(OpacityCorrection, AnyPlaneCountComposesToTheReferenceOpacity)
                 << "alpha " << alpha << " at " << planes << " planes";
         }
 }
+
+namespace
+{
+
+// A table of random colours and opacities, some entries transparent and one fully opaque.
+std::vector<float> RandomTable(unsigned seed)
+{
+    std::vector<float> table(256 * 4);
+    unsigned state = seed;
+    const auto next = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < 256; ++i)
+    {
+        for (int c = 0; c < 3; ++c)
+            table[4 * i + c] = next();
+        const float a = next();
+        table[4 * i + 3] = a < 0.3f ? 0.0f : a * a * 0.5f;
+    }
+    table[4 * 200 + 3] = 1.0f;
+    return table;
+}
+
+}  // namespace
+
+TEST(PreIntegration, EqualFrontAndBackGiveTheCorrectedTable)
+{
+    const std::vector<float> table = RandomTable(7);
+    std::vector<float> pre(4 * PRE_INTEGRATED_TABLE_SIZE);
+    for (const float exponent : {1.0f, 0.5f, 4.0f, 0.125f})
+    {
+        BuildPreIntegratedTable(table.data(), exponent, pre.data());
+        std::vector<float> corrected(table);
+        CorrectOpacity(corrected.data(), exponent);
+        for (int v = 0; v < 256; ++v)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_NEAR(pre[4 * (v * 256 + v) + c], corrected[4 * v + c], 2e-6f)
+                    << "value " << v << " channel " << c << " exponent " << exponent;
+    }
+}
+
+// What pre-integration is for: a slab whose sides lie on either side of a narrow opaque band of
+// values picks the band up (plain sampling of its two sides sees nothing), in the band's
+// colour; a slab over transparent values stays exactly transparent; front and back may swap.
+TEST(PreIntegration, SlabsAcrossANarrowBandShowItAndEmptySlabsStayEmpty)
+{
+    std::vector<float> table(256 * 4, 0.0f);
+    for (int v = 0; v < 256; ++v)
+        table[4 * v + 2] = 1.0f;  // blue everywhere, transparent
+    table[4 * 128 + 0] = 1.0f;    // the band: red, nearly opaque
+    table[4 * 128 + 2] = 0.0f;
+    table[4 * 128 + 3] = 0.9f;
+    std::vector<float> pre(4 * PRE_INTEGRATED_TABLE_SIZE);
+    BuildPreIntegratedTable(table.data(), 1.0f, pre.data());
+    const auto entry = [&pre](int front, int back) { return &pre[4 * (back * 256 + front)]; };
+
+    struct
+    {
+        int front, back;
+        bool shows;
+    } const rows[] = {{100, 200, true}, {200, 100, true},  {127, 129, true}, {128, 128, true},
+                      {0, 127, false},  {129, 255, false}, {0, 0, false},    {255, 129, false}};
+    for (const auto& row : rows)
+    {
+        const float* e = entry(row.front, row.back);
+        if (!row.shows)
+        {
+            EXPECT_EQ(e[3], 0.0f) << row.front << " to " << row.back;
+            EXPECT_FLOAT_EQ(e[2], 1.0f) << "the plain mean colour " << row.front;
+            continue;
+        }
+        // One of n entries has the band's extinction: 1 - exp(-(-log 0.1) / n).
+        const int n = std::abs(row.back - row.front) + 1;
+        EXPECT_NEAR(e[3], 1.0 - std::pow(0.1, 1.0 / n), 1e-6) << row.front << " to " << row.back;
+        EXPECT_FLOAT_EQ(e[0], 1.0f) << "the band's colour";
+        EXPECT_FLOAT_EQ(e[2], 0.0f);
+    }
+    // Thicker slabs are more opaque, as opacity correction makes a single value.
+    std::vector<float> thick(4 * PRE_INTEGRATED_TABLE_SIZE);
+    BuildPreIntegratedTable(table.data(), 4.0f, thick.data());
+    EXPECT_NEAR(thick[4 * (200 * 256 + 100) + 3], 1.0 - std::pow(0.1, 4.0 / 101), 1e-6);
+}
+
+TEST(PreIntegration, UnusableExponentsCountAsOneAndOpacitiesAreHeld)
+{
+    std::vector<float> table = RandomTable(3);
+    table[4 * 10 + 3] = std::nanf("");
+    table[4 * 11 + 3] = -0.5f;
+    table[4 * 12 + 3] = 7.0f;
+    std::vector<float> reference(4 * PRE_INTEGRATED_TABLE_SIZE);
+    std::vector<float> pre(4 * PRE_INTEGRATED_TABLE_SIZE);
+    BuildPreIntegratedTable(table.data(), 1.0f, reference.data());
+    for (const float exponent : {0.0f, -2.0f, std::nanf(""), INFINITY})
+    {
+        BuildPreIntegratedTable(table.data(), exponent, pre.data());
+        EXPECT_EQ(pre, reference) << "exponent " << exponent;
+    }
+    const auto alpha = [&reference](int front, int back)
+    { return reference[4 * (back * 256 + front) + 3]; };
+    EXPECT_EQ(alpha(10, 10), 0.0f);
+    EXPECT_EQ(alpha(11, 11), 0.0f);
+    EXPECT_NEAR(alpha(12, 12), 1.0f, 1e-6f);
+    for (float value : reference)
+        ASSERT_TRUE(std::isfinite(value) && value >= 0.0f && value <= 1.0f) << value;
+}
