@@ -158,6 +158,11 @@ int Cube::GetSlicedPlanes() const
     return detailPlanes > 0 && detailPlanes < numberOfPlanes ? detailPlanes : numberOfPlanes;
 }
 
+float Cube::GetSliceSpacing() const
+{
+    return 2.0f * SliceHalfDepth(frame, viewDirection) / static_cast<float>(GetSlicedPlanes() + 1);
+}
+
 void Cube::SetDetailPlanes(int planes)
 {
     const int sliced = GetSlicedPlanes();
@@ -238,6 +243,17 @@ void Cube::DrawOutline()
 void Cube::DrawFaces()
 {
     DrawVertexBuffer(faceBuffer, faceColor, GL_QUADS);
+}
+
+void Cube::DrawBoxOutline(const ClipBox& box, const Color& color)
+{
+    const CubeFrame boxFrame = CreateBoxFrame(box);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, boxFrame.edges);
+    glColor4f(color.r, color.g, color.b, color.a);
+    glDrawArrays(GL_LINES, 0, 24);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void Cube::DrawVertexBuffer(GLuint buffer, const Color& color, GLenum mode)

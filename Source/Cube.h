@@ -67,6 +67,9 @@ public:
     void DrawOutline();
     // The six faces as GL_QUADS in the face colour.
     void DrawFaces();
+    // The twelve edges of the box (cube coordinates, not empty) as GL_LINES in the colour, from
+    // client memory: for a box that changes from frame to frame.
+    void DrawBoxOutline(const ClipBox& box, const Color& color);
 
     // Take r, g and b from c; each colour keeps its own alpha.
     void SetFaceColor(const Color& c) { faceColor.Set(c.r, c.g, c.b); }
@@ -81,6 +84,8 @@ public:
     int GetNumberOfPlanes() const { return numberOfPlanes; }
     // Planes of the slices built: min(detail planes, number of planes), or the number of planes.
     int GetSlicedPlanes() const;
+    // Distance between two neighbouring slices built, in cube coordinates.
+    float GetSliceSpacing() const;
     int GetDetailPlanes() const { return detailPlanes; }
     const ClipBox& GetClipBox() const { return clipBox; }
     bool HasClipBricks() const { return hasClipBricks; }

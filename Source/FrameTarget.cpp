@@ -1,6 +1,9 @@
 // The offscreen high-precision colour buffer of the frames: made, bound, copied to the window.
 #include "FrameTarget.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 
@@ -38,13 +41,16 @@ void FrameTarget::Release()
     height = 0;
 }
 
-bool FrameTarget::Resize(int newWidth, int newHeight)
+bool FrameTarget::Resize(int newWidth, int newHeight, bool fullFloat)
 {
-    if (framebuffer != 0 && newWidth == width && newHeight == height)
+    if (framebuffer != 0 && newWidth == width && newHeight == height &&
+        (format == GL_RGBA32F) == fullFloat)
         return true;
     Release();
     if (!(GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object) || newWidth <= 0 || newHeight <= 0)
         return false;
+    if (fullFloat)
+        return HasClampedFloatBuffers() && Make(GL_RGBA32F, newWidth, newHeight);
     if (HasClampedFloatBuffers() && Make(GL_RGBA16F, newWidth, newHeight))
         return true;
     return Make(GL_RGBA16, newWidth, newHeight);
@@ -79,8 +85,28 @@ bool FrameTarget::Make(GLenum colorFormat, int newWidth, int newHeight)
 void FrameTarget::Bind()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    if (format == GL_RGBA16F)
+    if (format != GL_RGBA16)
         ClampFragmentColors(GL_TRUE);
+}
+
+void FrameTarget::ReadColors(std::vector<float>* rgb)
+{
+    rgb->assign(static_cast<size_t>(width) * height * 3, 0.0f);
+    std::vector<float> rows(static_cast<size_t>(width) * height * 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, rows.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    if (format != GL_RGBA16)
+        ClampFragmentColors(GL_FIXED_ONLY);
+    // GL's rows run bottom to top.
+    const size_t row = static_cast<size_t>(width) * 3;
+    for (int y = 0; y < height; ++y)
+        std::copy(rows.begin() + static_cast<ptrdiff_t>((height - 1 - y) * row),
+                  rows.begin() + static_cast<ptrdiff_t>((height - y) * row),
+                  rgb->begin() + static_cast<ptrdiff_t>(y * row));
 }
 
 void FrameTarget::CopyToWindow()
@@ -91,7 +117,7 @@ void FrameTarget::CopyToWindow()
 
 void FrameTarget::CopyTo(GLuint destination)
 {
-    if (format == GL_RGBA16F)
+    if (format != GL_RGBA16)
         ClampFragmentColors(GL_FIXED_ONLY);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);

@@ -2,6 +2,8 @@
 // they are copied to the window.
 #pragma once
 
+#include <vector>
+
 #include <GL/glew.h>
 
 // Hundreds of faint slices blended into the window's 8 bits per channel lose most of what each
@@ -22,8 +24,9 @@ public:
     // has float colour buffers with clamped fragment colours (OpenGL 3.0, or ARB_texture_float
     // and ARB_color_buffer_float), else GL_RGBA16. Returns false, holding no buffer, where the
     // driver has no framebuffer objects or refuses both formats at that size; frames are then
-    // drawn to the window directly.
-    bool Resize(int width, int height);
+    // drawn to the window directly. With fullFloat, only 32-bit floats (GL_RGBA32F, for
+    // measuring: rounding plays no part then) and false where the driver has none.
+    bool Resize(int width, int height, bool fullFloat = false);
     // Deletes the buffer (a later Resize makes it again).
     void Release();
 
@@ -31,6 +34,9 @@ public:
     // the window's buffer clamps them (a float buffer would keep the shader's negative or too
     // bright colours and blend them). Needs a successful Resize.
     void Bind();
+    // Reads the buffer back (after drawing into it): 3 floats a pixel, top row first. Directs
+    // drawing to the window again and puts the clamping back to its default.
+    void ReadColors(std::vector<float>* rgb);
     // Copies the buffer to the window's back buffer, directs drawing to the window again and
     // puts the clamping back to its default.
     void CopyToWindow();
@@ -40,7 +46,7 @@ public:
 
     bool IsReady() const { return framebuffer != 0; }
     GLuint GetFramebuffer() const { return framebuffer; }
-    // GL_RGBA16F or GL_RGBA16 while ready, else 0.
+    // GL_RGBA16F, GL_RGBA16 or GL_RGBA32F while ready, else 0.
     GLenum GetFormat() const { return format; }
 
 private:

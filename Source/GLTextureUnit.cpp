@@ -26,7 +26,9 @@ void TextureUnitBinding::Unbind(GLenum target)
 SavedTextureBinding::SavedTextureBinding(GLenum target_)
     : target(target_)
 {
-    glGetIntegerv(target == GL_TEXTURE_1D ? GL_TEXTURE_BINDING_1D : GL_TEXTURE_BINDING_3D,
+    glGetIntegerv(target == GL_TEXTURE_1D   ? GL_TEXTURE_BINDING_1D
+                  : target == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D
+                                            : GL_TEXTURE_BINDING_3D,
                   &previous);
 }
 

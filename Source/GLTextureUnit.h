@@ -28,7 +28,7 @@ private:
 class SavedTextureBinding
 {
 public:
-    // target: GL_TEXTURE_1D or GL_TEXTURE_3D.
+    // target: GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_3D.
     explicit SavedTextureBinding(GLenum target);
     ~SavedTextureBinding();
     SavedTextureBinding(const SavedTextureBinding&) = delete;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include <wx/dcclient.h>
@@ -27,6 +28,25 @@ const char* const FRAGMENT_SOURCE =
     "/* Samples the transfer function */\t"
     "vec4 trans = texture1D(transferFunc, tex.r);\t"
     "/* Computes diffuse ligting using the RGB color data from the transfer function */\t"
+    "vec3 diffuse = Ambient + LDiffuse * vec3(trans.rgb) * dot(n, LDir);\t"
+    "gl_FragColor = vec4(diffuse, trans.a);}";
+
+const char* const PRE_INTEGRATED_VERTEX_SOURCE =
+    "uniform vec3 SlabStep;void main(){\t"
+    "/* The slab around the slice: half a spacing in front of it to half a spacing behind */\t"
+    "gl_TexCoord[0] = gl_TextureMatrix[0] * (gl_MultiTexCoord0 - vec4(0.5 * SlabStep, 0.0));\t"
+    "gl_TexCoord[1] = gl_TextureMatrix[0] * (gl_MultiTexCoord0 + vec4(0.5 * SlabStep, 0.0));\t"
+    "gl_TexCoord[2] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\t"
+    "gl_Position = ftransform();}";
+
+const char* const PRE_INTEGRATED_FRAGMENT_SOURCE =
+    "uniform sampler2D preIntegrated;uniform sampler3D volTex;uniform vec3 Ambient;"
+    "uniform vec3 LDir;uniform vec3 LDiffuse;void main(){\t"
+    "vec4 front = texture3D(volTex, gl_TexCoord[0].xyz);\t"
+    "vec4 back = texture3D(volTex, gl_TexCoord[1].xyz);\t"
+    "/* Lit as a plain slice: by the normal at the slice itself */\t"
+    "vec3 n = normalize(vec3(texture3D(volTex, gl_TexCoord[2].xyz).gba) - 0.5);\t"
+    "vec4 trans = texture2D(preIntegrated, vec2(front.r, back.r));\t"
     "vec3 diffuse = Ambient + LDiffuse * vec3(trans.rgb) * dot(n, LDir);\t"
     "gl_FragColor = vec4(diffuse, trans.a);}";
 
@@ -104,6 +124,11 @@ HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
     SetLightDirection(Vector3(0.0f, 0.0f, 1.0f));
     SetLightColor(WHITE);
     shaderProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
+    preIntegratedProgram.BuildFromSources(PRE_INTEGRATED_VERTEX_SOURCE,
+                                          PRE_INTEGRATED_FRAGMENT_SOURCE);
+    preIntegratedProgram.SetUniform1i(0, "volTex");
+    preIntegratedProgram.SetUniform1i(2, "preIntegrated");
+    preIntegratedProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
     sceneReady = true;
 }
 
@@ -173,6 +198,9 @@ void HalcosaRenderer::Draw()
 {
     LoadViewMatrix();
     const bool interactive = fastInteraction && detail.IsInteractive(Now());
+    // The crop box's outline has had its time: the next frame goes without it.
+    if (cropOutlineShown && Now() >= cropOutlineUntil)
+        needsRedraw = true;
     if (onlyOnChange)
     {
         if (fastInteraction)
@@ -208,17 +236,7 @@ void HalcosaRenderer::DrawFrame(bool interactive)
     // A frame that can afford every plane is a full-quality one: nothing is left to refine.
     interactive = interactive && planes < userPlanes;
 
-    // A texture uploaded past LoadDataSet (a test, a tool) brings its own bricks.
-    if (bricksUploadCount != volumeTexture.UploadCount())
-        UpdateVisibleBox();
-
-    Vector3 direction = cube.GetViewDirection();
-    if (planesFollowCamera && viewChanged)
-    {
-        direction = camera.GetViewDirection();
-        viewChanged = false;
-    }
-    cube.SetSlicing(direction, interactive ? planes : 0);
+    UpdateSlicing(planes, interactive);
     // Each drawn plane stands for the planes the opacities were made for divided by the planes
     // drawn: the reference count with correction on, else the user's count (exponent 1 for a
     // full-quality frame, today's picture).
@@ -231,6 +249,7 @@ void HalcosaRenderer::DrawFrame(bool interactive)
         frameTarget.Bind();
     BeginFrame();
     DrawFullContent();
+    DrawCropOutline();
     if (offscreen)
         frameTarget.CopyToWindow();
     // The swap waits for the drawing to finish, so the time covers the whole frame.
@@ -249,6 +268,39 @@ void HalcosaRenderer::DrawFrame(bool interactive)
         lastFrameSeconds = seconds;
         detail.RecordFrame(lastFramePlanes, seconds);
     }
+}
+
+void HalcosaRenderer::UpdateSlicing(int planes, bool interactive)
+{
+    // A texture uploaded past LoadDataSet (a test, a tool) brings its own bricks.
+    if (bricksUploadCount != volumeTexture.UploadCount())
+        UpdateVisibleBox();
+
+    Vector3 direction = cube.GetViewDirection();
+    if (planesFollowCamera && viewChanged)
+    {
+        direction = camera.GetViewDirection();
+        viewChanged = false;
+    }
+    // A pre-integrated slice samples half a spacing in front of and behind it, and a spacing is
+    // at most the cube's diagonal (2 sqrt 3) over planes + 1: the bricks are grown by half of that
+    // for every direction, with a little to spare for rounding.
+    const float margin = IsPreIntegration() && useTexture
+                             ? 1.05f * std::sqrt(3.0f) / static_cast<float>(planes + 1)
+                             : 0.0f;
+    if (margin != clipMargin)
+    {
+        clipMargin = margin;
+        ApplyClip();
+    }
+    cube.SetSlicing(direction, interactive ? planes : 0);
+}
+
+void HalcosaRenderer::DrawCropOutline()
+{
+    cropOutlineShown = cropOutlineUntil >= 0.0 && Now() < cropOutlineUntil;
+    if (cropOutlineShown)
+        cube.DrawBoxOutline(GetCropBox(), CROP_OUTLINE_COLOR);
 }
 
 void HalcosaRenderer::OnPaint(wxPaintEvent&)
@@ -297,11 +349,21 @@ void HalcosaRenderer::DrawFullContent()
         cube.DrawOutline();
 }
 
-void HalcosaRenderer::DrawTexturedPlanes()
+void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
+                                         const std::vector<uint16_t>* indices)
 {
+    const bool preIntegrated = IsPreIntegration() && slices == nullptr;
+    ShaderProgram& program = preIntegrated ? preIntegratedProgram : shaderProgram;
     // The uniform setters leave no program current, so they come before the program is bound.
-    shaderProgram.SetUniform3f(lightDirection.x, lightDirection.y, lightDirection.z, "LDir");
-    shaderProgram.SetUniform3f(lightColor.r, lightColor.g, lightColor.b, "LDiffuse");
+    program.SetUniform3f(lightDirection.x, lightDirection.y, lightDirection.z, "LDir");
+    program.SetUniform3f(lightColor.r, lightColor.g, lightColor.b, "LDiffuse");
+    if (preIntegrated)
+    {
+        // One spacing along the slicing direction, in the cube's texture space (half the
+        // cube's coordinates).
+        const Vector3 step = (0.5f * cube.GetSliceSpacing()) * cube.GetViewDirection();
+        program.SetUniform3f(step.x, step.y, step.z, "SlabStep");
+    }
     // The slices carry the cube's texture coordinates; the texture matrix of unit 0 maps them
     // onto the data set's box.
     float textureMatrix[16];
@@ -312,16 +374,33 @@ void HalcosaRenderer::DrawTexturedPlanes()
     glLoadMatrixf(textureMatrix);
     volumeTexture.Bind(0);
     transferTexture.Bind(1);
-    shaderProgram.Bind();
+    if (preIntegrated)
+        transferTexture.BindPreIntegrated(2);
+    program.Bind();
     glEnable(GL_TEXTURE_3D);
     // A fragment of alpha 0 leaves the blended picture exactly as it was; discarding it early
     // spares the blending and writing of the empty parts of the volume.
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
-    cube.DrawPlanes();
+    if (slices == nullptr)
+        cube.DrawPlanes();
+    else
+    {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(SliceVertex), slices->data()->position);
+        glTexCoordPointer(3, GL_FLOAT, sizeof(SliceVertex), slices->data()->texCoord);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices->size()), GL_UNSIGNED_SHORT,
+                       indices->data());
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_TEXTURE_3D);
-    shaderProgram.Unbind();
+    program.Unbind();
+    if (preIntegrated)
+        transferTexture.UnbindPreIntegrated();
     transferTexture.Unbind();
     volumeTexture.Unbind();
     glActiveTexture(GL_TEXTURE0);
@@ -414,6 +493,28 @@ void HalcosaRenderer::SetHighPrecision(bool value)
     needsRedraw = true;
 }
 
+void HalcosaRenderer::SetPreIntegration(bool value)
+{
+    transferTexture.SetPreIntegration(value);
+    needsRedraw = true;
+}
+
+void HalcosaRenderer::SetCropRange(const CropRange& crop)
+{
+    cropRange = ValidCropRange(crop);
+    cropOutlineUntil = Now() + cropOutlineSeconds;
+    ApplyClip();
+    NoteInput();
+    needsRedraw = true;
+}
+
+ClipBox HalcosaRenderer::GetCropBox() const
+{
+    float lower[3], upper[3];
+    CropOnBox(cropRange, volumeTexture.Box(), lower, upper);
+    return ClipBox{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
+}
+
 void HalcosaRenderer::SetFrameBudget(double seconds)
 {
     detail.SetBudget(seconds);
@@ -503,12 +604,38 @@ void HalcosaRenderer::UpdateVisibleBox()
 
 void HalcosaRenderer::ApplyClip()
 {
-    // The untextured planes show the whole cube; only the textured ones are cut at the visible
-    // bricks. Without skipping the parts outside are drawn as well: the inner parts are then the
-    // same triangles either way, and the rasterizer interpolates their texture coordinates
-    // alike, so skipping changes no pixel.
-    cube.SetClipBricks(useTexture && !allVisible ? &visibleBricks : nullptr,
-                       emptySpaceSkipping ? OutsideParts::Drop : OutsideParts::Keep);
+    // Every slice is cut at the crop box, where the parts outside go. Only the textured slices
+    // are cut at the visible bricks too. Without skipping the parts outside the bricks (within
+    // the crop box) are drawn as well: the inner parts are then the same triangles either way,
+    // and the rasterizer interpolates their texture coordinates alike, so skipping changes no
+    // pixel. With a crop the parts outside the bricks go as well, which changes no pixel
+    // either: they show nothing.
+    float lower[3], upper[3];
+    CropToCube(cropRange, volumeTexture.Box(), lower, upper);
+    const ClipBox crop{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
+    const bool cropped = crop != WholeCube();
+    const OutsideParts outside =
+        emptySpaceSkipping || cropped ? OutsideParts::Drop : OutsideParts::Keep;
+    cube.SetClipBox(crop, outside);
+    if (!useTexture || allVisible)
+    {
+        cube.SetClipBricks(nullptr, outside);
+        return;
+    }
+    if (clipMargin <= 0.0f)
+    {
+        cube.SetClipBricks(&visibleBricks, outside);
+        return;
+    }
+    std::vector<ClipBox> grown(visibleBricks);
+    for (ClipBox& box : grown)
+    {
+        box.lower =
+            Point3(box.lower.x - clipMargin, box.lower.y - clipMargin, box.lower.z - clipMargin);
+        box.upper =
+            Point3(box.upper.x + clipMargin, box.upper.y + clipMargin, box.upper.z + clipMargin);
+    }
+    cube.SetClipBricks(&grown, outside);
 }
 
 int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const

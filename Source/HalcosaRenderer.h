@@ -24,6 +24,16 @@
 // The two shader sources of the volume, one line each.
 extern const char* const VERTEX_SOURCE;
 extern const char* const FRAGMENT_SOURCE;
+// The shader sources of the pre-integrated drawing: each fragment samples the volume half a
+// slice spacing (SlabStep, in the cube's texture space) in front of the slice and behind it and
+// looks the pair up in the pre-integrated table; the light comes from the normal at the slice.
+extern const char* const PRE_INTEGRATED_VERTEX_SOURCE;
+extern const char* const PRE_INTEGRATED_FRAGMENT_SOURCE;
+
+// The colour of the crop box's outline while the crop changes.
+const Color CROP_OUTLINE_COLOR(1.0f, 0.85f, 0.0f);
+// How long the crop box's outline shows after the last change, in seconds.
+constexpr double CROP_OUTLINE_SECONDS = 1.5;
 
 namespace detail
 {
@@ -90,6 +100,27 @@ public:
     // the window, rather than straight into the window's 8 bits per channel. Ignored (stays
     // off) where the driver has no such buffer. On by default where it has.
     void SetHighPrecision(bool value);
+    // Pre-integration: each slice stands for the slab around it, from half a spacing in front of
+    // it to half a spacing behind, and its colour and opacity come from the pre-integrated table
+    // of the transfer function over the data values at the slab's two sides (see
+    // BuildPreIntegratedTable) instead of from the value at the slice alone. Thin features between
+    // the slices and sharp edges of the transfer function no longer show as rings. Lighting is the
+    // same, from the gradient at the slice. Off by default.
+    void SetPreIntegration(bool value);
+    bool IsPreIntegration() const { return transferTexture.IsPreIntegration(); }
+    // What is drawn of the data set (see CropRange; made valid). The slices, textured or not,
+    // are cut at its box on the data set's box; the data stay as they are, and a new data set
+    // is cut the same way. The box's outline shows in CROP_OUTLINE_COLOR for the outline time
+    // after each change; a change counts as input for the level of detail. Requests a redraw.
+    void SetCropRange(const CropRange& crop);
+    const CropRange& GetCropRange() const { return cropRange; }
+    // The crop range on the current data set's box, in cube coordinates (see CropOnBox).
+    ClipBox GetCropBox() const;
+    // How long the outline shows after a change (CROP_OUTLINE_SECONDS unless set).
+    void SetCropOutlineSeconds(double seconds) { cropOutlineSeconds = seconds; }
+    // Whether the last frame drew the crop box's outline. In on-demand mode one more frame,
+    // without it, follows once its time is over.
+    bool IsCropOutlineShown() const { return cropOutlineShown; }
     // Time an interactive frame aims at, in seconds (see DetailControl::SetBudget).
     void SetFrameBudget(double seconds);
     void SetDrawFaces(bool value);
@@ -124,6 +155,13 @@ public:
     // driver has no framebuffer objects, w or h is outside MIN_IMAGE_SIDE..GetMaxImageSide(), or
     // the target cannot be made (out of memory); nothing is shown.
     bool DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb, wxString* error);
+    // A picture to measure others against: the textured planes as the canvas shows them (camera,
+    // transfer function and light), sliced into `planes` planes (1..MAX_REFERENCE_PLANES) of the
+    // whole cube, their opacities corrected from OPACITY_REFERENCE_PLANES to `planes`, each looked
+    // up in the plain transfer function, and blended in 32-bit floats (GL_RGBA32F) at the
+    // canvas's size. *rgb gets 3 floats a pixel, top row first, unrounded. False with the cause
+    // in *error where the driver has no such buffer. Leaves the canvas's state as it was.
+    bool DrawReferenceImage(int planes, std::vector<float>* rgb, wxString* error);
     // The largest side DrawImage accepts: the smaller of the driver's largest renderbuffer and
     // viewport; 0 without framebuffer objects. Makes the context current.
     int GetMaxImageSide();
@@ -193,7 +231,13 @@ private:
     void DrawFrame(bool interactive);
     void DrawQuickContent();
     void DrawFullContent();
-    void DrawTexturedPlanes();
+    // The slices are the cube's, or the given unclipped ones.
+    void DrawTexturedPlanes(const std::vector<SliceVertex>* slices = nullptr,
+                            const std::vector<uint16_t>* indices = nullptr);
+    // The cube's slicing for a frame of `planes` planes, with the bricks grown for it.
+    void UpdateSlicing(int planes, bool interactive);
+    // Crop and pre-integration keep their own drawing state.
+    void DrawCropOutline();
     // Seconds since construction on a clock that never goes backwards.
     double Now() const;
     void NoteInput();
@@ -228,6 +272,14 @@ private:
     bool emptySpaceSkipping = true;
     bool highPrecision = true;
     bool highPrecisionAvailable = false;
+    CropRange cropRange;
+    double cropOutlineSeconds = CROP_OUTLINE_SECONDS;
+    // The outline shows until this time (Now()); -1 before any change.
+    double cropOutlineUntil = -1.0;
+    bool cropOutlineShown = false;
+    // How far the visible bricks are grown on each side for the slices cut at them: a
+    // pre-integrated slice also samples half a spacing to either side.
+    float clipMargin = 0.0f;
     bool refinePending = false;
     DetailControl detail;
     // The texture's upload that visibleBricks and visibleBox were made for.
@@ -245,6 +297,7 @@ private:
     VolumeTexture volumeTexture;
     TransferFunctionTexture transferTexture;
     ShaderProgram shaderProgram;
+    ShaderProgram preIntegratedProgram;
     FrameTarget frameTarget;
 
     Color backgroundColor = BLACK;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include <cmath>
@@ -209,6 +210,8 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_CHECKBOX(ID_OPACITY_CORRECTION, MainWindow::OnOpacityCorrection)
     EVT_CHECKBOX(ID_FAST_INTERACTION, MainWindow::OnFastInteraction)
     EVT_CHECKBOX(ID_HIGH_PRECISION, MainWindow::OnHighPrecision)
+    EVT_CHECKBOX(ID_PRE_INTEGRATION, MainWindow::OnPreIntegration)
+    EVT_BUTTON(ID_RESET_CROP, MainWindow::OnResetCrop)
     EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
     EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
     EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
@@ -275,6 +278,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     settingsSizer->Add(fpsText, 0, wxBOTTOM, 5);
     BuildSettings(settingsSizer);
     BuildDataSetRows(settingsSizer);
+    BuildCropSection(rightColumn);
+    Bind(wxEVT_SLIDER, &MainWindow::OnCropSlider, this, ID_CROP_FIRST, ID_CROP_LAST);
 
     transferFunctionWidget = new TransferFunctionWidget(this);
     // Notifies at once: the renderer's transfer-function texture is built from the default
@@ -396,7 +401,11 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
                     "into the window, which is a little faster.");
     highPrecision->Enable(renderer->IsHighPrecisionAvailable());
     grid->Add(highPrecision, 0, 0, 0);
-    grid->Add(0, 0);
+    grid->Add(NewCheckBox(this, ID_PRE_INTEGRATION, "Pre-Integration", false,
+                          "Colour each plane by the data values over the whole slab to the next "
+                          "plane, not just at the plane: no rings where the transfer function "
+                          "changes sharply, thin layers between planes shown. A little slower."),
+              0, 0, 0);
     grid->Add(0, 0);
     grid->Add(0, 0);
     backgroundColorBox =
@@ -627,6 +636,84 @@ void MainWindow::OnFastInteraction(wxCommandEvent& event)
 void MainWindow::OnHighPrecision(wxCommandEvent& event)
 {
     renderer->SetHighPrecision(event.IsChecked());
+}
+
+void MainWindow::OnPreIntegration(wxCommandEvent& event)
+{
+    renderer->SetPreIntegration(event.IsChecked());
+}
+
+void MainWindow::BuildCropSection(wxSizer* column)
+{
+    wxStaticBox* box =
+        new wxStaticBox(this, wxID_ANY, "Crop", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
+    wxStaticBoxSizer* cropSizer = new wxStaticBoxSizer(box, wxVERTICAL);
+    wxFlexGridSizer* grid = new wxFlexGridSizer(3, 2, 4);
+    const char* const axes[] = {"x", "y", "z"};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        grid->Add(NewLabel(this, wxString(axes[axis]).Upper()), 0, wxALIGN_CENTER_VERTICAL, 0);
+        for (int end = 0; end < 2; ++end)
+        {
+            wxSlider* slider = new wxSlider(
+                this, ID_CROP_FIRST + 2 * axis + end, end == 0 ? 0 : 100, 0, 100, wxDefaultPosition,
+                wxSize(110, -1), wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+            slider->SetToolTip(wxString::Format(
+                "The %s end of the part of the data set drawn along %s, in percent of its size.",
+                end == 0 ? "lower" : "upper", axes[axis]));
+            grid->Add(slider, 0, 0, 0);
+        }
+    }
+    cropSizer->Add(grid, 0, wxALIGN_CENTER, 0);
+    wxButton* reset = new wxButton(this, ID_RESET_CROP, "Reset", wxDefaultPosition, wxDefaultSize,
+                                   0, wxDefaultValidator, "button");
+    reset->SetToolTip("Draw the whole data set again.");
+    cropSizer->Add(reset, 0, wxALIGN_CENTER | wxTOP, 4);
+    column->Add(cropSizer, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+}
+
+void MainWindow::ApplyCropRange(const CropRange& crop)
+{
+    const CropRange valid = ValidCropRange(crop);
+    for (int axis = 0; axis < 3; ++axis)
+        for (int end = 0; end < 2; ++end)
+            if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(ID_CROP_FIRST + 2 * axis + end)))
+                slider->SetValue(static_cast<int>(
+                    std::lround(100.0f * (end == 0 ? valid.min[axis] : valid.max[axis]))));
+    renderer->SetCropRange(valid);
+}
+
+void MainWindow::OnCropSlider(wxCommandEvent& event)
+{
+    const int index = event.GetId() - ID_CROP_FIRST;
+    const int axis = index / 2;
+    wxSlider* sliders[6] = {};
+    for (int i = 0; i < 6; ++i)
+        sliders[i] = dynamic_cast<wxSlider*>(FindWindow(ID_CROP_FIRST + i));
+    if (std::find(std::begin(sliders), std::end(sliders), nullptr) != std::end(sliders))
+        return;
+    // The other end of the moved one's axis follows it rather than cross it.
+    wxSlider* lower = sliders[2 * axis];
+    wxSlider* upper = sliders[2 * axis + 1];
+    if (lower->GetValue() > upper->GetValue())
+    {
+        if (index % 2 == 0)
+            upper->SetValue(lower->GetValue());
+        else
+            lower->SetValue(upper->GetValue());
+    }
+    CropRange crop;
+    for (int a = 0; a < 3; ++a)
+    {
+        crop.min[a] = static_cast<float>(sliders[2 * a]->GetValue()) / 100.0f;
+        crop.max[a] = static_cast<float>(sliders[2 * a + 1]->GetValue()) / 100.0f;
+    }
+    renderer->SetCropRange(crop);
+}
+
+void MainWindow::OnResetCrop(wxCommandEvent&)
+{
+    ApplyCropRange(CropRange());
 }
 
 void MainWindow::ShowLightDirection()

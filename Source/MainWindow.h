@@ -19,6 +19,7 @@
 
 #include "ColorBox.h"
 #include "MathCommon.h"
+#include "VolumePlacement.h"
 
 class HalcosaRenderer;
 class MainWindow;
@@ -53,7 +54,13 @@ enum
     ID_SAVE_IMAGE = 6021,
     ID_RESET_SETTINGS = 6022,
     // The size choice in the "Save Image" dialog.
-    ID_IMAGE_SIZE = 6023
+    ID_IMAGE_SIZE = 6023,
+    // The crop section: the six sliders in the order x min, x max, y min, y max, z min, z max,
+    // its "Reset" button, and the "Pre-Integration" box of the settings.
+    ID_CROP_FIRST = 6060,
+    ID_CROP_LAST = 6065,
+    ID_RESET_CROP = 6066,
+    ID_PRE_INTEGRATION = 6067
 };
 
 class VolumeRenderingApp : public wxApp
@@ -184,6 +191,11 @@ public:
 private:
     void BuildSettings(wxStaticBoxSizer* settingsSizer);
     void BuildDataSetRows(wxStaticBoxSizer* settingsSizer);
+    // The "Crop" section: per axis a slider for each end of the part drawn, in percent of the
+    // data set's size, and "Reset".
+    void BuildCropSection(wxSizer* column);
+    // Sets the sliders to the range and hands it to the view.
+    void ApplyCropRange(const CropRange& crop);
     ColorBox* AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id, const Color& color,
                         const char* tooltip);
     void ShowLightDirection();
@@ -224,6 +236,10 @@ private:
     void OnOpacityCorrection(wxCommandEvent& event);
     void OnFastInteraction(wxCommandEvent& event);
     void OnHighPrecision(wxCommandEvent& event);
+    void OnPreIntegration(wxCommandEvent& event);
+    // A crop slider moved: an end moved past the other end takes that one along.
+    void OnCropSlider(wxCommandEvent& event);
+    void OnResetCrop(wxCommandEvent& event);
     void OnSetLight(wxCommandEvent& event);
     void OnResetLight(wxCommandEvent& event);
     void OnLoadDataSet(wxCommandEvent& event);

@@ -32,6 +32,7 @@ const struct
     {ID_OPACITY_CORRECTION, "/View/OpacityCorrection", false},
     {ID_FAST_INTERACTION, "/View/FastInteraction", true},
     {ID_HIGH_PRECISION, "/View/HighPrecision", true},
+    {ID_PRE_INTEGRATION, "/View/PreIntegration", false},
 };
 
 // The resolution list's entries, as stored.
@@ -245,6 +246,7 @@ void MainWindow::ResetSettings()
     for (int i = 0; i < 5; ++i)
         ApplyColor(boxes[i], INITIAL_COLORS[i]);
     ApplyLightDirection(Vector3(0.0f, 0.0f, 1.0f));
+    ApplyCropRange(CropRange());
     dataSetFolder.clear();
     imageFolder.clear();
     transferFunctionWidget->SetDialogFolder(wxString());

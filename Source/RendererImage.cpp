@@ -145,13 +145,7 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
     // The full-quality frame as Draw() gives it (every plane, blended as "High Precision"
     // says), into the target at its own size.
     const int userPlanes = cube.GetNumberOfPlanes();
-    Vector3 direction = cube.GetViewDirection();
-    if (planesFollowCamera && viewChanged)
-    {
-        direction = camera.GetViewDirection();
-        viewChanged = false;
-    }
-    cube.SetSlicing(direction, 0);
+    UpdateSlicing(userPlanes, false);
     transferTexture.SetOpacityExponent(
         OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, userPlanes));
     FrameTarget largerPrecise;
@@ -192,5 +186,42 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
             to[3 * x + 2] = from[4 * x + 2];
         }
     }
+    return true;
+}
+
+bool HalcosaRenderer::DrawReferenceImage(int planes, std::vector<float>* rgb, wxString* error)
+{
+    SetCurrent(*context);
+    if (planes < 1 || planes > MAX_REFERENCE_PLANES)
+    {
+        *error = wxString::Format("%d planes are outside 1 to %d", planes, MAX_REFERENCE_PLANES);
+        return false;
+    }
+    FrameTarget precise;
+    if (!precise.Resize(width, height, true))
+    {
+        *error = "the graphics driver has no 32-bit float colour buffer";
+        return false;
+    }
+    // The same direction as the canvas's slices, the whole cube cut into the given planes.
+    UpdateSlicing(cube.GetNumberOfPlanes(), false);
+    std::vector<SliceVertex> slices(6 * static_cast<size_t>(planes));
+    std::vector<uint16_t> indices(12 * static_cast<size_t>(planes));
+    const SliceCounts counts = BuildSlices(cube.GetFrame(), cube.GetViewDirection(), planes,
+                                           slices.data(), indices.data());
+    slices.resize(static_cast<size_t>(counts.vertexCount));
+    indices.resize(static_cast<size_t>(counts.indexCount));
+    const float exponent = transferTexture.GetOpacityExponent();
+    transferTexture.SetOpacityExponent(OpacityExponent(OPACITY_REFERENCE_PLANES, planes));
+
+    precise.Bind();
+    LoadProjection(width, height);
+    LoadViewMatrix();
+    BeginFrame();
+    if (useTexture && counts.indexCount > 0)
+        DrawTexturedPlanes(&slices, &indices);
+    glFinish();
+    precise.ReadColors(rgb);
+    transferTexture.SetOpacityExponent(exponent);
     return true;
 }

@@ -7,6 +7,8 @@ TransferFunctionTexture::~TransferFunctionTexture()
 {
     if (textureName != 0)
         glDeleteTextures(1, &textureName);
+    if (preIntegratedName != 0)
+        glDeleteTextures(1, &preIntegratedName);
 }
 
 bool TransferFunctionTexture::Build(const std::vector<PlotPoint>& red,
@@ -30,7 +32,46 @@ bool TransferFunctionTexture::Build(const std::vector<PlotPoint>& red,
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     Upload();
+    UploadPreIntegrated();
     return true;
+}
+
+void TransferFunctionTexture::SetPreIntegration(bool value)
+{
+    if (value == preIntegration)
+        return;
+    preIntegration = value;
+    if (!preIntegration)
+    {
+        if (preIntegratedName != 0)
+            glDeleteTextures(1, &preIntegratedName);
+        preIntegratedName = 0;
+        preIntegrated = std::vector<float>();
+        return;
+    }
+    UploadPreIntegrated();
+}
+
+void TransferFunctionTexture::UploadPreIntegrated()
+{
+    if (!preIntegration || !hasTable)
+        return;
+    const SavedTextureBinding saved(GL_TEXTURE_2D);
+    if (preIntegratedName == 0)
+    {
+        glGenTextures(1, &preIntegratedName);
+        glBindTexture(GL_TEXTURE_2D, preIntegratedName);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    else
+        glBindTexture(GL_TEXTURE_2D, preIntegratedName);
+    preIntegrated.resize(4 * PRE_INTEGRATED_TABLE_SIZE);
+    BuildPreIntegratedTable(table, opacityExponent, preIntegrated.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, TABLE_SIZE, TABLE_SIZE, 0, GL_RGBA, GL_FLOAT,
+                 preIntegrated.data());
 }
 
 void TransferFunctionTexture::SetOpacityExponent(float exponent)
@@ -43,6 +84,7 @@ void TransferFunctionTexture::SetOpacityExponent(float exponent)
     const SavedTextureBinding saved(GL_TEXTURE_1D);
     glBindTexture(GL_TEXTURE_1D, textureName);
     Upload();
+    UploadPreIntegrated();
 }
 
 void TransferFunctionTexture::Upload()

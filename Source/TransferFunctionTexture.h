@@ -39,6 +39,22 @@ public:
     void SetOpacityExponent(float exponent);
     float GetOpacityExponent() const { return opacityExponent; }
 
+    // Pre-integration: a second texture, 256 x 256 RGBA texels of 16 bits per channel (nearest
+    // filtering), holds the pre-integrated table of the sampled table for the current opacity
+    // exponent (see BuildPreIntegratedTable): s is the data value at a slab's face, t the one
+    // at its far side. Made while on and kept up to date by Build and SetOpacityExponent;
+    // deleted when turned off. Off by default. The 2D binding of the active unit stays.
+    void SetPreIntegration(bool value);
+    bool IsPreIntegration() const { return preIntegration; }
+    // Binds the pre-integrated texture like Bind; ignored while there is none.
+    void BindPreIntegrated(int unit)
+    {
+        if (preIntegratedName != 0)
+            preIntegratedBinding.Bind(GL_TEXTURE_2D, preIntegratedName, unit);
+    }
+    void UnbindPreIntegrated() { preIntegratedBinding.Unbind(GL_TEXTURE_2D); }
+    uint32_t GetPreIntegratedName() const { return preIntegratedName; }  // 0 while off
+
     // The table as sampled by the last successful Build, before opacity correction: 256
     // entries of R, G, B, A. Null before the first Build.
     const float* GetTable() const { return hasTable ? table : nullptr; }
@@ -60,10 +76,16 @@ public:
 
 private:
     void Upload();
+    void UploadPreIntegrated();
 
     float table[TABLE_SIZE * 4] = {};
     bool hasTable = false;
     float opacityExponent = 1.0f;
     GLuint textureName = 0;
     TextureUnitBinding binding;
+    bool preIntegration = false;
+    GLuint preIntegratedName = 0;
+    TextureUnitBinding preIntegratedBinding;
+    // The pre-integrated table before upload: 256 x 256 entries of R, G, B, A.
+    std::vector<float> preIntegrated;
 };

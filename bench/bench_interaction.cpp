@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <wx/frame.h>
 
+#include "BenchSupport.h"
 #include "EmptySpace.h"
 #include "HalcosaRenderer.h"
 #include "Harness.h"
@@ -49,38 +50,9 @@ std::string loaded;
 std::map<std::string, double> meanMs;
 std::map<std::string, double> meanPlanes;
 
-// An MRI-like head, 256^3: noisy air (0..35) around an ellipsoid with a bright scalp, a dark
-// skull, grey brain with folds and dark ventricles. Its transfer function hides everything
-// below 45 (the air) and shows the scalp faintly and the brain more.
+// The MRI-like volume of the benchmarks (see bench::WriteMriLike).
 DataSet MakeMriLike()
 {
-    const uint32_t n = 256;
-    std::string samples(size_t(n) * n * n, '\0');
-    uint32_t noise = 31337;
-    size_t i = 0;
-    for (uint32_t z = 0; z < n; ++z)
-        for (uint32_t y = 0; y < n; ++y)
-            for (uint32_t x = 0; x < n; ++x, ++i)
-            {
-                noise = noise * 1664525u + 1013904223u;
-                const float jitter = static_cast<float>(noise >> 26);  // 0..63
-                const float dx = (x - 127.5f) / 92.0f, dy = (y - 134.0f) / 110.0f,
-                            dz = (z - 127.5f) / 100.0f;
-                const float r = std::sqrt(dx * dx + dy * dy + dz * dz);
-                float v = jitter * 0.55f;  // air: 0..35
-                if (r < 1.0f)
-                    v = 150.0f + jitter * 0.3f;  // scalp
-                if (r < 0.93f)
-                    v = 30.0f + jitter * 0.2f;  // skull, dark in MRI
-                if (r < 0.86f)
-                    v = 95.0f +
-                        35.0f * std::sin(14.0f * dx) * std::sin(11.0f * dy) * std::sin(9.0f * dz) +
-                        jitter * 0.2f;  // brain
-                const float vx = dx / 0.18f, vy = (dy - 0.05f) / 0.3f, vz = dz / 0.35f;
-                if (vx * vx + vy * vy + vz * vz < 1.0f)
-                    v = 20.0f;  // ventricles
-                samples[i] = static_cast<char>(static_cast<uint8_t>(std::min(v, 255.0f)));
-            }
     DataSet set;
     set.key = "mri_like";
     set.label = "MRI-like 256^3, air hidden";
@@ -88,13 +60,8 @@ DataSet MakeMriLike()
     set.description = "mri.vt";
     set.raw = set.folder + "mri.raw";
     set.plotFile = set.folder + "mri.plot";
-    set.width = set.height = set.depth = n;
-    harness::WriteFile(set.raw, samples);
-    harness::WriteFile(set.folder + set.description, "1\n256 256 256 1\nRAW mri.raw\n");
-    harness::WriteFile(set.plotFile, "r 3\n0 0.8\n100 0.9\n255 1\n"
-                                     "g 3\n0 0.6\n100 0.7\n255 0.9\n"
-                                     "b 3\n0 0.5\n100 0.6\n255 0.8\n"
-                                     "a 6\n0 0\n45 0\n60 0.01\n110 0.03\n140 0.02\n255 0.15\n");
+    set.width = set.height = set.depth = 256;
+    bench::WriteMriLike(set.folder);
     return set;
 }
 
@@ -107,23 +74,6 @@ bool Use(const DataSet& set)
     plot->LoadPlot(set.plotFile.c_str());
     loaded = set.label;
     return true;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? -1.0 : (n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
-}
-
-// One full-quality frame at 512 planes, timed to the finished swap.
-double FrameMs()
-{
-    const auto start = std::chrono::steady_clock::now();
-    renderer->Draw();
-    glFinish();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
 }
 
 // Full-quality frames at 512 planes without and with empty-space skipping, in turns, so that
@@ -141,20 +91,20 @@ void BM_FullFrame(benchmark::State& state, const DataSet* set)
     for (const bool skipping : {false, true})
     {
         renderer->SetEmptySpaceSkipping(skipping);
-        FrameMs();
+        bench::FrameMs(renderer);
     }
     for (auto _ : state)
     {
         renderer->SetEmptySpaceSkipping(false);
-        without.push_back(FrameMs());
+        without.push_back(bench::FrameMs(renderer));
         renderer->SetEmptySpaceSkipping(true);
-        with.push_back(FrameMs());
+        with.push_back(bench::FrameMs(renderer));
     }
-    meanMs[set->label + " without"] = Median(without);
-    meanMs[set->label + " with"] = Median(with);
-    state.counters["without_ms"] = Median(without);
-    state.counters["with_ms"] = Median(with);
-    state.counters["ratio"] = Median(with) / Median(without);
+    meanMs[set->label + " without"] = bench::Median(without);
+    meanMs[set->label + " with"] = bench::Median(with);
+    state.counters["without_ms"] = bench::Median(without);
+    state.counters["with_ms"] = bench::Median(with);
+    state.counters["ratio"] = bench::Median(with) / bench::Median(without);
 }
 
 // Full-quality frames at 512 planes (with skipping) blended straight into the window's 8 bits
@@ -178,20 +128,20 @@ void BM_HighPrecision(benchmark::State& state, const DataSet* set)
     for (const bool precise : {false, true})
     {
         renderer->SetHighPrecision(precise);
-        FrameMs();
+        bench::FrameMs(renderer);
     }
     for (auto _ : state)
     {
         renderer->SetHighPrecision(false);
-        window.push_back(FrameMs());
+        window.push_back(bench::FrameMs(renderer));
         renderer->SetHighPrecision(true);
-        offscreen.push_back(FrameMs());
+        offscreen.push_back(bench::FrameMs(renderer));
     }
-    meanMs[set->label + " 8-bit"] = Median(window);
-    meanMs[set->label + " float"] = Median(offscreen);
-    state.counters["window_ms"] = Median(window);
-    state.counters["float_ms"] = Median(offscreen);
-    state.counters["ratio"] = Median(offscreen) / Median(window);
+    meanMs[set->label + " 8-bit"] = bench::Median(window);
+    meanMs[set->label + " float"] = bench::Median(offscreen);
+    state.counters["window_ms"] = bench::Median(window);
+    state.counters["float_ms"] = bench::Median(offscreen);
+    state.counters["ratio"] = bench::Median(offscreen) / bench::Median(window);
 }
 
 // The brick ranges of a 512^3 data set from its texel block, as every load computes them,
@@ -241,10 +191,10 @@ void BM_BrickGrid512(benchmark::State& state)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    meanMs["brick grid 512"] = Median(build);
-    meanMs["brick grid 512 floor"] = Median(floor);
-    state.counters["build_ms"] = Median(build);
-    state.counters["floor_ms"] = Median(floor);
+    meanMs["brick grid 512"] = bench::Median(build);
+    meanMs["brick grid 512 floor"] = bench::Median(floor);
+    state.counters["build_ms"] = bench::Median(build);
+    state.counters["floor_ms"] = bench::Median(floor);
 }
 
 // Interactive frames at a 512-plane setting while the view is dragged a pixel at a time: the
@@ -285,13 +235,13 @@ void BM_InteractiveFrame(benchmark::State& state, const DataSet* set)
     for (auto _ : state)
     {
         dragStep();
-        times.push_back(FrameMs());
+        times.push_back(bench::FrameMs(renderer));
         planes += renderer->GetLastFramePlanes();
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     meanMs[set->label + " interactive"] = ms / state.iterations();
-    meanMs[set->label + " interactive median"] = Median(times);
+    meanMs[set->label + " interactive median"] = bench::Median(times);
     meanPlanes[set->label + " interactive"] = planes / state.iterations();
     state.counters["planes"] = planes / state.iterations();
 }
@@ -401,21 +351,8 @@ void ClosingNote(bool runPeer)
 
 int main(int argc, char** argv)
 {
-    if (!harness::InitWx(argc, argv))
-    {
-        std::fprintf(stderr,
-                     "The toolkit could not start: is DISPLAY set to a running X server?\n");
+    if (!bench::OpenCanvas(argc, argv, "interaction benchmark", WIDTH, HEIGHT, &renderer, &plot))
         return 1;
-    }
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "interaction benchmark");
-    frame->Show(true);
-    renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
-    frame->SetClientSize(WIDTH, HEIGHT);
-    harness::Settle(renderer, renderer->GetContext());
-    plot = new TransferFunctionPlot(frame);
-    plot->Hide();
-    plot->SetListener(renderer);
-    renderer->SetUseTexture(true);
 
     const std::string folder = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/";
     FILE* headRaw = std::fopen((folder + "head.raw").c_str(), "rb");

@@ -91,7 +91,7 @@ double Volume(const ClipBox& b)
 class EmptySpaceSkipping : public ::testing::Test
 {
 protected:
-    wxFrame* frame = nullptr;
+    harness::CanvasFrame canvas;
     HalcosaRenderer* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
     std::string dir;
@@ -99,28 +99,13 @@ protected:
     void SetUp() override
     {
         dir = harness::TempDir() + "/";
-        frame = new wxFrame(nullptr, wxID_ANY, "Empty-space skipping", wxPoint(0, 0),
-                            wxSize(WIDTH + 40, HEIGHT + 300));
-        frame->Show(true);
-        renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
-        panel = new TransferFunctionWidget(frame);
-        panel->SetListener(renderer);
-        wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(renderer, 0, 0, 0);
-        sizer->Add(panel, 0, 0, 0);
-        frame->SetSizerAndFit(sizer);
-        harness::Settle(renderer, renderer->GetContext());
-        renderer->SetUseTexture(true);
-        renderer->SetDrawOutline(false);
+        canvas.Open("Empty-space skipping", WIDTH, HEIGHT);
+        renderer = canvas.renderer;
+        panel = canvas.panel;
         renderer->SetFrameTime(1.0f / 30.0f);
     }
 
-    void TearDown() override
-    {
-        frame->Hide();
-        frame->Destroy();
-        harness::Pump(20);
-    }
+    void TearDown() override { canvas.Close(); }
 
     void Load(int w, int h, int d)
     {
@@ -223,6 +208,13 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelInAnyViewPlaneCountOrDataSetShape)
         renderer->SetOpacityCorrection(true);
         renderer->SetNumberOfPlanes(300);
         ExpectSamePicture("opacity correction on");
+        // Pre-integrated slices also sample half a spacing beyond their bricks.
+        renderer->SetPreIntegration(true);
+        for (const int planes : {40, 300})
+        {
+            renderer->SetNumberOfPlanes(planes);
+            ExpectSamePicture("pre-integration, " + std::to_string(planes) + " planes");
+        }
         renderer->SetOpacityCorrection(false);
         renderer->SetFastInteraction(true);
         renderer->SetFrameBudget(1e-9);
@@ -230,6 +222,7 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelInAnyViewPlaneCountOrDataSetShape)
         ExpectSamePicture("interactive frame");
         EXPECT_EQ(renderer->GetLastFramePlanes(), DetailControl::MIN_PLANES);
         renderer->SetFrameBudget(DetailControl::DEFAULT_BUDGET);
+        renderer->SetPreIntegration(false);
     }
 }
 

@@ -101,7 +101,7 @@ std::string Describe(const Difference& d)
 class OpacityCorrection : public ::testing::Test
 {
 protected:
-    wxFrame* frame = nullptr;
+    harness::CanvasFrame canvas;
     HalcosaRenderer* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
 
@@ -111,21 +111,11 @@ protected:
         harness::WriteFile(dir + "ball.raw", BallSamples());
         harness::WriteFile(dir + "ball.vt", "1\n64 64 64 1\nRAW ball.raw\n");
         harness::WriteFile(dir + "ball.plot", PLOT);
-        frame = new wxFrame(nullptr, wxID_ANY, "Opacity correction", wxPoint(0, 0),
-                            wxSize(WIDTH + 40, HEIGHT + 300));
-        frame->Show(true);
-        renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
-        panel = new TransferFunctionWidget(frame);
-        panel->SetListener(renderer);
-        wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(renderer, 0, 0, 0);
-        sizer->Add(panel, 0, 0, 0);
-        frame->SetSizerAndFit(sizer);
-        harness::Settle(renderer, renderer->GetContext());
+        canvas.Open("Opacity correction", WIDTH, HEIGHT);
+        renderer = canvas.renderer;
+        panel = canvas.panel;
         ASSERT_TRUE(renderer->LoadDataSet("ball.vt", dir, nullptr));
         panel->GetPlot()->LoadPlot((dir + "ball.plot").c_str());
-        renderer->SetUseTexture(true);
-        renderer->SetDrawOutline(false);
         // Frames drawn here are full-quality ones: the plot's notification is no drag.
         renderer->SetFastInteraction(false);
         // Near enough for the ball to fill much of the picture.
@@ -137,12 +127,7 @@ protected:
             renderer->GetEventHandler()->ProcessEvent(wheel);
     }
 
-    void TearDown() override
-    {
-        frame->Hide();
-        frame->Destroy();
-        harness::Pump(20);
-    }
+    void TearDown() override { canvas.Close(); }
 
     harness::Pixels Picture(int planes)
     {

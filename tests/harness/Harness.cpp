@@ -26,9 +26,11 @@
 #include <wx/init.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
+#include "TransferFunctionWidget.h"
 
 namespace harness
 {
@@ -418,6 +420,29 @@ int TopLevelWindowCount(bool popups)
     }
     XCloseDisplay(display);
     return count;
+}
+
+void CanvasFrame::Open(const wxString& title, int width, int height)
+{
+    frame = new wxFrame(nullptr, wxID_ANY, title, wxPoint(0, 0), wxSize(width + 40, height + 300));
+    frame->Show(true);
+    renderer = new HalcosaRenderer(frame, width, height);
+    panel = new TransferFunctionWidget(frame);
+    panel->SetListener(renderer);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(renderer, 0, 0, 0);
+    sizer->Add(panel, 0, 0, 0);
+    frame->SetSizerAndFit(sizer);
+    Settle(renderer, renderer->GetContext());
+    renderer->SetUseTexture(true);
+    renderer->SetDrawOutline(false);
+}
+
+void CanvasFrame::Close()
+{
+    frame->Hide();
+    frame->Destroy();
+    Pump(20);
 }
 
 void MakeCurrent(HalcosaRenderer* renderer)

@@ -18,9 +18,25 @@
 #include "TransferPlotChangeListner.h"
 
 class HalcosaRenderer;
+class TransferFunctionWidget;
 
 namespace harness
 {
+
+// A frame at the screen's corner holding a canvas of width x height over a transfer-function
+// panel that feeds it, shown and settled (the canvas's context current), with "Use Texture" on
+// and the outline off: the set-up of tests that read the volume's pictures back.
+struct CanvasFrame
+{
+    wxFrame* frame = nullptr;
+    HalcosaRenderer* renderer = nullptr;
+    TransferFunctionWidget* panel = nullptr;
+
+    // Makes and shows the frame.
+    void Open(const wxString& title, int width, int height);
+    // Hides and destroys the frame, and lets the toolkit finish with it.
+    void Close();
+};
 
 // Starts the toolkit (once per process). Returns false when no display can be opened.
 bool InitWx(int& argc, char** argv);

@@ -564,7 +564,7 @@ enum class Kind
 };
 
 const char* const KIND_NAMES[] = {
-    "check box",   "radio item", "button",     "resolution box", "planes slider",  "view keys",
+    "check box",   "radio item", "button",     "resolution box", "slider",         "view keys",
     "view drag",   "view wheel", "plot click", "plot drag",      "colour chooser", "light field",
     "frame click", "plot save",  "plot load",  "data set load",  "undo keys"};
 // How often each kind is drawn. A file dialog takes seconds, the other actions a fraction of a
@@ -1085,7 +1085,8 @@ Outcome RandomRun::ClickCheckBox(Dice& dice)
     static const std::vector<int> ids = {
         ID_DRAW_CUBE,          ID_DRAW_OUTLINE,     ID_DRAW_PLANES,    ID_USE_TEXTURE,
         ID_DETACH_CAMERA,      ID_REAL_TIME,        ID_DRAW_ALL,       ID_HISTOGRAM,
-        ID_OPACITY_CORRECTION, ID_FAST_INTERACTION, ID_HIGH_PRECISION, ID_LOG_HISTOGRAM};
+        ID_OPACITY_CORRECTION, ID_FAST_INTERACTION, ID_HIGH_PRECISION, ID_LOG_HISTOGRAM,
+        ID_PRE_INTEGRATION};
     wxCheckBox* box = Control<wxCheckBox>(dice.Pick(ids));
     const wxRect rect = ScreenRect(box);
     if (!OnScreen(rect))
@@ -1142,7 +1143,7 @@ Outcome RandomRun::ClickRadioItem(Dice& dice)
 Outcome RandomRun::ClickButton(Dice& dice)
 {
     static const std::vector<int> ids = {ID_RESET_PLOT, ID_REFRESH_PLOT, ID_SET_LIGHT,
-                                         ID_RESET_LIGHT};
+                                         ID_RESET_LIGHT, ID_RESET_CROP};
     const int id = dice.Pick(ids);
     wxButton* button = Control<wxButton>(id);
     const wxRect rect = ScreenRect(button);
@@ -1163,6 +1164,11 @@ Outcome RandomRun::ClickButton(Dice& dice)
             },
             1500);
         if (reset)
+            ++effective[static_cast<int>(Kind::Button)];
+    }
+    else if (id == ID_RESET_CROP)
+    {
+        if (PumpUntil([&] { return Renderer()->GetCropRange().IsWhole(); }, 1500))
             ++effective[static_cast<int>(Kind::Button)];
     }
     else if (id == ID_RESET_LIGHT)
@@ -1213,7 +1219,11 @@ Outcome RandomRun::ChooseResolution(Dice& dice)
 
 Outcome RandomRun::UseSlider(Dice& dice)
 {
-    wxSlider* slider = Control<wxSlider>(ID_PLANES);
+    // The planes slider or one of the crop section's six.
+    const int id = dice.Chance(0.5) ? ID_PLANES : ID_CROP_FIRST + dice.Int(0, 5);
+    const std::string what =
+        id == ID_PLANES ? "the planes slider" : "crop slider " + std::to_string(id - ID_CROP_FIRST);
+    wxSlider* slider = Control<wxSlider>(id);
     const wxRect rect = ScreenRect(slider);
     if (!OnScreen(rect))
         return Outcome::Skipped;
@@ -1225,7 +1235,7 @@ Outcome RandomRun::UseSlider(Dice& dice)
         case 0:
         {
             const wxPoint at = trackPoint();
-            Note("click the planes slider at x+" + std::to_string(at.x - rect.x));
+            Note("click " + what + " at x+" + std::to_string(at.x - rect.x));
             ClickAt(at);
             break;
         }
@@ -1235,7 +1245,7 @@ Outcome RandomRun::UseSlider(Dice& dice)
             for (int i = dice.Int(1, 5); i > 0; --i)
                 path.push_back(
                     wxPoint(rect.x + dice.Int(-30, rect.width + 30), y + dice.Int(-10, 10)));
-            Note("drag on the planes slider through " + std::to_string(path.size()) + " points");
+            Note("drag on " + what + " through " + std::to_string(path.size()) + " points");
             DragThrough(path);
             break;
         }
@@ -1253,8 +1263,7 @@ Outcome RandomRun::UseSlider(Dice& dice)
                 harness::xinput::Key(key);
                 harness::Pump(30);
             }
-            Note("click the planes slider at x+" + std::to_string(at.x - rect.x) + ", keys" +
-                 names);
+            Note("click " + what + " at x+" + std::to_string(at.x - rect.x) + ", keys" + names);
             break;
         }
         default:
@@ -1262,7 +1271,7 @@ Outcome RandomRun::UseSlider(Dice& dice)
             const int button = dice.Chance(0.5) ? 4 : 5;
             const int clicks = dice.Int(1, 6);
             Note("wheel " + std::string(button == 4 ? "up" : "down") + " x" +
-                 std::to_string(clicks) + " over the planes slider");
+                 std::to_string(clicks) + " over " + what);
             harness::xinput::MoveTo(Centre(rect).x, y);
             harness::Pump(30);
             for (int i = 0; i < clicks; ++i)
@@ -1995,6 +2004,7 @@ void RandomRun::CheckControls()
         {ID_OPACITY_CORRECTION, renderer->IsOpacityCorrection()},
         {ID_FAST_INTERACTION, renderer->IsFastInteraction()},
         {ID_HIGH_PRECISION, renderer->IsHighPrecision()},
+        {ID_PRE_INTEGRATION, renderer->IsPreIntegration()},
         {ID_DRAW_ALL, plot->GetDrawAll()},
         {ID_HISTOGRAM, plot->GetShowHistogram()},
         {ID_LOG_HISTOGRAM, plot->GetLogScale()},
@@ -2021,6 +2031,15 @@ void RandomRun::CheckControls()
     Expect(slider->GetValue() == renderer->GetCube().GetNumberOfPlanes(),
            "'Planes' shows " + std::to_string(slider->GetValue()) + " but the cube has " +
                std::to_string(renderer->GetCube().GetNumberOfPlanes()) + " planes");
+    const CropRange& crop = renderer->GetCropRange();
+    for (int i = 0; i < 6; ++i)
+    {
+        const int shown = Control<wxSlider>(ID_CROP_FIRST + i)->GetValue();
+        const float end = i % 2 == 0 ? crop.min[i / 2] : crop.max[i / 2];
+        Expect(std::abs(shown / 100.0f - end) < 1e-6f && crop.min[i / 2] <= crop.max[i / 2],
+               "crop slider " + std::to_string(i) + " shows " + std::to_string(shown) +
+                   " but the view crops at " + std::to_string(end));
+    }
     static const wxSize resolutions[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600),
                                          wxSize(1024, 768)};
     const int selection = Control<wxComboBox>(ID_RESOLUTION)->GetSelection();
