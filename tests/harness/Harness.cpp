@@ -29,6 +29,7 @@
 #include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
+#include "MainWindow.h"
 
 namespace harness
 {
@@ -418,6 +419,15 @@ int TopLevelWindowCount(bool popups)
     }
     XCloseDisplay(display);
     return count;
+}
+
+MainWindow* ShowMainWindow()
+{
+    MainWindow* window = new MainWindow("HalcosaRendering");
+    window->Show(true);
+    Pump(200);
+    Settle(window->GetRenderer(), window->GetRenderer()->GetContext());
+    return window;
 }
 
 void MakeCurrent(HalcosaRenderer* renderer)
