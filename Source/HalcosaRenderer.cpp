@@ -116,7 +116,7 @@ HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
     SetHighPrecision(highPrecision);
 
     cube.Init();
-    camera.SetMinDistance(1.0f);
+    camera = StartCamera();
 
     shaderProgram.BuildFromSources(VERTEX_SOURCE, FRAGMENT_SOURCE);
     shaderProgram.SetUniform1i(0, "volTex");

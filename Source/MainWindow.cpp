@@ -219,6 +219,8 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_MENU(wxID_REDO, MainWindow::OnRedo)
     EVT_UPDATE_UI(wxID_UNDO, MainWindow::OnUpdateUndo)
     EVT_UPDATE_UI(wxID_REDO, MainWindow::OnUpdateRedo)
+    EVT_MENU(ID_RESET_VIEW, MainWindow::OnResetView)
+    EVT_MENU_RANGE(ID_VIEW_FRONT, ID_VIEW_BOTTOM, MainWindow::OnAxisView)
     EVT_MENU(wxID_OPEN, MainWindow::OnLoadDataSet)
     EVT_MENU(ID_OPEN_PLOT, MainWindow::OnOpenPlot)
     EVT_MENU(ID_SAVE_PLOT_AS, MainWindow::OnSavePlotAs)
@@ -252,6 +254,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     wxMenuBar* menuBar = new wxMenuBar();
     BuildFileMenu(menuBar);
     menuBar->Append(editMenu, "&Edit");
+    BuildViewMenu(menuBar);
     menuBar->Append(helpMenu, wxGetStockLabel(wxID_HELP));
     SetMenuBar(menuBar);
 
@@ -568,6 +571,35 @@ void MainWindow::OnUpdateUndo(wxUpdateUIEvent& event)
 void MainWindow::OnUpdateRedo(wxUpdateUIEvent& event)
 {
     event.Enable(transferFunctionWidget && transferFunctionWidget->GetPlot()->CanRedo());
+}
+
+void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
+{
+    wxMenu* viewMenu = new wxMenu();
+    viewMenu->Append(ID_RESET_VIEW, "Reset View\tCtrl+R",
+                     "Turns and zooms the view back to where it starts.");
+    viewMenu->AppendSeparator();
+    viewMenu->Append(ID_VIEW_FRONT, "Front\tCtrl+1", "Looks at the front of the volume.");
+    viewMenu->Append(ID_VIEW_BACK, "Back\tCtrl+2", "Looks at the back of the volume.");
+    viewMenu->Append(ID_VIEW_LEFT, "Left\tCtrl+3",
+                     "Looks at the left side of the volume (the patient's left).");
+    viewMenu->Append(ID_VIEW_RIGHT, "Right\tCtrl+4",
+                     "Looks at the right side of the volume (the patient's right).");
+    viewMenu->Append(ID_VIEW_TOP, "Top\tCtrl+5", "Looks down on the top of the volume.");
+    viewMenu->Append(ID_VIEW_BOTTOM, "Bottom\tCtrl+6", "Looks up at the bottom of the volume.");
+    menuBar->Append(viewMenu, "&View");
+}
+
+void MainWindow::OnResetView(wxCommandEvent&)
+{
+    renderer->SetCamera(StartCamera());
+}
+
+void MainWindow::OnAxisView(wxCommandEvent& event)
+{
+    // The ids run in the order of AxisView.
+    const auto view = static_cast<AxisView>(event.GetId() - ID_VIEW_FRONT);
+    renderer->SetCamera(AxisViewCamera(renderer->GetCamera(), view));
 }
 
 void MainWindow::OnPlanesScroll(wxScrollEvent& event)

@@ -60,7 +60,15 @@ enum
     ID_CROP_FIRST = 6060,
     ID_CROP_LAST = 6065,
     ID_RESET_CROP = 6066,
-    ID_PRE_INTEGRATION = 6067
+    ID_PRE_INTEGRATION = 6067,
+    // The View menu: "Reset View", then the views along the axes in the order of AxisView.
+    ID_RESET_VIEW = 6030,
+    ID_VIEW_FRONT = 6031,
+    ID_VIEW_BACK = 6032,
+    ID_VIEW_LEFT = 6033,
+    ID_VIEW_RIGHT = 6034,
+    ID_VIEW_TOP = 6035,
+    ID_VIEW_BOTTOM = 6036
 };
 
 class VolumeRenderingApp : public wxApp
@@ -200,6 +208,7 @@ private:
                         const char* tooltip);
     void ShowLightDirection();
     void BuildFileMenu(wxMenuBar* menuBar);
+    void BuildViewMenu(wxMenuBar* menuBar);
     // Moves the frame back on the screen it is on when part of it is off (see KeepOnScreen).
     void KeepFrameOnScreen();
     // Settings: each applied as the control's user would change it.
@@ -222,6 +231,8 @@ private:
     void OnRedo(wxCommandEvent& event);
     void OnUpdateUndo(wxUpdateUIEvent& event);
     void OnUpdateRedo(wxUpdateUIEvent& event);
+    void OnResetView(wxCommandEvent& event);
+    void OnAxisView(wxCommandEvent& event);
     // Sends the Edit menu's update events when the plot's undo or redo became possible or
     // impossible since the last call.
     void UpdateEditMenu();

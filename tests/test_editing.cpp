@@ -383,7 +383,7 @@ TEST_F(Editing, EditMenuBeforeHelpHoldsUndoAndRedo)
     wxMenuBar* bar = window->GetMenuBar();
     const int edit = bar->FindMenu("Edit");
     ASSERT_NE(edit, wxNOT_FOUND);
-    EXPECT_EQ(bar->FindMenu("Help"), edit + 1);
+    EXPECT_LT(edit, bar->FindMenu("Help"));
     wxMenuItem* undo = bar->FindItem(wxID_UNDO);
     wxMenuItem* redo = bar->FindItem(wxID_REDO);
     ASSERT_NE(undo, nullptr);

@@ -194,9 +194,9 @@ protected:
 TEST_F(FileMenu, ComesBeforeHelpWithItsItemsAndShortcuts)
 {
     wxMenuBar* bar = window->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-    EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
+    EXPECT_EQ(bar->GetMenuLabel(3), "&Help");
     std::vector<std::string> items;
     for (wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
         items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().ToStdString());

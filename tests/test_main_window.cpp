@@ -68,11 +68,13 @@ TEST_F(MainWindowTest, StartsWithTitleMenuAboutAndReadout)
     EXPECT_EQ(window->GetName(), "frame");
     EXPECT_FALSE(window->HasFlag(wxRESIZE_BORDER));
     ASSERT_NE(window->GetMenuBar(), nullptr);
-    // File, Edit, then Help last (the File menu's items: test_file_menu).
-    ASSERT_EQ(window->GetMenuBar()->GetMenuCount(), 3u);
+    // File, Edit, View, then Help last (the File menu's items: test_file_menu, the View menu's:
+    // test_view_menu).
+    ASSERT_EQ(window->GetMenuBar()->GetMenuCount(), 4u);
     EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(0), "&File");
     EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(1), "&Edit");
-    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(2), "&Help");
+    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(2), "&View");
+    EXPECT_EQ(window->GetMenuBar()->GetMenuLabel(3), "&Help");
     wxMenuItem* about = window->GetMenuBar()->FindItem(wxID_ABOUT);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->GetItemLabel(), "About...");

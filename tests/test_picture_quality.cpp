@@ -322,9 +322,7 @@ TEST_F(PictureQuality, OnDemandFramesDropTheOutlineWhenItsTimeIsOver)
 // "Pre-Integration" starts unticked and reaches the view.
 TEST(CropSection, SlidersDraggedWithTheMouseCropTheViewAndResetRestores)
 {
-    MainWindow* window = new MainWindow("HalcosaRendering");
-    window->Show(true);
-    harness::Pump(300);
+    MainWindow* window = harness::ShowMainWindow();
     HalcosaRenderer* renderer = window->GetRenderer();
 
     auto* preIntegration = dynamic_cast<wxCheckBox*>(window->FindWindow(ID_PRE_INTEGRATION));

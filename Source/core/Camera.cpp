@@ -1,4 +1,4 @@
-// Look-at camera: view matrix, yaw, pitch and bounded zoom.
+// Look-at camera: view matrix, yaw, pitch and bounded zoom; the start camera and the axis views.
 #include "Camera.h"
 
 #include <cassert>
@@ -43,11 +43,18 @@ void Camera::Yaw(float angle)
     rotation.SetRotationY(angle);
     position = rotation * position;
     forward = Normalize(target - position);
-    // Looking straight up or down leaves no right axis in the horizontal plane; keeping the old
-    // one there avoids filling the axes with NaN (0/0).
+    // Looking straight up or down leaves no right axis in the horizontal plane (normalising the
+    // zero vector would fill the axes with NaN): right turns with the eye, which is where the
+    // rebuilt right of an eye just off the axis goes too.
     const Vector3 side = Cross(forward, Vector3(0.0f, 1.0f, 0.0f));
     if (LengthSquared(side) > 0.0f)
         right = Normalize(side);
+    else
+    {
+        // The rotation has no translation part: it turns a direction as it turns a point.
+        const Point3 turned = rotation * Point3(right.x, right.y, right.z);
+        right = Normalize(turned - Point3());
+    }
     up = Normalize(Cross(right, forward));
 }
 
@@ -82,4 +89,37 @@ void Camera::Zoom(float amount)
     assert(n == 1 && "n == 1");
     if (n == 1)
         position = hits[0];
+}
+
+Camera StartCamera()
+{
+    Camera camera;
+    camera.SetMinDistance(1.0f);
+    return camera;
+}
+
+Camera AxisViewCamera(const Camera& camera, AxisView view)
+{
+    // Where the eye lies seen from the target, and the view's up.
+    Vector3 axis, up(0.0f, 1.0f, 0.0f);
+    switch (view)
+    {
+        case AxisView::Front: axis = Vector3(0.0f, 0.0f, 1.0f); break;
+        case AxisView::Back: axis = Vector3(0.0f, 0.0f, -1.0f); break;
+        case AxisView::Left: axis = Vector3(1.0f, 0.0f, 0.0f); break;
+        case AxisView::Right: axis = Vector3(-1.0f, 0.0f, 0.0f); break;
+        case AxisView::Top:
+            axis = Vector3(0.0f, 1.0f, 0.0f);
+            up = Vector3(0.0f, 0.0f, -1.0f);
+            break;
+        case AxisView::Bottom:
+            axis = Vector3(0.0f, -1.0f, 0.0f);
+            up = Vector3(0.0f, 0.0f, 1.0f);
+            break;
+    }
+    const Point3& target = camera.GetTarget();
+    const float distance = Length(camera.GetPosition() - target);
+    Camera result = camera;
+    result.LookAt(target + axis * distance, target, up);
+    return result;
 }

@@ -1,4 +1,5 @@
-// The viewer: an eye orbiting the origin that looks at a fixed target, with a bounded zoom.
+// The viewer: an eye orbiting the origin that looks at a fixed target, with a bounded zoom; the
+// camera the view starts with and the views along the volume's axes.
 #pragma once
 
 #include "MathCommon.h"
@@ -26,7 +27,9 @@ public:
     Matrix4 GetViewMatrix() const;
 
     // Turns the eye about the world's y axis through the origin by angle radians, and rebuilds
-    // right from the world's y axis (which turns an upside-down view upright again).
+    // right from the world's y axis (which turns an upside-down view upright again). Looking
+    // straight down or up, where that axis gives no right, right turns with the eye instead:
+    // the picture spins about its centre, as it does with the eye just off the axis.
     void Yaw(float angle);
 
     // Turns the eye about the camera's own right axis through the origin by angle radians;
@@ -53,3 +56,25 @@ private:
     Vector3 up;
     Vector3 forward;
 };
+
+// The camera the view starts with and returns to on "Reset View": Camera() kept out of the unit
+// sphere around the target (minimum distance 1).
+Camera StartCamera();
+
+// The six views along the volume's axes. The axes: x towards the patient's left, y up
+// (superior), z towards the viewer of the start camera (anterior).
+enum class AxisView
+{
+    Front,   // eye on +z, up +y
+    Back,    // eye on -z, up +y
+    Left,    // eye on +x (the patient's left side), up +y
+    Right,   // eye on -x, up +y
+    Top,     // eye on +y looking down, up -z: the front at the bottom of the picture, as the W
+             // key shows it when it turns the eye over the top
+    Bottom,  // eye on -y looking up, up +z
+};
+
+// `camera` moved to look along the view's axis: the same target, the eye on the axis through
+// the target at its present distance from it, and the view's up; the minimum distance stays.
+// The eye must differ from the target.
+Camera AxisViewCamera(const Camera& camera, AxisView view);

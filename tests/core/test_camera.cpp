@@ -1,5 +1,6 @@
-// Camera: look-at axes, view matrix, yaw, pitch and the bounded zoom.
+// Camera: look-at axes, view matrix, yaw, pitch, the bounded zoom and the views along the axes.
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +208,91 @@ TEST(Camera, YawStraightDownKeepsFiniteAxes)
     camera.Yaw(0.1f);
     EXPECT_TRUE(std::isfinite(camera.GetRight().x) && std::isfinite(camera.GetUp().z));
     ExpectOrthonormalTowardsTarget(camera, "looking straight down");
+}
+
+// From the start camera, one turned and zoomed, and one aimed off the origin: each view keeps
+// the target, the eye's distance and the minimum distance, and looks along its axis with its
+// up; right says which way round the picture is (Left shows the front on the left).
+TEST(Camera, AxisViewsLookAlongTheAxesFromThePresentDistance)
+{
+    Camera turned = StartCamera();
+    turned.Yaw(2.1f);
+    turned.Pitch(-0.7f);
+    turned.Zoom(2.5f);
+    Camera offOrigin;
+    offOrigin.LookAt(Point3(3, -2, 4), Point3(0.5f, 0.25f, -1), Vector3(0, 1, 0));
+    offOrigin.SetMinDistance(1.5f);
+    const struct
+    {
+        const char* name;
+        Camera camera;
+    } cameras[] = {
+        {"start", StartCamera()}, {"turned and zoomed", turned}, {"aimed off", offOrigin}};
+    const struct
+    {
+        AxisView view;
+        const char* name;
+        Vector3 eye;  // from the target
+        Vector3 up;
+        Vector3 right;
+    } views[] = {
+        {AxisView::Front, "front", {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
+        {AxisView::Back, "back", {0, 0, -1}, {0, 1, 0}, {-1, 0, 0}},
+        {AxisView::Left, "left", {1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+        {AxisView::Right, "right", {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {AxisView::Top, "top", {0, 1, 0}, {0, 0, -1}, {1, 0, 0}},
+        {AxisView::Bottom, "bottom", {0, -1, 0}, {0, 0, 1}, {1, 0, 0}},
+    };
+    for (const auto& from : cameras)
+        for (const auto& row : views)
+        {
+            const std::string what = std::string(from.name) + ", " + row.name;
+            const Camera camera = AxisViewCamera(from.camera, row.view);
+            const Point3& target = from.camera.GetTarget();
+            ExpectNear(camera.GetTarget(), target, 0, what);
+            EXPECT_NEAR(Distance(camera), Distance(from.camera), 1e-5f) << what;
+            EXPECT_EQ(camera.GetMinDistance(), from.camera.GetMinDistance()) << what;
+            ExpectNear(Normalize(camera.GetPosition() - target), row.eye, 1e-6f, what);
+            ExpectNear(camera.GetUp(), row.up, 1e-6f, what);
+            ExpectNear(camera.GetRight(), row.right, 1e-6f, what);
+            ExpectOrthonormalTowardsTarget(camera, what.c_str());
+        }
+}
+
+// Top and Bottom put the eye on the world's y axis, where Yaw finds no right to rebuild. The
+// keys after them keep the axes finite, and A and D spin the picture as they do with the eye
+// just off the axis on the front side (where the view is upright).
+TEST(Camera, TurnsAfterTopAndBottomSpinThePictureAndStayFinite)
+{
+    for (AxisView view : {AxisView::Top, AxisView::Bottom})
+    {
+        const Camera onAxis = AxisViewCamera(StartCamera(), view);
+        const float y = onAxis.GetPosition().y;
+        Camera nearAxis = onAxis;
+        nearAxis.LookAt(Point3(0, y, 0.001f), Point3(0, 0, 0), Vector3(0, 1, 0));
+        for (float angle : {0.1667f, -0.5f, 2.0f})
+        {
+            const std::string what = (y > 0 ? "top, yaw " : "bottom, yaw ") + std::to_string(angle);
+            Camera camera = onAxis;
+            camera.Yaw(angle);
+            ExpectOrthonormalTowardsTarget(camera, what.c_str());
+            ExpectNear(camera.GetPosition(), onAxis.GetPosition(), 1e-5f, what);
+            ExpectNear(camera.GetRight(), Vector3(std::cos(angle), 0, -std::sin(angle)), 1e-5f,
+                       what);
+            Camera offAxis = nearAxis;
+            offAxis.Yaw(angle);
+            ExpectNear(camera.GetRight(), offAxis.GetRight(), 1e-3f, what + ", as just off");
+
+            // W or S from there leaves the axis and turns on as ever.
+            for (float pitch : {0.1667f, -0.1667f})
+            {
+                Camera turned = camera;
+                turned.Pitch(pitch);
+                turned.Yaw(angle);
+                ExpectOrthonormalTowardsTarget(turned, (what + ", then pitch and yaw").c_str());
+                EXPECT_NEAR(Distance(turned), Distance(onAxis), 1e-4f) << what;
+                EXPECT_GT(std::fabs(turned.GetForward().y), 0.9f) << what;
+            }
+        }
+    }
 }

@@ -30,6 +30,7 @@
 #include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
+#include "MainWindow.h"
 #include "TransferFunctionWidget.h"
 
 namespace harness
@@ -443,6 +444,15 @@ void CanvasFrame::Close()
     frame->Hide();
     frame->Destroy();
     Pump(20);
+}
+
+MainWindow* ShowMainWindow()
+{
+    MainWindow* window = new MainWindow("HalcosaRendering");
+    window->Show(true);
+    Pump(200);
+    Settle(window->GetRenderer(), window->GetRenderer()->GetContext());
+    return window;
 }
 
 void MakeCurrent(HalcosaRenderer* renderer)

@@ -19,6 +19,7 @@
 
 class HalcosaRenderer;
 class TransferFunctionWidget;
+class MainWindow;
 
 namespace harness
 {
@@ -150,6 +151,10 @@ void Flush();
 void TapKeyOn(struct _XDisplay* display, unsigned long keysym,
               const std::vector<unsigned long>& modifiers);
 }  // namespace xinput
+
+// A new main window as the program opens it (its settings not remembered), shown, with its
+// canvas settled at its real size. The caller destroys it.
+MainWindow* ShowMainWindow();
 
 // Makes the renderer's context current (windows that tests create may have changed it).
 void MakeCurrent(HalcosaRenderer* renderer);
