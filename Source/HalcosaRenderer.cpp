@@ -44,11 +44,20 @@ const char* const PRE_INTEGRATED_FRAGMENT_SOURCE =
     "uniform vec3 LDir;uniform vec3 LDiffuse;void main(){\t"
     "vec4 front = texture3D(volTex, gl_TexCoord[0].xyz);\t"
     "vec4 back = texture3D(volTex, gl_TexCoord[1].xyz);\t"
-    "/* Lit as a plain slice: by the normal at the slice itself */\t"
-    "vec3 n = normalize(vec3(texture3D(volTex, gl_TexCoord[2].xyz).gba) - 0.5);\t"
-    "vec4 trans = texture2D(preIntegrated, vec2(front.r, back.r));\t"
-    "vec3 diffuse = Ambient + LDiffuse * vec3(trans.rgb) * dot(n, LDir);\t"
-    "gl_FragColor = vec4(diffuse, trans.a);}";
+    "vec4 centre = texture3D(volTex, gl_TexCoord[2].xyz);\t"
+    "/* The slab's two halves, each lit by the mean of the normals at its ends */\t"
+    "vec3 g1 = vec3(front.gba) + vec3(centre.gba) - 1.0;\t"
+    "vec3 g2 = vec3(centre.gba) + vec3(back.gba) - 1.0;\t"
+    "vec4 t1 = texture2D(preIntegrated, vec2(front.r, centre.r));\t"
+    "vec4 t2 = texture2D(preIntegrated, vec2(centre.r, back.r));\t"
+    "vec3 c1 = Ambient + LDiffuse * vec3(t1.rgb) * dot(g1 / max(length(g1), 1e-6), LDir);\t"
+    "vec3 c2 = Ambient + LDiffuse * vec3(t2.rgb) * dot(g2 / max(length(g2), 1e-6), LDir);\t"
+    "c1 = clamp(c1, 0.0, 1.0);\t"
+    "c2 = clamp(c2, 0.0, 1.0);\t"
+    "/* The front half over the back half */\t"
+    "float a = 1.0 - (1.0 - t1.a) * (1.0 - t2.a);\t"
+    "vec3 c = (t1.a * c1 + (1.0 - t1.a) * t2.a * c2) / max(a, 1e-6);\t"
+    "gl_FragColor = vec4(c, a);}";
 
 namespace
 {

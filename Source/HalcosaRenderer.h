@@ -24,9 +24,10 @@
 // The two shader sources of the volume, one line each.
 extern const char* const VERTEX_SOURCE;
 extern const char* const FRAGMENT_SOURCE;
-// The shader sources of the pre-integrated drawing: each fragment samples the volume half a
-// slice spacing (SlabStep, in the cube's texture space) in front of the slice and behind it and
-// looks the pair up in the pre-integrated table; the light comes from the normal at the slice.
+// The shader sources of the pre-integrated drawing: each fragment samples the volume at the
+// slice and half a slice spacing (SlabStep, in the cube's texture space) in front of it and
+// behind it, looks up each half of the slab in the pre-integrated table and lights it by the
+// mean of the normals at its ends, and blends the front half over the back half.
 extern const char* const PRE_INTEGRATED_VERTEX_SOURCE;
 extern const char* const PRE_INTEGRATED_FRAGMENT_SOURCE;
 
@@ -101,11 +102,12 @@ public:
     // off) where the driver has no such buffer. On by default where it has.
     void SetHighPrecision(bool value);
     // Pre-integration: each slice stands for the slab around it, from half a spacing in front of
-    // it to half a spacing behind, and its colour and opacity come from the pre-integrated table
-    // of the transfer function over the data values at the slab's two sides (see
-    // BuildPreIntegratedTable) instead of from the value at the slice alone. Thin features between
-    // the slices and sharp edges of the transfer function no longer show as rings. Lighting is the
-    // same, from the gradient at the slice. Off by default.
+    // it to half a spacing behind. The slab is split at the slice: each half takes its colour and
+    // opacity from the pre-integrated table of the transfer function over the data values at its
+    // two ends (see BuildPreIntegratedTable) instead of from the value at the slice alone, and is
+    // lit as a plain slice is, by the gradient, here the mean of the gradients at its ends. Thin
+    // features between the slices and sharp edges of the transfer function no longer show as
+    // rings, and the light is sampled twice as densely. Off by default.
     void SetPreIntegration(bool value);
     bool IsPreIntegration() const { return transferTexture.IsPreIntegration(); }
     // What is drawn of the data set (see CropRange; made valid). The slices, textured or not,

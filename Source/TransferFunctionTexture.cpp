@@ -69,7 +69,8 @@ void TransferFunctionTexture::UploadPreIntegrated()
     else
         glBindTexture(GL_TEXTURE_2D, preIntegratedName);
     preIntegrated.resize(4 * PRE_INTEGRATED_TABLE_SIZE);
-    BuildPreIntegratedTable(table, opacityExponent, preIntegrated.data());
+    // For half a slab: the shader looks up the two halves of each slice's slab.
+    BuildPreIntegratedTable(table, 0.5f * opacityExponent, preIntegrated.data());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, TABLE_SIZE, TABLE_SIZE, 0, GL_RGBA, GL_FLOAT,
                  preIntegrated.data());
 }

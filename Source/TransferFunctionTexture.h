@@ -40,10 +40,11 @@ public:
     float GetOpacityExponent() const { return opacityExponent; }
 
     // Pre-integration: a second texture, 256 x 256 RGBA texels of 16 bits per channel (nearest
-    // filtering), holds the pre-integrated table of the sampled table for the current opacity
-    // exponent (see BuildPreIntegratedTable): s is the data value at a slab's face, t the one
-    // at its far side. Made while on and kept up to date by Build and SetOpacityExponent;
-    // deleted when turned off. Off by default. The 2D binding of the active unit stays.
+    // filtering), holds the pre-integrated table of the sampled table for half the current
+    // opacity exponent (see BuildPreIntegratedTable), that is for half a slice's slab, which the
+    // shader draws in two halves: s is the data value at a half's front, t the one at its back.
+    // Made while on and kept up to date by Build and SetOpacityExponent; deleted when turned off.
+    // Off by default. The 2D binding of the active unit stays.
     void SetPreIntegration(bool value);
     bool IsPreIntegration() const { return preIntegration; }
     // Binds the pre-integrated texture like Bind; ignored while there is none.

@@ -216,7 +216,7 @@ TEST_F(PictureQuality, PreIntegratedSlicesComeCloserToTheDenseReference)
               << ", pre-integrated " << preError.rms << " over " << preError.pixels << " pixels"
               << std::endl;
     ASSERT_GT(preError.pixels, 10000);
-    // Measured here: 0.047 against 0.139.
+    // Measured here: 0.044 against 0.139.
     EXPECT_LT(preError.rms, 0.5 * plainError.rms);
 
     renderer->SetPreIntegration(false);
