@@ -493,6 +493,9 @@ TEST_F(Editing, CtPresetsShowBoneAndSkinOnTheCtSample)
     ASSERT_TRUE(
         window->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) + "/DataSets/ct_head.nii.gz"));
     harness::SetCheckBox(window, ID_USE_TEXTURE, true);
+    // Full frames only: fewer planes right after a preset is chosen would make the pictures
+    // depend on the machine's speed.
+    harness::SetCheckBox(window, ID_FAST_INTERACTION, false);
     renderer->SetNumberOfPlanes(256);
     // Pictures for a look by eye when a folder is named.
     const char* pictureFolder = std::getenv("HALCOSA_PRESET_PICTURES");
@@ -546,6 +549,7 @@ TEST_F(Editing, CtPresetsShowBoneAndSkinOnTheCtSample)
     // Hiding the low values shows less than the plain ramp, and the MRI preset shows something.
     EXPECT_LT(looks[1].covered, looks[0].covered);
     EXPECT_GT(looks[4].covered, 0);
+    harness::SetCheckBox(window, ID_FAST_INTERACTION, true);
 }
 
 TEST_F(Editing, LogScaleMakesASmallBinVisibleBesideATallOne)
