@@ -1,5 +1,6 @@
 // Benchmarks of the transfer function: sampling the four channels, the whole Build with its
-// texture upload, and reading a ".plot" file from memory.
+// texture upload (also with the pre-integrated table), the pre-integrated table alone, and
+// reading a ".plot" file from memory.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -52,6 +53,38 @@ void BM_BuildWithUpload(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 256 * 4 * static_cast<int64_t>(sizeof(float)));
 }
 BENCHMARK(BM_BuildWithUpload)->Arg(2)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// The 256 x 256 pre-integrated table from a sampled table, as every change of the transfer
+// function or of the plane count builds it with pre-integration on.
+void BM_PreIntegratedTable(benchmark::State& state)
+{
+    const std::vector<PlotPoint> channel = MakeChannel(64);
+    float table[256 * 4];
+    BuildTransferTable(channel, channel, channel, channel, table);
+    std::vector<float> destination(4 * PRE_INTEGRATED_TABLE_SIZE);
+    for (auto _ : state)
+    {
+        BuildPreIntegratedTable(table, 0.5f, destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * PRE_INTEGRATED_TABLE_SIZE);
+}
+BENCHMARK(BM_PreIntegratedTable)->Unit(benchmark::kMicrosecond);
+
+// Build with pre-integration on: the 1D texture, the pre-integrated table and both uploads.
+void BM_BuildWithPreIntegration(benchmark::State& state)
+{
+    harness::GLWindow::Get();
+    const std::vector<PlotPoint> channel = MakeChannel(64);
+    TransferFunctionTexture texture;
+    texture.SetPreIntegration(true);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(texture.Build(channel, channel, channel, channel));
+        glFinish();
+    }
+}
+BENCHMARK(BM_BuildWithPreIntegration)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadPlotFile(benchmark::State& state)
 {
