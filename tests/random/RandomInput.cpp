@@ -1342,8 +1342,8 @@ Outcome RandomRun::DragView(Dice& dice)
 }
 
 // Ctrl+Z some times with the view holding the keyboard, then Ctrl+Y as often as undo went back:
-// each undo takes one step off the history and changes the channels, and the redos bring back
-// exactly the channels from before.
+// each undo takes one step off the history and changes the channels from what they were just
+// before it, and the redos bring back exactly the channels from before.
 Outcome RandomRun::PressUndoKeys(Dice& dice)
 {
     HalcosaRenderer* renderer = Renderer();
@@ -1360,20 +1360,26 @@ Outcome RandomRun::PressUndoKeys(Dice& dice)
     const int steps = std::min<int>(presses, static_cast<int>(depth));
     Note("click the view, Ctrl+Z x" + std::to_string(presses) + " (" + std::to_string(depth) +
          " to undo), Ctrl+Y x" + std::to_string(steps));
+    // Each undo changes the channels (a change that changes nothing is never recorded), though
+    // two can lead back to where they started (a preset chosen and the old one chosen again).
+    bool eachChanged = true;
     for (int i = 0; i < presses; ++i)
     {
+        const Channels prior = PlotChannels(plot);
         harness::xinput::Key("ctrl+z");
         PumpUntil(
             [&]
             { return plot->GetHistory().UndoDepth() == depth - std::min<size_t>(i + 1, depth); },
             1500);
         RunFrames(1);
+        if (i < steps && PlotChannels(plot) == prior)
+            eachChanged = false;
     }
     if (!Expect(plot->GetHistory().UndoDepth() == depth - steps,
                 "Ctrl+Z undid " + std::to_string(depth - plot->GetHistory().UndoDepth()) +
                     " steps instead of " + std::to_string(steps)))
         return Outcome::Done;
-    if (steps > 0 && !Expect(PlotChannels(plot) != before, "Ctrl+Z changed no channel"))
+    if (!Expect(eachChanged, "a Ctrl+Z changed no channel"))
         return Outcome::Done;
     for (int i = 0; i < steps; ++i)
     {
