@@ -280,7 +280,7 @@ TEST_F(DataSetLoading, CancelChangesNothingAndShowsNoBusyMessage)
     answer.cancel = true;
     const harness::FileDialogResult result = Load(answer);
     ASSERT_TRUE(result.driven) << result.log;
-    EXPECT_EQ(result.returnCode, wxID_CANCEL);
+    EXPECT_EQ(result.returnCode, wxID_CANCEL) << result.log;
     EXPECT_EQ(shown.CountContaining("Loading "), 0);
     EXPECT_TRUE(boxes.ErrorMessages().empty());
     ExpectLabels("kept.vt", "6x6x6");

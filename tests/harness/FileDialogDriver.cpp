@@ -527,6 +527,9 @@ FileDialogResult DriveFileDialog(const FileDialogAnswer& answer, const std::func
         Pump(20);
     finished = true;
     thread.join();
+    // The toolkit may still have work of the closed dialog queued (late signals of its
+    // chooser): done now, it cannot reach the next dialog's loop and answer that one.
+    Pump(100);
     result.driven = worker.driven;
     result.confirmed = worker.confirmed;
     result.attempts = worker.attempts;
