@@ -182,6 +182,12 @@ void Cube::SetClipBox(const ClipBox& box, OutsideParts outside)
 
 void Cube::SetClipBricks(const std::vector<ClipBox>* bricks, OutsideParts outside)
 {
+    SetClip(clipBox, bricks, outside);
+}
+
+void Cube::SetClip(const ClipBox& box, const std::vector<ClipBox>* bricks, OutsideParts outside)
+{
+    clipBox = box;
     hasClipBricks = bricks != nullptr;
     clipBricks = bricks != nullptr ? *bricks : std::vector<ClipBox>();
     outsideParts = outside;
@@ -213,26 +219,46 @@ void Cube::SetViewDirection(const Vector3& v)
     UpdatePlanes();
 }
 
+namespace
+{
+
+// Triangles of slice vertices at `vertices` and 16-bit indices at `indices`: client memory, or
+// offsets into the bound buffers (null for their start).
+void DrawSliceArrays(const SliceVertex* vertices, const uint16_t* indices, int indexCount)
+{
+    // As integers: an offset added to a null pointer is no pointer arithmetic C++ allows.
+    const uintptr_t base = reinterpret_cast<uintptr_t>(vertices);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(SliceVertex), reinterpret_cast<const void*>(base));
+    glTexCoordPointer(3, GL_FLOAT, sizeof(SliceVertex),
+                      reinterpret_cast<const void*>(base + offsetof(SliceVertex, texCoord)));
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace
+
 void Cube::DrawPlanes()
 {
     // Without buffers the offsets below would be read as client memory addresses.
     if (numberOfPlanes <= 0 || sliceVertexBuffer == 0 || sliceIndexBuffer == 0)
         return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, sliceVertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sliceIndexBuffer);
-    glVertexPointer(3, GL_FLOAT, sizeof(SliceVertex), reinterpret_cast<const void*>(0));
-    glTexCoordPointer(3, GL_FLOAT, sizeof(SliceVertex),
-                      reinterpret_cast<const void*>(offsetof(SliceVertex, texCoord)));
     glColor4f(planeColor.r, planeColor.g, planeColor.b, planeColor.a);
-    glDrawElements(GL_TRIANGLES, triangleCount * 3, GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(0));
+    // With the buffers bound, the pointers are offsets into them.
+    DrawSliceArrays(nullptr, nullptr, triangleCount * 3);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void Cube::DrawSlices(const SliceVertex* vertices, const uint16_t* indices, int indexCount)
+{
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawSliceArrays(vertices, indices, indexCount);
 }
 
 void Cube::DrawOutline()

@@ -52,6 +52,9 @@ public:
     // (see PlaneBoxes). Null cuts at the clip box alone. The boxes are copied; rebuilds.
     void SetClipBricks(const std::vector<ClipBox>* bricks, OutsideParts outside);
 
+    // SetClipBox and SetClipBricks in one, rebuilding once.
+    void SetClip(const ClipBox& box, const std::vector<ClipBox>* bricks, OutsideParts outside);
+
     // SetViewDirection and SetDetailPlanes in one, rebuilding at most once: for a frame that
     // may change both.
     void SetSlicing(const Vector3& direction, int detail);
@@ -63,6 +66,9 @@ public:
     // Slices as textured triangles (texture coordinates on the client texture unit) in the
     // plane colour; which textures and program are bound is the caller's business.
     void DrawPlanes();
+    // Slices from client memory (vertices and indices as BuildSlices writes them), drawn as
+    // DrawPlanes draws its own, in white; for slicings the buffers are not made for.
+    static void DrawSlices(const SliceVertex* vertices, const uint16_t* indices, int indexCount);
     // The twelve edges as GL_LINES in the outline colour.
     void DrawOutline();
     // The six faces as GL_QUADS in the face colour.

@@ -91,22 +91,21 @@ void FrameTarget::Bind()
 
 void FrameTarget::ReadColors(std::vector<float>* rgb)
 {
-    rgb->assign(static_cast<size_t>(width) * height * 3, 0.0f);
-    std::vector<float> rows(static_cast<size_t>(width) * height * 3);
+    rgb->resize(static_cast<size_t>(width) * height * 3);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, rows.data());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, rgb->data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     if (format != GL_RGBA16)
         ClampFragmentColors(GL_FIXED_ONLY);
-    // GL's rows run bottom to top.
+    // GL's rows run bottom to top: swapped in place.
     const size_t row = static_cast<size_t>(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::copy(rows.begin() + static_cast<ptrdiff_t>((height - 1 - y) * row),
-                  rows.begin() + static_cast<ptrdiff_t>((height - y) * row),
-                  rgb->begin() + static_cast<ptrdiff_t>(y * row));
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(rgb->begin() + static_cast<ptrdiff_t>(y * row),
+                         rgb->begin() + static_cast<ptrdiff_t>((y + 1) * row),
+                         rgb->begin() + static_cast<ptrdiff_t>((height - 1 - y) * row));
 }
 
 void FrameTarget::CopyToWindow()

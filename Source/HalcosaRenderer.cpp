@@ -62,6 +62,12 @@ const char* const PRE_INTEGRATED_FRAGMENT_SOURCE =
 namespace
 {
 
+// The box of lower and upper corners given per axis.
+ClipBox BoxOf(const float lower[3], const float upper[3])
+{
+    return ClipBox{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
+}
+
 const char* const GL2_REQUIRED = "OpenGL 2.0 support is required to run this program.\n";
 
 // A wxGLCanvas on an X server without GLX stops in a toolkit assertion and hangs, so the
@@ -394,17 +400,7 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     if (slices == nullptr)
         cube.DrawPlanes();
     else
-    {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(SliceVertex), slices->data()->position);
-        glTexCoordPointer(3, GL_FLOAT, sizeof(SliceVertex), slices->data()->texCoord);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices->size()), GL_UNSIGNED_SHORT,
-                       indices->data());
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-    }
+        Cube::DrawSlices(slices->data(), indices->data(), static_cast<int>(indices->size()));
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_TEXTURE_3D);
     program.Unbind();
@@ -521,7 +517,7 @@ ClipBox HalcosaRenderer::GetCropBox() const
 {
     float lower[3], upper[3];
     CropOnBox(cropRange, volumeTexture.Box(), lower, upper);
-    return ClipBox{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
+    return BoxOf(lower, upper);
 }
 
 void HalcosaRenderer::SetFrameBudget(double seconds)
@@ -621,19 +617,17 @@ void HalcosaRenderer::ApplyClip()
     // either: they show nothing.
     float lower[3], upper[3];
     CropToCube(cropRange, volumeTexture.Box(), lower, upper);
-    const ClipBox crop{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
-    const bool cropped = crop != WholeCube();
+    const ClipBox crop = BoxOf(lower, upper);
     const OutsideParts outside =
-        emptySpaceSkipping || cropped ? OutsideParts::Drop : OutsideParts::Keep;
-    cube.SetClipBox(crop, outside);
+        emptySpaceSkipping || crop != WholeCube() ? OutsideParts::Drop : OutsideParts::Keep;
     if (!useTexture || allVisible)
     {
-        cube.SetClipBricks(nullptr, outside);
+        cube.SetClip(crop, nullptr, outside);
         return;
     }
     if (clipMargin <= 0.0f)
     {
-        cube.SetClipBricks(&visibleBricks, outside);
+        cube.SetClip(crop, &visibleBricks, outside);
         return;
     }
     std::vector<ClipBox> grown(visibleBricks);
@@ -644,7 +638,7 @@ void HalcosaRenderer::ApplyClip()
         box.upper =
             Point3(box.upper.x + clipMargin, box.upper.y + clipMargin, box.upper.z + clipMargin);
     }
-    cube.SetClipBricks(&grown, outside);
+    cube.SetClip(crop, &grown, outside);
 }
 
 int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const

@@ -405,9 +405,9 @@ void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
     highPrecision->Enable(renderer->IsHighPrecisionAvailable());
     grid->Add(highPrecision, 0, 0, 0);
     grid->Add(NewCheckBox(this, ID_PRE_INTEGRATION, "Pre-Integration", false,
-                          "Colour each plane by the data values over the whole slab to the next "
-                          "plane, not just at the plane: no rings where the transfer function "
-                          "changes sharply, thin layers between planes shown. A little slower."),
+                          "Colour each plane by the data values over the whole slab around it, "
+                          "not just at the plane: no rings where the transfer function changes "
+                          "sharply, thin layers between planes shown. Slower."),
               0, 0, 0);
     grid->Add(0, 0);
     grid->Add(0, 0);
