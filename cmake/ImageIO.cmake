@@ -1,4 +1,4 @@
-# Volume image files through ITK: the halcosa_imageio library, its test and the sample writer.
+# Volume image files through ITK: the halcosa_io library, its test and the sample writer.
 find_package(ITK REQUIRED COMPONENTS ITKIOImageBase ITKIONIFTI ITKIONRRD ITKIOMeta ITKIOGDCM)
 find_package(ZLIB REQUIRED)
 
@@ -32,25 +32,25 @@ function(halcosa_use_itk target)
 endfunction()
 
 # The reader, without GL or wx, on top of the core (TexelLayout and the texel encoding).
-add_library(halcosa_imageio STATIC
+add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeDownsample.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
-target_include_directories(halcosa_imageio PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
+target_include_directories(halcosa_io PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
 # The texel fill's square roots never see negative numbers: without errno they vectorise.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-math-errno")
-target_link_libraries(halcosa_imageio PUBLIC halcosa_core)
-halcosa_use_itk(halcosa_imageio)
+target_link_libraries(halcosa_io PUBLIC halcosa_core)
+halcosa_use_itk(halcosa_io)
 # gdcmCommon (found with ITK's GDCM module) for GDCM's trace switch and stream.
-target_link_libraries(halcosa_imageio PRIVATE ZLIB::ZLIB gdcmCommon)
+target_link_libraries(halcosa_io PRIVATE ZLIB::ZLIB gdcmCommon)
 
 # Writes DataSets/ct_head.nii.gz and ct_head.plot; run by the DataSets target.
 add_executable(MakeImageSamples ${CMAKE_SOURCE_DIR}/tools/MakeImageSamples.cpp)
 halcosa_use_itk(MakeImageSamples)
-target_link_libraries(MakeImageSamples PRIVATE halcosa_imageio)
+target_link_libraries(MakeImageSamples PRIVATE halcosa_io)
 
 if(HALCOSA_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -59,7 +59,7 @@ if(HALCOSA_BUILD_TESTS)
   # MakeTexelLayout and FillTexelBlock, the ".vt" path that the texels are compared with.
   add_executable(test_volume_image_file ${CMAKE_SOURCE_DIR}/tests/io/test_volume_image_file.cpp)
   halcosa_use_itk(test_volume_image_file)
-  target_link_libraries(test_volume_image_file PRIVATE halcosa_imageio halcosa_core GTest::gtest_main)
+  target_link_libraries(test_volume_image_file PRIVATE halcosa_io halcosa_core GTest::gtest_main)
   add_test(NAME test_volume_image_file COMMAND test_volume_image_file
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600 LABELS io)
