@@ -385,3 +385,49 @@ TEST(LoadPipeline, FailuresNameTheirCause)
     EXPECT_EQ(LoadMessage(report), "broken.nrrd " + report.reason);
     EXPECT_FALSE(report.reason.empty());
 }
+
+TEST(LoadPipeline, RawReaderStopsWhenCancelledAndTellsItsShare)
+{
+    const std::string folder = TempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string samples = Samples(64, 64, 40);
+    WriteFile(folder + "data.raw", samples);
+    struct Row
+    {
+        const char* what;
+        bool cancelled;
+        uint64_t count;
+        RawVolumeStatus status;
+        uint64_t bytesRead;
+        double share;
+    } rows[] = {
+        {"whole", false, samples.size(), RawVolumeStatus::Ok, samples.size(), 1.0},
+        {"more than the file has", false, samples.size() * 2, RawVolumeStatus::Ok, samples.size(),
+         0.5},
+        {"cancelled before the first read", true, samples.size(), RawVolumeStatus::Cancelled, 0,
+         -1.0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TexelBlock block;
+        ASSERT_TRUE(block.Allocate(3));
+        const std::atomic<bool> cancel{row.cancelled};
+        std::atomic<double> share{-1.0};
+        RawVolumeReport report;
+        EXPECT_EQ(ReadRawSamples(folder + "data.raw", row.count, &block, &report, &cancel, &share),
+                  row.status);
+        EXPECT_EQ(share.load(), row.share);
+        if (row.status != RawVolumeStatus::Ok)
+        {
+            EXPECT_EQ(block.Size(), 3u) << "the block stays as it was";
+            continue;
+        }
+        EXPECT_EQ(report.bytesRead, row.bytesRead);
+        ASSERT_EQ(block.Size(), row.count);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.Data()), samples.size()),
+                  samples);
+        EXPECT_EQ(std::count(block.Data() + samples.size(), block.Data() + row.count, 0),
+                  std::ptrdiff_t(row.count - samples.size()));
+    }
+}
