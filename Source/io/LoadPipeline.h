@@ -144,16 +144,18 @@ struct LoadedVolume
 
 // Loads folder + name (folder ends in a separator): a name ending in ".vt" (any case) is a
 // description file whose raw data file is relative to folder; any other name is a volume
-// image file. The slabs go to upload; on Ok *loaded holds the rest and *info (if not null) is
-// filled as VolumeTexture::Load describes; otherwise *info is as it was and upload holds
-// nothing. With progress the work runs on other threads while progress->Update is called on
-// this one; without it everything runs here.
+// image file. The slabs go to upload; on Ok *loaded holds the rest and *info (if not null)
+// what the labels tell: for an image file every field, for a description file the dimensions,
+// size, bytesRead, halvings and shown sizes (the other fields stay as they were). Otherwise
+// *info is as it was and upload holds nothing. With progress the work runs on other threads
+// while progress->Update is called on this one; without it everything runs here.
 LoadReport LoadDataSet(const std::string& name, const std::string& folder,
                        const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
                        LoadedVolume* loaded, VolumeInfo* info);
 
-// Loads a raw file of width x height x depth one-byte samples (components must be 1), naming
-// reportName in the limit messages; *bytesRead gets what the file had. As LoadDataSet
+// Loads a raw file of width x height x depth one-byte samples (other than 1 component is
+// refused with its limit message), naming reportName in the messages but those about the raw
+// file itself; info->bytesRead gets what the file had. As LoadDataSet for a description file
 // otherwise, with the box centred.
 LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
                        uint32_t components, const std::string& reportName,
