@@ -36,6 +36,8 @@ add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeDownsample.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.h
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
 target_include_directories(halcosa_io PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
@@ -63,4 +65,14 @@ if(HALCOSA_BUILD_TESTS)
   add_test(NAME test_volume_image_file COMMAND test_volume_image_file
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600 LABELS io)
+  # The load pipeline with its slabs in memory: no display, no GL.
+  file(GLOB LOAD_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/io/test_load_*.cpp)
+  foreach(test_source ${LOAD_TEST_SOURCES})
+    get_filename_component(test_name ${test_source} NAME_WE)
+    add_executable(${test_name} ${test_source})
+    target_compile_options(${test_name} PRIVATE -Wall -Wextra)
+    target_link_libraries(${test_name} PRIVATE halcosa_io GTest::gtest_main)
+    add_test(NAME ${test_name} COMMAND ${test_name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT 600 LABELS io)
+  endforeach()
 endif()
