@@ -20,8 +20,9 @@ enum class MovieFormat
 bool MovieFormatFromPath(const std::string& path, MovieFormat* format);
 
 // The size of the movie's pictures for frames of width x height: the same, except for H.264,
-// whose 4:2:0 chroma needs even sides: an odd side grows by one, the added column or row
-// repeating the last one (the picture is padded, never resampled).
+// whose 4:2:0 chroma needs even sides (and whose cropping works in steps of two): an odd side
+// grows by one, the added column or row repeating the last one, so the picture is padded, never
+// resampled. VP9 takes odd sides as they are, in 4:2:0 too.
 void MovieFrameSize(MovieFormat format, int width, int height, int* movieWidth, int* movieHeight);
 
 // The file of frame `index` (counting from 1) of a PNG series. A name holding one printf number
