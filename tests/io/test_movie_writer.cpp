@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -438,6 +441,47 @@ TEST(MovieWriter, RefusesWhatCannotBeWritten)
             << error;
         chmod(folder.Path().c_str(), 0700);
     }
+}
+
+// Writes that fail part way (a file size limit standing in for a full disk) fail the frame or
+// the Finish with the system's reason, and take the partial movie away.
+TEST(MovieWriter, AFailedWriteLeavesNothing)
+{
+    std::mt19937 random(7);
+    std::vector<std::vector<uint8_t>> noise(3, std::vector<uint8_t>(128 * 128 * 3));
+    for (auto& frame : noise)
+    {
+        for (uint8_t& value : frame)
+        {
+            value = uint8_t(random());
+        }
+    }
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const FormatCase& row : kFormats)
+    {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        rlimit limit = saved;
+        limit.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        MovieWriter writer;
+        std::string error;
+        bool written = writer.Open(folder / row.name, row.format, 128, 128, 25, &error);
+        for (size_t i = 0; written && i < noise.size(); ++i)
+        {
+            written = writer.AddFrame(noise[i].data(), 128 * 3, false, &error);
+        }
+        written = written && writer.Finish(&error);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error.find("The movie \"" + folder / row.name + "\" could not be written: "), 0u)
+            << error;
+        EXPECT_NE(error.find("large"), std::string::npos) << error;
+        EXPECT_TRUE(folder.Entries().empty());
+    }
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 // A symlink in the target's place is replaced by the movie; what it pointed to stays as it was.
