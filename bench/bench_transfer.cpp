@@ -1,11 +1,17 @@
 // Benchmarks of the transfer function: sampling the four channels, the whole Build with its
 // texture upload (also with the pre-integrated table), the pre-integrated table alone, and
-// reading a ".plot" file from memory.
+// reading a ".plot" file from memory, and one drag step of a transfer-function point through the
+// renderer.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <sstream>
+#include <string>
 #include <vector>
 
+#include <wx/frame.h>
+
+#include "HalcosaRenderer.h"
 #include "Harness.h"
 #include "PlotFile.h"
 #include "TransferFunctionPlot.h"
@@ -102,6 +108,61 @@ void BM_ReadPlotFile(benchmark::State& state)
 }
 BENCHMARK(BM_ReadPlotFile)->Arg(2)->Arg(64)->Unit(benchmark::kMicrosecond);
 
+HalcosaRenderer* renderer = nullptr;
+
+// A 128^3 volume of nested shells, so that the transfer function decides which bricks show.
+bool LoadShells()
+{
+    const std::string dir = harness::TempDir() + "/";
+    const int n = 128;
+    std::vector<char> samples(static_cast<size_t>(n) * n * n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+            {
+                const float fx = (x - 63.5f) / 64.0f, fy = (y - 63.5f) / 64.0f,
+                            fz = (z - 63.5f) / 64.0f;
+                const float r = std::sqrt(fx * fx + fy * fy + fz * fz);
+                samples[static_cast<size_t>(x) + n * (y + static_cast<size_t>(n) * z)] =
+                    static_cast<char>(r < 0.3f   ? 250
+                                      : r < 0.6f ? 180
+                                                 : 0);
+            }
+    harness::WriteFile(dir + "drag.raw", std::string(samples.begin(), samples.end()));
+    harness::WriteFile(dir + "drag.vt",
+                       "# drag benchmark volume\n1\n128 128 128 1\nRAW drag.raw\n");
+    VolumeInfo info{};
+    return renderer->LoadDataSet("drag.vt", dir, &info);
+}
+
+// One step of dragging an opacity point: the change notification through the renderer until
+// the texture holds the new table (glFinish). The point moves up and down in opacity only, as
+// a vertical drag does, so the visible bricks stay the same; value 0 stays transparent.
+void BM_DragStep(benchmark::State& state)
+{
+    harness::MakeCurrent(renderer);
+    renderer->SetPreIntegration(state.range(0) != 0);
+    TransferChannels channels;
+    channels.red = MakeChannel(8);
+    channels.green = channels.red;
+    channels.blue = channels.red;
+    channels.alpha = MakeChannel(8);
+    channels.alpha.front().value = 0.0f;
+    renderer->OnTransferPlotChanged(channels);
+    renderer->Draw();
+    glFinish();
+    int step = 0;
+    for (auto _ : state)
+    {
+        channels.alpha[3].value = 0.2f + 0.01f * static_cast<float>(step++ % 50);
+        renderer->OnTransferPlotChanged(channels);
+        glFinish();
+    }
+    renderer->SetPreIntegration(false);
+    harness::GLWindow::Get().MakeCurrent();
+    state.counters["preintegrated"] = static_cast<double>(state.range(0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +170,22 @@ int main(int argc, char** argv)
     if (!harness::InitWx(argc, argv))
         return 1;
     harness::GLWindow::Get();
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "transfer benchmark");
+    frame->Show(true);
+    renderer = new HalcosaRenderer(frame, 320, 240);
+    frame->SetClientSize(320, 240);
+    harness::Settle(renderer, renderer->GetContext());
+    if (!LoadShells())
+        return 1;
+    renderer->SetUseTexture(true);
+    // Full frames of 256 planes, cut at the visible bricks.
+    renderer->SetNumberOfPlanes(256);
+    renderer->SetFastInteraction(false);
+    benchmark::RegisterBenchmark("BM_DragStep", BM_DragStep)
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMicrosecond);
+    harness::GLWindow::Get().MakeCurrent();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

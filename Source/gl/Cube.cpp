@@ -187,6 +187,10 @@ void Cube::SetClipBricks(const std::vector<ClipBox>* bricks, OutsideParts outsid
 
 void Cube::SetClip(const ClipBox& box, const std::vector<ClipBox>* bricks, OutsideParts outside)
 {
+    // A transfer-function edit asks again at every step, mostly for the same bricks.
+    if (box == clipBox && outside == outsideParts && (bricks != nullptr) == hasClipBricks &&
+        (bricks == nullptr || *bricks == clipBricks))
+        return;
     clipBox = box;
     hasClipBricks = bricks != nullptr;
     clipBricks = bricks != nullptr ? *bricks : std::vector<ClipBox>();

@@ -49,10 +49,11 @@ public:
 
     // Cuts each slice at the box of the given boxes (cube coordinates, the visible bricks of a
     // volume) that its plane meets, within the clip box, keeping or dropping the parts outside
-    // (see PlaneBoxes). Null cuts at the clip box alone. The boxes are copied; rebuilds.
+    // (see PlaneBoxes). Null cuts at the clip box alone. The boxes are copied; rebuilds when
+    // they, the clip box or the parts change.
     void SetClipBricks(const std::vector<ClipBox>* bricks, OutsideParts outside);
 
-    // SetClipBox and SetClipBricks in one, rebuilding once.
+    // SetClipBox and SetClipBricks in one, rebuilding once when anything changed.
     void SetClip(const ClipBox& box, const std::vector<ClipBox>* bricks, OutsideParts outside);
 
     // SetViewDirection and SetDetailPlanes in one, rebuilding at most once: for a frame that

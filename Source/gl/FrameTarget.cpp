@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "GLCheck.h"
+
 namespace
 {
 
@@ -34,8 +36,11 @@ void FrameTarget::Release()
         glDeleteFramebuffers(1, &framebuffer);
     if (colorBuffer != 0)
         glDeleteRenderbuffers(1, &colorBuffer);
+    if (depthBuffer != 0)
+        glDeleteRenderbuffers(1, &depthBuffer);
     framebuffer = 0;
     colorBuffer = 0;
+    depthBuffer = 0;
     format = 0;
     width = 0;
     height = 0;
@@ -43,7 +48,7 @@ void FrameTarget::Release()
 
 bool FrameTarget::Resize(int newWidth, int newHeight, bool fullFloat)
 {
-    if (framebuffer != 0 && newWidth == width && newHeight == height &&
+    if (framebuffer != 0 && newWidth == width && newHeight == height && format != GL_RGB8 &&
         (format == GL_RGBA32F) == fullFloat)
         return true;
     Release();
@@ -56,22 +61,36 @@ bool FrameTarget::Resize(int newWidth, int newHeight, bool fullFloat)
     return Make(GL_RGBA16, newWidth, newHeight);
 }
 
-bool FrameTarget::Make(GLenum colorFormat, int newWidth, int newHeight)
+bool FrameTarget::MakeImage(int newWidth, int newHeight)
+{
+    Release();
+    return Make(GL_RGB8, newWidth, newHeight, true);
+}
+
+bool FrameTarget::Make(GLenum colorFormat, int newWidth, int newHeight, bool withDepth)
 {
     // Errors left over from elsewhere must not be taken for a refused format.
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
-    {
-    }
+    ClearGLErrors();
     glGenRenderbuffers(1, &colorBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, colorFormat, newWidth, newHeight);
+    if (withDepth)
+    {
+        glGenRenderbuffers(1, &depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, newWidth, newHeight);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (withDepth)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  depthBuffer);
+    failedStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    failedError = TakeGLError();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (glGetError() != GL_NO_ERROR || status != GL_FRAMEBUFFER_COMPLETE)
+    if (failedError != GL_NO_ERROR || failedStatus != GL_FRAMEBUFFER_COMPLETE)
     {
         Release();
         return false;
@@ -85,7 +104,7 @@ bool FrameTarget::Make(GLenum colorFormat, int newWidth, int newHeight)
 void FrameTarget::Bind()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    if (format != GL_RGBA16)
+    if (IsFloat())
         ClampFragmentColors(GL_TRUE);
 }
 
@@ -98,7 +117,7 @@ void FrameTarget::ReadColors(std::vector<float>* rgb)
     glReadPixels(0, 0, width, height, GL_RGB, GL_FLOAT, rgb->data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
-    if (format != GL_RGBA16)
+    if (IsFloat())
         ClampFragmentColors(GL_FIXED_ONLY);
     // GL's rows run bottom to top: swapped in place.
     const size_t row = static_cast<size_t>(width) * 3;
@@ -116,7 +135,7 @@ void FrameTarget::CopyToWindow()
 
 void FrameTarget::CopyTo(GLuint destination)
 {
-    if (format != GL_RGBA16)
+    if (IsFloat())
         ClampFragmentColors(GL_FIXED_ONLY);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);

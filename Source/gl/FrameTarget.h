@@ -1,5 +1,5 @@
-// The GL owner of the offscreen high-precision colour buffer that frames are blended in before
-// they are copied to the window.
+// The GL owner of the offscreen framebuffers: the high-precision colour buffer that frames are
+// blended in before they are copied to the window, and the target of images read back.
 #pragma once
 
 #include <vector>
@@ -10,8 +10,10 @@
 // adds: a step smaller than half a level rounds away, so many planes come out darker and
 // banded, and pictures at different plane counts differ for that alone. Blended here, in a
 // floating-point buffer (16-bit half floats, GL_RGBA16F) or else a 16-bit fixed-point one
-// (GL_RGBA16), they add up as they should; the copy rounds once. Not copyable: it owns GL names.
-// Every call needs the renderer's context current.
+// (GL_RGBA16), they add up as they should; the copy rounds once. The same owner holds the
+// target of an image drawn offscreen at another size than the canvas's (GL_RGB8 with a depth
+// buffer, see MakeImage). Not copyable: it owns GL names. Every call needs the renderer's context
+// current.
 class FrameTarget
 {
 public:
@@ -27,7 +29,15 @@ public:
     // drawn to the window directly. With fullFloat, only 32-bit floats (GL_RGBA32F, for
     // measuring: rounding plays no part then) and false where the driver has none.
     bool Resize(int width, int height, bool fullFloat = false);
-    // Deletes the buffer (a later Resize makes it again).
+    // Makes the target of an image: width x height of GL_RGB8 with a 24-bit depth buffer, as
+    // the window's own buffers are. Returns false, holding no buffer, where the driver refuses
+    // it; GetFailedStatus and GetFailedError then tell why. Needs framebuffer objects.
+    bool MakeImage(int width, int height);
+    // The framebuffer status and the GL error of the last failed Make (GL_FRAMEBUFFER_COMPLETE
+    // and GL_NO_ERROR when the last one succeeded).
+    GLenum GetFailedStatus() const { return failedStatus; }
+    GLenum GetFailedError() const { return failedError; }
+    // Deletes the buffers (a later Resize or MakeImage makes them again).
     void Release();
 
     // Directs drawing (and reading) to the buffer, with fragment colours clamped to [0, 1] as
@@ -46,14 +56,19 @@ public:
 
     bool IsReady() const { return framebuffer != 0; }
     GLuint GetFramebuffer() const { return framebuffer; }
-    // GL_RGBA16F, GL_RGBA16 or GL_RGBA32F while ready, else 0.
+    // GL_RGBA16F, GL_RGBA16, GL_RGBA32F or (an image target) GL_RGB8 while ready, else 0.
     GLenum GetFormat() const { return format; }
 
 private:
-    bool Make(GLenum colorFormat, int newWidth, int newHeight);
+    bool Make(GLenum colorFormat, int newWidth, int newHeight, bool withDepth = false);
+    // Float formats, whose fragment colours are clamped while drawing into them.
+    bool IsFloat() const { return format == GL_RGBA16F || format == GL_RGBA32F; }
 
     GLuint framebuffer = 0;
     GLuint colorBuffer = 0;
+    GLuint depthBuffer = 0;
+    GLenum failedStatus = GL_FRAMEBUFFER_COMPLETE;
+    GLenum failedError = GL_NO_ERROR;
     GLenum format = 0;
     int width = 0;
     int height = 0;

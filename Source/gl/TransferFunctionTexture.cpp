@@ -24,13 +24,18 @@ bool TransferFunctionTexture::Build(const std::vector<PlotPoint>& red,
     hasTable = true;
 
     const SavedTextureBinding saved(GL_TEXTURE_1D);
-    if (textureName != 0)
-        glDeleteTextures(1, &textureName);
-    glGenTextures(1, &textureName);
-    glBindTexture(GL_TEXTURE_1D, textureName);
-    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    // The table's size and format never change: the texture is made once and then written in
+    // place, as a drag of a point asks for a new table at every step.
+    if (textureName == 0)
+    {
+        glGenTextures(1, &textureName);
+        glBindTexture(GL_TEXTURE_1D, textureName);
+        glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    }
+    else
+        glBindTexture(GL_TEXTURE_1D, textureName);
     Upload();
     UploadPreIntegrated();
     return true;
@@ -57,7 +62,8 @@ void TransferFunctionTexture::UploadPreIntegrated()
     if (!preIntegration || !hasTable)
         return;
     const SavedTextureBinding saved(GL_TEXTURE_2D);
-    if (preIntegratedName == 0)
+    const bool allocate = preIntegratedName == 0;
+    if (allocate)
     {
         glGenTextures(1, &preIntegratedName);
         glBindTexture(GL_TEXTURE_2D, preIntegratedName);
@@ -71,8 +77,12 @@ void TransferFunctionTexture::UploadPreIntegrated()
     preIntegrated.resize(4 * PRE_INTEGRATED_TABLE_SIZE);
     // For half a slab: the shader looks up the two halves of each slice's slab.
     BuildPreIntegratedTable(table, 0.5f * opacityExponent, preIntegrated.data());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, TABLE_SIZE, TABLE_SIZE, 0, GL_RGBA, GL_FLOAT,
-                 preIntegrated.data());
+    if (allocate)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, TABLE_SIZE, TABLE_SIZE, 0, GL_RGBA, GL_FLOAT,
+                     preIntegrated.data());
+    else
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, TABLE_SIZE, TABLE_SIZE, GL_RGBA, GL_FLOAT,
+                        preIntegrated.data());
 }
 
 void TransferFunctionTexture::SetOpacityExponent(float exponent)
@@ -94,5 +104,9 @@ void TransferFunctionTexture::Upload()
     float corrected[TABLE_SIZE * 4];
     std::copy(table, table + TABLE_SIZE * 4, corrected);
     CorrectOpacity(corrected, opacityExponent);
-    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA16, TABLE_SIZE, 0, GL_RGBA, GL_FLOAT, corrected);
+    if (textureAllocated)
+        glTexSubImage1D(GL_TEXTURE_1D, 0, 0, TABLE_SIZE, GL_RGBA, GL_FLOAT, corrected);
+    else
+        glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA16, TABLE_SIZE, 0, GL_RGBA, GL_FLOAT, corrected);
+    textureAllocated = true;
 }

@@ -21,8 +21,9 @@ public:
     TransferFunctionTexture(const TransferFunctionTexture&) = delete;
     TransferFunctionTexture& operator=(const TransferFunctionTexture&) = delete;
 
-    // Samples the four channels into a 256 x RGBA table and replaces the texture with it, its
-    // opacities corrected by the current opacity exponent. Returns false, without any GL call
+    // Samples the four channels into a 256 x RGBA table and writes it into the texture (made
+    // by the first Build, then updated in place under the same name), its opacities corrected
+    // by the current opacity exponent. Returns false, without any GL call
     // and keeping the previous table and texture, when a channel is unusable (see
     // IsUsableChannel); channels after the failing one are not sampled.
     // The 1D binding of the active texture unit is the same afterwards as before.
@@ -43,7 +44,8 @@ public:
     // filtering), holds the pre-integrated table of the sampled table for half the current
     // opacity exponent (see BuildPreIntegratedTable), that is for half a slice's slab, which the
     // shader draws in two halves: s is the data value at a half's front, t the one at its back.
-    // Made while on and kept up to date by Build and SetOpacityExponent; deleted when turned off.
+    // Made while on and kept up to date in place by Build and SetOpacityExponent; deleted when
+    // turned off.
     // Off by default. The 2D binding of the active unit stays.
     void SetPreIntegration(bool value);
     bool IsPreIntegration() const { return preIntegration; }
@@ -83,6 +85,8 @@ private:
     bool hasTable = false;
     float opacityExponent = 1.0f;
     GLuint textureName = 0;
+    // The texture has its storage: later uploads write into it.
+    bool textureAllocated = false;
     TextureUnitBinding binding;
     bool preIntegration = false;
     GLuint preIntegratedName = 0;

@@ -13,6 +13,7 @@
 #include "Camera.h"
 #include "Cube.h"
 #include "EmptySpace.h"
+#include "FramePolicy.h"
 #include "FrameTarget.h"
 #include "Interaction.h"
 #include "MathCommon.h"
@@ -122,7 +123,7 @@ public:
     void SetCropOutlineSeconds(double seconds) { cropOutlineSeconds = seconds; }
     // Whether the last frame drew the crop box's outline. In on-demand mode one more frame,
     // without it, follows once its time is over.
-    bool IsCropOutlineShown() const { return cropOutlineShown; }
+    bool IsCropOutlineShown() const { return framePolicy.State().outlineShown; }
     // Time an interactive frame aims at, in seconds (see DetailControl::SetBudget).
     void SetFrameBudget(double seconds);
     void SetDrawFaces(bool value);
@@ -188,23 +189,25 @@ public:
     bool IsDrawOutline() const { return drawOutline; }
     bool IsDrawPlanes() const { return drawPlanes; }
     bool IsUseTexture() const { return useTexture; }
-    bool NeedsRedraw() const { return needsRedraw; }
+    bool NeedsRedraw() const { return framePolicy.State().changed; }
     bool IsViewChanged() const { return viewChanged; }
-    bool IsOnlyOnChange() const { return onlyOnChange; }
+    bool IsOnlyOnChange() const { return framePolicy.State().onDemand; }
     bool IsPlanesFollowCamera() const { return planesFollowCamera; }
     bool IsOpacityCorrection() const { return opacityCorrection; }
-    bool IsFastInteraction() const { return fastInteraction; }
+    bool IsFastInteraction() const { return framePolicy.State().fastInteraction; }
     bool IsEmptySpaceSkipping() const { return emptySpaceSkipping; }
     // A full-quality frame waits for the end of interaction (on-demand mode).
-    bool IsRefinePending() const { return refinePending; }
+    bool IsRefinePending() const { return framePolicy.State().refinePending; }
+    // What decides the frames: its state, and when the next pass may draw without new input.
+    const FramePolicy& GetFramePolicy() const { return framePolicy; }
     const DetailControl& GetDetailControl() const { return detail; }
     const BrickGrid& GetBrickGrid() const { return volumeTexture.Bricks(); }
     // The box of the visible bricks (the whole cube when everything shows); textured slices
     // are cut per plane at the visible bricks that the plane meets, within it.
     const ClipBox& GetVisibleBox() const { return visibleBox; }
     const std::vector<ClipBox>& GetVisibleBricks() const { return visibleBricks; }
-    float GetSettleTime() const { return settleTime; }
-    bool IsLeftButtonDown() const { return leftButtonDown; }
+    float GetSettleTime() const { return framePolicy.State().settleTime; }
+    bool IsLeftButtonDown() const { return framePolicy.State().buttonDown; }
     float GetFrameTime() const { return frameTime; }
     int GetCanvasWidth() const { return width; }
     int GetCanvasHeight() const { return height; }
@@ -230,6 +233,9 @@ private:
     void InitGL();
     void LoadViewMatrix();
     void BeginFrame();
+    // The outline (and faces) only, while the view moves without fast interaction.
+    void DrawQuickFrame();
+    // Every plane, or (interactive) as many as the frame budget allows.
     void DrawFrame(bool interactive);
     void DrawQuickContent();
     void DrawFullContent();
@@ -238,11 +244,12 @@ private:
                             const std::vector<uint16_t>* indices = nullptr);
     // The cube's slicing for a frame of `planes` planes, with the bricks grown for it.
     void UpdateSlicing(int planes, bool interactive);
-    // Crop and pre-integration keep their own drawing state.
-    void DrawCropOutline();
+    // Crop and pre-integration keep their own drawing state. Whether the outline was drawn.
+    bool DrawCropOutline();
     // Seconds since construction on a clock that never goes backwards.
     double Now() const;
-    void NoteInput();
+    // Input for the level of detail now; settle > 0 owes that many seconds of quick frames.
+    void NoteInput(float settle = 0.0f);
     void UpdateVisibleBox();
     void ApplyClip();
     // The X window's own size; 0 x 0 when it has none.
@@ -262,27 +269,19 @@ private:
     bool drawOutline = true;
     bool drawPlanes = true;
     bool useTexture = false;
-    bool needsRedraw = true;
-    // A data set load is running (its progress lets paint events through).
-    bool loading = false;
+    // Settings, input, load and the crop outline's timer: what the next pass draws.
+    FramePolicy framePolicy;
     bool viewChanged = true;
-    bool onlyOnChange = false;
     bool planesFollowCamera = true;
-    float settleTime = 0.0f;
     bool opacityCorrection = false;
-    bool fastInteraction = true;
     bool emptySpaceSkipping = true;
     bool highPrecision = true;
     bool highPrecisionAvailable = false;
     CropRange cropRange;
     double cropOutlineSeconds = CROP_OUTLINE_SECONDS;
-    // The outline shows until this time (Now()); -1 before any change.
-    double cropOutlineUntil = -1.0;
-    bool cropOutlineShown = false;
     // How far the visible bricks are grown on each side for the slices cut at them: a
     // pre-integrated slice also samples half a spacing to either side.
     float clipMargin = 0.0f;
-    bool refinePending = false;
     DetailControl detail;
     // The texture's upload that visibleBricks and visibleBox were made for.
     uint64_t bricksUploadCount = 0;
@@ -290,7 +289,6 @@ private:
     std::vector<ClipBox> visibleBricks;
     bool allVisible = true;
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
-    bool leftButtonDown = false;
     int lastX = 0;
     int lastY = 0;
     float frameTime = 0.0f;

@@ -5,6 +5,7 @@
 #include "HalcosaRenderer.h"
 
 #include "FrameTarget.h"
+#include "Projection.h"
 #include "RenderOptions.h"
 
 // After GLEW, which must come before the system GL headers.
@@ -14,78 +15,9 @@
 namespace
 {
 
-// Owns a framebuffer object with a colour and a depth renderbuffer of one size; deletes them
-// while the context that made them is current (its owner's scope).
-class OffscreenTarget
-{
-public:
-    OffscreenTarget() = default;
-    ~OffscreenTarget()
-    {
-        if (framebuffer)
-            glDeleteFramebuffers(1, &framebuffer);
-        if (colour)
-            glDeleteRenderbuffers(1, &colour);
-        if (depth)
-            glDeleteRenderbuffers(1, &depth);
-    }
-    OffscreenTarget(const OffscreenTarget&) = delete;
-    GLuint Framebuffer() const { return framebuffer; }
-    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
-
-    // Makes and binds the target; false with the cause when the driver cannot (leaves the
-    // canvas's framebuffer bound then).
-    bool Create(int w, int h, wxString* error)
-    {
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
-        glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(1, &colour);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-        const GLenum glError = glGetError();
-        if (status == GL_FRAMEBUFFER_COMPLETE && glError == GL_NO_ERROR)
-            return true;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        *error = glError == GL_OUT_OF_MEMORY
-                     ? wxString("the graphics driver has not enough memory for it")
-                     : wxString::Format("the graphics driver cannot draw it offscreen "
-                                        "(framebuffer status 0x%x, error 0x%x)",
-                                        status, glError);
-        return false;
-    }
-
-private:
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
-    GLuint depth = 0;
-};
-
 bool HasFramebufferObjects()
 {
     return GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
-}
-
-void LoadProjection(int w, int h)
-{
-    glViewport(0, 0, w, h);
-    Matrix4 projection;
-    projection.SetPerspective(static_cast<float>(w), static_cast<float>(h), 1.0f, 100.0f);
-    float columnMajor[16];
-    projection.ToColumnMajor(columnMajor);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMultMatrixf(columnMajor);
-    glMatrixMode(GL_MODELVIEW);
 }
 
 }  // namespace
@@ -138,9 +70,21 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
     // window's format has no renderbuffer equivalent, so only this gives the view's very pixels.
     // Larger images go into a framebuffer object.
     const bool ownBuffer = w == width && h == height && WindowSize() == wxSize(w, h);
-    OffscreenTarget target;
-    if (!ownBuffer && !target.Create(w, h, error))
-        return false;
+    FrameTarget target;
+    if (!ownBuffer)
+    {
+        if (!target.MakeImage(w, h))
+        {
+            const GLenum glError = target.GetFailedError();
+            *error = glError == GL_OUT_OF_MEMORY
+                         ? wxString("the graphics driver has not enough memory for it")
+                         : wxString::Format("the graphics driver cannot draw it offscreen "
+                                            "(framebuffer status 0x%x, error 0x%x)",
+                                            target.GetFailedStatus(), glError);
+            return false;
+        }
+        target.Bind();
+    }
 
     // The full-quality frame as Draw() gives it (every plane, blended as "High Precision"
     // says), into the target at its own size.
@@ -160,7 +104,7 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
     DrawFullContent();
     glLineWidth(1.0f);
     if (blendPrecisely)
-        precise->CopyTo(ownBuffer ? 0 : target.Framebuffer());
+        precise->CopyTo(ownBuffer ? 0 : target.GetFramebuffer());
     glFinish();
 
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -171,6 +115,7 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     LoadProjection(width, height);
+    glMatrixMode(GL_MODELVIEW);
 
     // GL's rows run bottom to top; an image's top to bottom. Alpha is dropped: the view shows
     // the colour only.

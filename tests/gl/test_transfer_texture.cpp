@@ -208,3 +208,42 @@ TEST(TransferFunctionTexture, RebuildReplacesAndDestructorDeletesTheTexture)
     }
     EXPECT_FALSE(glIsTexture(name));
 }
+
+// A drag step asks for a new table many times a second: each Build, each new opacity exponent
+// and each pre-integrated table is written into the textures already made, under the same names,
+// and the texture shows the newest table (also after the exponent changed in between).
+TEST(TransferFunctionTexture, RebuildsWriteInPlaceUnderTheSameNames)
+{
+    harness::GLWindow::Get();
+    TransferFunctionTexture texture;
+    texture.SetPreIntegration(true);
+    ASSERT_TRUE(texture.Build(RAMP, RAMP, RAMP, RAMP));
+    const uint32_t name = texture.GetTextureName();
+    const uint32_t preIntegratedName = texture.GetPreIntegratedName();
+    ASSERT_NE(name, 0u);
+    ASSERT_NE(preIntegratedName, 0u);
+    const Channel flat = {P(0, 0.25f), P(255, 0.75f)};
+    const Channel steps[] = {flat, RAMP, flat};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        texture.SetOpacityExponent(i == 1 ? 2.0f : 1.0f);
+        ASSERT_TRUE(texture.Build(steps[i], steps[i], steps[i], steps[i]));
+        EXPECT_EQ(texture.GetTextureName(), name);
+        EXPECT_EQ(texture.GetPreIntegratedName(), preIntegratedName);
+        if (i != 1)
+        {
+            const Channel channels[4] = {steps[i], steps[i], steps[i], steps[i]};
+            ExpectTexture(name, channels);
+        }
+        // The pre-integrated entry of a slab that stays at one data value: the table's colour
+        // there, as the in-place upload must leave it.
+        std::vector<float> table(256 * 256 * 4, SENTINEL);
+        glBindTexture(GL_TEXTURE_2D, preIntegratedName);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, table.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        const float red = Expected(steps[i], 128);
+        EXPECT_NEAR(table[4 * (128 * 256 + 128)], red, 2.0f / 255.0f);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

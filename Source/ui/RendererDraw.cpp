@@ -1,0 +1,255 @@
+// The frames of the canvas: which one a pass draws (asked of the frame policy), and drawing it.
+#include "HalcosaRenderer.h"
+
+#include <chrono>
+#include <cmath>
+
+#include <wx/dcclient.h>
+
+// Each source is one line without line breaks: no // comments and no preprocessor lines.
+const char* const VERTEX_SOURCE =
+    "void main(){\tgl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\tgl_Position = "
+    "ftransform();}";
+
+const char* const FRAGMENT_SOURCE =
+    "uniform sampler1D transferFunc;uniform sampler3D volTex;uniform vec3 Ambient;/* Light vector "
+    "*/uniform vec3 LDir;/* Light diffuse */uniform vec3 LDiffuse;void main(){\t"
+    "vec4 tex = texture3D(volTex, gl_TexCoord[0].xyz);\t"
+    "/* Unbias the normal vector */\t"
+    "vec3 n = normalize( vec3(tex.gba) - 0.5 );\t"
+    "/* Samples the transfer function */\t"
+    "vec4 trans = texture1D(transferFunc, tex.r);\t"
+    "/* Computes diffuse ligting using the RGB color data from the transfer function */\t"
+    "vec3 diffuse = Ambient + LDiffuse * vec3(trans.rgb) * dot(n, LDir);\t"
+    "gl_FragColor = vec4(diffuse, trans.a);}";
+
+const char* const PRE_INTEGRATED_VERTEX_SOURCE =
+    "uniform vec3 SlabStep;void main(){\t"
+    "/* The slab around the slice: half a spacing in front of it to half a spacing behind */\t"
+    "gl_TexCoord[0] = gl_TextureMatrix[0] * (gl_MultiTexCoord0 - vec4(0.5 * SlabStep, 0.0));\t"
+    "gl_TexCoord[1] = gl_TextureMatrix[0] * (gl_MultiTexCoord0 + vec4(0.5 * SlabStep, 0.0));\t"
+    "gl_TexCoord[2] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\t"
+    "gl_Position = ftransform();}";
+
+const char* const PRE_INTEGRATED_FRAGMENT_SOURCE =
+    "uniform sampler2D preIntegrated;uniform sampler3D volTex;uniform vec3 Ambient;"
+    "uniform vec3 LDir;uniform vec3 LDiffuse;void main(){\t"
+    "vec4 front = texture3D(volTex, gl_TexCoord[0].xyz);\t"
+    "vec4 back = texture3D(volTex, gl_TexCoord[1].xyz);\t"
+    "vec4 centre = texture3D(volTex, gl_TexCoord[2].xyz);\t"
+    "/* The slab's two halves, each lit by the mean of the normals at its ends */\t"
+    "vec3 g1 = vec3(front.gba) + vec3(centre.gba) - 1.0;\t"
+    "vec3 g2 = vec3(centre.gba) + vec3(back.gba) - 1.0;\t"
+    "vec4 t1 = texture2D(preIntegrated, vec2(front.r, centre.r));\t"
+    "vec4 t2 = texture2D(preIntegrated, vec2(centre.r, back.r));\t"
+    "vec3 c1 = Ambient + LDiffuse * vec3(t1.rgb) * dot(g1 / max(length(g1), 1e-6), LDir);\t"
+    "vec3 c2 = Ambient + LDiffuse * vec3(t2.rgb) * dot(g2 / max(length(g2), 1e-6), LDir);\t"
+    "c1 = clamp(c1, 0.0, 1.0);\t"
+    "c2 = clamp(c2, 0.0, 1.0);\t"
+    "/* The front half over the back half */\t"
+    "float a = 1.0 - (1.0 - t1.a) * (1.0 - t2.a);\t"
+    "vec3 c = (t1.a * c1 + (1.0 - t1.a) * t2.a * c2) / max(a, 1e-6);\t"
+    "gl_FragColor = vec4(c, a);}";
+
+// The state every frame relies on, set by the frame itself rather than once at start-up: the
+// clear colour and back-to-front blending; nothing tests depth or culls faces.
+void HalcosaRenderer::BeginFrame()
+{
+    glClearColor(backgroundColor.r, backgroundColor.g, backgroundColor.b, 0.0f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void HalcosaRenderer::Draw()
+{
+    LoadViewMatrix();
+    switch (framePolicy.Decide(Now()).kind)
+    {
+        case FrameKind::Nothing: break;
+        case FrameKind::Quick: DrawQuickFrame(); break;
+        case FrameKind::Interactive: DrawFrame(true); break;
+        case FrameKind::Full: DrawFrame(false); break;
+    }
+}
+
+void HalcosaRenderer::DrawQuickFrame()
+{
+    framePolicy.QuickFrameDrawn(frameTime);
+    BeginFrame();
+    DrawQuickContent();
+    SwapBuffers();
+    ++swapCount;
+    ++quickFrameCount;
+}
+
+void HalcosaRenderer::DrawFrame(bool interactive)
+{
+    const int userPlanes = cube.GetNumberOfPlanes();
+    const int planes = interactive ? detail.InteractivePlanes(userPlanes) : userPlanes;
+    // A frame that can afford every plane is a full-quality one: nothing is left to refine.
+    interactive = interactive && planes < userPlanes;
+
+    UpdateSlicing(planes, interactive);
+    // Each drawn plane stands for the planes the opacities were made for divided by the planes
+    // drawn: the reference count with correction on, else the user's count (exponent 1 for a
+    // full-quality frame, today's picture).
+    transferTexture.SetOpacityExponent(
+        OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, planes));
+
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const bool offscreen = highPrecision && frameTarget.Resize(width, height);
+    if (offscreen)
+        frameTarget.Bind();
+    BeginFrame();
+    DrawFullContent();
+    const bool outlineShown = DrawCropOutline();
+    if (offscreen)
+        frameTarget.CopyToWindow();
+    // The swap waits for the drawing to finish, so the time covers the whole frame.
+    SwapBuffers();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    ++swapCount;
+    if (interactive)
+        ++interactiveFrameCount;
+    framePolicy.FrameDrawn(interactive, outlineShown);
+    if (drawPlanes)
+    {
+        lastFramePlanes = cube.GetSlicedPlanes();
+        lastFrameSeconds = seconds;
+        detail.RecordFrame(lastFramePlanes, seconds);
+    }
+}
+
+void HalcosaRenderer::UpdateSlicing(int planes, bool interactive)
+{
+    // A texture uploaded past LoadDataSet (a test, a tool) brings its own bricks.
+    if (bricksUploadCount != volumeTexture.UploadCount())
+        UpdateVisibleBox();
+
+    Vector3 direction = cube.GetViewDirection();
+    if (planesFollowCamera && viewChanged)
+    {
+        direction = camera.GetViewDirection();
+        viewChanged = false;
+    }
+    // A pre-integrated slice samples half a spacing in front of and behind it, and a spacing is
+    // at most the cube's diagonal (2 sqrt 3) over planes + 1: the bricks are grown by half of that
+    // for every direction, with a little to spare for rounding.
+    const float margin = IsPreIntegration() && useTexture
+                             ? 1.05f * std::sqrt(3.0f) / static_cast<float>(planes + 1)
+                             : 0.0f;
+    if (margin != clipMargin)
+    {
+        clipMargin = margin;
+        ApplyClip();
+    }
+    cube.SetSlicing(direction, interactive ? planes : 0);
+}
+
+bool HalcosaRenderer::DrawCropOutline()
+{
+    const double until = framePolicy.State().outlineUntil;
+    const bool shown = until >= 0.0 && Now() < until;
+    if (shown)
+        cube.DrawBoxOutline(GetCropBox(), CROP_OUTLINE_COLOR);
+    return shown;
+}
+
+void HalcosaRenderer::OnPaint(wxPaintEvent&)
+{
+    // The toolkit wants a paint DC in every paint handler, whether it draws or not.
+    wxPaintDC dc(this);
+    // A message box shown while the constructor builds the scene runs its own loop, which can
+    // deliver paint events before there is a scene; none are drawn once destruction has begun.
+    if (!sceneReady || IsBeingDeleted())
+        return;
+    // The loop's next pass draws the whole canvas anyway: in real-time mode every pass does,
+    // in on-demand mode a waiting change, the quick frames of a moving view or the full frame
+    // after interaction do. Drawing here too would draw twice in one frame period, and a full
+    // frame among the quick or interactive frames would both cost the slicing and end them
+    // early. While a load runs the loop does not pass (the load's progress lets only repaints
+    // through), so the last frame is drawn here then in every mode.
+    if (!framePolicy.PaintRedraws())
+        return;
+    // Nothing would draw until the next change: the last frame, a full one, again.
+    SetCurrent(*context);
+    LoadViewMatrix();
+    DrawFrame(false);
+}
+
+void HalcosaRenderer::DrawQuickContent()
+{
+    // While the view moves only the cheap outline (and faces); the slicing waits.
+    if (drawFaces)
+        cube.DrawFaces();
+    cube.DrawOutline();
+}
+
+void HalcosaRenderer::DrawFullContent()
+{
+    if (drawPlanes)
+    {
+        if (useTexture)
+            DrawTexturedPlanes();
+        else
+            cube.DrawPlanes();
+    }
+    // Translucent faces, then edges, blended over the planes; there is no depth test.
+    if (drawFaces)
+        cube.DrawFaces();
+    if (drawOutline)
+        cube.DrawOutline();
+}
+
+void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
+                                         const std::vector<uint16_t>* indices)
+{
+    const bool preIntegrated = IsPreIntegration() && slices == nullptr;
+    ShaderProgram& program = preIntegrated ? preIntegratedProgram : shaderProgram;
+    // The uniform setters leave no program current, so they come before the program is bound.
+    program.SetUniform3f(lightDirection.x, lightDirection.y, lightDirection.z, "LDir");
+    program.SetUniform3f(lightColor.r, lightColor.g, lightColor.b, "LDiffuse");
+    if (preIntegrated)
+    {
+        // One spacing along the slicing direction, in the cube's texture space (half the
+        // cube's coordinates).
+        const Vector3 step = (0.5f * cube.GetSliceSpacing()) * cube.GetViewDirection();
+        program.SetUniform3f(step.x, step.y, step.z, "SlabStep");
+    }
+    // The slices carry the cube's texture coordinates; the texture matrix of unit 0 maps them
+    // onto the data set's box.
+    float textureMatrix[16];
+    BoxTextureMatrix(volumeTexture.Box(), textureMatrix);
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadMatrixf(textureMatrix);
+    volumeTexture.Bind(0);
+    transferTexture.Bind(1);
+    if (preIntegrated)
+        transferTexture.BindPreIntegrated(2);
+    program.Bind();
+    glEnable(GL_TEXTURE_3D);
+    // A fragment of alpha 0 leaves the blended picture exactly as it was; discarding it early
+    // spares the blending and writing of the empty parts of the volume.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    if (slices == nullptr)
+        cube.DrawPlanes();
+    else
+        Cube::DrawSlices(slices->data(), indices->data(), static_cast<int>(indices->size()));
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_3D);
+    program.Unbind();
+    if (preIntegrated)
+        transferTexture.UnbindPreIntegrated();
+    transferTexture.Unbind();
+    volumeTexture.Unbind();
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
