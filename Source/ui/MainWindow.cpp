@@ -1,4 +1,4 @@
-// The application object and the main window with its frame loop and settings box.
+// The main window with its frame loop and settings box.
 #include "MainWindow.h"
 
 #include <algorithm>
@@ -29,40 +29,12 @@
 #include "Downsample.h"
 #include "HalcosaRenderer.h"
 #include "Resources.h"
+#include "SettingsPanel.h"
 #include "TexelBlock.h"
 #include "TransferFunctionWidget.h"
 
 // ---------------------------------------------------------------------------
-// VolumeRenderingApp
-// ---------------------------------------------------------------------------
-
-VolumeRenderingApp::~VolumeRenderingApp() = default;
-
-bool VolumeRenderingApp::OnInit()
-{
-    wxArrayString arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.Add(argv[i]);
-    // main() has refused a bad command line and answered "--help" before the toolkit started.
-    CommandLine line;
-    wxString error;
-    ParseCommandLine(arguments, &line, &error);
-    mainWindow = new MainWindow("HalcosaRendering", true);
-    mainWindow->Show(true);
-    mainWindow->SetVerbose(line.verbose);
-    wxArrayString files;
-    if (!line.dataSet.empty())
-        files.Add(line.dataSet);
-    if (!line.plot.empty())
-        files.Add(line.plot);
-    // Once the window is on screen and its canvas ready, as if the user had opened them.
-    if (!files.empty())
-        mainWindow->CallAfter([window = mainWindow, files] { window->OpenFiles(files); });
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Command line
+// Opening files
 // ---------------------------------------------------------------------------
 
 namespace
@@ -97,72 +69,6 @@ bool FileDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& paths)
     return true;
 }
 
-bool ParseCommandLine(const wxArrayString& arguments, CommandLine* line, wxString* error)
-{
-    *line = CommandLine();
-    bool options = true;
-    for (const wxString& argument : arguments)
-    {
-        if (options && argument == "--")
-        {
-            options = false;
-            continue;
-        }
-        if (options && (argument == "-h" || argument == "--help"))
-        {
-            line->help = true;
-            continue;
-        }
-        if (options && (argument == "-v" || argument == "--verbose"))
-        {
-            line->verbose = true;
-            continue;
-        }
-        if (options && argument.StartsWith("-") && argument != "-")
-        {
-            *error = "unknown option '" + argument + "'";
-            return false;
-        }
-        wxString& slot = HasPlotExtension(argument) ? line->plot : line->dataSet;
-        if (!slot.empty())
-        {
-            *error = HasPlotExtension(argument) ? "more than one transfer function given"
-                                                : "more than one data set given";
-            return false;
-        }
-        slot = argument;
-    }
-    return true;
-}
-
-wxString CommandLineUsage()
-{
-    return "Usage: HalcosaRendering [FILE [PLOT]]\n"
-           "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
-           "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
-           "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
-           "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
-           "  PLOT  a transfer function (.plot) to load at start\n"
-           "  -v, --verbose  print a line for every data set loaded\n"
-           "  -h, --help     print this text\n"
-           "Batch rendering: draws the data set DATA as the view would show it and writes the\n"
-           "picture to OUT.png without showing a window (an X display is still needed, e.g.\n"
-           "xvfb-run), then ends with status 0; on an error it prints it and ends with status 1\n"
-           "(a file that cannot be read or written) or 2 (a mistake in the command line).\n"
-           "  --plot FILE          transfer function (default: the grey ramp)\n"
-           "  --planes N           slicing planes, 1 to 512 (default 256)\n"
-           "  --size WxH           image size in pixels, each side 16 to the driver's limit\n"
-           "                       (default 640x480, the view's default size)\n"
-           "  --turn AZ,EL         degrees, -360 to 360 each, to turn the camera from its start:\n"
-           "                       first AZ about the vertical axis through the volume's centre\n"
-           "                       (positive moves the eye to the right, like the D key), then\n"
-           "                       EL about the camera's horizontal axis (positive raises the\n"
-           "                       eye, like the W key); default 0,0\n"
-           "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
-           "                       (above 1 nearer; default 1)\n"
-           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n";
-}
-
 // ---------------------------------------------------------------------------
 // Frame loop arithmetic
 // ---------------------------------------------------------------------------
@@ -179,14 +85,6 @@ unsigned FrameSleepMilliseconds(wxLongLong elapsed)
     return static_cast<unsigned>(wait);
 }
 
-double ParseLightComponent(const wxString& text)
-{
-    double value = 0.0;
-    if (!text.ToDouble(&value) || !std::isfinite(value))
-        return 0.0;
-    return value;
-}
-
 wxString FormatFrameRate(float fps)
 {
     return wxString::Format("FPS: %g", fps);
@@ -199,21 +97,8 @@ wxString FormatFrameRate(float fps)
 wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_IDLE(MainWindow::OnIdle)
     EVT_SIZE(MainWindow::OnSize)
-    EVT_COMMAND_SCROLL(ID_PLANES, MainWindow::OnPlanesScroll)
     EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
-    EVT_CHECKBOX(ID_DRAW_CUBE, MainWindow::OnDrawCube)
-    EVT_CHECKBOX(ID_DRAW_OUTLINE, MainWindow::OnDrawOutline)
-    EVT_CHECKBOX(ID_DRAW_PLANES, MainWindow::OnDrawPlanes)
-    EVT_CHECKBOX(ID_USE_TEXTURE, MainWindow::OnUseTexture)
-    EVT_CHECKBOX(ID_DETACH_CAMERA, MainWindow::OnDetachCamera)
     EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
-    EVT_CHECKBOX(ID_OPACITY_CORRECTION, MainWindow::OnOpacityCorrection)
-    EVT_CHECKBOX(ID_FAST_INTERACTION, MainWindow::OnFastInteraction)
-    EVT_CHECKBOX(ID_HIGH_PRECISION, MainWindow::OnHighPrecision)
-    EVT_CHECKBOX(ID_PRE_INTEGRATION, MainWindow::OnPreIntegration)
-    EVT_BUTTON(ID_RESET_CROP, MainWindow::OnResetCrop)
-    EVT_BUTTON(ID_SET_LIGHT, MainWindow::OnSetLight)
-    EVT_BUTTON(ID_RESET_LIGHT, MainWindow::OnResetLight)
     EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
     EVT_MENU(wxID_UNDO, MainWindow::OnUndo)
     EVT_MENU(wxID_REDO, MainWindow::OnRedo)
@@ -279,10 +164,10 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
                                "staticText");
     fpsText->SetToolTip("The frames per second of the volume renderer (fixd at 60fps).");
     settingsSizer->Add(fpsText, 0, wxBOTTOM, 5);
-    BuildSettings(settingsSizer);
+    settings = std::make_unique<SettingsPanel>(this, renderer);
+    settings->BuildSettings(settingsSizer);
     BuildDataSetRows(settingsSizer);
-    BuildCropSection(rightColumn);
-    Bind(wxEVT_SLIDER, &MainWindow::OnCropSlider, this, ID_CROP_FIRST, ID_CROP_LAST);
+    settings->BuildCropSection(rightColumn);
 
     transferFunctionWidget = new TransferFunctionWidget(this);
     // Notifies at once: the renderer's transfer-function texture is built from the default
@@ -324,145 +209,7 @@ wxStaticText* NewLabel(wxWindow* parent, const wxString& text)
                             "staticText");
 }
 
-wxCheckBox* NewCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, bool checked,
-                        const wxString& tooltip)
-{
-    wxCheckBox* box = new wxCheckBox(parent, id, label, wxDefaultPosition, wxDefaultSize, 0,
-                                     wxDefaultValidator, "check");
-    box->SetValue(checked);
-    box->SetToolTip(tooltip);
-    return box;
-}
-
-wxTextCtrl* NewLightField(wxWindow* parent, const wxString& value, const wxString& tooltip)
-{
-    wxTextCtrl* field = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxSize(60, -1),
-                                       0, wxDefaultValidator, "text");
-    field->SetToolTip(tooltip);
-    return field;
-}
 }  // namespace
-
-ColorBox* MainWindow::AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id,
-                                const Color& color, const char* tooltip)
-{
-    grid->Add(NewLabel(this, label), 0, wxALIGN_RIGHT, 0);
-    ColorBox* box = new ColorBox(this, id, color);
-    box->SetListener(this);
-    box->SetToolTip(tooltip);
-    grid->Add(box, 0, 0, 0);
-    return box;
-}
-
-void MainWindow::BuildSettings(wxStaticBoxSizer* settingsSizer)
-{
-    // Resolution
-    const wxString resolutions[] = {"320x240", "640x480", "800x600", "1024x768"};
-    wxComboBox* resolution =
-        new wxComboBox(this, ID_RESOLUTION, "Resolution", wxDefaultPosition, wxDefaultSize, 4,
-                       resolutions, wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
-    resolution->SetSelection(1);
-    resolution->SetToolTip("Select the resolution of the volume renderer.");
-    wxBoxSizer* resolutionRow = new wxBoxSizer(wxHORIZONTAL);
-    resolutionRow->Add(NewLabel(this, "Resolution: "), 0, wxALIGN_CENTER | wxBOTTOM, 4);
-    resolutionRow->Add(resolution, 0, 0, 0);
-    settingsSizer->Add(resolutionRow, 0, wxBOTTOM, 5);
-
-    // Drawing switches and colours
-    wxGridSizer* grid = new wxGridSizer(2, 0, 0);
-    grid->Add(NewCheckBox(this, ID_DRAW_CUBE, "Draw Cube", false,
-                          "Enable/Diable drawing the faces of the bonding cube."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_DRAW_OUTLINE, "Draw Outline", true,
-                          "Enable/Diable drawing the outline of the bonding cube."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_DRAW_PLANES, "Draw Planes", true,
-                          "Enable/Diable drawing the volume slicing planes."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_USE_TEXTURE, "Use Texture", false,
-                          "Enable/Diable display of the loaded data set."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_DETACH_CAMERA, "Detach Camera", false,
-                          "Detach/Attach slicing planes to the viewing direction of the camera."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_REAL_TIME, "Real-Time", true,
-                          "Disable to only render the volume data set when something changes."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_OPACITY_CORRECTION, "Opacity Correction", false,
-                          "Keep the look of the volume the same at any number of planes: the "
-                          "opacities are made for 256 planes and adjusted to the planes drawn."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_FAST_INTERACTION, "Fast Interaction", true,
-                          "Draw fewer planes while you turn, zoom or edit the transfer function, "
-                          "and the full picture as soon as you stop."),
-              0, 0, 0);
-    // Where the driver has no offscreen buffer, the box stays unticked and cannot be ticked.
-    wxCheckBox* highPrecision =
-        NewCheckBox(this, ID_HIGH_PRECISION, "High Precision", renderer->IsHighPrecision(),
-                    "Blend the planes in a more precise picture before showing it, so that many "
-                    "faint planes add up without bands or darkening. Untick to blend straight "
-                    "into the window, which is a little faster.");
-    highPrecision->Enable(renderer->IsHighPrecisionAvailable());
-    grid->Add(highPrecision, 0, 0, 0);
-    grid->Add(NewCheckBox(this, ID_PRE_INTEGRATION, "Pre-Integration", false,
-                          "Colour each plane by the data values over the whole slab around it, "
-                          "not just at the plane: no rings where the transfer function changes "
-                          "sharply, thin layers between planes shown. Slower."),
-              0, 0, 0);
-    grid->Add(0, 0);
-    grid->Add(0, 0);
-    backgroundColorBox =
-        AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
-                  "Set the background color of the volume renderer.");
-    cubeColorBox = AddSwatch(grid, "Cube Color   ", ID_CUBE_COLOR, Color(0.0f, 0.0f, 1.0f),
-                             "Set the color of the bounding cube faces.");
-    outlineColorBox = AddSwatch(grid, "Outline Color   ", ID_OUTLINE_COLOR, Color(0.0f, 0.0f, 1.0f),
-                                "Set the color of the bounding cube outline.");
-    planeColorBox = AddSwatch(grid, "Plane Color   ", ID_PLANE_COLOR, Color(0.5f, 0.5f, 0.5f),
-                              "Set the color of the slicing planes.");
-    lightColorBox =
-        AddSwatch(grid, "Light Color   ", ID_LIGHT_COLOR, Color(1.0f, 1.0f, 1.0f),
-                  "Set the color of the directional light used by the volume renderer.");
-    settingsSizer->Add(grid, 0, wxALIGN_CENTER, 0);
-    settingsSizer->AddSpacer(10);
-
-    // Light direction
-    settingsSizer->Add(NewLabel(this, "Light Direction"), 0, wxALIGN_CENTER | wxBOTTOM, 5);
-    lightXText = NewLightField(this, "0.0", "Set the x component of the light direction vector.");
-    lightYText = NewLightField(this, "0.0", "Set the y component of the light direction vector.");
-    lightZText = NewLightField(this, "1.0", "Set the z component of the light direction vector.");
-    wxBoxSizer* lightRow = new wxBoxSizer(wxHORIZONTAL);
-    lightRow->Add(NewLabel(this, "X:"), 0, wxALIGN_CENTER_VERTICAL, 0);
-    lightRow->Add(lightXText, 0, 0, 0);
-    lightRow->AddSpacer(10);
-    lightRow->Add(NewLabel(this, "Y:"), 0, wxALIGN_CENTER_VERTICAL, 0);
-    lightRow->Add(lightYText, 0, 0, 0);
-    lightRow->AddSpacer(10);
-    lightRow->Add(NewLabel(this, "Z:"), 0, wxALIGN_CENTER_VERTICAL, 0);
-    lightRow->Add(lightZText, 0, 0, 0);
-    settingsSizer->Add(lightRow, 0, wxALIGN_CENTER, 0);
-
-    wxButton* resetLight = new wxButton(this, ID_RESET_LIGHT, "Reset", wxDefaultPosition,
-                                        wxDefaultSize, wxBU_EXACTFIT, wxDefaultValidator, "button");
-    resetLight->SetToolTip("Resets the light direction to its default setting.");
-    wxButton* setLight = new wxButton(this, ID_SET_LIGHT, "Set", wxDefaultPosition, wxDefaultSize,
-                                      wxBU_EXACTFIT, wxDefaultValidator, "button");
-    setLight->SetToolTip("Sets the light direction.");
-    wxBoxSizer* lightButtons = new wxBoxSizer(wxHORIZONTAL);
-    lightButtons->Add(resetLight, 0, 0, 0);
-    lightButtons->AddSpacer(5);
-    lightButtons->Add(setLight, 0, 0, 0);
-    settingsSizer->Add(lightButtons, 0, wxALIGN_CENTER | wxTOP, 4);
-    settingsSizer->AddSpacer(10);
-
-    // Slicing planes
-    settingsSizer->Add(NewLabel(this, "Planes"), 0, wxALIGN_CENTER, 0);
-    wxSlider* planes =
-        new wxSlider(this, ID_PLANES, 1, 1, 512, wxDefaultPosition, wxSize(230, -1),
-                     wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_LABELS, wxDefaultValidator, "slider");
-    planes->SetToolTip("Sets the number of slicing planes.");
-    settingsSizer->Add(planes, 0, wxALIGN_CENTER, 0);
-}
 
 void MainWindow::BuildDataSetRows(wxStaticBoxSizer* settingsSizer)
 {
@@ -602,11 +349,6 @@ void MainWindow::OnAxisView(wxCommandEvent& event)
     renderer->SetCamera(AxisViewCamera(renderer->GetCamera(), view));
 }
 
-void MainWindow::OnPlanesScroll(wxScrollEvent& event)
-{
-    renderer->SetNumberOfPlanes(event.GetPosition());
-}
-
 void MainWindow::OnResolution(wxCommandEvent& event)
 {
     static const wxSize resolutions[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600),
@@ -623,187 +365,11 @@ void MainWindow::OnResolution(wxCommandEvent& event)
     Refresh(true);
 }
 
-void MainWindow::OnDrawCube(wxCommandEvent& event)
-{
-    renderer->SetDrawFaces(event.IsChecked());
-}
-
-void MainWindow::OnDrawOutline(wxCommandEvent& event)
-{
-    renderer->SetDrawOutline(event.IsChecked());
-}
-
-void MainWindow::OnDrawPlanes(wxCommandEvent& event)
-{
-    renderer->SetDrawPlanes(event.IsChecked());
-}
-
-void MainWindow::OnUseTexture(wxCommandEvent& event)
-{
-    renderer->SetUseTexture(event.IsChecked());
-}
-
-void MainWindow::OnDetachCamera(wxCommandEvent&)
-{
-    renderer->TogglePlanesFollowCamera();
-}
-
 void MainWindow::OnRealTime(wxCommandEvent& event)
 {
     realTime = event.IsChecked();
     renderer->SetOnlyOnChange(!realTime);
     transferFunctionWidget->SetDeferUpdates(!realTime);
-}
-
-void MainWindow::OnOpacityCorrection(wxCommandEvent& event)
-{
-    renderer->SetOpacityCorrection(event.IsChecked());
-}
-
-void MainWindow::OnFastInteraction(wxCommandEvent& event)
-{
-    renderer->SetFastInteraction(event.IsChecked());
-}
-
-void MainWindow::OnHighPrecision(wxCommandEvent& event)
-{
-    renderer->SetHighPrecision(event.IsChecked());
-}
-
-void MainWindow::OnPreIntegration(wxCommandEvent& event)
-{
-    renderer->SetPreIntegration(event.IsChecked());
-}
-
-void MainWindow::BuildCropSection(wxSizer* column)
-{
-    wxStaticBox* box =
-        new wxStaticBox(this, wxID_ANY, "Crop", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
-    wxStaticBoxSizer* cropSizer = new wxStaticBoxSizer(box, wxVERTICAL);
-    wxFlexGridSizer* grid = new wxFlexGridSizer(3, 2, 4);
-    const char* const axes[] = {"x", "y", "z"};
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        grid->Add(NewLabel(this, wxString(axes[axis]).Upper()), 0, wxALIGN_CENTER_VERTICAL, 0);
-        for (int end = 0; end < 2; ++end)
-        {
-            wxSlider* slider = new wxSlider(
-                this, ID_CROP_FIRST + 2 * axis + end, end == 0 ? 0 : 100, 0, 100, wxDefaultPosition,
-                wxSize(110, -1), wxSL_HORIZONTAL, wxDefaultValidator, "slider");
-            slider->SetToolTip(wxString::Format(
-                "The %s end of the part of the data set drawn along %s, in percent of its size.",
-                end == 0 ? "lower" : "upper", axes[axis]));
-            grid->Add(slider, 0, 0, 0);
-        }
-    }
-    cropSizer->Add(grid, 0, wxALIGN_CENTER, 0);
-    wxButton* reset = new wxButton(this, ID_RESET_CROP, "Reset", wxDefaultPosition, wxDefaultSize,
-                                   0, wxDefaultValidator, "button");
-    reset->SetToolTip("Draw the whole data set again.");
-    cropSizer->Add(reset, 0, wxALIGN_CENTER | wxTOP, 4);
-    column->Add(cropSizer, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
-}
-
-void MainWindow::ApplyCropRange(const CropRange& crop)
-{
-    const CropRange valid = ValidCropRange(crop);
-    for (int axis = 0; axis < 3; ++axis)
-        for (int end = 0; end < 2; ++end)
-            if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(ID_CROP_FIRST + 2 * axis + end)))
-                slider->SetValue(static_cast<int>(
-                    std::lround(100.0f * (end == 0 ? valid.min[axis] : valid.max[axis]))));
-    renderer->SetCropRange(valid);
-}
-
-void MainWindow::OnCropSlider(wxCommandEvent& event)
-{
-    const int index = event.GetId() - ID_CROP_FIRST;
-    const int axis = index / 2;
-    wxSlider* sliders[6] = {};
-    for (int i = 0; i < 6; ++i)
-        sliders[i] = dynamic_cast<wxSlider*>(FindWindow(ID_CROP_FIRST + i));
-    if (std::find(std::begin(sliders), std::end(sliders), nullptr) != std::end(sliders))
-        return;
-    // The other end of the moved one's axis follows it rather than cross it.
-    wxSlider* lower = sliders[2 * axis];
-    wxSlider* upper = sliders[2 * axis + 1];
-    if (lower->GetValue() > upper->GetValue())
-    {
-        if (index % 2 == 0)
-            upper->SetValue(lower->GetValue());
-        else
-            lower->SetValue(upper->GetValue());
-    }
-    CropRange crop;
-    for (int a = 0; a < 3; ++a)
-    {
-        crop.min[a] = static_cast<float>(sliders[2 * a]->GetValue()) / 100.0f;
-        crop.max[a] = static_cast<float>(sliders[2 * a + 1]->GetValue()) / 100.0f;
-    }
-    renderer->SetCropRange(crop);
-}
-
-void MainWindow::OnResetCrop(wxCommandEvent&)
-{
-    ApplyCropRange(CropRange());
-}
-
-void MainWindow::ShowLightDirection()
-{
-    lightXText->SetValue(wxString::Format("%f", lightDirection.x));
-    lightYText->SetValue(wxString::Format("%f", lightDirection.y));
-    lightZText->SetValue(wxString::Format("%f", lightDirection.z));
-}
-
-void MainWindow::OnResetLight(wxCommandEvent&)
-{
-    lightDirection = Vector3(0.0f, 0.0f, 1.0f);
-    ShowLightDirection();
-    renderer->SetLightDirection(lightDirection);
-}
-
-void MainWindow::OnSetLight(wxCommandEvent&)
-{
-    const double x = ParseLightComponent(lightXText->GetLineText(0));
-    const double y = ParseLightComponent(lightYText->GetLineText(0));
-    const double z = ParseLightComponent(lightZText->GetLineText(0));
-    const Vector3 v(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-    const float length = Length(v);
-    if (length != 0.0f)
-    {
-        if (std::isfinite(length))
-        {
-            lightDirection = v / length;
-        }
-        else
-        {
-            // Components beyond single precision: normalise in double so the light keeps its
-            // direction instead of turning into infinities or zeros. Scaled by the largest
-            // component first, since squares of numbers above about 1e154 overflow even in
-            // double.
-            const double largest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
-            const double sx = x / largest, sy = y / largest, sz = z / largest;
-            const double l = std::sqrt(sx * sx + sy * sy + sz * sz);
-            lightDirection = Vector3(static_cast<float>(sx / l), static_cast<float>(sy / l),
-                                     static_cast<float>(sz / l));
-        }
-        renderer->SetLightDirection(lightDirection);
-    }
-    ShowLightDirection();
-}
-
-void MainWindow::OnColorChanged(const ColorBox* box, const Color& color)
-{
-    if (box == backgroundColorBox)
-        renderer->SetBackgroundColor(color);
-    else if (box == cubeColorBox)
-        renderer->SetCubeColor(color);
-    else if (box == outlineColorBox)
-        renderer->SetOutlineColor(color);
-    else if (box == planeColorBox)
-        renderer->SetPlaneColor(color);
-    else if (box == lightColorBox)
-        renderer->SetLightColor(color);
 }
 
 void MainWindow::OnLoadDataSet(wxCommandEvent&)
@@ -955,7 +521,7 @@ bool MainWindow::LoadDataSetFile(const wxString& path)
         note = note.empty() ? halved : note + "\n" + halved;
     }
     dataSetNoteText->SetLabel(note);
-    ShowFirstDataSet();
+    settings->ShowFirstDataSet();
     wxFileName absolute(path);
     absolute.MakeAbsolute();
     fileHistory->AddFileToHistory(absolute.GetFullPath());

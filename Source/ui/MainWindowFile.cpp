@@ -187,16 +187,6 @@ bool MainWindow::SaveImageFile(const wxString& path, int factor)
     return true;
 }
 
-void MainWindow::ShowFirstDataSet()
-{
-    auto* useTexture = dynamic_cast<wxCheckBox*>(FindWindow(ID_USE_TEXTURE));
-    auto* planes = dynamic_cast<wxSlider*>(FindWindow(ID_PLANES));
-    if (!useTexture || !planes || useTexture->GetValue() || planes->GetValue() != 1)
-        return;
-    ApplyCheckBox(ID_USE_TEXTURE, true);
-    ApplyPlanes(256);
-}
-
 void MainWindow::KeepFrameOnScreen()
 {
     int index = wxDisplay::GetFromWindow(this);

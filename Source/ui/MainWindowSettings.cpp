@@ -9,6 +9,7 @@
 
 #include "HalcosaRenderer.h"
 #include "MainWindow.h"
+#include "SettingsPanel.h"
 #include "SettingsText.h"
 #include "SliceGeometry.h"
 #include "TransferFunctionWidget.h"
@@ -88,53 +89,6 @@ wxString ReadFolder(wxConfigBase& config, const char* key)
 
 }  // namespace
 
-void MainWindow::ApplyCheckBox(int id, bool value)
-{
-    // High Precision stays unticked where the driver greys it out (no offscreen buffers).
-    auto* box = dynamic_cast<wxCheckBox*>(FindWindow(id));
-    if (!box || box->GetValue() == value || (id == ID_HIGH_PRECISION && !box->IsEnabled()))
-        return;
-    box->SetValue(value);
-    wxCommandEvent event(wxEVT_CHECKBOX, id);
-    event.SetEventObject(box);
-    event.SetInt(value ? 1 : 0);
-    GetEventHandler()->ProcessEvent(event);
-}
-
-void MainWindow::ApplyPlanes(int planes)
-{
-    auto* slider = dynamic_cast<wxSlider*>(FindWindow(ID_PLANES));
-    if (!slider)
-        return;
-    slider->SetValue(planes);
-    renderer->SetNumberOfPlanes(planes);
-}
-
-void MainWindow::ApplyResolution(int index)
-{
-    auto* resolution = dynamic_cast<wxComboBox*>(FindWindow(ID_RESOLUTION));
-    if (!resolution || resolution->GetSelection() == index)
-        return;
-    resolution->SetSelection(index);
-    wxCommandEvent event(wxEVT_COMBOBOX, ID_RESOLUTION);
-    event.SetEventObject(resolution);
-    event.SetInt(index);
-    GetEventHandler()->ProcessEvent(event);
-}
-
-void MainWindow::ApplyColor(ColorBox* box, const Color& color)
-{
-    box->SetColor(color);
-    OnColorChanged(box, color);
-}
-
-void MainWindow::ApplyLightDirection(const Vector3& direction)
-{
-    lightDirection = direction;
-    ShowLightDirection();
-    renderer->SetLightDirection(lightDirection);
-}
-
 void MainWindow::RestoreSettings()
 {
     wxConfigBase& stored = *config;
@@ -143,7 +97,7 @@ void MainWindow::RestoreSettings()
     const wxString resolution = stored.Read(RESOLUTION_KEY, wxString());
     for (int i = 0; i < 4; ++i)
         if (resolution == RESOLUTIONS[i])
-            ApplyResolution(i);
+            settings->ApplyResolution(i);
     for (const auto& check : CHECK_BOXES)
     {
         long value = 0;
@@ -155,22 +109,20 @@ void MainWindow::RestoreSettings()
         if (check.id == ID_REAL_TIME && value == 0)
             passesBeforeOnDemand = 30;
         else
-            ApplyCheckBox(check.id, value != 0);
+            settings->ApplyCheckBox(check.id, value != 0);
     }
     long planes = 0;
     if (ReadInteger(stored, PLANES_KEY, 1, MAX_PLANES, &planes))
-        ApplyPlanes(static_cast<int>(planes));
-    ColorBox* boxes[] = {backgroundColorBox, cubeColorBox, outlineColorBox, planeColorBox,
-                         lightColorBox};
-    for (int i = 0; i < 5; ++i)
+        settings->ApplyPlanes(static_cast<int>(planes));
+    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
     {
-        Color color = boxes[i]->GetColor();
+        Color color = settings->GetColorBox(i)->GetColor();
         if (ParseColorText(ReadText(stored, COLOR_KEYS[i]), &color))
-            ApplyColor(boxes[i], color);
+            settings->ApplyColor(settings->GetColorBox(i), color);
     }
     Vector3 direction;
     if (ParseDirectionText(ReadText(stored, LIGHT_KEY), &direction))
-        ApplyLightDirection(direction);
+        settings->ApplyLightDirection(direction);
     dataSetFolder = ReadFolder(stored, DATA_SET_FOLDER_KEY);
     imageFolder = ReadFolder(stored, IMAGE_FOLDER_KEY);
     transferFunctionWidget->SetDialogFolder(ReadFolder(stored, PLOT_FOLDER_KEY));
@@ -215,11 +167,10 @@ void MainWindow::StoreSettings()
         }
     if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(ID_PLANES)))
         stored.Write(PLANES_KEY, static_cast<long>(slider->GetValue()));
-    const ColorBox* boxes[] = {backgroundColorBox, cubeColorBox, outlineColorBox, planeColorBox,
-                               lightColorBox};
-    for (int i = 0; i < 5; ++i)
-        stored.Write(COLOR_KEYS[i], wxString::FromUTF8(FormatColorText(boxes[i]->GetColor())));
-    stored.Write(LIGHT_KEY, wxString::FromUTF8(FormatDirectionText(lightDirection)));
+    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
+        stored.Write(COLOR_KEYS[i],
+                     wxString::FromUTF8(FormatColorText(settings->GetColorBox(i)->GetColor())));
+    stored.Write(LIGHT_KEY, wxString::FromUTF8(FormatDirectionText(GetLightDirection())));
     stored.Write(DATA_SET_FOLDER_KEY, dataSetFolder);
     stored.Write(IMAGE_FOLDER_KEY, imageFolder);
     stored.Write(PLOT_FOLDER_KEY, transferFunctionWidget->GetDialogFolder());
@@ -237,16 +188,14 @@ void MainWindow::StoreSettings()
 void MainWindow::ResetSettings()
 {
     passesBeforeOnDemand = 0;
-    ApplyResolution(INITIAL_RESOLUTION);
+    settings->ApplyResolution(INITIAL_RESOLUTION);
     for (const auto& check : CHECK_BOXES)
-        ApplyCheckBox(check.id, check.initial);
-    ApplyPlanes(INITIAL_PLANES);
-    ColorBox* boxes[] = {backgroundColorBox, cubeColorBox, outlineColorBox, planeColorBox,
-                         lightColorBox};
-    for (int i = 0; i < 5; ++i)
-        ApplyColor(boxes[i], INITIAL_COLORS[i]);
-    ApplyLightDirection(Vector3(0.0f, 0.0f, 1.0f));
-    ApplyCropRange(CropRange());
+        settings->ApplyCheckBox(check.id, check.initial);
+    settings->ApplyPlanes(INITIAL_PLANES);
+    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
+        settings->ApplyColor(settings->GetColorBox(i), INITIAL_COLORS[i]);
+    settings->ApplyLightDirection(Vector3(0.0f, 0.0f, 1.0f));
+    settings->ApplyCropRange(CropRange());
     dataSetFolder.clear();
     imageFolder.clear();
     transferFunctionWidget->SetDialogFolder(wxString());
