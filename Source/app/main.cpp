@@ -35,7 +35,9 @@ void RestartWithHugePages(char** argv)
 int RenderWithoutWindow(int argc, char** argv, const RenderOptions& options)
 {
     RestartWithHugePages(argv);
-    if (!wxEntryStart(argc, argv))
+    // The toolkit gets the program's name only (see main()).
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    if (!wxEntryStart(toolkitArgc, argv))
     {
         std::fprintf(stderr, "HalcosaRendering: --render needs an X display with OpenGL "
                              "(is DISPLAY set? without a desktop use xvfb-run)\n");
@@ -73,5 +75,8 @@ int main(int argc, char** argv)
     auto* app = new VolumeRenderingApp;
     app->SetCommandLine(line);
     wxApp::SetInstance(app);
-    return wxEntry(argc, argv);
+    // The toolkit gets the program's name only: the command line has been parsed, and the
+    // toolkit would refuse a file name that is not UTF-8 with a message box of its own.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    return wxEntry(toolkitArgc, argv);
 }

@@ -1,4 +1,5 @@
-// The main window with its frame loop and settings box.
+// The main window: the view, the settings controls, the transfer-function panel and the files put
+// together; its frame loop, Edit, View and Help menus, and the settings it remembers.
 #include "MainWindow.h"
 
 #include <algorithm>
@@ -12,9 +13,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/evtloop.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/progdlg.h>
@@ -26,35 +27,17 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
-#include "Downsample.h"
 #include "HalcosaRenderer.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
-#include "TexelBlock.h"
+#include "SettingsText.h"
+#include "SliceGeometry.h"
 #include "TransferFunctionWidget.h"
+#include "WindowFiles.h"
 
 // ---------------------------------------------------------------------------
 // Opening files
 // ---------------------------------------------------------------------------
-
-namespace
-{
-
-bool HasPlotExtension(const wxString& path)
-{
-    return wxFileName(path).GetExt().Lower() == "plot";
-}
-
-}  // namespace
-
-const char* const DATA_SET_WILDCARD =
-    "All volume files|*.vt;*.nii;*.nii.gz;*.hdr;*.nrrd;*.nhdr;*.mhd;*.mha;*.dcm|"
-    "NIfTI (*.nii, *.nii.gz, *.hdr)|*.nii;*.nii.gz;*.hdr|"
-    "NRRD (*.nrrd, *.nhdr)|*.nrrd;*.nhdr|"
-    "MetaImage (*.mhd, *.mha)|*.mhd;*.mha|"
-    "DICOM (*.dcm)|*.dcm|"
-    "Volume Texture File (*.vt)|*.vt|"
-    "All files (*)|*";
 
 FileDropTarget::FileDropTarget(MainWindow* window_)
     : window(window_)
@@ -99,18 +82,12 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_SIZE(MainWindow::OnSize)
     EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
     EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
-    EVT_BUTTON(ID_LOAD_DATA_SET, MainWindow::OnLoadDataSet)
     EVT_MENU(wxID_UNDO, MainWindow::OnUndo)
     EVT_MENU(wxID_REDO, MainWindow::OnRedo)
     EVT_UPDATE_UI(wxID_UNDO, MainWindow::OnUpdateUndo)
     EVT_UPDATE_UI(wxID_REDO, MainWindow::OnUpdateRedo)
     EVT_MENU(ID_RESET_VIEW, MainWindow::OnResetView)
     EVT_MENU_RANGE(ID_VIEW_FRONT, ID_VIEW_BOTTOM, MainWindow::OnAxisView)
-    EVT_MENU(wxID_OPEN, MainWindow::OnLoadDataSet)
-    EVT_MENU(ID_OPEN_PLOT, MainWindow::OnOpenPlot)
-    EVT_MENU(ID_SAVE_PLOT_AS, MainWindow::OnSavePlotAs)
-    EVT_MENU(ID_SAVE_IMAGE, MainWindow::OnSaveImage)
-    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, MainWindow::OnRecentFile)
     EVT_MENU(ID_RESET_SETTINGS, MainWindow::OnResetSettings)
     EVT_MENU(wxID_EXIT, MainWindow::OnQuit)
     EVT_CLOSE(MainWindow::OnClose)
@@ -137,7 +114,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     editMenu->Append(wxID_UNDO, "Undo\tCtrl+Z", "Undoes the last change of the transfer function.");
     editMenu->Append(wxID_REDO, "Redo\tCtrl+Y", "Redoes the transfer-function change undone last.");
     wxMenuBar* menuBar = new wxMenuBar();
-    BuildFileMenu(menuBar);
+    files = std::make_unique<WindowFiles>(this);
+    files->BuildFileMenu(menuBar);
     menuBar->Append(editMenu, "&Edit");
     BuildViewMenu(menuBar);
     menuBar->Append(helpMenu, wxGetStockLabel(wxID_HELP));
@@ -166,13 +144,14 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     settingsSizer->Add(fpsText, 0, wxBOTTOM, 5);
     settings = std::make_unique<SettingsPanel>(this, renderer);
     settings->BuildSettings(settingsSizer);
-    BuildDataSetRows(settingsSizer);
+    files->BuildDataSetRows(settingsSizer);
     settings->BuildCropSection(rightColumn);
 
     transferFunctionWidget = new TransferFunctionWidget(this);
     // Notifies at once: the renderer's transfer-function texture is built from the default
     // channels here, while the canvas's context is current.
     transferFunctionWidget->SetListener(renderer);
+    files->SetViews(renderer, transferFunctionWidget, settings.get());
     leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
 
     // Files dropped anywhere on the window open as from the command line: each window that
@@ -200,38 +179,6 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
 }
 
 MainWindow::~MainWindow() = default;
-
-namespace
-{
-wxStaticText* NewLabel(wxWindow* parent, const wxString& text)
-{
-    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
-                            "staticText");
-}
-
-}  // namespace
-
-void MainWindow::BuildDataSetRows(wxStaticBoxSizer* settingsSizer)
-{
-    settingsSizer->AddSpacer(10);
-    settingsSizer->Add(NewLabel(this, "Data Set"), 0, wxALIGN_CENTER, 0);
-    dataSetNameText = NewLabel(this, "(none)");
-    settingsSizer->Add(dataSetNameText, 0, wxALIGN_CENTER, 0);
-    dataSetSizeText = NewLabel(this, "0x0x0");
-    settingsSizer->Add(dataSetSizeText, 0, wxALIGN_CENTER, 0);
-    // Type and value range of data that are not plain bytes, and notes about the load.
-    dataSetTypeText = NewLabel(this, "");
-    settingsSizer->Add(dataSetTypeText, 0, wxALIGN_CENTER, 0);
-    dataSetNoteText = NewLabel(this, "");
-    dataSetNoteText->SetToolTip("A note on the loaded data set, e.g. a raw file shorter than its "
-                                "size, whose missing samples read as 0.");
-    settingsSizer->Add(dataSetNoteText, 0, wxALIGN_CENTER, 0);
-    settingsSizer->AddSpacer(10);
-    wxButton* load = new wxButton(this, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition,
-                                  wxDefaultSize, 0, wxDefaultValidator, "button");
-    load->SetToolTip("Loads a data set.");
-    settingsSizer->Add(load, 0, wxALIGN_CENTER, 0);
-}
 
 void MainWindow::OnIdle(wxIdleEvent& event)
 {
@@ -372,185 +319,222 @@ void MainWindow::OnRealTime(wxCommandEvent& event)
     transferFunctionWidget->SetDeferUpdates(!realTime);
 }
 
-void MainWindow::OnLoadDataSet(wxCommandEvent&)
+void MainWindow::KeepFrameOnScreen()
 {
-    wxFileDialog dialog(this, "Load Data Set",
-                        dataSetFolder.empty() ? DefaultDataSetFolder() : dataSetFolder, "",
-                        DATA_SET_WILDCARD, wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
-                        wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    dataSetFolder = wxFileName(dialog.GetPath()).GetPath();
-    LoadDataSetFile(dialog.GetPath());
+    int index = wxDisplay::GetFromWindow(this);
+    if (index == wxNOT_FOUND)
+        index = 0;
+    const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+    const wxRect frame = GetRect();
+    const FrameRect placed = KeepOnScreen({frame.x, frame.y, frame.width, frame.height},
+                                          {area.x, area.y, area.width, area.height});
+    if (placed.x != frame.x || placed.y != frame.y)
+        Move(placed.x, placed.y);
 }
+
+// ---------------------------------------------------------------------------
+// Remembered settings
+// ---------------------------------------------------------------------------
 
 namespace
 {
 
-wxString RangeText(const VolumeInfo& info)
+// The settings box's check boxes, their keys and start-up states.
+const struct
 {
-    if (info.integer)
-        return wxString::Format("%s, %.0f to %.0f", info.typeName, info.minimum, info.maximum);
-    return wxString::Format("%s, %g to %g", info.typeName, info.minimum, info.maximum);
-}
-
-}  // namespace
-
-namespace
-{
-
-// Shown by tests' hook once a load's progress dialog is up.
-std::function<void(wxDialog*)> loadDialogHook;
-
-// What a data set load tells while it runs: for the first half second nothing but repaints,
-// then a "Loading" dialog naming the stage and the file, with a Cancel button.
-class LoadProgressDialog final : public LoadProgress
-{
-public:
-    // Shows the busy message "Loading <name>..." at once; the dialog takes its place later.
-    LoadProgressDialog(wxWindow* parent, const wxString& name)
-        : parent(parent),
-          name(name),
-          busy(std::make_unique<wxBusyInfo>("Loading " + name + "...", parent))
-    {
-    }
-
-    bool Update(LoadStage stage, double done) override
-    {
-        const wxString message = StageText(stage) + ": " + name;
-        if (!dialog)
-        {
-            if (clock.Time() < 500)
-            {
-                // Repaints only: the user's input waits for the dialog, which takes it.
-                if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-                    loop->YieldFor(wxEVT_CATEGORY_UI);
-                return true;
-            }
-            busy.reset();
-            dialog = std::make_unique<wxProgressDialog>("Loading", message, 1000, parent,
-                                                        wxPD_APP_MODAL | wxPD_CAN_ABORT);
-            shownMessage = message;
-            if (loadDialogHook)
-                loadDialogHook(dialog.get());
-        }
-        // Below the maximum, which would turn the dialog into a finished one.
-        const int value = std::clamp(int(done * 1000.0), 0, 999);
-        const bool goOn = dialog->Update(value, message == shownMessage ? wxString() : message);
-        shownMessage = message;
-        return goOn;
-    }
-
-private:
-    static wxString StageText(LoadStage stage)
-    {
-        switch (stage)
-        {
-            case LoadStage::Reading: return "Reading";
-            case LoadStage::Downsampling: return "Averaging to a lower resolution";
-            case LoadStage::Filling: return "Mapping values and computing gradients";
-            case LoadStage::Uploading: return "Uploading";
-        }
-        return wxString();
-    }
-
-    wxWindow* parent;
-    wxString name;
-    std::unique_ptr<wxBusyInfo> busy;
-    wxStopWatch clock;
-    std::unique_ptr<wxProgressDialog> dialog;
-    wxString shownMessage;
+    int id;
+    const char* key;
+    bool initial;
+} CHECK_BOXES[] = {
+    {ID_DRAW_CUBE, "/View/DrawCube", false},
+    {ID_DRAW_OUTLINE, "/View/DrawOutline", true},
+    {ID_DRAW_PLANES, "/View/DrawPlanes", true},
+    {ID_USE_TEXTURE, "/View/UseTexture", false},
+    {ID_DETACH_CAMERA, "/View/DetachCamera", false},
+    {ID_REAL_TIME, "/View/RealTime", true},
+    {ID_OPACITY_CORRECTION, "/View/OpacityCorrection", false},
+    {ID_FAST_INTERACTION, "/View/FastInteraction", true},
+    {ID_HIGH_PRECISION, "/View/HighPrecision", true},
+    {ID_PRE_INTEGRATION, "/View/PreIntegration", false},
 };
 
-}  // namespace
+// The resolution list's entries, as stored.
+const char* const RESOLUTIONS[] = {"320x240", "640x480", "800x600", "1024x768"};
+constexpr int INITIAL_RESOLUTION = 1;
+constexpr int INITIAL_PLANES = 1;
 
-void MainWindow::SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook)
+// The swatches' keys and start-up colours, in the order of the settings box.
+const char* const COLOR_KEYS[] = {"/Colors/Background", "/Colors/Cube", "/Colors/Outline",
+                                  "/Colors/Plane", "/Colors/Light"};
+const Color INITIAL_COLORS[] = {Color(0.0f, 0.0f, 0.0f), Color(0.0f, 0.0f, 1.0f),
+                                Color(0.0f, 0.0f, 1.0f), Color(0.5f, 0.5f, 0.5f),
+                                Color(1.0f, 1.0f, 1.0f)};
+
+const char* const LIGHT_KEY = "/Light/Direction";
+const char* const PLANES_KEY = "/View/Planes";
+const char* const RESOLUTION_KEY = "/View/Resolution";
+const char* const X_KEY = "/Window/X";
+const char* const Y_KEY = "/Window/Y";
+const char* const DATA_SET_FOLDER_KEY = "/Folders/DataSets";
+const char* const PLOT_FOLDER_KEY = "/Folders/TransferFunctions";
+const char* const IMAGE_FOLDER_KEY = "/Folders/Images";
+const char* const RECENT_PATH = "/RecentDataSets";
+
+// A stored text, empty when there is none.
+std::string ReadText(wxConfigBase& config, const char* key)
 {
-    loadDialogHook = std::move(hook);
+    wxString value;
+    if (!config.Read(key, &value))
+        return std::string();
+    return std::string(value.utf8_str());
 }
 
-bool MainWindow::LoadDataSetFile(const wxString& path)
+// A stored whole number in [low, high]; false for anything else.
+bool ReadInteger(wxConfigBase& config, const char* key, long low, long high, long* value)
 {
-    // One load at a time: the dialog of a running load takes the input, but a file can still
-    // arrive from elsewhere (a drop, the command line) while its events are handled.
-    if (loading)
+    wxString text;
+    long v = 0;
+    if (!config.Read(key, &text) || !text.ToLong(&v) || v < low || v > high)
         return false;
-    loading = true;
-    struct Done
-    {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{loading};
-
-    const wxString name = wxFileName(path).GetFullName();
-    wxWindowDisabler disabler;
-    const wxString folder = path.Left(path.length() - name.length());
-    VolumeInfo info{};
-    {
-        LoadProgressDialog progress(this, name);
-        if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info,
-                                   &progress))
-            return false;
-    }
-
-    unsigned int histogram[256];
-    renderer->GetHistogram(histogram, 256);
-    transferFunctionWidget->SetHistogram(histogram);
-    transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
-                                                    info.integer);
-    dataSetSizeText->SetLabel(wxString::Format("%dx%dx%d", static_cast<int>(info.width),
-                                               static_cast<int>(info.height),
-                                               static_cast<int>(info.depth)));
-    dataSetNameText->SetLabel(name);
-    dataSetTypeText->SetLabel(info.mapped ? RangeText(info) : wxString());
-    // A note that does not stop the user: the previous one goes with the next good load. Its
-    // two clauses on two lines, so that it stays within the settings box.
-    wxString note = ShortRawFileNote(info.bytesRead, info.size);
-    note.Replace("; ", ";\n");
-    if (info.volumeCount > 1)
-        note = wxString::Format("first of %llu volumes shown",
-                                static_cast<unsigned long long>(info.volumeCount));
-    if (info.halvings > 0)
-    {
-        // The sizes on a line of their own, like the clauses above.
-        wxString halved =
-            wxString::FromUTF8(DownsampleNote(info.halvings, {info.width, info.height, info.depth},
-                                              {info.shownWidth, info.shownHeight, info.shownDepth})
-                                   .c_str());
-        halved.Replace(": ", ":\n");
-        note = note.empty() ? halved : note + "\n" + halved;
-    }
-    dataSetNoteText->SetLabel(note);
-    settings->ShowFirstDataSet();
-    wxFileName absolute(path);
-    absolute.MakeAbsolute();
-    fileHistory->AddFileToHistory(absolute.GetFullPath());
-    Layout();
-    if (verbose)
-    {
-        wxString line = wxString::Format("loaded %s: %s", name, dataSetSizeText->GetLabel());
-        if (info.mapped)
-            line += ", " + RangeText(info);
-        std::printf("%s\n", line.utf8_str().data());
-        std::fflush(stdout);
-    }
+    *value = v;
     return true;
 }
 
-void MainWindow::LoadTransferFunctionFile(const wxString& path)
+// A stored folder that still exists; empty otherwise.
+wxString ReadFolder(wxConfigBase& config, const char* key)
 {
-    wxWindowDisabler disabler;
-    wxBusyInfo busy("Loading " + wxFileName(path).GetFullName() + "...", this);
-    transferFunctionWidget->GetPlot()->LoadPlot(path.fn_str());
+    wxString folder;
+    if (!config.Read(key, &folder) || !wxFileName::DirExists(folder))
+        return wxString();
+    return folder;
 }
 
-void MainWindow::OpenFiles(const wxArrayString& paths)
+}  // namespace
+
+void MainWindow::RestoreSettings()
 {
-    for (const wxString& path : paths)
+    wxConfigBase& stored = *config;
+    // Each value is checked on its own: one that is missing, out of range or unreadable keeps
+    // its start-up default and the others still apply.
+    const wxString resolution = stored.Read(RESOLUTION_KEY, wxString());
+    for (int i = 0; i < 4; ++i)
+        if (resolution == RESOLUTIONS[i])
+            settings->ApplyResolution(i);
+    for (const auto& check : CHECK_BOXES)
     {
-        if (HasPlotExtension(path))
-            LoadTransferFunctionFile(path);
+        long value = 0;
+        if (!ReadInteger(stored, check.key, 0, 1, &value))
+            continue;
+        // Drawing only on changes from the start would leave the view empty: frames drawn
+        // before the window is on the screen are lost, and nothing changes after. The loop
+        // first draws a while.
+        if (check.id == ID_REAL_TIME && value == 0)
+            passesBeforeOnDemand = 30;
         else
-            LoadDataSetFile(path);
+            settings->ApplyCheckBox(check.id, value != 0);
     }
+    long planes = 0;
+    if (ReadInteger(stored, PLANES_KEY, 1, MAX_PLANES, &planes))
+        settings->ApplyPlanes(static_cast<int>(planes));
+    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
+    {
+        Color color = settings->GetColorBox(i)->GetColor();
+        if (ParseColorText(ReadText(stored, COLOR_KEYS[i]), &color))
+            settings->ApplyColor(settings->GetColorBox(i), color);
+    }
+    Vector3 direction;
+    if (ParseDirectionText(ReadText(stored, LIGHT_KEY), &direction))
+        settings->ApplyLightDirection(direction);
+    files->SetFolders(ReadFolder(stored, DATA_SET_FOLDER_KEY),
+                      ReadFolder(stored, IMAGE_FOLDER_KEY));
+    transferFunctionWidget->SetDialogFolder(ReadFolder(stored, PLOT_FOLDER_KEY));
+    stored.SetPath(RECENT_PATH);
+    files->GetFileHistory()->Load(stored);
+    stored.SetPath("/");
+
+    // A place where the whole frame (at its restored size) lies on one screen's client area;
+    // anything else (a screen that has gone, a smaller one) keeps the centred start.
+    long x = 0, y = 0;
+    if (ReadInteger(stored, X_KEY, -1000000, 1000000, &x) &&
+        ReadInteger(stored, Y_KEY, -1000000, 1000000, &y))
+    {
+        const wxSize size = GetSize();
+        for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+        {
+            const wxRect area = wxDisplay(i).GetClientArea();
+            if (LiesWithin({static_cast<int>(x), static_cast<int>(y), size.x, size.y},
+                           {area.x, area.y, area.width, area.height}))
+            {
+                Move(static_cast<int>(x), static_cast<int>(y));
+                break;
+            }
+        }
+    }
+}
+
+void MainWindow::StoreSettings()
+{
+    wxConfigBase& stored = *config;
+    const wxPoint position = GetPosition();
+    stored.Write(X_KEY, static_cast<long>(position.x));
+    stored.Write(Y_KEY, static_cast<long>(position.y));
+    if (auto* resolution = dynamic_cast<wxComboBox*>(FindWindow(ID_RESOLUTION)))
+        if (resolution->GetSelection() >= 0 && resolution->GetSelection() < 4)
+            stored.Write(RESOLUTION_KEY, wxString(RESOLUTIONS[resolution->GetSelection()]));
+    for (const auto& check : CHECK_BOXES)
+        if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(check.id)))
+        {
+            const bool pending = check.id == ID_REAL_TIME && passesBeforeOnDemand > 0;
+            stored.Write(check.key, box->GetValue() && !pending ? 1L : 0L);
+        }
+    if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(ID_PLANES)))
+        stored.Write(PLANES_KEY, static_cast<long>(slider->GetValue()));
+    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
+        stored.Write(COLOR_KEYS[i],
+                     wxString::FromUTF8(FormatColorText(settings->GetColorBox(i)->GetColor())));
+    stored.Write(LIGHT_KEY, wxString::FromUTF8(FormatDirectionText(GetLightDirection())));
+    stored.Write(DATA_SET_FOLDER_KEY, files->GetDataSetFolder());
+    stored.Write(IMAGE_FOLDER_KEY, files->GetImageFolder());
+    stored.Write(PLOT_FOLDER_KEY, transferFunctionWidget->GetDialogFolder());
+    stored.DeleteGroup(RECENT_PATH);
+    stored.SetPath(RECENT_PATH);
+    files->GetFileHistory()->Save(stored);
+    stored.SetPath("/");
+    // The folder of the settings file may not exist yet: the file config writes the file
+    // through a temporary file in it.
+    wxFileName::Mkdir(wxStandardPaths::Get().GetUserConfigDir() + "/HalcosaRendering",
+                      wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    stored.Flush();
+}
+
+void MainWindow::ResetSettings()
+{
+    passesBeforeOnDemand = 0;
+    settings->ApplyResolution(INITIAL_RESOLUTION);
+    for (const auto& check : CHECK_BOXES)
+        settings->ApplyCheckBox(check.id, check.initial);
+    settings->ApplyPlanes(INITIAL_PLANES);
+    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
+        settings->ApplyColor(settings->GetColorBox(i), INITIAL_COLORS[i]);
+    settings->ApplyLightDirection(Vector3(0.0f, 0.0f, 1.0f));
+    settings->ApplyCropRange(CropRange());
+    files->SetFolders(wxString(), wxString());
+    transferFunctionWidget->SetDialogFolder(wxString());
+    while (files->GetFileHistory()->GetCount() > 0)
+        files->GetFileHistory()->RemoveFileFromHistory(0);
+    Centre(wxBOTH);
+    if (config)
+        config->DeleteAll();
+}
+
+void MainWindow::OnResetSettings(wxCommandEvent&)
+{
+    ResetSettings();
+}
+
+void MainWindow::OnClose(wxCloseEvent& event)
+{
+    if (config)
+        StoreSettings();
+    event.Skip();
 }

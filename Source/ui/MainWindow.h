@@ -1,4 +1,5 @@
-// The main window with its frame loop and settings box.
+// The main window: the view, its settings controls (SettingsPanel), the transfer-function panel
+// and the files (WindowFiles) put together, with the frame loop.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "MathCommon.h"
 #include "SettingsPanel.h"
 #include "VolumePlacement.h"
+#include "WindowFiles.h"
 
 class HalcosaRenderer;
 class MainWindow;
@@ -37,10 +39,6 @@ private:
     MainWindow* window;
 };
 
-// The wildcard of the "Load..." dialog: every volume format first, then each on its own, the
-// ".vt" description and all files (DICOM files often have no extension).
-extern const char* const DATA_SET_WILDCARD;
-
 // Milliseconds the frame loop sleeps after a pass that came `elapsed` ms after the previous
 // one: 16.666666 - elapsed truncated while elapsed < 16, else 0. A clock that went backwards
 // (negative elapsed) counts as 0 ms, so the loop never sleeps longer than one frame.
@@ -48,11 +46,6 @@ unsigned FrameSleepMilliseconds(wxLongLong elapsed);
 
 // "FPS: " and the rate with six significant digits, as %g writes it ("FPS: 59.9401").
 wxString FormatFrameRate(float fps);
-
-// The choices of the "Save Image" dialog's size list for a view of w x h pixels: the view's
-// size, then 2 and 4 times it while both sides stay within maxSide. Factors in *factors,
-// labels "View size (640 x 480)", "2 x (1280 x 960)", "4 x (2560 x 1920)" in *labels.
-void ImageSizeChoices(int w, int h, int maxSide, std::vector<int>* factors, wxArrayString* labels);
 
 class MainWindow : public wxFrame
 {
@@ -72,44 +65,50 @@ public:
     const wxAboutDialogInfo& GetAboutInfo() const { return aboutInfo; }
     bool IsRealTime() const { return realTime; }
     const Vector3& GetLightDirection() const { return settings->GetLightDirection(); }
-    wxStaticText* GetDataSetNameText() const { return dataSetNameText; }
-    wxStaticText* GetDataSetSizeText() const { return dataSetSizeText; }
-    wxStaticText* GetDataSetTypeText() const { return dataSetTypeText; }
+    wxStaticText* GetDataSetNameText() const { return files->GetDataSetNameText(); }
+    wxStaticText* GetDataSetSizeText() const { return files->GetDataSetSizeText(); }
+    wxStaticText* GetDataSetTypeText() const { return files->GetDataSetTypeText(); }
     // Under the size: notes on the loaded data set, such as a raw file that was too short
     // ("raw file has N of M bytes;" and "the rest reads as 0" on two lines) or a file of
     // several volumes, empty when there is nothing to say.
-    wxStaticText* GetDataSetNoteText() const { return dataSetNoteText; }
+    wxStaticText* GetDataSetNoteText() const { return files->GetDataSetNoteText(); }
 
     // Loads the data set at path as "Load..." does after its dialog; false when it failed
     // (the cause has been shown) and nothing changed.
     // A load that takes more than half a second shows a "Loading" dialog with Cancel; a
     // cancelled load returns false with nothing changed and no message. While a load runs,
     // another is refused (false).
-    bool LoadDataSetFile(const wxString& path);
+    bool LoadDataSetFile(const wxString& path) { return files->LoadDataSetFile(path); }
     // Calls hook with the progress dialog of each later load once it is up (empty: none).
-    static void SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook);
+    static void SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook)
+    {
+        WindowFiles::SetLoadDialogHookForTesting(std::move(hook));
+    }
     // Loads a ".plot" into the transfer-function editor as its "Load" does.
-    void LoadTransferFunctionFile(const wxString& path);
+    void LoadTransferFunctionFile(const wxString& path) { files->LoadTransferFunctionFile(path); }
     // Draws what the view shows at factor times its size and writes it as a PNG at path
     // (whole or not at all); false when it failed, the cause shown in one "ERROR" box naming
     // the file, and any file at path untouched.
-    bool SaveImageFile(const wxString& path, int factor);
+    bool SaveImageFile(const wxString& path, int factor)
+    {
+        return files->SaveImageFile(path, factor);
+    }
     // Every setting back to its start-up default (the settings box, colours, light, the
     // resolution, the frame centred, the dialogs' folders, the recent data sets) and the stored
     // settings removed.
     void ResetSettings();
     // The recent data sets of the File menu (most recent first).
-    wxFileHistory* GetFileHistory() const { return fileHistory.get(); }
+    wxFileHistory* GetFileHistory() const { return files->GetFileHistory(); }
     // The settings file, or null when settings are not remembered.
     wxFileConfig* GetConfig() const { return config.get(); }
     // Folders the dialogs open in next: data sets, images (transfer functions: the panel's).
-    const wxString& GetDataSetFolder() const { return dataSetFolder; }
-    const wxString& GetImageFolder() const { return imageFolder; }
+    const wxString& GetDataSetFolder() const { return files->GetDataSetFolder(); }
+    const wxString& GetImageFolder() const { return files->GetImageFolder(); }
     // Files from the command line or dropped on the window: ".plot" files go to the editor,
     // anything else is loaded as a data set.
-    void OpenFiles(const wxArrayString& paths);
+    void OpenFiles(const wxArrayString& paths) { files->OpenFiles(paths); }
     // Print a line for every data set loaded (the command line's --verbose).
-    void SetVerbose(bool value) { verbose = value; }
+    void SetVerbose(bool value) { files->SetVerbose(value); }
     // The settings controls (see SettingsPanel).
     SettingsPanel* GetSettings() const { return settings.get(); }
     ColorBox* GetBackgroundColorBox() const { return settings->GetColorBox(0); }
@@ -122,8 +121,6 @@ public:
     wxTextCtrl* GetLightZText() const { return settings->GetLightZText(); }
 
 private:
-    void BuildDataSetRows(wxStaticBoxSizer* settingsSizer);
-    void BuildFileMenu(wxMenuBar* menuBar);
     void BuildViewMenu(wxMenuBar* menuBar);
     // Moves the frame back on the screen it is on when part of it is off (see KeepOnScreen).
     void KeepFrameOnScreen();
@@ -147,11 +144,6 @@ private:
     void UpdateEditMenu();
     void OnResolution(wxCommandEvent& event);
     void OnRealTime(wxCommandEvent& event);
-    void OnLoadDataSet(wxCommandEvent& event);
-    void OnOpenPlot(wxCommandEvent& event);
-    void OnSavePlotAs(wxCommandEvent& event);
-    void OnSaveImage(wxCommandEvent& event);
-    void OnRecentFile(wxCommandEvent& event);
     void OnResetSettings(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 
@@ -165,18 +157,10 @@ private:
     wxBoxSizer* topSizer = nullptr;
     wxStaticText* fpsText = nullptr;
     std::unique_ptr<SettingsPanel> settings;
-    wxStaticText* dataSetNameText = nullptr;
-    wxStaticText* dataSetSizeText = nullptr;
-    wxStaticText* dataSetTypeText = nullptr;
-    wxStaticText* dataSetNoteText = nullptr;
+    std::unique_ptr<WindowFiles> files;
     std::unique_ptr<wxFileConfig> config;
-    std::unique_ptr<wxFileHistory> fileHistory;
-    wxString dataSetFolder;
-    wxString imageFolder;
     // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.
     int passesBeforeOnDemand = 0;
-    bool verbose = false;
-    bool loading = false;
     bool realTime = true;
     float frameTimeSum = 0.0f;
     float fps = 0.0f;
