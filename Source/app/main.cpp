@@ -1,4 +1,4 @@
-// Entry point: hands control to the toolkit, which creates the application object.
+// Entry point: parses the command line, then draws a batch render or hands control to the toolkit.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -6,27 +6,14 @@
 
 #include <unistd.h>
 
+#include "App.h"
 #include "BatchRender.h"
-#include "MainWindow.h"
+#include "CommandLine.h"
 
 wxIMPLEMENT_APP_NO_MAIN(VolumeRenderingApp);
 
 namespace
 {
-
-// "--render" among the options (before any "--") asks for a batch render.
-bool AsksForRender(const std::vector<std::string>& arguments, bool* help)
-{
-    bool render = false;
-    for (const std::string& argument : arguments)
-    {
-        if (argument == "--")
-            break;
-        render = render || argument == "--render";
-        *help = *help || argument == "-h" || argument == "--help";
-    }
-    return render;
-}
 
 // Restarts the program once with huge pages for its large blocks; returns if it cannot.
 void RestartWithHugePages(char** argv)
@@ -48,7 +35,9 @@ void RestartWithHugePages(char** argv)
 int RenderWithoutWindow(int argc, char** argv, const RenderOptions& options)
 {
     RestartWithHugePages(argv);
-    if (!wxEntryStart(argc, argv))
+    // The toolkit gets the program's name only (see main()).
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    if (!wxEntryStart(toolkitArgc, argv))
     {
         std::fprintf(stderr, "HalcosaRendering: --render needs an X display with OpenGL "
                              "(is DISPLAY set? without a desktop use xvfb-run)\n");
@@ -63,40 +52,31 @@ int RenderWithoutWindow(int argc, char** argv, const RenderOptions& options)
 
 int main(int argc, char** argv)
 {
-    // A batch render takes its own options; the file names stay the bytes they were given.
-    const std::vector<std::string> rawArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    bool help = false;
-    if (AsksForRender(rawArguments, &help) && !help)
-    {
-        RenderOptions options;
-        std::string error;
-        if (!ParseRenderArguments(rawArguments, &options, &error))
-        {
-            std::fprintf(stderr, "HalcosaRendering: %s\n%s", error.c_str(),
-                         CommandLineUsage().utf8_str().data());
-            return 2;
-        }
-        return RenderWithoutWindow(argc, argv, options);
-    }
-
     // The command line is checked before anything starts: "--help" and mistakes need no window.
-    wxArrayString arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.Add(wxString(argv[i]));
+    // The file names stay the bytes they were given.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     CommandLine line;
-    wxString error;
+    std::string error;
     if (!ParseCommandLine(arguments, &line, &error))
     {
-        std::fprintf(stderr, "HalcosaRendering: %s\n%s", error.utf8_str().data(),
-                     CommandLineUsage().utf8_str().data());
+        std::fprintf(stderr, "HalcosaRendering: %s\n%s", error.c_str(), CommandLineUsage());
         return 2;
     }
+    if (line.render)
+        return RenderWithoutWindow(argc, argv, line.renderOptions);
     if (line.help)
     {
-        std::fputs(CommandLineUsage().utf8_str().data(), stdout);
+        std::fputs(CommandLineUsage(), stdout);
         return 0;
     }
 
     RestartWithHugePages(argv);
-    return wxEntry(argc, argv);
+    // The toolkit takes this application object instead of making its own.
+    auto* app = new VolumeRenderingApp;
+    app->SetCommandLine(line);
+    wxApp::SetInstance(app);
+    // The toolkit gets the program's name only: the command line has been parsed, and the
+    // toolkit would refuse a file name that is not UTF-8 with a message box of its own.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    return wxEntry(toolkitArgc, argv);
 }

@@ -1,5 +1,5 @@
-// The options of a batch render ("--render OUT.png DATA ..."), their parsing and checking, and
-// the camera they describe; needing no window.
+// The options of a batch render ("--render OUT.png DATA ...", parsed in CommandLine) and the
+// camera they describe; needing no window.
 #pragma once
 
 #include <string>
@@ -33,14 +33,6 @@ struct RenderOptions
     double zoom = 1.0;              // MIN_ZOOM..MAX_ZOOM
     int background[3] = {0, 0, 0};  // 0..255 each
 };
-
-// Parses "--render OUT DATA [--plot FILE] [--planes N] [--size WxH] [--turn AZ,EL] [--zoom F]
-// [--background R,G,B]" (the options in any order, "--render OUT" anywhere, "-v" allowed and
-// ignored). Every value is checked: whole numbers and finite numbers only, each in its range.
-// False on the first mistake, with a message for the user in *error naming the option and
-// the value; *options is then unspecified.
-bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptions* options,
-                          std::string* error);
 
 // Turns and zooms a camera from where it stands: first `azimuth` degrees about the world's
 // vertical axis through the target (positive moves the eye to its right, as the D key does),

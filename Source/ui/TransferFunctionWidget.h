@@ -7,21 +7,8 @@
 #include <wx/choice.h>
 #include <wx/window.h>
 
+#include "ControlIds.h"
 #include "TransferFunctionPlot.h"
-
-enum
-{
-    ID_DRAW_ALL = 6041,
-    ID_HISTOGRAM = 6042,
-    ID_SELECT_CHANNEL = 6043,
-    ID_POINT_MODE = 6044,
-    ID_SAVE_PLOT = 6045,
-    ID_LOAD_PLOT = 6046,
-    ID_REFRESH_PLOT = 6047,
-    ID_RESET_PLOT = 6048,
-    ID_LOG_HISTOGRAM = 6049,
-    ID_PRESET = 6050
-};
 
 // A built-in transfer function: its name in the "Preset" list and its ".plot" file in the
 // resource folder's Presets/ folder.

@@ -88,11 +88,8 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        MainWindow* window = new MainWindow("HalcosaRendering");
-        window->Show(true);
+        MainWindow* window = harness::ShowMainWindow();
         HalcosaRenderer* renderer = window->GetRenderer();
-        harness::Pump(200);
-        harness::Settle(renderer, renderer->GetContext());
         harness::ChooseItem(window, ID_RESOLUTION, row.resolution);
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
         window->LoadTransferFunctionFile(DATA + "caffeine.plot");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Camera.h"
+#include "CommandLine.h"
 #include "RenderOptions.h"
 #include "SettingsText.h"
 

@@ -27,12 +27,20 @@
 #include "HalcosaRenderer.h"
 #include "Harness.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "PlotFile.h"
 #include "Resources.h"
+#include "Screen.h"
 #include "TransferFunctionWidget.h"
 
 namespace
 {
+
+using harness::ClickAt;
+using harness::GrabScreen;
+using harness::PumpUntil;
+using harness::RunFrames;
+using harness::ScreenCentre;
 
 std::string Describe(const TransferChannels& channels)
 {
@@ -56,37 +64,6 @@ std::string Describe(const TransferChannels& channels)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "got " << Describe(actual) << "\nexpected " << Describe(expected);
-}
-
-// What the screen shows in a rectangle, read from the X server on a connection of our own.
-wxImage GrabScreen(const wxRect& rect)
-{
-    wxImage image(rect.width, rect.height);
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return image;
-    XSync(display, False);
-    XImage* x = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width,
-                          rect.height, AllPlanes, ZPixmap);
-    if (x)
-    {
-        for (int row = 0; row < rect.height; ++row)
-            for (int column = 0; column < rect.width; ++column)
-            {
-                const unsigned long p = XGetPixel(x, column, row);
-                image.SetRGB(column, row, (p & x->red_mask) >> 16, (p & x->green_mask) >> 8,
-                             p & x->blue_mask);
-            }
-        XDestroyImage(x);
-    }
-    XCloseDisplay(display);
-    return image;
-}
-
-wxPoint ScreenCentre(wxWindow* window)
-{
-    const wxSize size = window->GetSize();
-    return window->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2);
 }
 
 // Pixels of the histogram's bar colour in the plot's column x, over the bars' 126 rows.
@@ -124,51 +101,14 @@ Ink ReadoutInk(const wxImage& image, int x0)
     return ink;
 }
 
-class Editing : public ::testing::Test
+class Editing : public harness::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        window = new MainWindow("HalcosaRendering");
-        window->Show(true);
-        harness::Pump(200);
-        harness::Settle(window->GetRenderer(), window->GetRenderer()->GetContext());
-        renderer = window->GetRenderer();
+        harness::MainWindowFixture::SetUp();
         panel = window->GetTransferFunctionWidget();
         plot = panel->GetPlot();
-    }
-
-    void TearDown() override
-    {
-        window->Destroy();
-        harness::Pump(50);
-    }
-
-    // Passes of the frame loop, with the toolkit's events between them, as the main loop runs.
-    static void RunFrames(int passes)
-    {
-        for (int i = 0; i < passes; ++i)
-        {
-            wxTheApp->ProcessIdle();
-            harness::Pump(5);
-        }
-    }
-
-    // Lets the toolkit handle the input until the condition holds; gives up after 10 s.
-    static bool PumpUntil(const std::function<bool()>& done)
-    {
-        const wxLongLong end = wxGetLocalTimeMillis() + 10000;
-        while (!done() && wxGetLocalTimeMillis() < end)
-            harness::Pump(10);
-        return done();
-    }
-
-    static void ClickAt(const wxPoint& at)
-    {
-        harness::xinput::MoveTo(at.x, at.y);
-        harness::Pump(50);
-        harness::xinput::Click();
-        harness::Pump(50);
     }
 
     // A real click at a window position of the plot; returns once the plot has seen the release.
@@ -245,8 +185,6 @@ protected:
         return harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
     }
 
-    MainWindow* window = nullptr;
-    HalcosaRenderer* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
     TransferFunctionPlot* plot = nullptr;
 };

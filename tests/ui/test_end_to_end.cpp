@@ -24,10 +24,17 @@
 #include "HalcosaRenderer.h"
 #include "Harness.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
+#include "Screen.h"
 #include "TransferFunctionWidget.h"
 
 namespace
 {
+
+using harness::GrabScreen;
+using harness::PumpUntil;
+using harness::RunFrames;
+using harness::ScreenCentre;
 
 const int SIDE = 32;
 
@@ -49,41 +56,10 @@ std::string SphereSamples()
     return samples;
 }
 
-// What the screen shows in a rectangle, read from the X server on a connection of our own.
-wxImage GrabScreen(const wxRect& rect)
-{
-    wxImage image(rect.width, rect.height);
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return image;
-    XSync(display, False);
-    XImage* x = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width,
-                          rect.height, AllPlanes, ZPixmap);
-    if (x)
-    {
-        for (int row = 0; row < rect.height; ++row)
-            for (int column = 0; column < rect.width; ++column)
-            {
-                const unsigned long p = XGetPixel(x, column, row);
-                image.SetRGB(column, row, (p & x->red_mask) >> 16, (p & x->green_mask) >> 8,
-                             p & x->blue_mask);
-            }
-        XDestroyImage(x);
-    }
-    XCloseDisplay(display);
-    return image;
-}
-
 // Override-redirect windows (menus, lists of combo boxes) on screen.
 int PopUpCount()
 {
     return harness::TopLevelWindowCount(true);
-}
-
-wxPoint ScreenCentre(wxWindow* window)
-{
-    const wxSize size = window->GetSize();
-    return window->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2);
 }
 
 // Where on the canvas the volume shows: the bounding box of pixels whose red channel (which the
@@ -142,23 +118,7 @@ int BarPixels(const wxImage& image, int left, int top)
 class EndToEnd : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        window = new MainWindow("HalcosaRendering");
-        window->Show(true);
-        harness::Pump(300);
-        harness::Settle(window->GetRenderer(), window->GetRenderer()->GetContext());
-    }
-
-    // Passes of the frame loop, with the toolkit's events between them, as the main loop runs.
-    static void RunFrames(int passes)
-    {
-        for (int i = 0; i < passes; ++i)
-        {
-            wxTheApp->ProcessIdle();
-            harness::Pump(5);
-        }
-    }
+    static void SetUpTestSuite() { window = harness::ShowMainWindow(); }
 
     static harness::Pixels Canvas()
     {
@@ -169,10 +129,7 @@ protected:
 
     static void ClickAt(const wxPoint& at)
     {
-        harness::xinput::MoveTo(at.x, at.y);
-        harness::Pump(50);
-        harness::xinput::Click();
-        harness::Pump(50);
+        harness::ClickAt(at);
         AwayFromTooltips();
     }
 
@@ -181,15 +138,6 @@ protected:
     {
         harness::xinput::MoveTo(2, 2);
         harness::Pump(20);
-    }
-
-    // Lets the toolkit handle the input until the condition holds; gives up after 10 s.
-    static bool PumpUntil(const std::function<bool()>& done)
-    {
-        const wxLongLong end = wxGetLocalTimeMillis() + 10000;
-        while (!done() && wxGetLocalTimeMillis() < end)
-            harness::Pump(10);
-        return done();
     }
 
     template <class T>

@@ -25,6 +25,7 @@
 #include "HalcosaRenderer.h"
 #include "Harness.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "SettingsText.h"
 
 namespace
@@ -115,26 +116,13 @@ int CountDifferences(const harness::Pixels& view, const Rgb& image)
     return differences;
 }
 
-class FileMenu : public ::testing::Test
+class FileMenu : public harness::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        window = new MainWindow("HalcosaRendering");
-        window->Show(true);
-        renderer = window->GetRenderer();
-        harness::Pump(200);
-        harness::Settle(renderer, renderer->GetContext());
+        harness::MainWindowFixture::SetUp();
         folder = harness::TempDir();
-    }
-
-    void TearDown() override
-    {
-        if (window)
-        {
-            window->Destroy();
-            harness::Pump(50);
-        }
     }
 
     // Gives the view the keyboard focus with a real click at its centre.
@@ -184,8 +172,6 @@ protected:
         window->LoadTransferFunctionFile(DATA + "caffeine.plot");
     }
 
-    MainWindow* window = nullptr;
-    HalcosaRenderer* renderer = nullptr;
     std::string folder;
 };
 

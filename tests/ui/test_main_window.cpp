@@ -8,6 +8,7 @@
 #include "HalcosaRenderer.h"
 #include "Harness.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 
 TEST(FrameLoop, SleepsOnlyForPassesSoonerThan16Milliseconds)
 {
@@ -46,17 +47,6 @@ protected:
         window = new MainWindow("HalcosaRendering");
         window->Show(true);
         harness::Pump(200);
-    }
-
-    // Passes of the frame loop for about the given time, as the toolkit's idle handling runs them.
-    static void RunLoop(int milliseconds)
-    {
-        const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-        while (wxGetLocalTimeMillis() < end)
-        {
-            wxTheApp->ProcessIdle();
-            harness::Pump(0);
-        }
     }
 };
 
@@ -122,7 +112,7 @@ TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
     harness::Settle(renderer, renderer->GetContext());
     renderer->SetBackgroundColor(Color(0.0f, 1.0f, 0.0f));
     const unsigned swapsBefore = renderer->GetSwapCount();
-    RunLoop(300);
+    harness::RunLoopFor(300);
     EXPECT_EQ(window->GetFpsText()->GetLabel(), "FPS: 00.0000");
     EXPECT_GT(renderer->GetSwapCount(), swapsBefore);
     renderer->SetCurrent(*renderer->GetContext());
@@ -136,7 +126,7 @@ TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
     }
     renderer->SetBackgroundColor(BLACK);
 
-    RunLoop(1300);
+    harness::RunLoopFor(1300);
     const wxString label = window->GetFpsText()->GetLabel();
     ASSERT_TRUE(label.StartsWith("FPS: "));
     double rate = 0;

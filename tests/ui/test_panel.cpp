@@ -17,27 +17,17 @@
 
 #include "FileDialogDriver.h"
 #include "Harness.h"
+#include "PlotRows.h"
 #include "TransferFunctionWidget.h"
 
 namespace
 {
 
 using Channel = std::vector<PlotPoint>;
-
-PlotPoint P(int dataValue, float value)
-{
-    return PlotPoint{value, static_cast<uint8_t>(dataValue)};
-}
+using harness::Describe;
+using harness::P;
 
 const Channel RAMP = {P(0, 0.0f), P(255, 1.0f)};
-
-std::string Describe(const Channel& channel)
-{
-    std::string text;
-    for (const PlotPoint& p : channel)
-        text += "(" + std::to_string(p.dataValue) + ", " + std::to_string(p.value) + ") ";
-    return text;
-}
 
 ::testing::AssertionResult SameChannel(const Channel& actual, const Channel& expected)
 {

@@ -16,25 +16,15 @@
 #include "FileDialogDriver.h"
 #include "Harness.h"
 #include "PlotFile.h"
+#include "PlotRows.h"
 #include "TransferFunctionWidget.h"
 
 namespace
 {
 
 using Channel = std::vector<PlotPoint>;
-
-PlotPoint P(int dataValue, float value)
-{
-    return PlotPoint{value, static_cast<uint8_t>(dataValue)};
-}
-
-std::string Describe(const Channel& channel)
-{
-    std::ostringstream text;
-    for (const PlotPoint& p : channel)
-        text << "(" << static_cast<int>(p.dataValue) << ", " << p.value << ") ";
-    return text.str();
-}
+using harness::Describe;
+using harness::P;
 
 // The band of the "Value = ..." readout (window rows 0..15, columns 20..439) as the plot draws
 // it, next to the text alone drawn there on black as the plot draws its readouts.

@@ -14,6 +14,7 @@
 #include <wx/panel.h>
 
 #include "Harness.h"
+#include "PlotRows.h"
 #include "Resources.h"
 #include "TransferFunctionPlot.h"
 #include "TransferFunctionTexture.h"
@@ -25,11 +26,7 @@ namespace
 {
 
 using Channel = std::vector<PlotPoint>;
-
-PlotPoint P(int dataValue, float value)
-{
-    return PlotPoint{value, static_cast<uint8_t>(dataValue)};
-}
+using harness::P;
 
 const Channel RAMP = {P(0, 0.0f), P(255, 1.0f)};
 

@@ -19,6 +19,7 @@
 #include "HalcosaRenderer.h"
 #include "Harness.h"
 #include "MainWindow.h"
+#include "MainWindowFixture.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -130,18 +131,6 @@ protected:
 
     void PressSave() { harness::PressButton(window->GetTransferFunctionWidget(), ID_SAVE_PLOT); }
 
-    // Passes of the frame loop for about the given time, as the toolkit's idle handling runs
-    // them in the program.
-    static void RunLoop(int milliseconds)
-    {
-        const wxLongLong end = wxGetLocalTimeMillis() + milliseconds;
-        while (wxGetLocalTimeMillis() < end)
-        {
-            wxTheApp->ProcessIdle();
-            harness::Pump(0);
-        }
-    }
-
     harness::Pixels View()
     {
         renderer->SetCurrent(*renderer->GetContext());
@@ -196,7 +185,7 @@ TEST_F(Repaint, ViewShowsItsLastFrameAgainAfterAWindowOverItCloses)
             // A fresh frame to start from, drawn by the loop, with something in every part of
             // the picture: a coloured background, the grey plane and the blue outline.
             renderer->SetBackgroundColor(Color(0.25f, 0.5f, 0.75f));
-            RunLoop(200);
+            harness::RunLoopFor(200);
             ASSERT_FALSE(renderer->NeedsRedraw());
             const harness::Pixels before = View();
             const unsigned swapsBefore = renderer->GetSwapCount();
@@ -213,7 +202,7 @@ TEST_F(Repaint, ViewShowsItsLastFrameAgainAfterAWindowOverItCloses)
             for (int waited = 0; waited < 3000 && DifferingPixels(after, before) != 0;
                  waited += 100)
             {
-                RunLoop(100);
+                harness::RunLoopFor(100);
                 after = View();
             }
             const int differing = DifferingPixels(after, before);

@@ -1,0 +1,323 @@
+// The program's command line, parsed once for the window and for a batch render.
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+
+#include "SliceGeometry.h"
+
+namespace
+{
+
+// The whole text as a finite number (no spaces, no "nan", no "inf").
+bool ToNumber(const std::string& text, double* value)
+{
+    // Decimal numbers only: strtod would also take hexadecimal, "nan" and "inf".
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+// The whole text as a decimal integer in [low, high].
+bool ToInteger(const std::string& text, long low, long high, int* value)
+{
+    if (text.empty() || text.size() > 12)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] >= '0' && text[i] <= '9') && !(i == 0 && text[i] == '-' && text.size() > 1))
+            return false;
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v < low || v > high)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+// Splits at every separator; "1,2," gives three fields, the last empty.
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> fields(1);
+    for (char c : text)
+    {
+        if (c == separator)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+bool ParseSize(const std::string& text, RenderOptions* options, std::string* error)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        if (c == 'X')
+            c = 'x';
+    const std::vector<std::string> fields = Split(lower, 'x');
+    if (fields.size() == 2 &&
+        ToInteger(fields[0], MIN_IMAGE_SIDE, MAX_IMAGE_SIDE, &options->width) &&
+        ToInteger(fields[1], MIN_IMAGE_SIDE, MAX_IMAGE_SIDE, &options->height))
+        return true;
+    *error = "--size " + Quoted(text) + ": expected WIDTHxHEIGHT, each a whole number from " +
+             std::to_string(MIN_IMAGE_SIDE) + " to " + std::to_string(MAX_IMAGE_SIDE);
+    return false;
+}
+
+bool ParseTurn(const std::string& text, RenderOptions* options, std::string* error)
+{
+    const std::vector<std::string> fields = Split(text, ',');
+    double azimuth = 0.0, elevation = 0.0;
+    if (fields.size() == 2 && ToNumber(fields[0], &azimuth) && ToNumber(fields[1], &elevation) &&
+        std::fabs(azimuth) <= MAX_TURN_DEGREES && std::fabs(elevation) <= MAX_TURN_DEGREES)
+    {
+        options->azimuth = azimuth;
+        options->elevation = elevation;
+        return true;
+    }
+    *error = "--turn " + Quoted(text) +
+             ": expected AZIMUTH,ELEVATION in degrees, each a number from -360 to 360";
+    return false;
+}
+
+bool ParseZoom(const std::string& text, RenderOptions* options, std::string* error)
+{
+    double zoom = 0.0;
+    if (ToNumber(text, &zoom) && zoom >= MIN_ZOOM && zoom <= MAX_ZOOM)
+    {
+        options->zoom = zoom;
+        return true;
+    }
+    *error = "--zoom " + Quoted(text) + ": expected a number from 0.1 to 5";
+    return false;
+}
+
+bool ParseBackground(const std::string& text, RenderOptions* options, std::string* error)
+{
+    const std::vector<std::string> fields = Split(text, ',');
+    int rgb[3] = {0, 0, 0};
+    if (fields.size() == 3 && ToInteger(fields[0], 0, 255, &rgb[0]) &&
+        ToInteger(fields[1], 0, 255, &rgb[1]) && ToInteger(fields[2], 0, 255, &rgb[2]))
+    {
+        for (int i = 0; i < 3; ++i)
+            options->background[i] = rgb[i];
+        return true;
+    }
+    *error = "--background " + Quoted(text) +
+             ": expected RED,GREEN,BLUE, each a whole number from 0 to 255";
+    return false;
+}
+
+bool ParsePlanes(const std::string& text, RenderOptions* options, std::string* error)
+{
+    if (ToInteger(text, 1, MAX_PLANES, &options->planes))
+        return true;
+    *error = "--planes " + Quoted(text) + ": expected a whole number from 1 to " +
+             std::to_string(MAX_PLANES);
+    return false;
+}
+
+// A ".plot" file, told by its extension in any case; a name that only starts with a dot
+// (".plot") has no extension.
+bool HasPlotExtension(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension == "plot";
+}
+
+// "--render" among the options (before any "--") asks for a batch render, unless help is asked
+// for there too.
+bool AsksForRender(const std::vector<std::string>& arguments)
+{
+    bool render = false, help = false;
+    for (const std::string& argument : arguments)
+    {
+        if (argument == "--")
+            break;
+        render = render || argument == "--render";
+        help = help || argument == "-h" || argument == "--help";
+    }
+    return render && !help;
+}
+
+}  // namespace
+
+bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptions* options,
+                          std::string* error)
+{
+    *options = RenderOptions();
+    bool haveOutput = false, havePlot = false;
+    bool optionsEnd = false;
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        if (!optionsEnd && argument == "--")
+        {
+            optionsEnd = true;
+            continue;
+        }
+        const bool isOption = !optionsEnd && argument.size() > 1 && argument[0] == '-';
+        if (isOption && (argument == "-v" || argument == "--verbose"))
+            continue;
+        if (!isOption)
+        {
+            if (!options->dataSet.empty())
+            {
+                *error = "more than one data set given ('" + options->dataSet + "' and '" +
+                         argument + "')";
+                return false;
+            }
+            options->dataSet = argument;
+            continue;
+        }
+        using Parser = bool (*)(const std::string&, RenderOptions*, std::string*);
+        static const struct
+        {
+            const char* name;
+            Parser parse;
+        } valued[] = {{"--planes", ParsePlanes},
+                      {"--size", ParseSize},
+                      {"--turn", ParseTurn},
+                      {"--zoom", ParseZoom},
+                      {"--background", ParseBackground}};
+        const bool known = argument == "--render" || argument == "--plot" ||
+                           std::any_of(std::begin(valued), std::end(valued),
+                                       [&](const auto& v) { return argument == v.name; });
+        if (!known)
+        {
+            *error = "unknown option '" + argument + "'";
+            return false;
+        }
+        if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+        {
+            *error = argument + " needs a value";
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        if (argument == "--render" || argument == "--plot")
+        {
+            bool& have = argument == "--render" ? haveOutput : havePlot;
+            if (have)
+            {
+                *error = argument + " given more than once";
+                return false;
+            }
+            have = true;
+            (argument == "--render" ? options->output : options->plot) = value;
+            continue;
+        }
+        for (const auto& v : valued)
+            if (argument == v.name && !v.parse(value, options, error))
+                return false;
+    }
+    if (!haveOutput)
+    {
+        *error = "--render needs the PNG file to write";
+        return false;
+    }
+    if (options->dataSet.empty())
+    {
+        *error = "--render needs a data set to draw";
+        return false;
+    }
+    return true;
+}
+
+bool ParseWindowArguments(const std::vector<std::string>& arguments, CommandLine* line,
+                          std::string* error)
+{
+    *line = CommandLine();
+    bool options = true;
+    for (const std::string& argument : arguments)
+    {
+        if (options && argument == "--")
+        {
+            options = false;
+            continue;
+        }
+        if (options && (argument == "-h" || argument == "--help"))
+        {
+            line->help = true;
+            continue;
+        }
+        if (options && (argument == "-v" || argument == "--verbose"))
+        {
+            line->verbose = true;
+            continue;
+        }
+        if (options && argument.size() > 1 && argument[0] == '-')
+        {
+            *error = "unknown option '" + argument + "'";
+            return false;
+        }
+        const bool plot = HasPlotExtension(argument);
+        std::string& slot = plot ? line->plot : line->dataSet;
+        if (!slot.empty())
+        {
+            *error =
+                plot ? "more than one transfer function given" : "more than one data set given";
+            return false;
+        }
+        slot = argument;
+    }
+    return true;
+}
+
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* line,
+                      std::string* error)
+{
+    if (!AsksForRender(arguments))
+        return ParseWindowArguments(arguments, line, error);
+    *line = CommandLine();
+    line->render = true;
+    return ParseRenderArguments(arguments, &line->renderOptions, error);
+}
+
+const char* CommandLineUsage()
+{
+    return "Usage: HalcosaRendering [FILE [PLOT]]\n"
+           "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
+           "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
+           "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
+           "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
+           "  PLOT  a transfer function (.plot) to load at start\n"
+           "  -v, --verbose  print a line for every data set loaded\n"
+           "  -h, --help     print this text\n"
+           "Batch rendering: draws the data set DATA as the view would show it and writes the\n"
+           "picture to OUT.png without showing a window (an X display is still needed, e.g.\n"
+           "xvfb-run), then ends with status 0; on an error it prints it and ends with status 1\n"
+           "(a file that cannot be read or written) or 2 (a mistake in the command line).\n"
+           "  --plot FILE          transfer function (default: the grey ramp)\n"
+           "  --planes N           slicing planes, 1 to 512 (default 256)\n"
+           "  --size WxH           image size in pixels, each side 16 to the driver's limit\n"
+           "                       (default 640x480, the view's default size)\n"
+           "  --turn AZ,EL         degrees, -360 to 360 each, to turn the camera from its start:\n"
+           "                       first AZ about the vertical axis through the volume's centre\n"
+           "                       (positive moves the eye to the right, like the D key), then\n"
+           "                       EL about the camera's horizontal axis (positive raises the\n"
+           "                       eye, like the W key); default 0,0\n"
+           "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
+           "                       (above 1 nearer; default 1)\n"
+           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n";
+}

@@ -1,0 +1,449 @@
+// The main window's files: the File menu, loading data sets and transfer functions, saving the
+// view as an image, and the recent data sets.
+#include "WindowFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <wx/busyinfo.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/progdlg.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include "ControlIds.h"
+#include "Downsample.h"
+#include "ErrorMessage.h"
+#include "FileAccess.h"
+#include "HalcosaRenderer.h"
+#include "ImageFile.h"
+#include "Resources.h"
+#include "SettingsPanel.h"
+#include "TexelBlock.h"
+#include "TransferFunctionWidget.h"
+
+namespace
+{
+
+wxStaticText* NewLabel(wxWindow* parent, const wxString& text)
+{
+    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
+                            "staticText");
+}
+
+bool HasPlotExtension(const wxString& path)
+{
+    return wxFileName(path).GetExt().Lower() == "plot";
+}
+
+}  // namespace
+
+const char* const DATA_SET_WILDCARD =
+    "All volume files|*.vt;*.nii;*.nii.gz;*.hdr;*.nrrd;*.nhdr;*.mhd;*.mha;*.dcm|"
+    "NIfTI (*.nii, *.nii.gz, *.hdr)|*.nii;*.nii.gz;*.hdr|"
+    "NRRD (*.nrrd, *.nhdr)|*.nrrd;*.nhdr|"
+    "MetaImage (*.mhd, *.mha)|*.mhd;*.mha|"
+    "DICOM (*.dcm)|*.dcm|"
+    "Volume Texture File (*.vt)|*.vt|"
+    "All files (*)|*";
+
+namespace
+{
+
+// The image file dialog with a size list beside the file chooser (its extra control).
+class ImageFileDialog : public wxFileDialog
+{
+public:
+    ImageFileDialog(wxWindow* parent, const wxString& folder, const wxArrayString& labels_)
+        : wxFileDialog(parent, "Save Image", folder, "", "PNG image (*.png)|*.png",
+                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                       "filedlg"),
+          labels(labels_)
+    {
+        SetExtraControlCreator(&ImageFileDialog::CreateSizeChoice);
+    }
+
+    // The chosen entry of the size list (0 when it was never made).
+    int GetSizeSelection() const
+    {
+        wxWindow* extra = GetExtraControl();
+        auto* choice = extra ? dynamic_cast<wxChoice*>(extra->FindWindow(ID_IMAGE_SIZE)) : nullptr;
+        return choice && choice->GetSelection() >= 0 ? choice->GetSelection() : 0;
+    }
+
+private:
+    // The toolkit calls this with the dialog as parent while it builds the dialog.
+    static wxWindow* CreateSizeChoice(wxWindow* parent)
+    {
+        auto* dialog = dynamic_cast<ImageFileDialog*>(parent);
+        wxPanel* panel = new wxPanel(parent, wxID_ANY);
+        wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(new wxStaticText(panel, wxID_ANY, "Size:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+                 5);
+        wxChoice* choice = new wxChoice(panel, ID_IMAGE_SIZE, wxDefaultPosition, wxDefaultSize,
+                                        dialog ? dialog->labels : wxArrayString());
+        choice->SetSelection(0);
+        choice->SetToolTip("The image's size: the view's or a multiple of it (the same picture, "
+                           "larger).");
+        row->Add(choice, 0, 0, 0);
+        panel->SetSizerAndFit(row);
+        return panel;
+    }
+
+    wxArrayString labels;
+};
+
+// Where a save goes: the chosen path with ".png" added when it has no extension. The dialog
+// asked about replacing what was typed; a file that only the added extension hits is asked
+// about here: Yes replaces it, No saves nothing (the empty path).
+wxString ImagePath(wxWindow* parent, const wxString& chosen)
+{
+    const std::string typed(chosen.fn_str());
+    const std::string withExtension = WithDefaultExtension(typed, "png");
+    const wxString path(withExtension.c_str(), *wxConvFileName);
+    if (withExtension == typed || !wxFileName::Exists(path))
+        return path;
+    const int answer = wxMessageBox("The file '" + path + "' exists. Replace it?", "Save Image",
+                                    wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent);
+    return answer == wxYES ? path : wxString();
+}
+
+}  // namespace
+
+void ImageSizeChoices(int w, int h, int maxSide, std::vector<int>* factors, wxArrayString* labels)
+{
+    factors->assign(1, 1);
+    labels->clear();
+    labels->Add(wxString::Format("View size (%d x %d)", w, h));
+    for (int factor : {2, 4})
+    {
+        if (w * factor > maxSide || h * factor > maxSide)
+            break;
+        factors->push_back(factor);
+        labels->Add(wxString::Format("%d x (%d x %d)", factor, w * factor, h * factor));
+    }
+}
+
+WindowFiles::WindowFiles(wxFrame* frame_)
+    : frame(frame_)
+{
+    frame->Bind(wxEVT_BUTTON, &WindowFiles::OnLoadDataSet, this, ID_LOAD_DATA_SET);
+    frame->Bind(wxEVT_MENU, &WindowFiles::OnLoadDataSet, this, wxID_OPEN);
+    frame->Bind(wxEVT_MENU, &WindowFiles::OnOpenPlot, this, ID_OPEN_PLOT);
+    frame->Bind(wxEVT_MENU, &WindowFiles::OnSavePlotAs, this, ID_SAVE_PLOT_AS);
+    frame->Bind(wxEVT_MENU, &WindowFiles::OnSaveImage, this, ID_SAVE_IMAGE);
+    frame->Bind(wxEVT_MENU, &WindowFiles::OnRecentFile, this, wxID_FILE1, wxID_FILE9);
+}
+
+void WindowFiles::SetViews(HalcosaRenderer* renderer_, TransferFunctionWidget* widget,
+                           SettingsPanel* settings_)
+{
+    renderer = renderer_;
+    transferFunctionWidget = widget;
+    settings = settings_;
+}
+
+void WindowFiles::SetFolders(const wxString& dataSets, const wxString& images)
+{
+    dataSetFolder = dataSets;
+    imageFolder = images;
+}
+
+void WindowFiles::BuildFileMenu(wxMenuBar* menuBar)
+{
+    wxMenu* fileMenu = new wxMenu();
+    fileMenu->Append(wxID_OPEN, "Open Data Set...\tCtrl+O", "Loads a data set, as \"Load...\".");
+    fileMenu->Append(ID_OPEN_PLOT, "Open Transfer Function...",
+                     "Loads a transfer function (.plot), as the panel's \"Load\".");
+    fileMenu->Append(ID_SAVE_PLOT_AS, "Save Transfer Function...",
+                     "Saves the transfer function (.plot), as the panel's \"Save\".");
+    fileMenu->Append(ID_SAVE_IMAGE, "Save Image...\tCtrl+S",
+                     "Saves what the view shows as a PNG image, at its size or larger.");
+    wxMenu* recentMenu = new wxMenu();
+    fileMenu->AppendSubMenu(recentMenu, "Recent Data Sets", "Loads a data set opened before.");
+    fileMenu->AppendSeparator();
+    fileMenu->Append(ID_RESET_SETTINGS, "Reset Settings",
+                     "Sets every setting back to its default and forgets the stored ones.");
+    fileMenu->Append(wxID_EXIT, "Quit\tCtrl+Q", "Ends the program.");
+    menuBar->Append(fileMenu, "&File");
+    fileHistory = std::make_unique<wxFileHistory>(9, wxID_FILE1);
+    fileHistory->UseMenu(recentMenu);
+}
+
+void WindowFiles::OnOpenPlot(wxCommandEvent&)
+{
+    wxCommandEvent press(wxEVT_BUTTON, ID_LOAD_PLOT);
+    press.SetEventObject(transferFunctionWidget);
+    transferFunctionWidget->GetEventHandler()->ProcessEvent(press);
+}
+
+void WindowFiles::OnSavePlotAs(wxCommandEvent&)
+{
+    wxCommandEvent press(wxEVT_BUTTON, ID_SAVE_PLOT);
+    press.SetEventObject(transferFunctionWidget);
+    transferFunctionWidget->GetEventHandler()->ProcessEvent(press);
+}
+
+void WindowFiles::OnRecentFile(wxCommandEvent& event)
+{
+    const size_t index = static_cast<size_t>(event.GetId() - wxID_FILE1);
+    if (index >= fileHistory->GetCount())
+        return;
+    const wxString path = fileHistory->GetHistoryFile(index);
+    // A file that has gone: the load says so in its box, and the entry goes.
+    if (!LoadDataSetFile(path) && !wxFileName::Exists(path))
+        fileHistory->RemoveFileFromHistory(index);
+}
+
+void WindowFiles::OnSaveImage(wxCommandEvent&)
+{
+    const int w = renderer->GetCanvasWidth(), h = renderer->GetCanvasHeight();
+    std::vector<int> factors;
+    wxArrayString labels;
+    ImageSizeChoices(w, h, renderer->GetMaxImageSide(), &factors, &labels);
+    ImageFileDialog dialog(frame, imageFolder.empty() ? wxGetCwd() : imageFolder, labels);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    imageFolder = wxFileName(dialog.GetPath()).GetPath();
+    const int selection = dialog.GetSizeSelection();
+    const int factor = factors[selection < static_cast<int>(factors.size()) ? selection : 0];
+    const wxString path = ImagePath(frame, dialog.GetPath());
+    if (!path.empty())
+        SaveImageFile(path, factor);
+}
+
+bool WindowFiles::SaveImageFile(const wxString& path, int factor)
+{
+    const int w = renderer->GetCanvasWidth() * factor, h = renderer->GetCanvasHeight() * factor;
+    std::vector<uint8_t> rgb;
+    wxString error;
+    bool drawn = false;
+    {
+        wxWindowDisabler disabler;
+        wxBusyInfo busy("Saving " + wxFileName(path).GetFullName() + "...", frame);
+        drawn = renderer->DrawImage(w, h, static_cast<float>(factor), &rgb, &error);
+    }
+    if (!drawn)
+    {
+        ShowError("Could not save the image '" + path + "': " + error + ".");
+        return false;
+    }
+    std::string message;
+    if (!WritePngFile(std::string(path.fn_str()), w, h, rgb, &message))
+    {
+        ShowError(ToWx(message));
+        return false;
+    }
+    return true;
+}
+
+void WindowFiles::BuildDataSetRows(wxStaticBoxSizer* settingsSizer)
+{
+    settingsSizer->AddSpacer(10);
+    settingsSizer->Add(NewLabel(frame, "Data Set"), 0, wxALIGN_CENTER, 0);
+    dataSetNameText = NewLabel(frame, "(none)");
+    settingsSizer->Add(dataSetNameText, 0, wxALIGN_CENTER, 0);
+    dataSetSizeText = NewLabel(frame, "0x0x0");
+    settingsSizer->Add(dataSetSizeText, 0, wxALIGN_CENTER, 0);
+    // Type and value range of data that are not plain bytes, and notes about the load.
+    dataSetTypeText = NewLabel(frame, "");
+    settingsSizer->Add(dataSetTypeText, 0, wxALIGN_CENTER, 0);
+    dataSetNoteText = NewLabel(frame, "");
+    dataSetNoteText->SetToolTip("A note on the loaded data set, e.g. a raw file shorter than its "
+                                "size, whose missing samples read as 0.");
+    settingsSizer->Add(dataSetNoteText, 0, wxALIGN_CENTER, 0);
+    settingsSizer->AddSpacer(10);
+    wxButton* load = new wxButton(frame, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition,
+                                  wxDefaultSize, 0, wxDefaultValidator, "button");
+    load->SetToolTip("Loads a data set.");
+    settingsSizer->Add(load, 0, wxALIGN_CENTER, 0);
+}
+
+void WindowFiles::OnLoadDataSet(wxCommandEvent&)
+{
+    wxFileDialog dialog(frame, "Load Data Set",
+                        dataSetFolder.empty() ? DefaultDataSetFolder() : dataSetFolder, "",
+                        DATA_SET_WILDCARD, wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
+                        wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    dataSetFolder = wxFileName(dialog.GetPath()).GetPath();
+    LoadDataSetFile(dialog.GetPath());
+}
+
+namespace
+{
+
+wxString RangeText(const VolumeInfo& info)
+{
+    if (info.integer)
+        return wxString::Format("%s, %.0f to %.0f", info.typeName, info.minimum, info.maximum);
+    return wxString::Format("%s, %g to %g", info.typeName, info.minimum, info.maximum);
+}
+
+}  // namespace
+
+namespace
+{
+
+// Shown by tests' hook once a load's progress dialog is up.
+std::function<void(wxDialog*)> loadDialogHook;
+
+// What a data set load tells while it runs: for the first half second nothing but repaints,
+// then a "Loading" dialog naming the stage and the file, with a Cancel button.
+class LoadProgressDialog final : public LoadProgress
+{
+public:
+    // Shows the busy message "Loading <name>..." at once; the dialog takes its place later.
+    LoadProgressDialog(wxWindow* parent, const wxString& name)
+        : parent(parent),
+          name(name),
+          busy(std::make_unique<wxBusyInfo>("Loading " + name + "...", parent))
+    {
+    }
+
+    bool Update(LoadStage stage, double done) override
+    {
+        const wxString message = StageText(stage) + ": " + name;
+        if (!dialog)
+        {
+            if (clock.Time() < 500)
+            {
+                // Repaints only: the user's input waits for the dialog, which takes it.
+                if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+                    loop->YieldFor(wxEVT_CATEGORY_UI);
+                return true;
+            }
+            busy.reset();
+            dialog = std::make_unique<wxProgressDialog>("Loading", message, 1000, parent,
+                                                        wxPD_APP_MODAL | wxPD_CAN_ABORT);
+            shownMessage = message;
+            if (loadDialogHook)
+                loadDialogHook(dialog.get());
+        }
+        // Below the maximum, which would turn the dialog into a finished one.
+        const int value = std::clamp(int(done * 1000.0), 0, 999);
+        const bool goOn = dialog->Update(value, message == shownMessage ? wxString() : message);
+        shownMessage = message;
+        return goOn;
+    }
+
+private:
+    static wxString StageText(LoadStage stage)
+    {
+        switch (stage)
+        {
+            case LoadStage::Reading: return "Reading";
+            case LoadStage::Downsampling: return "Averaging to a lower resolution";
+            case LoadStage::Filling: return "Mapping values and computing gradients";
+            case LoadStage::Uploading: return "Uploading";
+        }
+        return wxString();
+    }
+
+    wxWindow* parent;
+    wxString name;
+    std::unique_ptr<wxBusyInfo> busy;
+    wxStopWatch clock;
+    std::unique_ptr<wxProgressDialog> dialog;
+    wxString shownMessage;
+};
+
+}  // namespace
+
+void WindowFiles::SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook)
+{
+    loadDialogHook = std::move(hook);
+}
+
+bool WindowFiles::LoadDataSetFile(const wxString& path)
+{
+    // One load at a time: the dialog of a running load takes the input, but a file can still
+    // arrive from elsewhere (a drop, the command line) while its events are handled.
+    if (loading)
+        return false;
+    loading = true;
+    struct Done
+    {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{loading};
+
+    const wxString name = wxFileName(path).GetFullName();
+    wxWindowDisabler disabler;
+    const wxString folder = path.Left(path.length() - name.length());
+    VolumeInfo info{};
+    {
+        LoadProgressDialog progress(frame, name);
+        if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info,
+                                   &progress))
+            return false;
+    }
+
+    unsigned int histogram[256];
+    renderer->GetHistogram(histogram, 256);
+    transferFunctionWidget->SetHistogram(histogram);
+    transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
+                                                    info.integer);
+    dataSetSizeText->SetLabel(wxString::Format("%dx%dx%d", static_cast<int>(info.width),
+                                               static_cast<int>(info.height),
+                                               static_cast<int>(info.depth)));
+    dataSetNameText->SetLabel(name);
+    dataSetTypeText->SetLabel(info.mapped ? RangeText(info) : wxString());
+    // A note that does not stop the user: the previous one goes with the next good load. Its
+    // two clauses on two lines, so that it stays within the settings box.
+    wxString note = ShortRawFileNote(info.bytesRead, info.size);
+    note.Replace("; ", ";\n");
+    if (info.volumeCount > 1)
+        note = wxString::Format("first of %llu volumes shown",
+                                static_cast<unsigned long long>(info.volumeCount));
+    if (info.halvings > 0)
+    {
+        // The sizes on a line of their own, like the clauses above.
+        wxString halved =
+            wxString::FromUTF8(DownsampleNote(info.halvings, {info.width, info.height, info.depth},
+                                              {info.shownWidth, info.shownHeight, info.shownDepth})
+                                   .c_str());
+        halved.Replace(": ", ":\n");
+        note = note.empty() ? halved : note + "\n" + halved;
+    }
+    dataSetNoteText->SetLabel(note);
+    settings->ShowFirstDataSet();
+    wxFileName absolute(path);
+    absolute.MakeAbsolute();
+    fileHistory->AddFileToHistory(absolute.GetFullPath());
+    frame->Layout();
+    if (verbose)
+    {
+        wxString line = wxString::Format("loaded %s: %s", name, dataSetSizeText->GetLabel());
+        if (info.mapped)
+            line += ", " + RangeText(info);
+        std::printf("%s\n", line.utf8_str().data());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+void WindowFiles::LoadTransferFunctionFile(const wxString& path)
+{
+    wxWindowDisabler disabler;
+    wxBusyInfo busy("Loading " + wxFileName(path).GetFullName() + "...", frame);
+    transferFunctionWidget->GetPlot()->LoadPlot(path.fn_str());
+}
+
+void WindowFiles::OpenFiles(const wxArrayString& paths)
+{
+    for (const wxString& path : paths)
+    {
+        if (HasPlotExtension(path))
+            LoadTransferFunctionFile(path);
+        else
+            LoadDataSetFile(path);
+    }
+}

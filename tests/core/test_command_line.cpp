@@ -1,0 +1,122 @@
+// The program's command line as parsed: the window's files and switches, the choice of a batch
+// render, and every mistake's message.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+
+namespace
+{
+
+std::string Joined(const std::vector<std::string>& arguments)
+{
+    std::string text;
+    for (const std::string& argument : arguments)
+        text += "[" + argument + "]";
+    return text;
+}
+
+}  // namespace
+
+TEST(CommandLine, WindowFilesAndSwitchesAreTakenInAnyOrder)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string dataSet, plot;
+        bool help, verbose;
+    } rows[] = {
+        {{}, "", "", false, false},
+        {{"head.vt"}, "head.vt", "", false, false},
+        {{"a.plot", "head.nii.gz"}, "head.nii.gz", "a.plot", false, false},
+        {{"head.vt", "A.PLOT"}, "head.vt", "A.PLOT", false, false},  // any case
+        {{"-v", "head.vt", "--verbose"}, "head.vt", "", false, true},
+        {{"-h"}, "", "", true, false},
+        {{"--help", "head.vt"}, "head.vt", "", true, false},
+        // After "--" everything is a file, a lone "-" always is one.
+        {{"--", "-odd.vt", "--help.plot"}, "-odd.vt", "--help.plot", false, false},
+        {{"-"}, "-", "", false, false},
+        // The extension is the name's: a folder's dot and a hidden file's leading dot do not count.
+        {{"x.plot/head"}, "x.plot/head", "", false, false},
+        {{".plot"}, ".plot", "", false, false},
+        // A name that is not UTF-8 stays the bytes it was.
+        {{"\xff\xfe.vt"}, "\xff\xfe.vt", "", false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(Joined(row.arguments));
+        CommandLine line;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(row.arguments, &line, &error)) << error;
+        EXPECT_FALSE(line.render);
+        EXPECT_EQ(line.dataSet, row.dataSet);
+        EXPECT_EQ(line.plot, row.plot);
+        EXPECT_EQ(line.help, row.help);
+        EXPECT_EQ(line.verbose, row.verbose);
+    }
+}
+
+TEST(CommandLine, MistakesNameTheirCause)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string error;
+    } rows[] = {
+        {{"--fast"}, "unknown option '--fast'"},
+        {{"-x", "head.vt"}, "unknown option '-x'"},
+        {{"a.vt", "b.vt"}, "more than one data set given"},
+        {{"a.plot", "head.vt", "b.plot"}, "more than one transfer function given"},
+        // With help asked for, "--render" is the window's unknown option.
+        {{"--render", "o.png", "head.vt", "--help"}, "unknown option '--render'"},
+        // A batch render's own mistakes.
+        {{"--render"}, "--render needs a value"},
+        {{"--render", "o.png"}, "--render needs a data set to draw"},
+        {{"head.vt", "--render", "o.png", "--render", "p.png"}, "--render given more than once"},
+        {{"--render", "o.png", "a.vt", "b.vt"}, "more than one data set given ('a.vt' and 'b.vt')"},
+        {{"--render", "o.png", "a.vt", "--planes", "0"},
+         "--planes '0': expected a whole number from 1 to 512"},
+        {{"--render", "o.png", "a.vt", "--fast"}, "unknown option '--fast'"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(Joined(row.arguments));
+        CommandLine line;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(row.arguments, &line, &error));
+        EXPECT_EQ(error, row.error);
+    }
+}
+
+TEST(CommandLine, RenderAmongTheOptionsAsksForABatchRender)
+{
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(
+        ParseCommandLine({"-v", "\xff.vt", "--planes", "12", "--render", "o.png"}, &line, &error))
+        << error;
+    EXPECT_TRUE(line.render);
+    EXPECT_EQ(line.renderOptions.output, "o.png");
+    EXPECT_EQ(line.renderOptions.dataSet, "\xff.vt");
+    EXPECT_EQ(line.renderOptions.planes, 12);
+    EXPECT_EQ(line.dataSet, "");
+
+    // After "--" it is a file name, and the window's command line takes just one data set.
+    EXPECT_FALSE(ParseCommandLine({"a.vt", "--", "--render"}, &line, &error));
+    EXPECT_EQ(error, "more than one data set given");
+    ASSERT_TRUE(ParseCommandLine({"--", "--render"}, &line, &error)) << error;
+    EXPECT_FALSE(line.render);
+    EXPECT_EQ(line.dataSet, "--render");
+}
+
+TEST(CommandLine, UsageNamesEveryOption)
+{
+    const std::string usage = CommandLineUsage();
+    EXPECT_EQ(usage.rfind("Usage: HalcosaRendering [FILE [PLOT]]\n", 0), 0u);
+    for (const char* option : {"--verbose", "--help", "--render", "--plot", "--planes", "--size",
+                               "--turn", "--zoom", "--background"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_EQ(usage.back(), '\n');
+}

@@ -1,0 +1,50 @@
+// What the X server shows, read back, and real clicks on it.
+#include "Screen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "Harness.h"
+
+namespace harness
+{
+
+wxImage GrabScreen(const wxRect& rect)
+{
+    wxImage image(rect.width, rect.height);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return image;
+    XSync(display, False);
+    XImage* x = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width,
+                          rect.height, AllPlanes, ZPixmap);
+    if (x)
+    {
+        for (int row = 0; row < rect.height; ++row)
+            for (int column = 0; column < rect.width; ++column)
+            {
+                const unsigned long p = XGetPixel(x, column, row);
+                image.SetRGB(column, row, (p & x->red_mask) >> 16, (p & x->green_mask) >> 8,
+                             p & x->blue_mask);
+            }
+        XDestroyImage(x);
+    }
+    XCloseDisplay(display);
+    return image;
+}
+
+wxPoint ScreenCentre(wxWindow* window)
+{
+    const wxSize size = window->GetSize();
+    return window->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2);
+}
+
+void ClickAt(const wxPoint& at)
+{
+    xinput::MoveTo(at.x, at.y);
+    Pump(50);
+    xinput::Click();
+    Pump(50);
+}
+
+}  // namespace harness
