@@ -36,6 +36,7 @@ add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeDownsample.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/ImageFileCheck.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
 target_include_directories(halcosa_io PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
@@ -63,4 +64,9 @@ if(HALCOSA_BUILD_TESTS)
   add_test(NAME test_volume_image_file COMMAND test_volume_image_file
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600 LABELS io)
+  # Files that lie about themselves, written byte by byte.
+  add_executable(test_hostile_files ${CMAKE_SOURCE_DIR}/tests/io/test_hostile_files.cpp)
+  target_link_libraries(test_hostile_files PRIVATE halcosa_io ZLIB::ZLIB GTest::gtest_main)
+  add_test(NAME test_hostile_files COMMAND test_hostile_files WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(test_hostile_files PROPERTIES TIMEOUT 600 LABELS io)
 endif()

@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include <climits>
@@ -38,6 +39,7 @@
 #include "itkMetaDataObject.h"
 #include "itkMetaImageIO.h"
 
+#include "ImageFileCheck.h"
 #include "SampleTypes.h"
 
 namespace
@@ -1316,12 +1318,38 @@ bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* er
 {
     std::string message;
     ScalarVolume volume;
-    if (!CheckPath(path, &message) || !ReadInChild(path, &volume, &message, cancel))
+    ImageHeader header;
+    if (!CheckPath(path, &message))
     {
         *error = message;
         return false;
     }
+    message = CheckImageFileBeforeReading(path, &header);
+    if (!message.empty())
+    {
+        *error = message;
+        return false;
+    }
+    // Compressed data are unpacked to their end beside the reading: the image library stops
+    // at the bytes it needs and takes damaged streams as they come.
+    std::atomic<bool> stopCheck{false};
+    std::string damage;
+    std::thread check(
+        [&]
+        {
+            damage = CheckCompressedImageData(path, header, &stopCheck);
+        });
+    const bool read = ReadInChild(path, &volume, &message, cancel);
+    if (!read)
+        stopCheck = true;
+    check.join();
+    if (!read || !damage.empty())
+    {
+        *error = read ? damage : message;
+        return false;
+    }
     UpdateValueRange(&volume);
+    volume.note = NoteOnValues(volume);
     *out = std::move(volume);
     return true;
 }

@@ -108,6 +108,10 @@ struct ScalarVolume
     uint32_t sliceFiles = 0;
     // "NIfTI", "NRRD", "MetaImage" or "DICOM".
     std::string format;
+    // What the reading had to change for the volume to be shown, in one sentence for the
+    // user (values that were clamped or replaced, a spacing that was unusable); empty when
+    // the file was read as it is.
+    std::string note;
 };
 
 // Reads the volume image file at `path`: NIfTI-1 (".nii", ".nii.gz", ".hdr"/".img"), NRRD
