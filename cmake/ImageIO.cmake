@@ -37,6 +37,7 @@ add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeDownsample.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ImageFileCheck.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/DirectRead.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
 target_include_directories(halcosa_io PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
@@ -64,9 +65,11 @@ if(HALCOSA_BUILD_TESTS)
   add_test(NAME test_volume_image_file COMMAND test_volume_image_file
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600 LABELS io)
-  # Files that lie about themselves, written byte by byte.
-  add_executable(test_hostile_files ${CMAKE_SOURCE_DIR}/tests/io/test_hostile_files.cpp)
-  target_link_libraries(test_hostile_files PRIVATE halcosa_io ZLIB::ZLIB GTest::gtest_main)
-  add_test(NAME test_hostile_files COMMAND test_hostile_files WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(test_hostile_files PROPERTIES TIMEOUT 600 LABELS io)
+  # Files written byte by byte: files that lie about themselves, and the direct reading.
+  foreach(name test_hostile_files test_direct_read)
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/io/${name}.cpp)
+    target_link_libraries(${name} PRIVATE halcosa_io ZLIB::ZLIB GTest::gtest_main)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS io)
+  endforeach()
 endif()

@@ -180,6 +180,30 @@ T Read(const uint8_t* bytes, size_t at, bool swap)
     return value;
 }
 
+bool HostIsLittleEndian()
+{
+    const uint16_t one = 1;
+    uint8_t first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+SampleKind NiftiKind(int16_t datatype)
+{
+    switch (datatype)
+    {
+    case 2: return SampleKind::UInt8;
+    case 4: return SampleKind::Int16;
+    case 8: return SampleKind::Int32;
+    case 16: return SampleKind::Float32;
+    case 64: return SampleKind::Float64;
+    case 256: return SampleKind::Int8;
+    case 512: return SampleKind::UInt16;
+    case 768: return SampleKind::UInt32;
+    default: return SampleKind::Unknown;
+    }
+}
+
 void ParseNifti1(const uint8_t* bytes, bool swap, const std::string& lowerName,
                  ImageHeader* header)
 {
@@ -199,6 +223,15 @@ void ParseNifti1(const uint8_t* bytes, bool swap, const std::string& lowerName,
     const int16_t bitpix = Read<int16_t>(bytes, 72, swap);
     if (bitpix > 0 && bitpix % 8 == 0)
         header->dataBytes = ProductBytes(header->sizes, uint64_t(bitpix / 8));
+    header->sampleKind = NiftiKind(Read<int16_t>(bytes, 70, swap));
+    header->bigEndian = swap == HostIsLittleEndian();
+    const float slope = Read<float>(bytes, 112, swap);
+    const float intercept = Read<float>(bytes, 116, swap);
+    if (std::isfinite(slope) && slope != 0.0f && std::isfinite(intercept))
+    {
+        header->slope = slope;
+        header->intercept = intercept;
+    }
     const float offset = Read<float>(bytes, 108, swap);
     if (!std::isfinite(offset) || offset < 0.0f)
     {
@@ -218,6 +251,8 @@ void ParseNifti1(const uint8_t* bytes, bool swap, const std::string& lowerName,
 void ParseNifti2(const uint8_t* bytes, bool swap, ImageHeader* header)
 {
     header->format = ImageFormat::Nifti2;
+    header->sampleKind = NiftiKind(Read<int16_t>(bytes, 12, swap));
+    header->bigEndian = swap == HostIsLittleEndian();
     const int64_t rank = Read<int64_t>(bytes, 16, swap);
     if (rank >= 1 && rank <= 7)
         for (int i = 1; i <= rank; ++i)
@@ -238,27 +273,39 @@ void ParseNifti2(const uint8_t* bytes, bool swap, ImageHeader* header)
 // NRRD
 // ---------------------------------------------------------------------------
 
-uint64_t NrrdTypeBytes(const std::string& type)
+uint64_t NrrdTypeBytes(const std::string& type, SampleKind* kind)
 {
+    using K = SampleKind;
     static const struct
     {
         const char* name;
         uint64_t bytes;
+        SampleKind kind;
     } types[] = {
-        {"signed char", 1}, {"int8", 1}, {"int8_t", 1}, {"uchar", 1}, {"unsigned char", 1},
-        {"uint8", 1}, {"uint8_t", 1}, {"short", 2}, {"short int", 2}, {"signed short", 2},
-        {"signed short int", 2}, {"int16", 2}, {"int16_t", 2}, {"ushort", 2},
-        {"unsigned short", 2}, {"unsigned short int", 2}, {"uint16", 2}, {"uint16_t", 2},
-        {"int", 4}, {"signed int", 4}, {"int32", 4}, {"int32_t", 4}, {"uint", 4},
-        {"unsigned int", 4}, {"uint32", 4}, {"uint32_t", 4}, {"longlong", 8},
-        {"long long", 8}, {"long long int", 8}, {"signed long long", 8},
-        {"signed long long int", 8}, {"int64", 8}, {"int64_t", 8}, {"ulonglong", 8},
-        {"unsigned long long", 8}, {"unsigned long long int", 8}, {"uint64", 8},
-        {"uint64_t", 8}, {"float", 4}, {"double", 8},
+        {"signed char", 1, K::Int8}, {"int8", 1, K::Int8}, {"int8_t", 1, K::Int8},
+        {"uchar", 1, K::UInt8}, {"unsigned char", 1, K::UInt8}, {"uint8", 1, K::UInt8},
+        {"uint8_t", 1, K::UInt8}, {"short", 2, K::Int16}, {"short int", 2, K::Int16},
+        {"signed short", 2, K::Int16}, {"signed short int", 2, K::Int16}, {"int16", 2, K::Int16},
+        {"int16_t", 2, K::Int16}, {"ushort", 2, K::UInt16}, {"unsigned short", 2, K::UInt16},
+        {"unsigned short int", 2, K::UInt16}, {"uint16", 2, K::UInt16},
+        {"uint16_t", 2, K::UInt16}, {"int", 4, K::Int32}, {"signed int", 4, K::Int32},
+        {"int32", 4, K::Int32}, {"int32_t", 4, K::Int32}, {"uint", 4, K::UInt32},
+        {"unsigned int", 4, K::UInt32}, {"uint32", 4, K::UInt32}, {"uint32_t", 4, K::UInt32},
+        {"longlong", 8, K::Unknown}, {"long long", 8, K::Unknown},
+        {"long long int", 8, K::Unknown}, {"signed long long", 8, K::Unknown},
+        {"signed long long int", 8, K::Unknown}, {"int64", 8, K::Unknown},
+        {"int64_t", 8, K::Unknown}, {"ulonglong", 8, K::Unknown},
+        {"unsigned long long", 8, K::Unknown}, {"unsigned long long int", 8, K::Unknown},
+        {"uint64", 8, K::Unknown}, {"uint64_t", 8, K::Unknown}, {"float", 4, K::Float32},
+        {"double", 8, K::Float64},
     };
     for (const auto& known : types)
         if (type == known.name)
+        {
+            *kind = known.kind;
             return known.bytes;
+        }
+    *kind = K::Unknown;
     return 0;
 }
 
@@ -298,15 +345,20 @@ void ParseNrrd(const std::string& text, ImageHeader* header)
             }
         }
         else if (key == "type")
-            typeBytes = NrrdTypeBytes(Lower(value));
+            typeBytes = NrrdTypeBytes(Lower(value), &header->sampleKind);
         else if (key == "encoding")
         {
             const std::string encoding = Lower(value);
             if (encoding == "gzip" || encoding == "gz")
                 header->packing = DataPacking::Gzip;
         }
+        else if (key == "endian")
+            header->bigEndian = Lower(value) == "big";
         else if (key == "byte skip" || key == "byteskip" || key == "line skip" || key == "lineskip")
+        {
             skips = skips || value != "0";
+            header->skips = skips;
+        }
         else if (key == "data file" || key == "datafile")
         {
             attached = false;
@@ -344,20 +396,27 @@ void ParseNrrd(const std::string& text, ImageHeader* header)
 // MetaImage
 // ---------------------------------------------------------------------------
 
-uint64_t MetaTypeBytes(const std::string& type)
+uint64_t MetaTypeBytes(const std::string& type, SampleKind* kind)
 {
+    using K = SampleKind;
     static const struct
     {
         const char* name;
         uint64_t bytes;
+        SampleKind kind;
     } types[] = {
-        {"MET_CHAR", 1}, {"MET_UCHAR", 1}, {"MET_SHORT", 2}, {"MET_USHORT", 2},
-        {"MET_INT", 4}, {"MET_UINT", 4}, {"MET_LONG_LONG", 8}, {"MET_ULONG_LONG", 8},
-        {"MET_FLOAT", 4}, {"MET_DOUBLE", 8},
+        {"MET_CHAR", 1, K::Int8}, {"MET_UCHAR", 1, K::UInt8}, {"MET_SHORT", 2, K::Int16},
+        {"MET_USHORT", 2, K::UInt16}, {"MET_INT", 4, K::Int32}, {"MET_UINT", 4, K::UInt32},
+        {"MET_LONG_LONG", 8, K::Unknown}, {"MET_ULONG_LONG", 8, K::Unknown},
+        {"MET_FLOAT", 4, K::Float32}, {"MET_DOUBLE", 8, K::Float64},
     };
     for (const auto& known : types)
         if (type == known.name)
+        {
+            *kind = known.kind;
             return known.bytes;
+        }
+    *kind = K::Unknown;
     return 0;
 }
 
@@ -410,7 +469,7 @@ void ParseMetaImage(const std::string& text, ImageHeader* header)
             }
         }
         else if (key == "ElementType")
-            typeBytes = MetaTypeBytes(value);
+            typeBytes = MetaTypeBytes(value, &header->sampleKind);
         else if (key == "ElementNumberOfChannels")
         {
             int64_t n = 0;
@@ -421,6 +480,13 @@ void ParseMetaImage(const std::string& text, ImageHeader* header)
             const std::string flag = Lower(value);
             if (flag == "true" || flag == "1")
                 header->packing = DataPacking::Zlib;
+        }
+        else if (key == "HeaderSize")
+            header->skips = value != "0";
+        else if (key == "BinaryDataByteOrderMSB" || key == "ElementByteOrderMSB")
+        {
+            const std::string flag = Lower(value);
+            header->bigEndian = flag == "true" || flag == "1";
         }
         else if (key == "CompressedDataSize")
         {

@@ -36,6 +36,20 @@ enum class DataPacking
     Zlib,  // a zlib or gzip stream, as MetaImage's "CompressedData = True" writes it
 };
 
+// How one sample is stored, as the header says.
+enum class SampleKind
+{
+    Unknown,
+    UInt8,
+    Int8,
+    UInt16,
+    Int16,
+    UInt32,
+    Int32,
+    Float32,
+    Float64,
+};
+
 struct ImageHeader
 {
     ImageFormat format = ImageFormat::Unknown;
@@ -49,6 +63,9 @@ struct ImageHeader
     uint64_t dataOffset = 0;
     bool offsetKnown = false;
     DataPacking packing = DataPacking::Raw;
+    // The data start after bytes or lines the header says to skip (NRRD "byte skip" and "line
+    // skip", MetaImage "HeaderSize"), which is not followed here.
+    bool skips = false;
     // MetaImage "CompressedDataSize" (0 when not given).
     uint64_t compressedSize = 0;
     // Bytes of all samples the header announces (every volume of a 4D file), 0 when the
@@ -56,6 +73,13 @@ struct ImageHeader
     uint64_t dataBytes = 0;
     // Samples per axis as the header gives them (up to 7 axes).
     std::vector<int64_t> sizes;
+    // The samples' type and byte order (Unknown for types the program does not show).
+    SampleKind sampleKind = SampleKind::Unknown;
+    bool bigEndian = false;
+    // NIfTI's rescale (physical = stored x slope + intercept; 1 and 0 for "none" and for other
+    // formats).
+    double slope = 1.0;
+    double intercept = 0.0;
     // Non-empty when the header contradicts itself or reality beyond doubt: one sentence meant
     // to follow the file's name, as every refusal of the reader.
     std::string refusal;
