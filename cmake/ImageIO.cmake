@@ -38,6 +38,8 @@ add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeDownsample.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ImageFileCheck.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/DirectRead.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.h
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
 target_include_directories(halcosa_io PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
@@ -71,5 +73,15 @@ if(HALCOSA_BUILD_TESTS)
     target_link_libraries(${name} PRIVATE halcosa_io ZLIB::ZLIB GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS io)
+  endforeach()
+  # The load pipeline with its slabs in memory: no display, no GL.
+  file(GLOB LOAD_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/io/test_load_*.cpp)
+  foreach(test_source ${LOAD_TEST_SOURCES})
+    get_filename_component(test_name ${test_source} NAME_WE)
+    add_executable(${test_name} ${test_source})
+    target_compile_options(${test_name} PRIVATE -Wall -Wextra)
+    target_link_libraries(${test_name} PRIVATE halcosa_io GTest::gtest_main)
+    add_test(NAME ${test_name} COMMAND ${test_name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT 600 LABELS io)
   endforeach()
 endif()

@@ -2,12 +2,15 @@
 #include "TexelBlock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <utility>
+
+#include <unistd.h>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -210,30 +213,62 @@ bool FillTexelBlockFromStream(std::istream& in, const TexelLayout& layout, uint8
     return true;
 }
 
-RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout, TexelBlock* block,
-                              uint32_t histogram[256], TexelKernel kernel, RawVolumeReport* report)
+RawVolumeStatus ReadRawSamples(const std::string& path, uint64_t count, TexelBlock* samples,
+                               RawVolumeReport* report, const std::atomic<bool>* cancel,
+                               std::atomic<double>* share)
 {
     RawVolumeReport local;
     RawVolumeReport& out = report != nullptr ? *report : local;
     out = RawVolumeReport();
-    RegularFileStream in;
-    switch (in.Open(path, &out.reason))
+    FileOpenStatus status = FileOpenStatus::Ok;
+    const int fd = OpenRegularFileForReading(path, &status, &out.reason);
+    if (fd < 0)
+        return status == FileOpenStatus::NotRegularFile ? RawVolumeStatus::NotRegularFile
+                                                        : RawVolumeStatus::CannotOpen;
+    TexelBlock block;
+    if (!block.Allocate(count))
     {
-        case FileOpenStatus::Ok: break;
-        case FileOpenStatus::CannotOpen:
-        case FileOpenStatus::Folder: return RawVolumeStatus::CannotOpen;
-        case FileOpenStatus::NotRegularFile: return RawVolumeStatus::NotRegularFile;
+        close(fd);
+        return RawVolumeStatus::OutOfMemory;
     }
+    uint64_t got = 0;
+    while (got < count)
+    {
+        if (cancel != nullptr && cancel->load())
+        {
+            close(fd);
+            return RawVolumeStatus::Cancelled;
+        }
+        const size_t want = size_t(std::min<uint64_t>(count - got, uint64_t(8) << 20));
+        const ssize_t done = read(fd, block.Data() + got, want);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            break;  // the end of the file, or an error that reads as one
+        got += uint64_t(done);
+        if (share != nullptr)
+            *share = double(got) / double(count);
+    }
+    close(fd);
+    *samples = std::move(block);
+    out.bytesRead = got;
+    return RawVolumeStatus::Ok;
+}
+
+RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout, TexelBlock* block,
+                              uint32_t histogram[256], TexelKernel kernel, RawVolumeReport* report)
+{
+    TexelBlock samples;
+    const RawVolumeStatus status = ReadRawSamples(path, layout.SampleCount(), &samples, report);
+    if (status != RawVolumeStatus::Ok)
+        return status;
     TexelBlock fresh;
     if (!fresh.Allocate(layout.BlockBytes()))
         return RawVolumeStatus::OutOfMemory;
     uint32_t counts[256];
-    uint64_t got = 0;
-    if (!FillTexelBlockFromStream(in, layout, fresh.Data(), counts, kernel, &got))
-        return RawVolumeStatus::OutOfMemory;
+    FillTexelBlock(samples.Data(), layout, fresh.Data(), counts, kernel);
     *block = std::move(fresh);
     std::memcpy(histogram, counts, sizeof counts);
-    out.bytesRead = got;
     return RawVolumeStatus::Ok;
 }
 

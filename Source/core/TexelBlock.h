@@ -2,6 +2,7 @@
 // 8-bit samples (value and gradient normal per texel, plus the histogram).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -102,6 +103,7 @@ enum class RawVolumeStatus
     CannotOpen,      // missing, unreadable or a folder
     NotRegularFile,  // a named pipe, a device or a socket
     OutOfMemory,
+    Cancelled,  // *cancel became true while reading
 };
 
 // What ReadRawVolume tells besides its status.
@@ -113,10 +115,21 @@ struct RawVolumeReport
     std::string reason;
 };
 
-// The work of loading a raw sample file short of the upload: opens the file (only a regular
-// file, see OpenRegularFileForReading), allocates a zeroed block for the layout, reads and
-// fills it and the histogram. A file shorter than the data set leaves the rest 0. On failure
-// block and histogram are left as they were.
+// Reads the first `count` one-byte samples of a raw file (only a regular file, see
+// OpenRegularFileForReading) into a fresh zeroed block of count bytes: what a shorter file does
+// not have stays 0, and report->bytesRead (if report is not null) tells how much it had. Reads
+// a few MiB at a time, looking at *cancel (if not null) before each and keeping the share
+// read, 0 to 1, in *share (if not null). On failure *samples is left as it was. The one raw
+// reader of the program: the load and ReadRawVolume go through it.
+RawVolumeStatus ReadRawSamples(const std::string& path, uint64_t count, TexelBlock* samples,
+                               RawVolumeReport* report = nullptr,
+                               const std::atomic<bool>* cancel = nullptr,
+                               std::atomic<double>* share = nullptr);
+
+// The work of loading a raw sample file short of the upload: reads the samples
+// (ReadRawSamples), allocates a zeroed block for the layout and fills it and the histogram. A
+// file shorter than the data set leaves the rest 0. On failure block and histogram are left as
+// they were.
 RawVolumeStatus ReadRawVolume(const std::string& path, const TexelLayout& layout, TexelBlock* block,
                               uint32_t histogram[256], TexelKernel kernel = TexelKernel::Fastest,
                               RawVolumeReport* report = nullptr);

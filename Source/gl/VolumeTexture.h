@@ -1,37 +1,15 @@
 // The GL owner of the data set's 3D texture, with its histogram and dimensions.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "EmptySpace.h"
 #include "GLTextureUnit.h"
+#include "LoadPipeline.h"
 #include "TexelBlock.h"
 #include "VolumeDescription.h"
 #include "VolumePlacement.h"
-
-// The stages of a load, in their order; a load without downsampling skips Downsampling, and
-// Filling and Uploading take turns a slab at a time.
-enum class LoadStage
-{
-    Reading,       // the file's samples into memory (and an image file's value range)
-    Downsampling,  // averaging 2 x 2 x 2 blocks, for a data set beyond the texture's size
-    Filling,       // mapping values to bytes and computing gradient normals
-    Uploading,     // handing slabs of texels to the driver
-};
-
-// What a load reports to while it runs. The load calls Update on the GUI thread every few
-// milliseconds while work runs on other threads, and between slabs of the upload.
-class LoadProgress
-{
-public:
-    virtual ~LoadProgress() = default;
-    // done: the stage's share done, 0 to 1. Keeps the window alive (repaints); returns false
-    // once the user wants the load stopped.
-    virtual bool Update(LoadStage stage, double done) = 0;
-};
 
 // ---------------------------------------------------------------------------
 // VolumeTexture
@@ -56,13 +34,14 @@ public:
     // socket is refused without waiting); a raw file shorter than the data set loads with the
     // rest as 0, and info->bytesRead tells how much it had.
     // A data set beyond the driver's per-side limit (GL_MAX_3D_TEXTURE_SIZE, or the testing
-    // limit below), beyond what a proxy texture says the driver accepts, or whose texture would
-    // take more than half of physical memory is halved (averaging 2 x 2 x 2 blocks) as often
-    // as it takes to fit, and info->halvings and info->shown* tell; the box stays the full
+    // one, see SetLoadTesting), beyond what a proxy texture says the driver accepts, or whose
+    // texture would take more than half of physical memory is halved (averaging 2 x 2 x 2 blocks)
+    // as often as it takes to fit, and info->halvings and info->shown* tell; the box stays the full
     // data set's. With progress, the work that needs no GL context runs on other threads while
     // progress->Update is called here; when it returns false the load stops, the previous
     // data set stays as it was, what the load held is freed, and false is returned with no
-    // message.
+    // message. The load itself is LoadDataSet (LoadPipeline.h): this asks the driver for
+    // its limits and uploads the slabs.
     bool Load(const std::string& name, const std::string& folder, VolumeInfo* info,
               LoadProgress* progress = nullptr);
     // Reads a raw file of width x height x depth one-byte samples and replaces texture and
@@ -101,12 +80,11 @@ public:
     uint32_t TextureHeight() const { return textureSize[1]; }
     uint32_t TextureDepth() const { return textureSize[2]; }
 
-    // Lowers the per-side limit of later loads to `side` texels (0: the driver's own), so that
-    // tests can downsample small volumes.
-    static void SetSideLimitForTesting(uint32_t side);
-    // Makes later loads with a progress hold `stage` (its work does not finish) until they are
-    // cancelled, so that tests can cancel each stage; -1 holds none.
-    static void HoldStageForTesting(int stage);
+    // For tests: later loads take options.sideLimit as a lower per-side limit (0: the
+    // driver's own), so that small volumes downsample, and with a progress hold
+    // options.heldStage until they are cancelled (-1: none). The limits are asked of the
+    // driver at each load; options.limits is not used.
+    void SetLoadTesting(const LoadOptions& options) { testing = options; }
 
     // Replaces texture, histogram, box and bricks by the texels of a layout (the loaders give
     // the tight one, the data set's own size), the 256 counts and where the texture lies in the
@@ -125,34 +103,10 @@ private:
     void Adopt(GLuint texture, const TexelLayout& layout, const uint32_t counts[256],
                const VolumeBox& dataBox, BrickGrid&& newBricks);
 
-    // Fills the tight texels of slices [zBegin, zEnd) into slab (rows and slices packed);
-    // false when the memory for the work could not be had.
-    using SlabFill = std::function<bool(uint32_t zBegin, uint32_t zEnd, uint8_t* slab)>;
-    enum class FillOutcome
-    {
-        Ok,
-        Cancelled,
-        OutOfMemory,
-        Refused,  // by the driver
-    };
-    // Makes a texture of the layout and fills it a slab at a time, fill running on a worker
-    // while the slab before is uploaded here; with progress reported to between slabs, whose
-    // false sets cancel. On Ok *texture is the new texture and *bricks the value ranges of its
-    // bricks (empty when their memory could not be had); otherwise nothing is left over.
-    static FillOutcome FillTexture(const TexelLayout& layout, const SlabFill& fill,
-                                   LoadProgress* progress, std::atomic<bool>& cancel,
-                                   GLuint* texture, BrickGrid* bricks);
-
-    bool LoadDescription(const std::string& name, const std::string& folder, VolumeInfo* info,
-                         LoadProgress* progress);
-    bool LoadImageFile(const std::string& name, const std::string& folder, VolumeInfo* info,
-                       LoadProgress* progress);
-
-    // LoadRaw naming `reportName` (the description file, or the path) in limit messages;
-    // *loaded (if not null) gets the bytes the raw file had and the halvings.
-    bool LoadRawNamed(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
-                      uint32_t components, const std::string& reportName, VolumeInfo* loaded,
-                      LoadProgress* progress);
+    // The driver's limits as it tells them now, with the testing options.
+    LoadOptions Options() const;
+    // Takes the texture a load uploaded, with what the load gives besides.
+    void Adopt(GLuint texture, LoadedVolume& loaded);
 
     GLuint textureName = 0;
     TextureUnitBinding binding;
@@ -166,4 +120,5 @@ private:
     uint32_t components = 0;
     uint32_t size = 0;
     uint32_t textureSize[3] = {0, 0, 0};
+    LoadOptions testing;
 };

@@ -45,6 +45,21 @@ GLint TextureSide(GLuint texture, GLenum which)
     return value;
 }
 
+// What a test sets for the loads of one texture: a lower side limit (0: none) and the stage
+// held until the load is stopped.
+LoadOptions Testing(uint32_t sideLimit, int heldStage = -1)
+{
+    LoadOptions options;
+    options.sideLimit = sideLimit;
+    options.heldStage = heldStage;
+    return options;
+}
+
+LoadOptions Testing(uint32_t sideLimit, LoadStage heldStage)
+{
+    return Testing(sideLimit, int(heldStage));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -454,10 +469,9 @@ TEST_F(VolumeTextureTest, DataSetBeyondTheSideLimitLoadsHalved)
 
         harness::ModalRecorder recorder;
         VolumeTexture texture;
-        VolumeTexture::SetSideLimitForTesting(c.limit);
+        texture.SetLoadTesting(Testing(c.limit));
         VolumeInfo info;
         const bool loaded = texture.Load("large.vt", folder, &info);
-        VolumeTexture::SetSideLimitForTesting(0);
         ASSERT_TRUE(loaded);
         EXPECT_TRUE(recorder.Records().empty());
         EXPECT_EQ(info.halvings, c.halvings);
@@ -540,15 +554,13 @@ TEST_F(VolumeTextureTest, StoppedLoadAtEachStageChangesNothing)
         const int textures = LiveTextures();
 
         // The held stage waits for the stop, so each stage is stopped in its own work.
-        VolumeTexture::HoldStageForTesting(int(stage));
-        VolumeTexture::SetSideLimitForTesting(16);
+        texture.SetLoadTesting(Testing(16, stage));
         StoppingProgress progress;
         progress.stage = stage;
         VolumeInfo info;
         info.width = 99;
         const bool loaded = texture.Load("other.vt", folder, &info, &progress);
-        VolumeTexture::HoldStageForTesting(-1);
-        VolumeTexture::SetSideLimitForTesting(0);
+        texture.SetLoadTesting(Testing(0));
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(recorder.Records().empty());
         EXPECT_EQ(progress.stages.back(), stage);
@@ -565,9 +577,8 @@ TEST_F(VolumeTextureTest, StoppedLoadAtEachStageChangesNothing)
         // Without a hold the same progress sees every stage and the load goes through.
         StoppingProgress patient;
         patient.stopAt = 1 << 30;
-        VolumeTexture::SetSideLimitForTesting(16);
+        texture.SetLoadTesting(Testing(16));
         EXPECT_TRUE(texture.Load("other.vt", folder, &info, &patient));
-        VolumeTexture::SetSideLimitForTesting(0);
         EXPECT_EQ(info.halvings, 1u);
         EXPECT_EQ(texture.TextureWidth(), 15u);
     }

@@ -81,14 +81,22 @@ protected:
 
     void TearDown() override
     {
-        VolumeTexture::SetSideLimitForTesting(0);
-        VolumeTexture::HoldStageForTesting(-1);
         MainWindow::SetLoadDialogHookForTesting({});
         window->Destroy();
         harness::Pump(50);
     }
 
     HalcosaRenderer* Renderer() const { return window->GetRenderer(); }
+
+    // Later loads halve down to sideLimit texels a side (0: the driver's limit) and, with
+    // `held` a stage, hold it until they are cancelled.
+    void SetLoadTesting(uint32_t sideLimit, int held = -1)
+    {
+        LoadOptions options;
+        options.sideLimit = sideLimit;
+        options.heldStage = held;
+        Renderer()->GetVolumeTexture().SetLoadTesting(options);
+    }
 
     // The canvas after a full textured frame.
     harness::Pixels Picture()
@@ -163,9 +171,9 @@ TEST_F(LoadProgressTest, HalvedDataSetLooksLikeTheFullOneAndSaysSo)
         EXPECT_EQ(window->GetDataSetNoteText()->GetLabel(), "");
         const harness::Pixels full = Picture();
 
-        VolumeTexture::SetSideLimitForTesting(c.limit);
+        SetLoadTesting(c.limit);
         ASSERT_TRUE(window->LoadDataSetFile(folder + c.file));
-        VolumeTexture::SetSideLimitForTesting(0);
+        SetLoadTesting(0);
         EXPECT_TRUE(boxes.Records().empty());
         EXPECT_EQ(window->GetDataSetNoteText()->GetLabel().utf8_string(), c.note);
         EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), c.file);
@@ -245,12 +253,10 @@ TEST_F(LoadProgressTest, CancelAtEachStageKeepsThePreviousDataSet)
                 harness::xinput::Click();
                 harness::xinput::Flush();
             });
-        VolumeTexture::HoldStageForTesting(int(c.stage));
         // A limit below the data set's sides, so that there is a halving to hold.
-        VolumeTexture::SetSideLimitForTesting(32);
+        SetLoadTesting(32, int(c.stage));
         EXPECT_FALSE(window->LoadDataSetFile(folder + c.file));
-        VolumeTexture::HoldStageForTesting(-1);
-        VolumeTexture::SetSideLimitForTesting(0);
+        SetLoadTesting(0);
         MainWindow::SetLoadDialogHookForTesting({});
         harness::Pump(100);
 
@@ -273,9 +279,9 @@ TEST_F(LoadProgressTest, CancelAtEachStageKeepsThePreviousDataSet)
         EXPECT_TRUE(after.picture == before.picture);
 
         // Uncancelled, the same load goes through.
-        VolumeTexture::SetSideLimitForTesting(32);
+        SetLoadTesting(32);
         EXPECT_TRUE(window->LoadDataSetFile(folder + c.file));
-        VolumeTexture::SetSideLimitForTesting(0);
+        SetLoadTesting(0);
         EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), c.file);
     }
 }

@@ -1,0 +1,531 @@
+// The load pipeline: both routes (description + raw file, image file) through one sequence of
+// limits, halvings, layout, driver check, slab fill and message.
+#include "LoadPipeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <limits>
+#include <thread>
+#include <utility>
+
+#include "Downsample.h"
+#include "FileAccess.h"
+#include "VolumeImageFile.h"
+
+namespace
+{
+
+// Bytes of texels filled and uploaded at a time.
+constexpr uint64_t SLAB_BYTES = uint64_t(16) << 20;
+
+// The side limit the description limits are checked with: a texture beyond the driver's size
+// is no refusal, it is halved.
+constexpr uint64_t NO_SIDE_LIMIT = std::numeric_limits<uint64_t>::max();
+
+bool HasDescriptionExtension(const std::string& name)
+{
+    if (name.size() < 3)
+        return false;
+    const std::string end = name.substr(name.size() - 3);
+    return end[0] == '.' && (end[1] == 'v' || end[1] == 'V') && (end[2] == 't' || end[2] == 'T');
+}
+
+LoadReport Failure(LoadStatus status, const std::string& name)
+{
+    LoadReport report;
+    report.status = status;
+    report.name = name;
+    return report;
+}
+
+LoadReport SizeFailure(LoadStatus status, const std::string& name,
+                       const std::array<uint32_t, 3>& size)
+{
+    LoadReport report = Failure(status, name);
+    report.size = size;
+    return report;
+}
+
+// One load's cancel flag, progress and the stage that tests hold.
+class LoadRun
+{
+public:
+    LoadRun(const LoadOptions& options, LoadProgress* progress)
+        : options(options),
+          progress(progress)
+    {
+    }
+
+    bool Cancelled() const { return cancel.load(); }
+    bool Holds(LoadStage stage) const
+    {
+        return progress != nullptr && options.heldStage == int(stage);
+    }
+
+    // A held stage does not finish until the load is cancelled; false then.
+    bool PassHold(LoadStage stage) const
+    {
+        if (!Holds(stage))
+            return true;
+        while (!cancel.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return false;
+    }
+
+    // Tells progress; a false sets cancel.
+    void Report(LoadStage stage, double done)
+    {
+        if (progress != nullptr && !cancel.load() && !progress->Update(stage, done))
+            cancel = true;
+    }
+
+    // Waits for the future here, telling progress about the stage every 15 ms; a false from
+    // progress sets cancel (the work is waited for all the same: it watches cancel). Without
+    // progress simply waits.
+    bool Wait(std::future<bool>& work, LoadStage stage, const std::atomic<double>& done)
+    {
+        if (progress != nullptr)
+            while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
+                Report(stage, done.load());
+        return work.get();
+    }
+
+    // Runs work on a thread of its own (with progress) or here (without), reporting the share
+    // done that the work keeps in *done (0 when null). Returns its result.
+    bool Aside(LoadStage stage, const std::function<bool()>& work,
+               const std::atomic<double>* done = nullptr)
+    {
+        if (progress == nullptr)
+            return work();
+        const std::atomic<double> none{0.0};
+        std::future<bool> running =
+            std::async(std::launch::async, [&]() { return PassHold(stage) && work(); });
+        return Wait(running, stage, done != nullptr ? *done : none);
+    }
+
+    // Uploading held: reports until the user cancels.
+    void HoldUploading(double done)
+    {
+        if (!Holds(LoadStage::Uploading))
+            return;
+        while (!cancel.load())
+        {
+            Report(LoadStage::Uploading, done);
+            if (!cancel.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
+
+    std::atomic<bool> cancel{false};
+
+private:
+    const LoadOptions& options;
+    LoadProgress* progress;
+};
+
+// Fills the tight texels of slices [zBegin, zEnd) into slab (rows and slices packed); false
+// when the memory for the work could not be had.
+using SlabFill = std::function<bool(uint32_t zBegin, uint32_t zEnd, uint8_t* slab)>;
+
+// Makes the texture of the layout and fills it a slab at a time, fill running on a worker
+// while the slab before is uploaded here. Ok, Cancelled, OutOfMemory or TooLarge (refused by
+// the driver); on Ok *bricks holds the value ranges of the texture's bricks (empty when their
+// memory could not be had), otherwise upload holds nothing.
+LoadStatus FillSlabs(LoadRun& run, const TexelLayout& layout, const SlabFill& fill,
+                     SlabUpload& upload, BrickGrid* bricks)
+{
+    // The bricks' value ranges come from the slabs as they go up; without memory for them
+    // every brick counts as visible: the same picture, only slower.
+    bricks->Clear();
+    BrickGridBuilder bricksFromSlabs;
+    bool withBricks = bricksFromSlabs.Begin(layout.sizeX, layout.sizeY, layout.sizeZ);
+    // Two slabs: a worker fills one while this thread uploads the other, so the texel block
+    // is never whole in memory beside the driver's copy.
+    const uint32_t w = layout.sizeX;
+    const uint32_t h = layout.sizeY;
+    const uint32_t d = layout.sizeZ;
+    const uint64_t sliceBytes = uint64_t(4) * w * h;
+    const uint32_t slabSlices =
+        uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(d, SLAB_BYTES / sliceBytes)));
+    TexelBlock slabs[2];
+    if (!slabs[0].Allocate(sliceBytes * slabSlices) || !slabs[1].Allocate(sliceBytes * slabSlices))
+        return LoadStatus::OutOfMemory;
+    if (!upload.Begin(layout))
+        return LoadStatus::TooLarge;
+    auto launch = [&](uint32_t z, int slot)
+    {
+        return std::async(std::launch::async,
+                          [&, z, slot]()
+                          {
+                              return run.PassHold(LoadStage::Filling) && !run.Cancelled() &&
+                                     fill(z, std::min(d, z + slabSlices), slabs[slot].Data());
+                          });
+    };
+    std::future<bool> pending = launch(0, 0);
+    bool filled = true;
+    int slot = 0;
+    for (uint32_t z = 0; z < d; z += slabSlices, slot ^= 1)
+    {
+        const std::atomic<double> share{double(z) / d};
+        filled = run.Wait(pending, LoadStage::Filling, share);
+        if (!filled || run.Cancelled())
+            break;
+        const uint32_t end = std::min(d, z + slabSlices);
+        if (end < d)
+            pending = launch(end, slot ^ 1);
+        run.HoldUploading(double(z) / d);
+        if (!run.Cancelled())
+        {
+            upload.Upload(z, end, slabs[slot].Data());
+            withBricks =
+                withBricks && bricksFromSlabs.AddSlices(slabs[slot].Data(), 4, size_t(4) * w,
+                                                        size_t(sliceBytes), end - z);
+        }
+        run.Report(LoadStage::Uploading, double(end) / d);
+        if (run.Cancelled())
+        {
+            if (end < d)
+                pending.wait();
+            break;
+        }
+    }
+    if (run.Cancelled() || !filled)
+    {
+        upload.Abandon();
+        return run.Cancelled() ? LoadStatus::Cancelled : LoadStatus::OutOfMemory;
+    }
+    if (!upload.Finish())
+        return LoadStatus::TooLarge;
+    if (!withBricks || !bricksFromSlabs.Finish(bricks))
+        bricks->Clear();
+    return LoadStatus::Ok;
+}
+
+// The start of the sequence both routes share: only what no downsampling can help is refused,
+// then the halvings and the driver's word on the texture. Ok or a failure to report.
+LoadReport Plan(uint32_t width, uint32_t height, uint32_t depth, uint32_t components,
+                const std::string& name, const LoadOptions& options, TexturePlan* plan)
+{
+    const VolumeLimitStatus limit =
+        CheckVolumeLimits(width, height, depth, components, NO_SIDE_LIMIT);
+    if (limit != VolumeLimitStatus::Ok)
+    {
+        LoadReport report = Failure(LoadStatus::BeyondLimits, name);
+        report.limitStatus = limit;
+        report.dimensions[0] = width;
+        report.dimensions[1] = height;
+        report.dimensions[2] = depth;
+        report.dimensions[3] = components;
+        return report;
+    }
+    *plan = PlanTexture(width, height, depth, options);
+    if (!plan->accepted)
+        return SizeFailure(LoadStatus::TooLarge, name, plan->shown);
+    return LoadReport();
+}
+
+LoadReport LoadImageFile(const std::string& name, const std::string& folder,
+                         const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
+                         LoadedVolume* result, VolumeInfo* info)
+{
+    LoadRun run(options, progress);
+    ScalarVolume volume;
+    std::string error;
+    const bool read =
+        run.Aside(LoadStage::Reading,
+                  [&]() { return ReadVolumeImage(folder + name, &volume, &error, &run.cancel); });
+    if (run.Cancelled())
+        return Failure(LoadStatus::Cancelled, name);
+    if (!read)
+    {
+        LoadReport report = Failure(LoadStatus::ImageUnreadable, name);
+        report.reason = error;
+        return report;
+    }
+    const AxisMap axes = DisplayAxes(volume.direction);
+    const std::array<uint32_t, 3> dims = DisplayDimensions(volume, axes);
+    TexturePlan plan;
+    LoadReport planned = Plan(dims[0], dims[1], dims[2], 1, name, options, &plan);
+    if (planned.status != LoadStatus::Ok)
+        return planned;
+
+    // What the labels tell is the file's, taken before any halving.
+    VolumeInfo loaded;
+    loaded.width = dims[0];
+    loaded.height = dims[1];
+    loaded.depth = dims[2];
+    loaded.components = 1;
+    loaded.size = dims[0] * dims[1] * dims[2];  // checked to fit 32 bits
+    loaded.bytesRead = loaded.size;
+    loaded.typeName = ComponentTypeName(volume.type);
+    loaded.mapped = !StoresBytesDirectly(volume);
+    loaded.integer = volume.type != ComponentType::Float32 &&
+                     volume.type != ComponentType::Float64 && volume.slope == 1.0 &&
+                     volume.intercept == std::floor(volume.intercept);
+    loaded.minimum = loaded.mapped ? volume.minimum : 0.0;
+    loaded.maximum = loaded.mapped ? volume.maximum : 255.0;
+    for (int axis = 0; axis < 3; ++axis)
+        loaded.spacing[axis] = volume.spacing[axes.source[axis]];
+    loaded.volumeCount = volume.volumeCount;
+    loaded.format = volume.format;
+    loaded.halvings = plan.halvings;
+    loaded.shownWidth = plan.shown[0];
+    loaded.shownHeight = plan.shown[1];
+    loaded.shownDepth = plan.shown[2];
+
+    if (plan.halvings > 0)
+    {
+        DownsampleStatus status = DownsampleStatus::Ok;
+        run.Aside(LoadStage::Downsampling,
+                  [&]()
+                  {
+                      status = DownsampleVolume(&volume, plan.halvings, &run.cancel);
+                      return status == DownsampleStatus::Ok;
+                  });
+        if (run.Cancelled())
+            return Failure(LoadStatus::Cancelled, name);
+        if (status == DownsampleStatus::OutOfMemory)
+            return SizeFailure(LoadStatus::OutOfMemory, name, dims);
+    }
+
+    // The texture is filled a slab of slices at a time, so that the samples, the texture and
+    // two slabs are all there is in memory: never a whole texel block beside the texture.
+    ScalarTexelFill fill;
+    if (!fill.Prepare(volume, axes))
+        return SizeFailure(LoadStatus::OutOfMemory, name, plan.shown);
+    uint32_t counts[256] = {};
+    const size_t rowPitch = size_t(4) * plan.shown[0];
+    const size_t slicePitch = rowPitch * plan.shown[1];
+    const LoadStatus filled = FillSlabs(
+        run, plan.layout,
+        [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
+        { return fill.FillSlices(zBegin, zEnd, slab, rowPitch, slicePitch, counts); },
+        upload, &result->bricks);
+    // The samples are not needed any more: the texture is all that stays.
+    volume.samples.Free();
+    if (filled != LoadStatus::Ok)
+        return SizeFailure(filled, name, plan.shown);
+
+    result->width = loaded.width;
+    result->height = loaded.height;
+    result->depth = loaded.depth;
+    result->components = 1;
+    result->size = loaded.size;
+    result->layout = plan.layout;
+    std::copy(counts, counts + 256, result->counts);
+    result->box = PhysicalBox(dims[0], dims[1], dims[2], loaded.spacing[0], loaded.spacing[1],
+                              loaded.spacing[2]);
+    if (info != nullptr)
+        *info = loaded;
+    return LoadReport();
+}
+
+LoadReport LoadDescription(const std::string& name, const std::string& folder,
+                           const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
+                           LoadedVolume* loaded, VolumeInfo* info)
+{
+    RegularFileStream file;
+    std::string reason;
+    switch (file.Open(folder + name, &reason))
+    {
+        case FileOpenStatus::Ok: break;
+        case FileOpenStatus::CannotOpen:
+        case FileOpenStatus::Folder: return Failure(LoadStatus::DescriptionCannotOpen, name);
+        case FileOpenStatus::NotRegularFile:
+        {
+            LoadReport report = Failure(LoadStatus::DescriptionNotRegularFile, name);
+            report.reason = reason;
+            return report;
+        }
+    }
+    VolumeDescription description;
+    const VolumeDescriptionStatus status = ParseVolumeDescription(file, &description);
+    if (status != VolumeDescriptionStatus::Ok)
+    {
+        LoadReport report = Failure(LoadStatus::DescriptionInvalid, name);
+        report.descriptionStatus = status;
+        report.description = description;
+        return report;
+    }
+    return LoadRawFile(folder + description.dataFile, description.width, description.height,
+                       description.depth, description.components, name, options, progress, upload,
+                       loaded, info);
+}
+
+}  // namespace
+
+TexturePlan PlanTexture(uint32_t width, uint32_t height, uint32_t depth, const LoadOptions& options)
+{
+    uint64_t side = options.limits.maxSide;
+    if (options.sideLimit != 0)
+        side = std::min<uint64_t>(side, options.sideLimit);
+    const auto accepts = [&](const std::array<uint32_t, 3>& n)
+    { return !options.limits.accepts || options.limits.accepts(n[0], n[1], n[2]); };
+    TexturePlan plan;
+    plan.halvings =
+        HalvingsToFit(width, height, depth, std::max<uint64_t>(side, 1), options.limits.maxBytes);
+    for (; plan.halvings < 32; ++plan.halvings)
+        if (accepts(HalvedDimensions(width, height, depth, plan.halvings)))
+            break;
+    plan.shown = HalvedDimensions(width, height, depth, plan.halvings);
+    plan.layout = MakeTightLayout(plan.shown[0], plan.shown[1], plan.shown[2]);
+    plan.accepted = accepts(plan.shown);
+    return plan;
+}
+
+std::string LoadMessage(const LoadReport& report)
+{
+    const std::string sides = DimensionsText(report.size[0], report.size[1], report.size[2]);
+    switch (report.status)
+    {
+        case LoadStatus::Ok:
+        case LoadStatus::Cancelled: return std::string();
+        case LoadStatus::DescriptionCannotOpen:
+            return "The Volume Texture Description file could not be opened: " + report.name;
+        case LoadStatus::DescriptionNotRegularFile:
+            return "The Volume Texture Description file is not a regular file (it is " +
+                   report.reason + "): " + report.name;
+        case LoadStatus::DescriptionInvalid:
+            return VolumeDescriptionMessage(report.descriptionStatus, report.description,
+                                            report.name);
+        case LoadStatus::ImageUnreadable: return report.name + " " + report.reason;
+        case LoadStatus::BeyondLimits:
+            return VolumeLimitMessage(report.limitStatus, report.dimensions[0],
+                                      report.dimensions[1], report.dimensions[2],
+                                      report.dimensions[3], NO_SIDE_LIMIT, report.name);
+        case LoadStatus::RawCannotOpen:
+            return "The Volume Texture could not be opened: " + report.path;
+        case LoadStatus::RawNotRegularFile:
+            return "The Volume Texture is not a regular file (it is " + report.reason +
+                   "): " + report.path;
+        case LoadStatus::TooLarge:
+            return "The graphics driver cannot hold a volume texture of " + sides +
+                   " texels: " + report.name;
+        case LoadStatus::OutOfMemory:
+            return "Not enough memory for a volume texture of " + sides + " texels (" +
+                   std::to_string(uint64_t(4) * report.size[0] * report.size[1] * report.size[2]) +
+                   " bytes): " + report.name;
+    }
+    return std::string();
+}
+
+LoadReport LoadDataSet(const std::string& name, const std::string& folder,
+                       const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
+                       LoadedVolume* loaded, VolumeInfo* info)
+{
+    if (HasDescriptionExtension(name))
+        return LoadDescription(name, folder, options, progress, upload, loaded, info);
+    return LoadImageFile(name, folder, options, progress, upload, loaded, info);
+}
+
+LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
+                       uint32_t components, const std::string& reportName,
+                       const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
+                       LoadedVolume* result, VolumeInfo* info)
+{
+    // The limits come first, so that nothing is read or allocated for a data set that could
+    // not be shown anyway. The texture holds the data set's own size (or its halved one); the
+    // texture matrix puts it where the centred placement in the cube has it.
+    TexturePlan plan;
+    LoadReport planned = Plan(width, height, depth, components, reportName, options, &plan);
+    if (planned.status != LoadStatus::Ok)
+        return planned;
+
+    // The raw samples (one byte each) are all that is read into memory; the texels are made
+    // from them a slab at a time.
+    LoadRun run(options, progress);
+    TexelBlock samples;
+    RawVolumeReport raw;
+    RawVolumeStatus read = RawVolumeStatus::Ok;
+    std::atomic<double> share{0.0};
+    run.Aside(
+        LoadStage::Reading,
+        [&]()
+        {
+            read = ReadRawSamples(path, uint64_t(width) * height * depth, &samples, &raw,
+                                  &run.cancel, &share);
+            return read == RawVolumeStatus::Ok;
+        },
+        &share);
+    if (run.Cancelled())
+        return Failure(LoadStatus::Cancelled, reportName);
+    switch (read)
+    {
+        case RawVolumeStatus::Ok: break;
+        case RawVolumeStatus::Cancelled: return Failure(LoadStatus::Cancelled, reportName);
+        case RawVolumeStatus::CannotOpen:
+        case RawVolumeStatus::NotRegularFile:
+        {
+            LoadReport report =
+                Failure(read == RawVolumeStatus::CannotOpen ? LoadStatus::RawCannotOpen
+                                                            : LoadStatus::RawNotRegularFile,
+                        reportName);
+            report.path = path;
+            report.reason = raw.reason;
+            return report;
+        }
+        case RawVolumeStatus::OutOfMemory:
+            return SizeFailure(LoadStatus::OutOfMemory, reportName, plan.shown);
+    }
+
+    std::array<uint32_t, 3> held = {width, height, depth};
+    for (uint32_t i = 0; i < plan.halvings; ++i)
+    {
+        const std::array<uint32_t, 3> next = HalvedDimensions(held[0], held[1], held[2], 1);
+        TexelBlock halved;
+        if (!halved.Allocate(uint64_t(next[0]) * next[1] * next[2]))
+            return SizeFailure(LoadStatus::OutOfMemory, reportName, plan.shown);
+        std::atomic<double> halvedShare{double(i) / plan.halvings};
+        run.Aside(
+            LoadStage::Downsampling,
+            [&]() {
+                return HalveBytes(samples.Data(), held[0], held[1], held[2], halved.Data(),
+                                  &run.cancel);
+            },
+            &halvedShare);
+        if (run.Cancelled())
+            return Failure(LoadStatus::Cancelled, reportName);
+        samples = std::move(halved);
+        held = next;
+    }
+
+    HistogramCounter counter(plan.layout.SampleCount());
+    const std::array<uint32_t, 3> shown = plan.shown;
+    const LoadStatus filled = FillSlabs(
+        run, plan.layout,
+        [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
+        {
+            FillTexelSlab(samples.Data(), shown[0], shown[1], shown[2], zBegin, zEnd, slab,
+                          &counter);
+            return true;
+        },
+        upload, &result->bricks);
+    samples.Free();
+    if (filled != LoadStatus::Ok)
+        return SizeFailure(filled, reportName, plan.shown);
+
+    result->width = width;
+    result->height = height;
+    result->depth = depth;
+    result->components = components;
+    result->size = width * height * depth * components;  // checked to fit 32 bits
+    result->layout = plan.layout;
+    counter.Total(result->counts);
+    result->box = CentredBox(width, height, depth);
+    if (info != nullptr)
+    {
+        info->width = width;
+        info->height = height;
+        info->depth = depth;
+        info->components = components;
+        info->size = result->size;
+        info->bytesRead = uint32_t(raw.bytesRead);  // at most the size, which fits 32 bits
+        info->halvings = plan.halvings;
+        info->shownWidth = shown[0];
+        info->shownHeight = shown[1];
+        info->shownDepth = shown[2];
+    }
+    return LoadReport();
+}
