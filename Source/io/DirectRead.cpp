@@ -404,7 +404,8 @@ bool CanReadDirectly(const ImageHeader& header)
 }
 
 bool ReadSamplesDirectly(const std::string& path, const ImageHeader& header, uint32_t halvings,
-                         ScalarVolume* volume, std::string* error, const std::atomic<bool>* cancel)
+                         ScalarVolume* volume, std::string* error, const std::atomic<bool>* cancel,
+                         const std::function<uint8_t*(uint64_t bytes)>& destination)
 {
     const uint32_t w = volume->width, h = volume->height, d = volume->depth;
     const ComponentType type = volume->type;
@@ -437,14 +438,19 @@ bool ReadSamplesDirectly(const std::string& path, const ImageHeader& header, uin
                          : stream.Damage();
             return 0;
         }
-        if (!samples.Allocate(outBytes))
+        uint8_t* target = nullptr;
+        if (destination)
+            target = destination(outBytes);
+        else if (samples.Allocate(outBytes))
+            target = samples.Data();
+        if (target == nullptr)
         {
             *error = "could not be read: there is not enough memory for its samples";
             return 0;
         }
         std::vector<uint8_t> slice(sliceSamples * size);
         Cascade cascade(w, h, halvings, type, direct, volume->slope, volume->intercept, clampLow,
-                        clampHigh, samples.Data());
+                        clampHigh, target);
         bool special = false;
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (uint32_t z = 0; z < d; ++z)
@@ -476,7 +482,7 @@ bool ReadSamplesDirectly(const std::string& path, const ImageHeader& header, uin
                                               volume->slope, volume->intercept, &lo, &hi);
                      });
             if (halvings == 0)
-                std::memcpy(samples.Data() + uint64_t(z) * slice.size(), slice.data(), slice.size());
+                std::memcpy(target + uint64_t(z) * slice.size(), slice.data(), slice.size());
             else
                 cascade.Push(slice.data());
         }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ImageHeader.h"
@@ -28,6 +29,11 @@ ComponentType ComponentOf(SampleKind kind);
 // halved ones and minimum and maximum the full volume's finite range. At most two slices of
 // each halving step are held beside the result. On failure *error gets one sentence meant to
 // follow the file's name and the volume is as it was.
+//
+// With `destination`, the samples go to the memory it gives for their size (null: none to be
+// had) instead of volume->samples, which stays empty; it may be asked twice (a second pass is
+// needed when values are not finite), and the second memory replaces the first.
 bool ReadSamplesDirectly(const std::string& path, const ImageHeader& header, uint32_t halvings,
                          ScalarVolume* volume, std::string* error,
-                         const std::atomic<bool>* cancel = nullptr);
+                         const std::atomic<bool>* cancel = nullptr,
+                         const std::function<uint8_t*(uint64_t bytes)>& destination = nullptr);
