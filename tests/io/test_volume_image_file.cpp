@@ -1376,3 +1376,33 @@ TEST_F(ImageFiles, ReaderEndsWithTheProgramThatStartedIt)
     EXPECT_FALSE(Running(reader)) << "the reader " << reader << " outlived its program";
     kill(reader, SIGKILL);
 }
+
+TEST_F(ImageFiles, ReaderThatCannotStartOrDiesGivesOneSentence)
+{
+    ASSERT_TRUE(WriteVolume<int16_t>(Path("read.nrrd"), {8, 8, 8}, std::vector<int16_t>(512, 3)));
+    // A stand-in reader that dies of a signal before it reports anything.
+    WriteBytes(Path("dies"), "#!/bin/sh\nkill -SEGV $$\n");
+    ASSERT_EQ(chmod(Path("dies").c_str(), 0700), 0);
+    const struct
+    {
+        std::string program;
+        std::string error;
+    } cases[] = {
+        {Path("missing"), "could not be read: the image reader " + Path("missing") +
+                              " could not be started (No such file or directory)"},
+        {Path("dies"),
+         "could not be read: the image reader stopped on damaged data while starting"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.program);
+        setenv("HALCOSA_READER", row.program.c_str(), 1);
+        ScalarVolume volume;
+        volume.width = 77;
+        std::string error;
+        EXPECT_FALSE(ReadVolumeImage(Path("read.nrrd"), &volume, &error));
+        unsetenv("HALCOSA_READER");
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(volume.width, 77u);
+    }
+}
