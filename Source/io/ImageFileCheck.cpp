@@ -1,6 +1,5 @@
 #include "ImageFileCheck.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,7 +9,6 @@
 #include <zlib.h>
 
 #include "FileAccess.h"
-#include "VolumeImageFile.h"
 
 namespace
 {
@@ -340,41 +338,4 @@ std::string CheckCompressedImageData(const std::string& path, const ImageHeader&
         refusal = "is damaged: its compressed data unpack to " + std::to_string(total) + " of the " +
                   std::to_string(header.dataBytes) + " bytes that its header announces";
     return refusal;
-}
-
-std::string NoteOnValues(const ScalarVolume& volume)
-{
-    const uint64_t count = uint64_t(volume.width) * volume.height * volume.depth;
-    if (volume.samples.Size() < count * ComponentSize(volume.type))
-        return "";
-    uint64_t notANumber = 0, infinite = 0;
-    const auto tally = [&](double physical)
-    {
-        if (std::isnan(physical))
-            ++notANumber;
-        else if (std::isinf(physical))
-            ++infinite;
-    };
-    const uint8_t* data = volume.samples.Data();
-    const bool finiteRescale = std::isfinite(volume.slope) && std::isfinite(volume.intercept) &&
-                               std::fabs(volume.slope) < 1e300 && std::fabs(volume.intercept) < 1e300;
-    if (volume.type == ComponentType::Float32)
-        for (uint64_t i = 0; i < count; ++i)
-            tally(double(reinterpret_cast<const float*>(data)[i]) * volume.slope + volume.intercept);
-    else if (volume.type == ComponentType::Float64)
-        for (uint64_t i = 0; i < count; ++i)
-            tally(reinterpret_cast<const double*>(data)[i] * volume.slope + volume.intercept);
-    else if (!finiteRescale)
-        for (uint64_t i = 0; i < count; ++i)
-            tally(PhysicalValue(volume, i));
-    if (notANumber + infinite == 0)
-        return "";
-    std::string parts;
-    if (notANumber > 0)
-        parts = std::to_string(notANumber) + " not a number, shown as the lowest value";
-    if (infinite > 0)
-        parts += (parts.empty() ? "" : "; ") + std::to_string(infinite) +
-                 " infinite, shown as the end of the range on their side";
-    return std::to_string(notANumber + infinite) + " of " + std::to_string(count) +
-           " values are not finite (" + parts + ")";
 }

@@ -9,8 +9,6 @@
 
 #include "ImageHeader.h"
 
-struct ScalarVolume;
-
 // Reads the header of the file at path (gunzipping the start of a gzip file; for an Analyze
 // or NIfTI ".img", the ".hdr" beside it) and refuses the file when the header contradicts
 // itself, names a data file that is no regular file (a named pipe, a device: opening one
@@ -27,8 +25,3 @@ std::string CheckImageFileBeforeReading(const std::string& path, ImageHeader* he
 std::string CheckCompressedImageData(const std::string& path, const ImageHeader& header,
                                      const std::atomic<bool>* cancel);
 
-// The note for the user on a volume whose physical values are not all finite numbers (NaN
-// samples, infinities, a rescale that overflows): how many there are and how they are shown
-// (NaN as the lowest value, infinities as the end of the range on their side). "" when every
-// value is finite.
-std::string NoteOnValues(const ScalarVolume& volume);
