@@ -1,4 +1,5 @@
-# Volume image files through ITK: the halcosa_io library, its test and the sample writer.
+# Volume image files: the image reader program (ITK), the halcosa_io library that starts it,
+# its test and the sample writer.
 find_package(ITK REQUIRED COMPONENTS ITKIOImageBase ITKIONIFTI ITKIONRRD ITKIOMeta ITKIOGDCM)
 find_package(ZLIB REQUIRED)
 
@@ -31,23 +32,55 @@ function(halcosa_use_itk target)
   target_link_libraries(${target} PRIVATE ${ITK_LIBRARIES})
 endfunction()
 
-# The reader, without GL or wx, on top of the core (TexelLayout and the texel encoding).
+# The image reader program: ITK runs here only, started by halcosa_io for each file. It sits
+# beside every executable of the build folder (the program, its tests and benchmarks), where
+# halcosa_io looks for it, and beside the program when installed.
+add_executable(HalcosaReader
+  ${CMAKE_SOURCE_DIR}/Source/io/reader/ReaderMain.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/reader/ItkVolumeReader.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/reader/ItkChecks.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/ImageFileCheck.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/DirectRead.cpp)
+target_include_directories(HalcosaReader PRIVATE ${CMAKE_SOURCE_DIR}/Source/io
+  ${CMAKE_SOURCE_DIR}/Source/io/reader)
+# The core for its headers (VolumeImageFile.h includes TexelBlock.h); nothing of halcosa_io,
+# which depends on this program being built.
+target_link_libraries(HalcosaReader PRIVATE halcosa_core)
+halcosa_use_itk(HalcosaReader)
+# gdcmCommon (found with ITK's GDCM module) for GDCM's trace switch and stream.
+target_link_libraries(HalcosaReader PRIVATE ZLIB::ZLIB gdcmCommon)
+
+# The reading side, without GL, wx or ITK, on top of the core (TexelLayout and the texel
+# encoding).
 add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/ImageReaderClient.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeDownsample.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/ImageFileCheck.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/DirectRead.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.h
+  ${CMAKE_SOURCE_DIR}/Source/io/ImageReaderClient.h
+  ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.h
+  ${CMAKE_SOURCE_DIR}/Source/io/PosixHandles.h
+  ${CMAKE_SOURCE_DIR}/Source/io/ReaderProtocol.h
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
 target_include_directories(halcosa_io PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
 # The texel fill's square roots never see negative numbers: without errno they vectorise.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-math-errno")
+target_compile_options(halcosa_io PRIVATE -Wall -Wextra -ffp-contract=off)
 target_link_libraries(halcosa_io PUBLIC halcosa_core)
-halcosa_use_itk(halcosa_io)
-# gdcmCommon (found with ITK's GDCM module) for GDCM's trace switch and stream.
-target_link_libraries(halcosa_io PRIVATE ZLIB::ZLIB gdcmCommon)
+# zlib for the checks of compressed data and the direct reading.
+target_link_libraries(halcosa_io PRIVATE ZLIB::ZLIB)
+# Whatever links halcosa_io reads files through the reader program: it is built first.
+add_dependencies(halcosa_io HalcosaReader)
 
 # Writes DataSets/ct_head.nii.gz and ct_head.plot; run by the DataSets target.
 add_executable(MakeImageSamples ${CMAKE_SOURCE_DIR}/tools/MakeImageSamples.cpp)
@@ -65,6 +98,13 @@ if(HALCOSA_BUILD_TESTS)
   add_test(NAME test_volume_image_file COMMAND test_volume_image_file
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600 LABELS io)
+  # Files written byte by byte: files that lie about themselves, and the direct reading.
+  foreach(name test_hostile_files test_direct_read)
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/io/${name}.cpp)
+    target_link_libraries(${name} PRIVATE halcosa_io ZLIB::ZLIB GTest::gtest_main)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS io)
+  endforeach()
   # The load pipeline with its slabs in memory: no display, no GL.
   file(GLOB LOAD_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/io/test_load_*.cpp)
   foreach(test_source ${LOAD_TEST_SOURCES})

@@ -1,8 +1,9 @@
 # Installation (program, resources, sample data sets, desktop entry, icons, file types, manual
 # page), the Debian package made from it with CPack, and the tests of both.
 #
-# Layout under the prefix: bin/HalcosaRendering, share/halcosa/{Resources,DataSets}; the
-# program finds both relative to its executable, so the tree can be installed anywhere.
+# Layout under the prefix: bin/HalcosaRendering with its image reader bin/HalcosaReader,
+# share/halcosa/{Resources,DataSets}; the program finds them all relative to its executable,
+# so the tree can be installed anywhere.
 
 set(HALCOSA_DATA_DIR share/halcosa)
 set(HALCOSA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
@@ -45,7 +46,8 @@ else()
 endif()
 add_custom_target(packaging_files ALL DEPENDS ${HALCOSA_PACKAGING_OUTPUTS})
 
-install(TARGETS HalcosaRendering RUNTIME DESTINATION bin)
+# The image reader program beside the program, where it looks for it.
+install(TARGETS HalcosaRendering HalcosaReader RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Resources/ DESTINATION ${HALCOSA_DATA_DIR}/Resources)
 # The samples by name (the build makes the large raw files): anything else a user put into
 # DataSets/ stays out of the installation.

@@ -2,6 +2,7 @@
 #include "Downsample.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <unistd.h>
 
@@ -32,6 +33,27 @@ uint32_t HalvingsToFit(uint32_t width, uint32_t height, uint32_t depth, uint64_t
         if (sideFits && memoryFits)
             return halvings;
     }
+    return 32;
+}
+
+uint64_t LoadPeakBytes(uint32_t width, uint32_t height, uint32_t depth, uint32_t sampleBytes,
+                       bool bytesShownAsThey, uint32_t halvings)
+{
+    const std::array<uint32_t, 3> n = HalvedDimensions(width, height, depth, halvings);
+    const double samples = double(n[0]) * n[1] * n[2];
+    const double kept = samples * (halvings == 0 ? sampleBytes : bytesShownAsThey ? 1 : 4);
+    const double total = kept + 4.0 * samples + double(LOAD_SLAB_BYTES);
+    return total >= 1.8e19 ? UINT64_MAX : uint64_t(total);
+}
+
+uint32_t HalvingsForBudget(uint32_t width, uint32_t height, uint32_t depth, uint32_t sampleBytes,
+                           bool bytesShownAsThey, uint64_t budgetBytes)
+{
+    if (budgetBytes == 0)
+        return 0;
+    for (uint32_t halvings = 0; halvings < 32; ++halvings)
+        if (LoadPeakBytes(width, height, depth, sampleBytes, bytesShownAsThey, halvings) <= budgetBytes)
+            return halvings;
     return 32;
 }
 

@@ -25,6 +25,21 @@ std::array<uint32_t, 3> HalvedDimensions(uint32_t width, uint32_t height, uint32
 uint32_t HalvingsToFit(uint32_t width, uint32_t height, uint32_t depth, uint64_t maxSide,
                        uint64_t maxTextureBytes);
 
+// The memory a load holds at its peak once it has read `halvings` halvings of a width x
+// height x depth volume while reading: the samples kept (at full resolution sampleBytes
+// each; halved, 1 byte each when they are shown as they are, else 4), the driver's texture (4
+// bytes per texel of the halved size) and the two texel slabs being filled and uploaded.
+uint64_t LoadPeakBytes(uint32_t width, uint32_t height, uint32_t depth, uint32_t sampleBytes,
+                       bool bytesShownAsThey, uint32_t halvings);
+
+// How often a volume must be halved while it is read so that LoadPeakBytes stays within
+// budgetBytes (0: no budget); at most 32.
+uint32_t HalvingsForBudget(uint32_t width, uint32_t height, uint32_t depth, uint32_t sampleBytes,
+                           bool bytesShownAsThey, uint64_t budgetBytes);
+
+// The two texel slabs a load fills and uploads in turn, in bytes.
+constexpr uint64_t LOAD_SLAB_BYTES = 2 * 16 * 1024 * 1024;
+
 // The share of physical memory a volume texture may take: half of it (sysconf), 0 when the
 // system does not tell.
 uint64_t TextureMemoryLimit();

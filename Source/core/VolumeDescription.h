@@ -39,6 +39,9 @@ struct VolumeInfo
     uint32_t shownWidth = 0;
     uint32_t shownHeight = 0;
     uint32_t shownDepth = 0;
+    // What the reading had to change for the data set to be shown (values that are not finite,
+    // a spacing taken from elsewhere), one sentence for the user; empty when nothing was.
+    std::string note;
 };
 
 // The fields of a ".vt" file: "#" comment lines (only before the version line), the version

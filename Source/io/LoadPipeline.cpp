@@ -270,6 +270,7 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
         loaded.spacing[axis] = volume.spacing[axes.source[axis]];
     loaded.volumeCount = volume.volumeCount;
     loaded.format = volume.format;
+    loaded.note = volume.note;
     loaded.halvings = plan.halvings;
     loaded.shownWidth = plan.shown[0];
     loaded.shownHeight = plan.shown[1];

@@ -457,10 +457,6 @@ double PhysicalValue(const ScalarVolume& volume, uint64_t index)
 // Display
 // ---------------------------------------------------------------------------
 
-bool StoresBytesDirectly(const ScalarVolume& volume)
-{
-    return volume.type == ComponentType::UInt8 && volume.slope == 1.0 && volume.intercept == 0.0;
-}
 
 uint8_t MapToByte(const ScalarVolume& volume, double value)
 {

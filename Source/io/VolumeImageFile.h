@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PosixHandles.h"
 #include "TexelBlock.h"
 
 // ---------------------------------------------------------------------------
@@ -33,8 +34,8 @@ size_t ComponentSize(ComponentType type);
 // "uint8", "int16", "float32", ...: for the user and for messages.
 const char* ComponentTypeName(ComponentType type);
 
-// Memory for the samples of a volume, always a private or shared mapping of its own. Movable,
-// not copyable.
+// Memory for the samples of a volume, always a private or shared mapping of its own (the one
+// type that holds samples, in this process and in the image reader). Movable, not copyable.
 class SampleBuffer
 {
 public:
@@ -53,12 +54,11 @@ public:
     void Adopt(void* address, size_t bytes);
     void Free();
 
-    uint8_t* Data() const { return data; }
-    size_t Size() const { return size; }
+    uint8_t* Data() const { return mapping.Data(); }
+    size_t Size() const { return mapping.Size(); }
 
 private:
-    uint8_t* data = nullptr;
-    size_t size = 0;
+    MemoryMapping mapping;
 };
 
 // A volume as read from an image file, in the file's own index order and sample type.
@@ -108,6 +108,10 @@ struct ScalarVolume
     uint32_t sliceFiles = 0;
     // "NIfTI", "NRRD", "MetaImage" or "DICOM".
     std::string format;
+    // What the reading had to change for the volume to be shown, in one sentence for the
+    // user (values that were clamped or replaced, a spacing that was unusable); empty when
+    // the file was read as it is.
+    std::string note;
 };
 
 // Reads the volume image file at `path`: NIfTI-1 (".nii", ".nii.gz", ".hdr"/".img"), NRRD
@@ -119,17 +123,23 @@ struct ScalarVolume
 // component per voxel, 2D images, 64-bit integer samples, more than 2^32 - 1 samples,
 // missing, unreadable, non-regular, truncated and damaged files and files of other formats.
 //
-// The reading runs in a child process, which reports through shared memory and hands the
-// samples over through a pipe: the DICOM library of the Debian build stops its process with a
-// failed assertion on some damaged files, which must not take the program down. Peak memory
-// is about the samples' size in this process, plus in the child the samples and what ITK
-// itself holds while reading (one slice for a DICOM series; one more copy of the data for
-// NIfTI and for 4D NRRD).
+// The reading runs in the image reader program (HalcosaReader, beside the running executable;
+// see ImageReaderClient.h), which writes the samples into shared memory that this process then
+// maps, without a copy: the DICOM library of the Debian build stops its process with a failed
+// assertion on some damaged files, which must not take the program down. Peak memory is about
+// the samples' size (shared by both processes), plus in the reader what ITK itself holds while
+// reading (one slice for a DICOM series; one more copy of the data for NIfTI and for 4D NRRD).
 //
-// While *cancel (if not null) is false the read goes on; once it is true the child is ended at
-// once and the read fails with a message saying it was cancelled (looked at every 50 ms).
+// While *cancel (if not null) is false the read goes on; once it is true the reader is killed
+// at once and the read fails with a message saying it was cancelled (looked at every 50 ms).
 bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error,
                      const std::atomic<bool>* cancel = nullptr);
+
+// The note for the user on a volume whose physical values are not all finite numbers (NaN
+// samples, infinities, a rescale that overflows): how many there are and how they are shown
+// (NaN as the lowest value, infinities as the end of the range on their side). "" when every
+// value is finite.
+std::string NoteOnValues(const ScalarVolume& volume);
 
 // Sets minimum and maximum from the samples (see ScalarVolume).
 void UpdateValueRange(ScalarVolume* volume);

@@ -82,6 +82,34 @@ TEST(Downsample, HalvedSizesAndHalvingsForLimits)
     EXPECT_GT(TextureMemoryLimit(), uint64_t(0));
 }
 
+TEST(Downsample, BudgetCountsSamplesTextureAndSlabs)
+{
+    const uint64_t MiB = 1024 * 1024;
+    // 512^3 int16: 256 MiB of samples, a 512 MiB texture and the slabs.
+    EXPECT_EQ(LoadPeakBytes(512, 512, 512, 2, false, 0), 768 * MiB + LOAD_SLAB_BYTES);
+    // Halved: 64^3 x 8 float samples (4 bytes) and the texture of the same size.
+    EXPECT_EQ(LoadPeakBytes(512, 512, 512, 2, false, 1), 128 * MiB + LOAD_SLAB_BYTES);
+    EXPECT_EQ(LoadPeakBytes(512, 512, 512, 1, true, 1), 80 * MiB + LOAD_SLAB_BYTES);
+    const struct
+    {
+        uint32_t w, h, d, bytes;
+        bool direct;
+        uint64_t budget;
+        uint32_t halvings;
+    } rows[] = {
+        {512, 512, 512, 2, false, 0, 0},                        // no budget
+        {512, 512, 512, 2, false, 800 * MiB + LOAD_SLAB_BYTES, 0},
+        {512, 512, 512, 2, false, 700 * MiB, 1},
+        {1600, 1600, 1000, 4, false, 11 * 1024 * MiB, 1},      // 10 GB of floats
+        {2048, 2048, 1023, 1, true, 24 * 1024 * MiB, 0},
+        {2048, 2048, 1023, 1, true, 4 * 1024 * MiB, 1},
+        {1, 1, 1, 1, true, 1, 32},                               // nothing fits
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(HalvingsForBudget(row.w, row.h, row.d, row.bytes, row.direct, row.budget), row.halvings)
+            << row.w << " x " << row.h << " x " << row.d << " within " << row.budget;
+}
+
 TEST(Downsample, NoteNamesTheShareAndBothSizes)
 {
     EXPECT_EQ(DownsampleNote(0, {5, 5, 5}, {5, 5, 5}), "");

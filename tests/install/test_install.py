@@ -96,6 +96,7 @@ def windows_named(name):
 
 def check_files(prefix):
     expected = ["bin/HalcosaRendering",
+                "bin/HalcosaReader",
                 "share/halcosa/Resources/grid.bmp",
                 "share/applications/halcosa.desktop",
                 "share/mime/packages/halcosa.xml",
@@ -107,8 +108,8 @@ def check_files(prefix):
     expected += ["share/halcosa/Resources/Presets/%s.plot" % name for name in PRESETS]
     for relative in expected:
         check(os.path.isfile(os.path.join(prefix, relative)), "installed: " + relative)
-    check(os.access(os.path.join(prefix, "bin/HalcosaRendering"), os.X_OK),
-          "the installed program is executable")
+    for program in ("bin/HalcosaRendering", "bin/HalcosaReader"):
+        check(os.access(os.path.join(prefix, program), os.X_OK), program + " is executable")
     for size in ICON_SIZES:
         path = os.path.join(prefix, "share/icons/hicolor/%dx%d/apps/halcosa.png" % (size, size))
         check(os.path.isfile(path) and png_size(path) == (size, size),

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #include "Downsample.h"
 #include "TexelBlock.h"
 #include "VolumeDescription.h"
+#include "ImageReaderClient.h"
 #include "VolumeImageFile.h"
 
 namespace
@@ -1292,4 +1294,117 @@ TEST_F(ImageFiles, CancelledReadEndsTheReaderAndFails)
     const std::atomic<bool> goOn{false};
     EXPECT_TRUE(ReadVolumeImage(Path("read.nrrd"), &volume, &error, &goOn)) << error;
     EXPECT_EQ(volume.width, 8u);
+}
+
+namespace
+{
+
+// The state letter of process `pid` from /proc ('R' running, 'S' waiting, 'Z' zombie...);
+// 0 when there is no such process.
+char ProcessState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return 0;
+    const size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() ? text[name + 2] : 0;
+}
+
+bool Running(pid_t pid)
+{
+    const char state = ProcessState(pid);
+    return state != 0 && state != 'Z' && state != 'X';
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text))
+            continue;
+        const size_t end = text.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (end != std::string::npos &&
+            std::sscanf(text.c_str() + end + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            children.push_back(pid_t(std::stoi(name)));
+    }
+    return children;
+}
+
+}  // namespace
+
+TEST_F(ImageFiles, ReaderEndsWithTheProgramThatStartedIt)
+{
+    // A NIfTI header whose data file is a named pipe that nobody writes: the reader waits on
+    // it for ever, so only the end of its program can end it. (ReadVolumeImage refuses such a
+    // file before it starts a reader: the reader is started here directly.)
+    ASSERT_TRUE(WriteVolume<int16_t>(Path("stuck.hdr"), {8, 8, 8}, std::vector<int16_t>(512, 7)));
+    ASSERT_EQ(std::remove(Path("stuck.img").c_str()), 0);
+    ASSERT_EQ(mkfifo(Path("stuck.img").c_str(), 0600), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0)
+    {
+        ScalarVolume volume;
+        std::string error;
+        ReadThroughReader(Path("stuck.hdr"), &volume, &error, nullptr);
+        _exit(0);
+    }
+    // The reader, once it waits on the pipe (a reader that finds its program gone while it
+    // starts ends by itself).
+    pid_t reader = 0;
+    for (int wait = 0; wait < 60000; ++wait)
+    {
+        const std::vector<pid_t> children = ChildrenOf(program);
+        reader = children.empty() ? 0 : children.front();
+        if (reader != 0 && ProcessState(reader) == 'S')
+            break;
+        usleep(1000);
+    }
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    ASSERT_NE(reader, 0) << "the program started no reader";
+    for (int wait = 0; wait < 30000 && Running(reader); ++wait)
+        usleep(1000);
+    EXPECT_FALSE(Running(reader)) << "the reader " << reader << " outlived its program";
+    kill(reader, SIGKILL);
+}
+
+TEST_F(ImageFiles, ReaderThatCannotStartOrDiesGivesOneSentence)
+{
+    ASSERT_TRUE(WriteVolume<int16_t>(Path("read.nrrd"), {8, 8, 8}, std::vector<int16_t>(512, 3)));
+    // A stand-in reader that dies of a signal before it reports anything.
+    WriteBytes(Path("dies"), "#!/bin/sh\nkill -SEGV $$\n");
+    ASSERT_EQ(chmod(Path("dies").c_str(), 0700), 0);
+    const struct
+    {
+        std::string program;
+        std::string error;
+    } cases[] = {
+        {Path("missing"), "could not be read: the image reader " + Path("missing") +
+                              " could not be started (No such file or directory)"},
+        {Path("dies"),
+         "could not be read: the image reader stopped on damaged data while starting"},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.program);
+        setenv("HALCOSA_READER", row.program.c_str(), 1);
+        ScalarVolume volume;
+        volume.width = 77;
+        std::string error;
+        EXPECT_FALSE(ReadVolumeImage(Path("read.nrrd"), &volume, &error));
+        unsetenv("HALCOSA_READER");
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(volume.width, 77u);
+    }
 }
