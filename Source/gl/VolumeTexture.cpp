@@ -10,6 +10,7 @@
 
 #include "Downsample.h"
 #include "ErrorMessage.h"
+#include "GLCheck.h"
 #include "GLTextureUnit.h"
 
 namespace
@@ -55,7 +56,7 @@ public:
 
     bool Finish() override
     {
-        if (glGetError() == GL_NO_ERROR)
+        if (TakeGLError() == GL_NO_ERROR)
             return true;
         Abandon();
         return false;
@@ -139,9 +140,7 @@ bool VolumeTexture::LoadRaw(const std::string& path, uint32_t rawWidth, uint32_t
 GLuint VolumeTexture::NewTexture(const TexelLayout& layout, const uint8_t* texels)
 {
     // Errors left over from elsewhere must not be taken for a failed upload.
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i)
-    {
-    }
+    ClearGLErrors();
     GLuint texture = 0;
     const SavedTextureBinding saved(GL_TEXTURE_3D);
     glGenTextures(1, &texture);
@@ -158,7 +157,7 @@ GLuint VolumeTexture::NewTexture(const TexelLayout& layout, const uint8_t* texel
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, GLsizei(layout.sizeX), GLsizei(layout.sizeY),
                  GLsizei(layout.sizeZ), 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    if (glGetError() != GL_NO_ERROR)
+    if (TakeGLError() != GL_NO_ERROR)
     {
         glDeleteTextures(1, &texture);
         return 0;
