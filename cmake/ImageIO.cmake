@@ -94,7 +94,8 @@ if(HALCOSA_BUILD_TESTS)
   # MakeTexelLayout and FillTexelBlock, the ".vt" path that the texels are compared with.
   add_executable(test_volume_image_file ${CMAKE_SOURCE_DIR}/tests/io/test_volume_image_file.cpp)
   halcosa_use_itk(test_volume_image_file)
-  target_link_libraries(test_volume_image_file PRIVATE halcosa_io halcosa_core GTest::gtest_main)
+  target_link_libraries(test_volume_image_file PRIVATE halcosa_io halcosa_core GTest::gtest_main
+    gdcmMSFF)
   add_test(NAME test_volume_image_file COMMAND test_volume_image_file
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600 LABELS io)

@@ -107,12 +107,17 @@ int RunBatchRender(const RenderOptions& options)
             return finish(1);
     }
 
-    const wxString path = wxString::FromUTF8(options.dataSet.c_str());
-    const wxString name = wxFileName(path).GetFullName();
-    const wxString folder = path.Left(path.length() - name.length());
+    // The path as the bytes it is: a name that is not UTF-8 reaches the open call unchanged.
+    const std::string& path = options.dataSet;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = path.substr(0, path.size() - name.size());
     VolumeInfo info{};
-    if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info))
+    if (!renderer->LoadDataSet(name, folder, &info))
         return finish(1);
+    // What the reading had to change is said, as the window says it under the size.
+    if (!info.note.empty())
+        std::fprintf(stderr, "HalcosaRendering: note: %s\n", info.note.c_str());
 
     const int maxSide = renderer->GetMaxImageSide();
     if (options.width > maxSide || options.height > maxSide)

@@ -2,7 +2,9 @@
 #include "Downsample.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -55,6 +57,20 @@ uint32_t HalvingsForBudget(uint32_t width, uint32_t height, uint32_t depth, uint
         if (LoadPeakBytes(width, height, depth, sampleBytes, bytesShownAsThey, halvings) <= budgetBytes)
             return halvings;
     return 32;
+}
+
+uint64_t LoadMemoryBudget()
+{
+    const char* text = std::getenv("HALCOSA_MEMORY_BUDGET");
+    if (text != nullptr && *text != '\0')
+    {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long bytes = std::strtoull(text, &end, 10);
+        if (errno == 0 && *end == '\0' && bytes > 0 && text[0] != '-')
+            return uint64_t(bytes);
+    }
+    return TextureMemoryLimit();
 }
 
 uint64_t TextureMemoryLimit()

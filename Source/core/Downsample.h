@@ -37,6 +37,10 @@ uint64_t LoadPeakBytes(uint32_t width, uint32_t height, uint32_t depth, uint32_t
 uint32_t HalvingsForBudget(uint32_t width, uint32_t height, uint32_t depth, uint32_t sampleBytes,
                            bool bytesShownAsThey, uint64_t budgetBytes);
 
+// The memory budget of a load: HALCOSA_MEMORY_BUDGET (bytes, a whole number above 0) when it
+// is set, otherwise half of physical memory (TextureMemoryLimit); 0 when neither is known.
+uint64_t LoadMemoryBudget();
+
 // The two texel slabs a load fills and uploads in turn, in bytes.
 constexpr uint64_t LOAD_SLAB_BYTES = 2 * 16 * 1024 * 1024;
 

@@ -97,6 +97,7 @@ LoadOptions VolumeTexture::Options() const
     options.limits.maxSide = uint64_t(std::max(maxSize, 0));
     options.limits.accepts = DriverAccepts;
     options.limits.maxBytes = TextureMemoryLimit();
+    options.limits.memoryBudget = LoadMemoryBudget();
     return options;
 }
 

@@ -167,7 +167,8 @@ public:
 
     // Starts `program` for `path` with `memory` and `done` as its fixed descriptors, its
     // output to /dev/null. Returns 0 or the error number.
-    int Start(const std::string& program, const std::string& path, int memory, int done)
+    int Start(const std::string& program, const std::string& path, uint64_t budget, int memory,
+              int done)
     {
         posix_spawn_file_actions_t actions;
         if (posix_spawn_file_actions_init(&actions) != 0)
@@ -190,9 +191,11 @@ public:
         posix_spawnattr_setsigdefault(&attributes, &all);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         const std::string parent = std::to_string(getpid());
+        const std::string memoryBudget = std::to_string(budget);
         std::vector<char*> arguments = {const_cast<char*>(program.c_str()),
                                         const_cast<char*>(parent.c_str()),
-                                        const_cast<char*>(path.c_str()), nullptr};
+                                        const_cast<char*>(path.c_str()),
+                                        const_cast<char*>(memoryBudget.c_str()), nullptr};
         const int result =
             posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments.data(), environ);
         posix_spawnattr_destroy(&attributes);
@@ -297,7 +300,13 @@ bool TakeOver(const ReaderReport& report, int memory, ScalarVolume* volume, std:
     read.intercept = FiniteOr(report.intercept, 0.0);
     read.volumeCount = std::max<uint64_t>(report.volumeCount, 1);
     read.sliceFiles = report.sliceFiles;
+    if (report.readHalvings > 0 && report.readHalvings < 32)
+    {
+        read.readHalvings = report.readHalvings;
+        std::copy(report.fullSize, report.fullSize + 3, read.fullSize);
+    }
     read.format = Text(report.format, sizeof report.format);
+    read.note = Text(report.note, sizeof report.note);
     *volume = std::move(read);
     return true;
 }
@@ -318,7 +327,7 @@ std::string ImageReaderProgram()
 }
 
 bool ReadThroughReader(const std::string& path, ScalarVolume* volume, std::string* error,
-                       const std::atomic<bool>* cancel)
+                       const std::atomic<bool>* cancel, uint64_t memoryBudget)
 {
     if (!CheckPath(path, error))
         return false;
@@ -345,7 +354,8 @@ bool ReadThroughReader(const std::string& path, ScalarVolume* volume, std::strin
     ReaderProcess reader;
     const std::string program = ImageReaderProgram();
     const int started = doneRead.Valid() && doneWrite.Valid()
-                            ? reader.Start(program, alias.Name(path), memory.Get(), doneWrite.Get())
+                            ? reader.Start(program, alias.Name(path), memoryBudget, memory.Get(),
+                                           doneWrite.Get())
                             : errno;
     // Only the reader holds the write end now: its end of file is the reader's end.
     doneWrite.Reset();
@@ -370,7 +380,15 @@ bool ReadThroughReader(const std::string& path, ScalarVolume* volume, std::strin
     {
         if (report.ok == 1)
             return TakeOver(report, memory.Get(), volume, error);
+        // The libraries name the file they were given: the user's own name, not the alias.
         *error = Text(report.message, sizeof report.message);
+        const std::string& given = alias.Name(path);
+        for (size_t at = error->find(given); given != path && at != std::string::npos;
+             at = error->find(given, at))
+        {
+            error->replace(at, given.size(), BaseName(path));
+            at += BaseName(path).size();
+        }
         return false;
     }
     if (seen && WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGBUS))

@@ -16,5 +16,6 @@ std::string ImageReaderProgram();
 // over its samples (mapped from the shared memory file the reader wrote) and description.
 // The reader ends with this process, however it ends; a cancelled read kills and reaps it. A
 // reader that crashes or aborts gives one sentence saying where it stopped.
+// memoryBudget goes to the reader (see ReadVolumeImage).
 bool ReadThroughReader(const std::string& path, ScalarVolume* volume, std::string* error,
-                       const std::atomic<bool>* cancel);
+                       const std::atomic<bool>* cancel, uint64_t memoryBudget = 0);

@@ -206,7 +206,8 @@ LoadStatus FillSlabs(LoadRun& run, const TexelLayout& layout, const SlabFill& fi
 // The start of the sequence both routes share: only what no downsampling can help is refused,
 // then the halvings and the driver's word on the texture. Ok or a failure to report.
 LoadReport Plan(uint32_t width, uint32_t height, uint32_t depth, uint32_t components,
-                const std::string& name, const LoadOptions& options, TexturePlan* plan)
+                const std::string& name, const LoadOptions& options, TexturePlan* plan,
+                uint32_t fewest = 0)
 {
     const VolumeLimitStatus limit =
         CheckVolumeLimits(width, height, depth, components, NO_SIDE_LIMIT);
@@ -220,7 +221,7 @@ LoadReport Plan(uint32_t width, uint32_t height, uint32_t depth, uint32_t compon
         report.dimensions[3] = components;
         return report;
     }
-    *plan = PlanTexture(width, height, depth, options);
+    *plan = PlanTexture(width, height, depth, options, fewest);
     if (!plan->accepted)
         return SizeFailure(LoadStatus::TooLarge, name, plan->shown);
     return LoadReport();
@@ -235,7 +236,11 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
     std::string error;
     const bool read =
         run.Aside(LoadStage::Reading,
-                  [&]() { return ReadVolumeImage(folder + name, &volume, &error, &run.cancel); });
+                  [&]()
+                  {
+                      return ReadVolumeImage(folder + name, &volume, &error, &run.cancel,
+                                             options.limits.memoryBudget);
+                  });
     if (run.Cancelled())
         return Failure(LoadStatus::Cancelled, name);
     if (!read)
@@ -245,9 +250,14 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
         return report;
     }
     const AxisMap axes = DisplayAxes(volume.direction);
-    const std::array<uint32_t, 3> dims = DisplayDimensions(volume, axes);
+    // The file's own size in display order; a volume halved while it was read is smaller.
+    std::array<uint32_t, 3> dims = DisplayDimensions(volume, axes);
+    if (volume.readHalvings > 0)
+        for (int axis = 0; axis < 3; ++axis)
+            dims[axis] = volume.fullSize[axes.source[axis]];
     TexturePlan plan;
-    LoadReport planned = Plan(dims[0], dims[1], dims[2], 1, name, options, &plan);
+    LoadReport planned =
+        Plan(dims[0], dims[1], dims[2], 1, name, options, &plan, volume.readHalvings);
     if (planned.status != LoadStatus::Ok)
         return planned;
 
@@ -276,13 +286,14 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
     loaded.shownHeight = plan.shown[1];
     loaded.shownDepth = plan.shown[2];
 
-    if (plan.halvings > 0)
+    if (plan.halvings > volume.readHalvings)
     {
         DownsampleStatus status = DownsampleStatus::Ok;
         run.Aside(LoadStage::Downsampling,
                   [&]()
                   {
-                      status = DownsampleVolume(&volume, plan.halvings, &run.cancel);
+                      status = DownsampleVolume(&volume, plan.halvings - volume.readHalvings,
+                                                &run.cancel);
                       return status == DownsampleStatus::Ok;
                   });
         if (run.Cancelled())
@@ -357,7 +368,8 @@ LoadReport LoadDescription(const std::string& name, const std::string& folder,
 
 }  // namespace
 
-TexturePlan PlanTexture(uint32_t width, uint32_t height, uint32_t depth, const LoadOptions& options)
+TexturePlan PlanTexture(uint32_t width, uint32_t height, uint32_t depth, const LoadOptions& options,
+                        uint32_t fewest)
 {
     uint64_t side = options.limits.maxSide;
     if (options.sideLimit != 0)
@@ -365,8 +377,9 @@ TexturePlan PlanTexture(uint32_t width, uint32_t height, uint32_t depth, const L
     const auto accepts = [&](const std::array<uint32_t, 3>& n)
     { return !options.limits.accepts || options.limits.accepts(n[0], n[1], n[2]); };
     TexturePlan plan;
-    plan.halvings =
-        HalvingsToFit(width, height, depth, std::max<uint64_t>(side, 1), options.limits.maxBytes);
+    plan.halvings = std::max(
+        fewest,
+        HalvingsToFit(width, height, depth, std::max<uint64_t>(side, 1), options.limits.maxBytes));
     for (; plan.halvings < 32; ++plan.halvings)
         if (accepts(HalvedDimensions(width, height, depth, plan.halvings)))
             break;

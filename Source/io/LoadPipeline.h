@@ -48,6 +48,9 @@ struct TextureLimits
     std::function<bool(uint32_t sizeX, uint32_t sizeY, uint32_t sizeZ)> accepts;
     // Bytes a texture may take at most (TextureMemoryLimit()); 0: no limit.
     uint64_t maxBytes = 0;
+    // Bytes the whole load may hold at its peak, reader included (LoadMemoryBudget()): a file
+    // beyond it is halved while it is read. 0: no budget.
+    uint64_t memoryBudget = 0;
 };
 
 // How a load runs: the driver's limits and what tests set.
@@ -70,8 +73,9 @@ struct TexturePlan
     TexelLayout layout;                         // the tight layout of shown
     bool accepted = false;                      // whether the driver takes that layout
 };
+// At least `fewest` halvings (those made while reading).
 TexturePlan PlanTexture(uint32_t width, uint32_t height, uint32_t depth,
-                        const LoadOptions& options);
+                        const LoadOptions& options, uint32_t fewest = 0);
 
 // Where the texel slabs go: the texture's owner, on the load's own thread.
 class SlabUpload

@@ -1,8 +1,9 @@
 // What the image reader program (HalcosaReader) and the program that starts it share: how it
 // is called, and the report at the start of the shared memory file it writes into.
 //
-//     HalcosaReader PARENT_PID PATH
+//     HalcosaReader PARENT_PID PATH [MEMORY_BUDGET]
 //
+// (the budget in bytes, see ReadVolumeImage; none when left out or 0)
 // with the shared memory file as descriptor READER_MEMORY_FD, sized to ReaderDataOffset()
 // bytes by the parent, and the write end of a pipe as READER_DONE_FD, which the reader never
 // writes: the parent sees its end of file once the reader has ended, however it ended. The
@@ -28,6 +29,8 @@ struct ReaderReport
     uint32_t height;
     uint32_t depth;
     uint32_t sliceFiles;
+    uint32_t readHalvings;
+    uint32_t fullSize[3];
     uint64_t volumeCount;
     double spacing[3];
     double direction[3][3];
@@ -36,6 +39,7 @@ struct ReaderReport
     double slope;
     double intercept;
     char format[16];
+    char note[256];   // what the reading had to assume, for the user (empty: nothing)
     char stage[512];  // what the reader is doing, for the message when it dies
     char message[1024];
 };

@@ -14,7 +14,7 @@
 // ---------------------------------------------------------------------------
 
 bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error,
-                     const std::atomic<bool>* cancel)
+                     const std::atomic<bool>* cancel, uint64_t memoryBudget)
 {
     std::string message;
     ScalarVolume volume;
@@ -32,7 +32,7 @@ bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* er
     std::atomic<bool> stopCheck{false};
     std::string damage;
     std::thread check([&] { damage = CheckCompressedImageData(path, header, &stopCheck); });
-    const bool read = ReadThroughReader(path, &volume, &message, cancel);
+    const bool read = ReadThroughReader(path, &volume, &message, cancel, memoryBudget);
     if (!read)
         stopCheck = true;
     check.join();
@@ -42,7 +42,9 @@ bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* er
         return false;
     }
     UpdateValueRange(&volume);
-    volume.note = NoteOnValues(volume);
+    const std::string values = NoteOnValues(volume);
+    if (!values.empty())
+        volume.note = volume.note.empty() ? values : volume.note + "; " + values;
     *out = std::move(volume);
     return true;
 }

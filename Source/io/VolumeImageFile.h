@@ -106,6 +106,11 @@ struct ScalarVolume
     uint64_t volumeCount = 1;
     // For a DICOM series, the number of slice files read (0 for any other file).
     uint32_t sliceFiles = 0;
+    // How often the samples were halved while they were read (DownsampleVolume's halving),
+    // to keep the load within its memory budget, and the file's own width, height and depth
+    // before that (all 0 when readHalvings is 0).
+    uint32_t readHalvings = 0;
+    uint32_t fullSize[3] = {0, 0, 0};
     // "NIfTI", "NRRD", "MetaImage" or "DICOM".
     std::string format;
     // What the reading had to change for the volume to be shown, in one sentence for the
@@ -132,8 +137,12 @@ struct ScalarVolume
 //
 // While *cancel (if not null) is false the read goes on; once it is true the reader is killed
 // at once and the read fails with a message saying it was cancelled (looked at every 50 ms).
+//
+// memoryBudget (0: none) bounds what the load holds at its peak (see LoadPeakBytes): a volume
+// beyond it whose samples can be read directly (DirectRead.h) is halved while it is read, and
+// readHalvings says how often. Only the first volume of a 4D file is read from disk.
 bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error,
-                     const std::atomic<bool>* cancel = nullptr);
+                     const std::atomic<bool>* cancel = nullptr, uint64_t memoryBudget = 0);
 
 // The note for the user on a volume whose physical values are not all finite numbers (NaN
 // samples, infinities, a rescale that overflows): how many there are and how they are shown

@@ -403,6 +403,14 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     if (info.volumeCount > 1)
         note = wxString::Format("first of %llu volumes shown",
                                 static_cast<unsigned long long>(info.volumeCount));
+    if (!info.note.empty())
+    {
+        // Values that had to be replaced: the count on one line, how they show on the next.
+        wxString values = wxString::FromUTF8(info.note.c_str());
+        values.Replace(" (", "\n(");
+        values.Replace("; ", ";\n");
+        note = note.empty() ? values : note + "\n" + values;
+    }
     if (info.halvings > 0)
     {
         // The sizes on a line of their own, like the clauses above.

@@ -23,6 +23,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "gdcmAnonymizer.h"
+#include "gdcmReader.h"
+#include "gdcmWriter.h"
 #include "itkGDCMImageIO.h"
 #include "itkImage.h"
 #include "itkImageFileWriter.h"
@@ -126,6 +129,7 @@ struct DicomSlice
     int instance = 1;
     std::string slope = "1";
     std::string intercept = "0";
+    std::string thickness;  // Slice Thickness, when not empty
 };
 
 bool WriteDicomSlice(const std::string& path, const DicomSlice& slice,
@@ -143,6 +147,8 @@ bool WriteDicomSlice(const std::string& path, const DicomSlice& slice,
     itk::EncapsulateMetaData<std::string>(tags, "0020|0013", std::to_string(slice.instance));
     itk::EncapsulateMetaData<std::string>(tags, "0028|1053", slice.slope);
     itk::EncapsulateMetaData<std::string>(tags, "0028|1052", slice.intercept);
+    if (!slice.thickness.empty())
+        itk::EncapsulateMetaData<std::string>(tags, "0018|0050", slice.thickness);
     auto io = itk::GDCMImageIO::New();
     io->KeepOriginalUIDOn();
     return Write<itk::Image<int16_t, 3>>(image, path, io);
@@ -522,6 +528,48 @@ TEST_F(ImageFiles, DicomSeriesLoadsSortedByPosition)
 }
 
 // A multi-frame DICOM file is a volume of its own; ITK applies its rescale.
+TEST_F(ImageFiles, DicomSeriesWithoutPositionsTakesItsSliceThickness)
+{
+    // Slices whose Image Position (Patient) was taken out: their distance is the thickness,
+    // and the note says where it came from.
+    for (const char* thickness : {"2.5", ""})
+    {
+        SCOPED_TRACE(std::string("thickness ") + thickness);
+        const std::string dir = MakeFolder(std::string("unplaced") + thickness);
+        for (int z = 0; z < 4; ++z)
+        {
+            DicomSlice slice;
+            slice.z = 3.0 * z;
+            slice.instance = z + 1;
+            slice.thickness = thickness;
+            const std::string file = dir + "/IM" + std::to_string(z);
+            ASSERT_TRUE(WriteDicomSlice(file, slice, std::vector<int16_t>(24, int16_t(z))));
+            gdcm::Reader reader;
+            reader.SetFileName(file.c_str());
+            ASSERT_TRUE(reader.Read());
+            gdcm::Anonymizer anonymizer;
+            anonymizer.SetFile(reader.GetFile());
+            anonymizer.Remove(gdcm::Tag(0x0020, 0x0032));
+            gdcm::Writer writer;
+            writer.SetFile(reader.GetFile());
+            writer.SetFileName(file.c_str());
+            ASSERT_TRUE(writer.Write());
+        }
+        const ScalarVolume volume = MustRead(dir + "/IM0");
+        EXPECT_EQ(volume.depth, 4u);
+        if (*thickness != '\0')
+        {
+            EXPECT_DOUBLE_EQ(volume.spacing[2], 2.5);
+            EXPECT_NE(volume.note.find("slice spacing 2.5 mm"), std::string::npos) << volume.note;
+        }
+        else
+        {
+            EXPECT_DOUBLE_EQ(volume.spacing[2], 1.0);
+            EXPECT_NE(volume.note.find("slice spacing unknown"), std::string::npos) << volume.note;
+        }
+    }
+}
+
 TEST_F(ImageFiles, MultiFrameDicomLoadsOnItsOwn)
 {
     std::vector<int16_t> values(4 * 5 * 6);

@@ -19,6 +19,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "DirectRead.h"
+#include "Downsample.h"
+#include "ImageFileCheck.h"
 #include "ImagePaths.h"
 #include "ItkChecks.h"
 #include "PosixHandles.h"
@@ -29,6 +32,7 @@
 #include "itkImageFileReader.h"  // registers the IO factories of the modules linked in
 #include "itkImageIOBase.h"
 #include "itkImageIOFactory.h"
+#include "itkMetaDataObject.h"
 #include "itkMetaImageIO.h"
 
 namespace
@@ -42,6 +46,14 @@ bool IsInteger(ComponentType type)
 void CopyText(char* destination, size_t size, const std::string& text)
 {
     std::snprintf(destination, size, "%s", text.c_str());
+}
+
+// A length for the user: up to six significant digits ("0.7", "2.5").
+std::string NumberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
 }
 
 // ITK's values of a DICOM slice into the series' type: as they are, or back to the stored
@@ -71,9 +83,10 @@ bool ConvertValues(const In* in, Out* out, uint64_t count, bool toStored, double
 class VolumeReader
 {
 public:
-    VolumeReader(ReaderReport* sharedReport, int sharedMemory)
+    VolumeReader(ReaderReport* sharedReport, int sharedMemory, uint64_t memoryBudget)
         : report(sharedReport),
-          memory(sharedMemory)
+          memory(sharedMemory),
+          budget(memoryBudget)
     {
     }
 
@@ -267,6 +280,14 @@ private:
         report->slope = 1.0;
         report->intercept = 0.0;
 
+        // Past the budget, or the first of many volumes: straight from the file, a slice at a
+        // time, halved on the way.
+        int direct = 0;
+        if (!ReadDirectly(path, io, dimensions, volumes, &direct))
+            return false;
+        if (direct)
+            return true;
+
         // The first volume; for a 3D file the whole image.
         itk::ImageIORegion requested(rank);
         for (unsigned i = 0; i < rank; ++i)
@@ -323,6 +344,62 @@ private:
         return true;
     }
 
+    // Reads the samples directly (DirectRead.h) when the file's header allows it and either
+    // the load would pass its budget or the file holds more than one volume; *done says
+    // whether it did. False on a failure (the report tells).
+    bool ReadDirectly(const std::string& path, const itk::ImageIOBase& io,
+                      const std::vector<uint64_t>& dimensions, uint64_t volumes, int* done)
+    {
+        *done = 0;
+        ImageHeader header;
+        if (!CheckImageFileBeforeReading(path, &header).empty() || !CanReadDirectly(header) ||
+            header.sizes.size() < 3)
+            return true;
+        for (int axis = 0; axis < 3; ++axis)
+            if (uint64_t(header.sizes[axis]) != dimensions[axis])
+                return true;  // the library sees another shape: leave it to the library
+        ScalarVolume volume;
+        volume.width = uint32_t(dimensions[0]);
+        volume.height = uint32_t(dimensions[1]);
+        volume.depth = uint32_t(dimensions[2]);
+        volume.type = ComponentOf(header.sampleKind);
+        volume.slope = header.slope;
+        volume.intercept = header.intercept;
+        const uint32_t halvings = HalvingsForBudget(
+            volume.width, volume.height, volume.depth, uint32_t(ComponentSize(volume.type)),
+            StoresBytesDirectly(volume), budget);
+        if (halvings == 0 && volumes <= 1)
+            return true;
+        for (unsigned c = 0; c < 3; ++c)
+        {
+            volume.spacing[c] = Spacing(io.GetSpacing(c));
+            const std::vector<double> axis = io.GetDirection(c);
+            for (unsigned r = 0; r < 3; ++r)
+                report->direction[r][c] = r < axis.size() ? FiniteOr(axis[r], 0.0) : 0.0;
+        }
+        Stage(halvings > 0 ? "reading and halving its samples" : "reading its first volume");
+        std::string error;
+        if (!ReadSamplesDirectly(path, header, halvings, &volume, &error, nullptr,
+                                 [this](uint64_t bytes) { return MapData(bytes); }))
+            return Fail(error);
+        report->type = uint32_t(volume.type);
+        report->width = volume.width;
+        report->height = volume.height;
+        report->depth = volume.depth;
+        report->volumeCount = volumes;
+        report->sliceFiles = 0;
+        report->slope = volume.slope;
+        report->intercept = volume.intercept;
+        report->readHalvings = halvings;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            report->spacing[axis] = volume.spacing[axis];
+            report->fullSize[axis] = uint32_t(dimensions[axis]);
+        }
+        *done = 1;
+        return true;
+    }
+
     // How the samples of a series are stored.
     enum class SeriesMode
     {
@@ -334,6 +411,8 @@ private:
     struct Slice
     {
         double origin[3];
+        // Spacing Between Slices, or else Slice Thickness; 0 when the slice has neither.
+        double thickness;
         double slope;
         double intercept;
         itk::IOComponentEnum output;
@@ -410,8 +489,20 @@ private:
             for (int r = 0; r < 3; ++r)
                 report->direction[r][2] = step[r] / length;
         }
+        else if (slices.front().thickness > 0.0)
+        {
+            // Without Image Position (Patient) the slices' distance is the one the file gives.
+            report->spacing[2] = slices.front().thickness;
+            CopyText(report->note, sizeof report->note,
+                     "slice spacing " + NumberText(slices.front().thickness) +
+                         " mm from Spacing Between Slices or Slice Thickness (no slice positions)");
+        }
         else
+        {
             report->spacing[2] = 1.0;
+            CopyText(report->note, sizeof report->note,
+                     "slice spacing unknown (no slice positions or thickness); shown as 1 mm");
+        }
         report->width = uint32_t(width);
         report->height = uint32_t(height);
         report->depth = uint32_t(files.size());
@@ -457,6 +548,17 @@ private:
             Slice slice;
             for (int a = 0; a < 3; ++a)
                 slice.origin[a] = FiniteOr(io->GetOrigin(a), 0.0);
+            slice.thickness = 0.0;
+            for (const char* tag : {"0018|0050", "0018|0088"})
+            {
+                std::string text;
+                if (itk::ExposeMetaData<std::string>(io->GetMetaDataDictionary(), tag, text))
+                {
+                    const double value = std::atof(text.c_str());
+                    if (std::isfinite(value) && value > 0.0)
+                        slice.thickness = value;
+                }
+            }
             slice.slope = FiniteOr(io->GetRescaleSlope(), 1.0);
             slice.intercept = FiniteOr(io->GetRescaleIntercept(), 0.0);
             slice.output = io->GetComponentType();
@@ -582,13 +684,15 @@ private:
 
     ReaderReport* report;
     int memory;
+    uint64_t budget;
     MemoryMapping samples;
     std::ostringstream captured;
 };
 
 }  // namespace
 
-void ReadIntoSharedMemory(const std::string& path, ReaderReport* report, int memory)
+void ReadIntoSharedMemory(const std::string& path, ReaderReport* report, int memory,
+                          uint64_t budget)
 {
-    VolumeReader(report, memory).Run(path);
+    VolumeReader(report, memory, budget).Run(path);
 }

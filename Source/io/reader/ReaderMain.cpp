@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     // Ends with the program that started it, however that program ends. The signal is sent
     // when the starting thread ends; a parent gone before this line is seen by getppid.
@@ -32,7 +32,8 @@ int main(int argc, char** argv)
         ReaderDataOffset());
     if (!reportPage.Valid())
         return 4;
+    const unsigned long long budget = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 0;
     ReadIntoSharedMemory(argv[2], reinterpret_cast<ReaderReport*>(reportPage.Data()),
-                         READER_MEMORY_FD);
+                         READER_MEMORY_FD, uint64_t(budget));
     return 0;
 }
