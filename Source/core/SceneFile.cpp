@@ -319,14 +319,11 @@ void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
     {
         const char* name;
         bool* value;
-    } flags[] = {{"useTexture", &read.useTexture},
-                 {"highPrecision", &read.highPrecision},
-                 {"preIntegration", &read.preIntegration},
-                 {"opacityCorrection", &read.opacityCorrection},
-                 {"fastInteraction", &read.fastInteraction},
-                 {"drawPlanes", &read.drawPlanes},
-                 {"drawOutline", &read.drawOutline},
-                 {"drawFaces", &read.drawFaces}};
+    } flags[] = {
+        {"useTexture", &read.useTexture},           {"highPrecision", &read.highPrecision},
+        {"preIntegration", &read.preIntegration},   {"opacityCorrection", &read.opacityCorrection},
+        {"fastInteraction", &read.fastInteraction}, {"drawPlanes", &read.drawPlanes},
+        {"drawOutline", &read.drawOutline},         {"drawFaces", &read.drawFaces}};
     for (const auto& flag : flags)
         reader.Bool(section, flag.name, std::string("rendering.") + flag.name, flag.value);
     if (const Json* value = Reader::Find(section, "lightDirection"); reader.Ok() && value)
@@ -350,8 +347,7 @@ void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
                    {"planeColor", &read.planeColor},
                    {"lightColor", &read.light}};
     for (const auto& colour : colours)
-        reader.Colour(section, colour.name, std::string("rendering.") + colour.name,
-                      colour.value);
+        reader.Colour(section, colour.name, std::string("rendering.") + colour.name, colour.value);
     if (reader.Ok())
         *settings = read;
 }
@@ -419,8 +415,7 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
           {"drawPlanes", s.drawPlanes},
           {"drawOutline", s.drawOutline},
           {"drawFaces", s.drawFaces},
-          {"lightDirection",
-           Triple(s.lightDirection.x, s.lightDirection.y, s.lightDirection.z)},
+          {"lightDirection", Triple(s.lightDirection.x, s.lightDirection.y, s.lightDirection.z)},
           {"backgroundColor", ColorJson(s.background)},
           {"outlineColor", ColorJson(s.outline)},
           {"facesColor", ColorJson(s.faces)},
@@ -460,8 +455,8 @@ bool ParseScene(const std::string& text, const std::string& scenePath, Scene* sc
     const Json* format = Reader::Find(root, "format");
     if (!format || !format->is_string() || format->get<std::string>() != SCENE_FORMAT)
     {
-        *error = std::string("The file is no scene file: its \"format\" is not \"") +
-                 SCENE_FORMAT + "\".";
+        *error = std::string("The file is no scene file: its \"format\" is not \"") + SCENE_FORMAT +
+                 "\".";
         return false;
     }
     const Json* version = Reader::Find(root, "version");

@@ -39,7 +39,7 @@ struct SceneSettings
     bool fastInteraction = true;
     bool drawPlanes = true;
     bool drawOutline = true;
-    bool drawFaces = false;                          // the cube's faces
+    bool drawFaces = false;                              // the cube's faces
     Vector3 lightDirection = Vector3(0.0f, 0.0f, 1.0f);  // length within 0.001 of 1
     // Colours: each component 0..1 (alpha is not stored).
     Color background = Color(0.0f, 0.0f, 0.0f);

@@ -38,13 +38,13 @@ void ExpectSameScene(const Scene& a, const Scene& b)
     ExpectSameChannel(a.transfer.green, b.transfer.green);
     ExpectSameChannel(a.transfer.blue, b.transfer.blue);
     ExpectSameChannel(a.transfer.alpha, b.transfer.alpha);
-    const float* floatsA[] = {&a.camera.eye.x,    &a.camera.eye.y,    &a.camera.eye.z,
-                              &a.camera.target.x, &a.camera.target.y, &a.camera.target.z,
-                              &a.camera.up.x,     &a.camera.up.y,     &a.camera.up.z,
+    const float* floatsA[] = {&a.camera.eye.x,      &a.camera.eye.y,    &a.camera.eye.z,
+                              &a.camera.target.x,   &a.camera.target.y, &a.camera.target.z,
+                              &a.camera.up.x,       &a.camera.up.y,     &a.camera.up.z,
                               &a.camera.minDistance};
-    const float* floatsB[] = {&b.camera.eye.x,    &b.camera.eye.y,    &b.camera.eye.z,
-                              &b.camera.target.x, &b.camera.target.y, &b.camera.target.z,
-                              &b.camera.up.x,     &b.camera.up.y,     &b.camera.up.z,
+    const float* floatsB[] = {&b.camera.eye.x,      &b.camera.eye.y,    &b.camera.eye.z,
+                              &b.camera.target.x,   &b.camera.target.y, &b.camera.target.z,
+                              &b.camera.up.x,       &b.camera.up.y,     &b.camera.up.z,
                               &b.camera.minDistance};
     for (size_t i = 0; i < std::size(floatsA); ++i)
         EXPECT_TRUE(SameBits(*floatsA[i], *floatsB[i])) << "camera value " << i;
@@ -168,10 +168,8 @@ TEST_F(SceneFileTest, DataSetPathFollowsTheSceneWhenMovedTogether)
         const char* data;    // relative to root
         const char* stored;  // as written; empty for absolute
     } rows[] = {
-        {"a/head.vt", "head.vt"},
-        {"a/sub/deeper/ct.nii", "sub/deeper/ct.nii"},
-        {"a/./sub/../ct.mha", "ct.mha"},
-        {"b/elsewhere.vt", ""},
+        {"a/head.vt", "head.vt"},        {"a/sub/deeper/ct.nii", "sub/deeper/ct.nii"},
+        {"a/./sub/../ct.mha", "ct.mha"}, {"b/elsewhere.vt", ""},
         {"a2/sibling.vt", ""},
     };
     for (const auto& row : rows)
@@ -181,8 +179,8 @@ TEST_F(SceneFileTest, DataSetPathFollowsTheSceneWhenMovedTogether)
         scene.dataSet = (root / row.data).string();
         std::string text, error;
         ASSERT_TRUE(WriteScene(scene, (root / "a" / "s.scene").string(), &text, &error)) << error;
-        const std::string expected = *row.stored ? std::string(row.stored)
-                                                 : (root / row.data).lexically_normal().string();
+        const std::string expected =
+            *row.stored ? std::string(row.stored) : (root / row.data).lexically_normal().string();
         EXPECT_NE(text.find("\"dataSet\": \"" + expected + "\""), std::string::npos) << text;
 
         // The folder "a" moved, with the scene and everything below it, to "moved".
