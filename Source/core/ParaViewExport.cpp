@@ -53,10 +53,19 @@ std::string PythonPath(const std::string& path)
     return text + "')";
 }
 
-// A Python string literal for a file name made of plain characters (escaped like a path).
+// A Python string literal for a file name (escaped like a path).
 std::string PythonName(const std::string& name)
 {
     return PythonPath(name);
+}
+
+// Text for a comment line: control characters (a line break would end the comment) as '?'.
+std::string CommentText(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return text;
 }
 
 bool IsPermutation(const uint32_t source[3])
@@ -264,14 +273,14 @@ bool ExportParaView(const Scene& scene, const ParaViewData& data, const std::str
 
     std::string s;
     s += "# The view of a Halcosa Rendering scene, drawn by ParaView 5.11.\n";
-    s += "# Run with: pvbatch " + script.filename().string() +
-         "  (in parallel: mpiexec -n 2 pvbatch " + script.filename().string() + ")\n";
-    s += "# It saves " + stem + ".png beside itself.\n";
+    const std::string name = CommentText(script.filename().string());
+    s += "# Run with: pvbatch " + name + "  (in parallel: mpiexec -n 2 pvbatch " + name + ")\n";
+    s += "# It saves " + CommentText(stem) + ".png beside itself.\n";
     s += "import os\n\nfrom paraview.simple import *\n\n";
     s += "HERE = os.path.dirname(os.path.abspath(__file__))\n";
     s += "IMAGE = os.path.join(HERE, " + PythonName(stem + ".png") + ")\n";
     if (out.writeMetaImage)
-        s += "# A MetaImage copy of " + PythonPath(data.path) + " (" + data.format +
+        s += "# A MetaImage copy of " + CommentText(data.path) + " (" + data.format +
              ", which ParaView cannot read in parallel).\n"
              "DATA = os.path.join(HERE, " +
              PythonName(stem + ".mha") + ")\n";

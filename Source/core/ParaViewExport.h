@@ -41,9 +41,9 @@ struct ParaViewExport
     // The picture the script saves: OUT.png beside the script (found from the script's own
     // place when it runs, so the folder may move with its files).
     std::string imagePath;
-    // ParaView cannot read every format in parallel (its NIfTI plugin reads no ".nii.gz" and
-    // fails on two ranks; DICOM series and gzip-encoded NRRD have no parallel reader). For
-    // those the script reads a MetaImage copy instead, OUT.mha beside the script, which the
+    // ParaView's readers of NIfTI, NRRD and DICOM do not read every such file on several MPI
+    // ranks (its NIfTI plugin reads no ".nii.gz" and fails on two ranks). For these formats
+    // the script reads a MetaImage copy instead, OUT.mha beside the script, which the
     // caller (the io layer) must write once before the script runs: the samples in the file's
     // own index order (DimSize = dimensions), their physical values (the file's rescale
     // applied), ElementSpacing = spacing, Offset 0 0 0 and the file's direction as
