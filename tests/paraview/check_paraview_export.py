@@ -112,22 +112,46 @@ def start_display():
     return server, ':' + number.decode().strip()
 
 
+# What a rank logs when its check of the X server's OpenGL failed; that rank then never joins
+# the others' volume render and the job waits until it is ended.
+NO_REMOTE_RENDERING = 'require remote rendering which, however, is not available'
+# Tries of one run when that happened (now and then on llvmpipe under Xvfb).
+TRIES = 3
+
+
 def run_case(folder, ranks, pvbatch, mpiexec, environment):
     image = os.path.join(folder, 'view.png')
-    if os.path.exists(image):
-        os.remove(image)
     command = [pvbatch, 'view.py']
     if ranks > 1:
         command = [mpiexec, '--allow-run-as-root', '--oversubscribe', '-n', str(ranks)] + command
-    try:
-        done = subprocess.run(command, cwd=folder, env=environment, timeout=300,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    except subprocess.TimeoutExpired:
-        return None, 'pvbatch on %d rank(s) did not finish within 300 s' % ranks
-    if done.returncode != 0 or not os.path.exists(image):
-        log = done.stdout.decode(errors='replace')[-3000:]
-        return None, 'pvbatch on %d rank(s) failed (exit %d):\n%s' % (ranks, done.returncode, log)
-    return read_png(image), None
+    for attempt in range(1, TRIES + 1):
+        if os.path.exists(image):
+            os.remove(image)
+        process = subprocess.Popen(command, cwd=folder, env=environment,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        try:
+            output, _ = process.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            # mpiexec passes SIGTERM on to its ranks; SIGKILL would leave them running.
+            process.terminate()
+            try:
+                output, _ = process.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                output, _ = process.communicate()
+            log = output.decode(errors='replace')
+            if NO_REMOTE_RENDERING in log and attempt < TRIES:
+                print('note: %s on %d rank(s): a rank found no OpenGL and the job hung; '
+                      'trying again' % (os.path.basename(folder), ranks))
+                continue
+            return None, 'pvbatch on %d rank(s) did not finish within 120 s:\n%s' % (
+                ranks, log[-3000:])
+        if process.returncode != 0 or not os.path.exists(image):
+            log = output.decode(errors='replace')[-3000:]
+            return None, 'pvbatch on %d rank(s) failed (exit %d):\n%s' % (
+                ranks, process.returncode, log)
+        return read_png(image), None
+    return None, 'unreachable'
 
 
 def main():
