@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libx11-dev libxtst-dev xvfb xauth x11-xserver-utils
   clang libclang-rt-dev
-  libinsighttoolkit5-dev zlib1g-dev
+  libinsighttoolkit5-dev zlib1g-dev nlohmann-json3-dev
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   dpkg-dev librsvg2-bin
   python3 imagemagick xdotool desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin

@@ -1,0 +1,506 @@
+// The scene file: writing a scene as JSON and reading it back with every field checked.
+#include "SceneFile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "RenderOptions.h"
+#include "SliceGeometry.h"
+
+namespace
+{
+
+// Ordered, so that "format" and "version" come first in the written file.
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+const char* const CHANNEL_KEYS[4] = {"red", "green", "blue", "alpha"};
+
+std::vector<PlotPoint>& Channel(TransferChannels& channels, int index)
+{
+    std::vector<PlotPoint>* all[4] = {&channels.red, &channels.green, &channels.blue,
+                                      &channels.alpha};
+    return *all[index];
+}
+
+const std::vector<PlotPoint>& Channel(const TransferChannels& channels, int index)
+{
+    return Channel(const_cast<TransferChannels&>(channels), index);
+}
+
+// The absolute, lexically normal form of a path; the path itself when the working folder
+// cannot be had.
+fs::path Absolute(const fs::path& path)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute).lexically_normal();
+}
+
+fs::path SceneFolder(const std::string& scenePath)
+{
+    return Absolute(fs::path(scenePath)).parent_path();
+}
+
+// The data set's path as stored: relative to the scene's folder when it lies within it.
+std::string StoredDataPath(const std::string& dataSet, const std::string& scenePath)
+{
+    const fs::path data = Absolute(fs::path(dataSet));
+    const fs::path folder = SceneFolder(scenePath);
+    const fs::path relative = data.lexically_relative(folder);
+    const bool inside = !relative.empty() && *relative.begin() != ".." && relative.is_relative();
+    return (inside ? relative : data).generic_string();
+}
+
+Json Triple(float a, float b, float c)
+{
+    return Json::array({a, b, c});
+}
+
+Json ColorJson(const Color& color)
+{
+    return Triple(color.r, color.g, color.b);
+}
+
+// ---------------------------------------------------------------------------
+// Checked reading
+// ---------------------------------------------------------------------------
+
+// Reads fields of one object; the first mistake is kept in *error and later reads do nothing.
+class Reader
+{
+public:
+    explicit Reader(std::string* error_)
+        : error(error_)
+    {
+    }
+
+    bool Ok() const { return ok; }
+
+    bool Fail(const std::string& key, const std::string& expected)
+    {
+        if (ok)
+            *error = "\"" + key + "\": expected " + expected + ".";
+        ok = false;
+        return false;
+    }
+
+    // The member `name` of `object`, or null when it is missing (or object is no object).
+    static const Json* Find(const Json& object, const char* name)
+    {
+        if (!object.is_object())
+            return nullptr;
+        const auto found = object.find(name);
+        return found == object.end() ? nullptr : &*found;
+    }
+
+    // A finite number; false without a message when it is not.
+    static bool Number(const Json& value, double* out)
+    {
+        if (!value.is_number())
+            return false;
+        const double v = value.get<double>();
+        if (!std::isfinite(v))
+            return false;
+        *out = v;
+        return true;
+    }
+
+    // A finite number that is also finite as a float.
+    static bool Float(const Json& value, float* out)
+    {
+        double v = 0.0;
+        if (!Number(value, &v) || !std::isfinite(static_cast<float>(v)))
+            return false;
+        *out = static_cast<float>(v);
+        return true;
+    }
+
+    static bool Integer(const Json& value, long long low, long long high, long long* out)
+    {
+        if (value.is_number_unsigned())
+        {
+            const uint64_t v = value.get<uint64_t>();
+            if (v > static_cast<uint64_t>(high) || static_cast<long long>(v) < low)
+                return false;
+            *out = static_cast<long long>(v);
+            return true;
+        }
+        if (!value.is_number_integer())
+            return false;
+        const int64_t v = value.get<int64_t>();
+        if (v < low || v > high)
+            return false;
+        *out = v;
+        return true;
+    }
+
+    static bool Floats(const Json& value, float* out, size_t count)
+    {
+        if (!value.is_array() || value.size() != count)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+            if (!Float(value[i], &out[i]))
+                return false;
+        return true;
+    }
+
+    void Bool(const Json& object, const char* name, const std::string& key, bool* out)
+    {
+        const Json* value = Find(object, name);
+        if (!ok || !value)
+            return;
+        if (!value->is_boolean())
+            Fail(key, "true or false");
+        else
+            *out = value->get<bool>();
+    }
+
+    void Int(const Json& object, const char* name, const std::string& key, long long low,
+             long long high, int* out)
+    {
+        const Json* value = Find(object, name);
+        long long v = 0;
+        if (!ok || !value)
+            return;
+        if (!Integer(*value, low, high, &v))
+            Fail(key, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+        else
+            *out = static_cast<int>(v);
+    }
+
+    void Colour(const Json& object, const char* name, const std::string& key, Color* out)
+    {
+        const Json* value = Find(object, name);
+        float c[3];
+        if (!ok || !value)
+            return;
+        if (!Floats(*value, c, 3) || !(c[0] >= 0.0f && c[0] <= 1.0f) ||
+            !(c[1] >= 0.0f && c[1] <= 1.0f) || !(c[2] >= 0.0f && c[2] <= 1.0f))
+            Fail(key, "[red, green, blue], each a number from 0 to 1");
+        else
+            out->Set(c[0], c[1], c[2]);
+    }
+
+    void Vector(const Json& object, const char* name, const std::string& key, float out[3])
+    {
+        const Json* value = Find(object, name);
+        if (!ok || !value)
+            return;
+        float v[3];
+        if (!Floats(*value, v, 3))
+            Fail(key, "[x, y, z], three finite numbers");
+        else
+            std::copy(v, v + 3, out);
+    }
+
+    // An object member, checked to be an object when present; null when missing.
+    const Json* Section(const Json& object, const char* name)
+    {
+        const Json* value = Find(object, name);
+        if (ok && value && !value->is_object())
+        {
+            Fail(name, "an object");
+            return nullptr;
+        }
+        return value;
+    }
+
+private:
+    std::string* error;
+    bool ok = true;
+};
+
+void ReadTransfer(Reader& reader, const Json& section, TransferChannels* channels)
+{
+    for (int c = 0; c < 4; ++c)
+    {
+        const std::string key = std::string("transferFunction.") + CHANNEL_KEYS[c];
+        const Json* value = Reader::Find(section, CHANNEL_KEYS[c]);
+        if (!reader.Ok() || !value)
+            continue;
+        std::vector<PlotPoint> points;
+        bool good = value->is_array();
+        if (good)
+            for (const Json& point : *value)
+            {
+                long long dataValue = 0;
+                float output = 0.0f;
+                if (!point.is_array() || point.size() != 2 ||
+                    !Reader::Integer(point[0], 0, 255, &dataValue) ||
+                    !Reader::Float(point[1], &output))
+                {
+                    good = false;
+                    break;
+                }
+                points.push_back(PlotPoint{output, static_cast<uint8_t>(dataValue)});
+            }
+        if (!good || !IsUsableChannel(points))
+            reader.Fail(key, "a list of [data value, value] points, data values whole numbers "
+                             "from 0 to 255 starting at 0, ending at 255 and never decreasing, "
+                             "values finite");
+        else
+            Channel(*channels, c).swap(points);
+    }
+}
+
+void ReadCamera(Reader& reader, const Json& section, SceneCamera* camera)
+{
+    SceneCamera read = *camera;
+    float eye[3] = {read.eye.x, read.eye.y, read.eye.z};
+    float target[3] = {read.target.x, read.target.y, read.target.z};
+    float up[3] = {read.up.x, read.up.y, read.up.z};
+    reader.Vector(section, "eye", "camera.eye", eye);
+    reader.Vector(section, "target", "camera.target", target);
+    reader.Vector(section, "up", "camera.up", up);
+    read.eye = Point3(eye[0], eye[1], eye[2]);
+    read.target = Point3(target[0], target[1], target[2]);
+    read.up = Vector3(up[0], up[1], up[2]);
+    if (const Json* value = Reader::Find(section, "minDistance"); reader.Ok() && value)
+    {
+        if (!Reader::Float(*value, &read.minDistance) || read.minDistance < 0.0f)
+            reader.Fail("camera.minDistance", "a number not below 0");
+    }
+    if (!reader.Ok())
+        return;
+    // What LookAt needs: a line of sight, and an up that is not along it; checked as LookAt
+    // computes, so that no axis of the restored camera is NaN.
+    const Camera restored = RestoreCamera(read);
+    const Vector3 axes[3] = {restored.GetForward(), restored.GetRight(), restored.GetUp()};
+    bool finite = true;
+    for (const Vector3& axis : axes)
+        finite = finite && std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z);
+    const Vector3 sight = read.target - read.eye;
+    if (!(LengthSquared(sight) > 0.0f) || !std::isfinite(LengthSquared(sight)))
+        reader.Fail("camera", "an eye apart from the target");
+    else if (!finite)
+        reader.Fail("camera.up", "a direction not along the line of sight");
+    else
+        *camera = read;
+}
+
+void ReadCrop(Reader& reader, const Json& section, CropRange* crop)
+{
+    CropRange read = *crop;
+    const char* names[2] = {"min", "max"};
+    float* bounds[2] = {read.min, read.max};
+    for (int b = 0; b < 2; ++b)
+    {
+        const Json* value = Reader::Find(section, names[b]);
+        if (!reader.Ok() || !value)
+            continue;
+        float v[3];
+        if (!Reader::Floats(*value, v, 3) || !(v[0] >= 0.0f && v[0] <= 1.0f) ||
+            !(v[1] >= 0.0f && v[1] <= 1.0f) || !(v[2] >= 0.0f && v[2] <= 1.0f))
+            reader.Fail(std::string("crop.") + names[b], "[x, y, z], each a number from 0 to 1");
+        else
+            std::copy(v, v + 3, bounds[b]);
+    }
+    if (!reader.Ok())
+        return;
+    for (int axis = 0; axis < 3; ++axis)
+        if (read.min[axis] > read.max[axis])
+        {
+            reader.Fail("crop", "each minimum not above its maximum");
+            return;
+        }
+    *crop = read;
+}
+
+void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
+{
+    SceneSettings read = *settings;
+    reader.Int(section, "planes", "rendering.planes", 1, MAX_PLANES, &read.planes);
+    const struct
+    {
+        const char* name;
+        bool* value;
+    } flags[] = {
+        {"useTexture", &read.useTexture},           {"highPrecision", &read.highPrecision},
+        {"preIntegration", &read.preIntegration},   {"opacityCorrection", &read.opacityCorrection},
+        {"fastInteraction", &read.fastInteraction}, {"drawPlanes", &read.drawPlanes},
+        {"drawOutline", &read.drawOutline},         {"drawFaces", &read.drawFaces}};
+    for (const auto& flag : flags)
+        reader.Bool(section, flag.name, std::string("rendering.") + flag.name, flag.value);
+    if (const Json* value = Reader::Find(section, "lightDirection"); reader.Ok() && value)
+    {
+        float v[3];
+        const bool numbers = Reader::Floats(*value, v, 3);
+        const double length =
+            std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+        if (!numbers || !(std::fabs(length - 1.0) <= 0.001))
+            reader.Fail("rendering.lightDirection", "[x, y, z] of length 1");
+        else
+            read.lightDirection = Vector3(v[0], v[1], v[2]);
+    }
+    const struct
+    {
+        const char* name;
+        Color* value;
+    } colours[] = {{"backgroundColor", &read.background},
+                   {"outlineColor", &read.outline},
+                   {"facesColor", &read.faces},
+                   {"planeColor", &read.planeColor},
+                   {"lightColor", &read.light}};
+    for (const auto& colour : colours)
+        reader.Colour(section, colour.name, std::string("rendering.") + colour.name, colour.value);
+    if (reader.Ok())
+        *settings = read;
+}
+
+}  // namespace
+
+SceneCamera SceneCameraOf(const Camera& camera)
+{
+    SceneCamera scene;
+    scene.eye = camera.GetPosition();
+    scene.target = camera.GetTarget();
+    scene.up = camera.GetUp();
+    scene.minDistance = camera.GetMinDistance();
+    return scene;
+}
+
+Camera RestoreCamera(const SceneCamera& scene)
+{
+    Camera camera;
+    camera.LookAt(scene.eye, scene.target, scene.up);
+    camera.SetMinDistance(scene.minDistance);
+    return camera;
+}
+
+TransferChannels Scene::GreyRampChannels()
+{
+    const std::vector<PlotPoint> ramp = {PlotPoint{0.0f, 0}, PlotPoint{1.0f, 255}};
+    return TransferChannels{ramp, ramp, ramp, ramp};
+}
+
+bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* text,
+                std::string* error)
+{
+    Json transfer = Json::object();
+    for (int c = 0; c < 4; ++c)
+    {
+        Json points = Json::array();
+        for (const PlotPoint& point : Channel(scene.transfer, c))
+            points.push_back(Json::array({static_cast<int>(point.dataValue), point.value}));
+        transfer[CHANNEL_KEYS[c]] = points;
+    }
+    const SceneCamera& camera = scene.camera;
+    const CropRange& crop = scene.crop;
+    const SceneSettings& s = scene.settings;
+    Json root = {
+        {"format", SCENE_FORMAT},
+        {"version", SCENE_VERSION},
+        {"dataSet", scene.dataSet.empty() ? "" : StoredDataPath(scene.dataSet, scenePath)},
+        {"transferFunction", transfer},
+        {"camera",
+         {{"eye", Triple(camera.eye.x, camera.eye.y, camera.eye.z)},
+          {"target", Triple(camera.target.x, camera.target.y, camera.target.z)},
+          {"up", Triple(camera.up.x, camera.up.y, camera.up.z)},
+          {"minDistance", camera.minDistance}}},
+        {"crop",
+         {{"min", Triple(crop.min[0], crop.min[1], crop.min[2])},
+          {"max", Triple(crop.max[0], crop.max[1], crop.max[2])}}},
+        {"rendering",
+         {{"planes", s.planes},
+          {"useTexture", s.useTexture},
+          {"highPrecision", s.highPrecision},
+          {"preIntegration", s.preIntegration},
+          {"opacityCorrection", s.opacityCorrection},
+          {"fastInteraction", s.fastInteraction},
+          {"drawPlanes", s.drawPlanes},
+          {"drawOutline", s.drawOutline},
+          {"drawFaces", s.drawFaces},
+          {"lightDirection", Triple(s.lightDirection.x, s.lightDirection.y, s.lightDirection.z)},
+          {"backgroundColor", ColorJson(s.background)},
+          {"outlineColor", ColorJson(s.outline)},
+          {"facesColor", ColorJson(s.faces)},
+          {"planeColor", ColorJson(s.planeColor)},
+          {"lightColor", ColorJson(s.light)}}},
+        {"image", {{"width", scene.width}, {"height", scene.height}}},
+    };
+    // NaN and infinity are written as null, which the check below refuses.
+    std::string written = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    Scene check;
+    std::string message;
+    if (!ParseScene(written, scenePath, &check, &message))
+    {
+        if (error)
+            *error = message;
+        return false;
+    }
+    *text = std::move(written);
+    return true;
+}
+
+bool ParseScene(const std::string& text, const std::string& scenePath, Scene* scene,
+                std::string* error)
+{
+    // No exceptions: a text that is no JSON gives a discarded value.
+    const Json root = Json::parse(text, nullptr, false);
+    if (root.is_discarded())
+    {
+        *error = "The scene file is not valid JSON.";
+        return false;
+    }
+    if (!root.is_object())
+    {
+        *error = "The scene file does not hold a JSON object.";
+        return false;
+    }
+    const Json* format = Reader::Find(root, "format");
+    if (!format || !format->is_string() || format->get<std::string>() != SCENE_FORMAT)
+    {
+        *error = std::string("The file is no scene file: its \"format\" is not \"") + SCENE_FORMAT +
+                 "\".";
+        return false;
+    }
+    const Json* version = Reader::Find(root, "version");
+    long long versionNumber = 0;
+    if (!version || !Reader::Integer(*version, 1, 1000000000, &versionNumber))
+    {
+        *error = "The scene file's \"version\" is missing or not a whole number from 1 up.";
+        return false;
+    }
+    if (versionNumber != SCENE_VERSION)
+    {
+        *error = "The scene file has version " + std::to_string(versionNumber) +
+                 ", which this program cannot read (it reads version " +
+                 std::to_string(SCENE_VERSION) + "); a newer program wrote it.";
+        return false;
+    }
+
+    Scene read;
+    Reader reader(error);
+    const Json* dataSet = Reader::Find(root, "dataSet");
+    if (!dataSet || !dataSet->is_string() || dataSet->get<std::string>().empty() ||
+        dataSet->get<std::string>().find('\0') != std::string::npos)
+        return reader.Fail("dataSet", "the data set's path, a non-empty text");
+    const fs::path stored(dataSet->get<std::string>());
+    read.dataSet = stored.is_absolute()
+                       ? stored.lexically_normal().string()
+                       : (SceneFolder(scenePath) / stored).lexically_normal().string();
+
+    if (const Json* section = reader.Section(root, "transferFunction"))
+        ReadTransfer(reader, *section, &read.transfer);
+    if (const Json* section = reader.Section(root, "camera"))
+        ReadCamera(reader, *section, &read.camera);
+    if (const Json* section = reader.Section(root, "crop"))
+        ReadCrop(reader, *section, &read.crop);
+    if (const Json* section = reader.Section(root, "rendering"))
+        ReadSettings(reader, *section, &read.settings);
+    if (const Json* section = reader.Section(root, "image"))
+    {
+        reader.Int(*section, "width", "image.width", MIN_IMAGE_SIDE, MAX_IMAGE_SIDE, &read.width);
+        reader.Int(*section, "height", "image.height", MIN_IMAGE_SIDE, MAX_IMAGE_SIDE,
+                   &read.height);
+    }
+    if (!reader.Ok())
+        return false;
+    *scene = std::move(read);
+    return true;
+}

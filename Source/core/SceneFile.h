@@ -1,0 +1,84 @@
+// The scene file: a data set with its transfer function, camera, crop, rendering settings and
+// image size, as one versioned JSON text; needing no window.
+#pragma once
+
+#include <string>
+
+#include "Camera.h"
+#include "MathCommon.h"
+#include "TransferFunction.h"
+#include "VolumePlacement.h"
+
+// The "format" and "version" a scene file carries; ParseScene refuses any other.
+constexpr const char* SCENE_FORMAT = "halcosa-scene";
+constexpr int SCENE_VERSION = 1;
+
+// What restores a Camera: Camera::LookAt(eye, target, up) and SetMinDistance(minDistance).
+// The stored up is the camera's own, perpendicular to the line of sight, so LookAt rebuilds the
+// same axes (to the last bit of float rounding of the normalisations).
+struct SceneCamera
+{
+    Point3 eye = Point3(0.0f, 1.0f, 5.0f);
+    Point3 target = Point3(0.0f, 0.0f, 0.0f);
+    Vector3 up = Vector3(0.0f, 1.0f, 0.0f);
+    float minDistance = 1.0f;  // finite, not negative
+};
+
+SceneCamera SceneCameraOf(const Camera& camera);
+Camera RestoreCamera(const SceneCamera& camera);
+
+// The settings that change the picture, as the settings box holds them. The defaults are the
+// program's start-up settings.
+struct SceneSettings
+{
+    int planes = 256;  // 1..MAX_PLANES
+    bool useTexture = false;
+    bool highPrecision = true;
+    bool preIntegration = false;
+    bool opacityCorrection = false;
+    bool fastInteraction = true;
+    bool drawPlanes = true;
+    bool drawOutline = true;
+    bool drawFaces = false;                              // the cube's faces
+    Vector3 lightDirection = Vector3(0.0f, 0.0f, 1.0f);  // length within 0.001 of 1
+    // Colours: each component 0..1 (alpha is not stored).
+    Color background = Color(0.0f, 0.0f, 0.0f);
+    Color outline = Color(0.0f, 0.0f, 1.0f);
+    Color faces = Color(0.0f, 0.0f, 1.0f);
+    Color planeColor = Color(0.5f, 0.5f, 0.5f);
+    Color light = Color(1.0f, 1.0f, 1.0f);
+};
+
+// One view of one data set.
+struct Scene
+{
+    // The data set's file. WriteScene stores it relative to the scene file's folder when it
+    // lies in that folder or below it, as given otherwise (made absolute first when relative);
+    // ParseScene hands back a path resolved against the scene file's folder.
+    std::string dataSet;
+    // The four channels as a ".plot" holds them (each usable: IsUsableChannel). The default is
+    // the grey ramp: every channel from 0 at data value 0 to 1 at 255.
+    TransferChannels transfer = GreyRampChannels();
+    SceneCamera camera;
+    CropRange crop;  // each bound within [0, 1], min <= max
+    SceneSettings settings;
+    int width = 640;  // MIN_IMAGE_SIDE..MAX_IMAGE_SIDE
+    int height = 480;
+
+    static TransferChannels GreyRampChannels();
+};
+
+// The scene as JSON text for a scene file at `scenePath` (which need not exist yet; a relative
+// path counts from the working folder). Numbers are written so that they read back exactly.
+// False, with one sentence for the user in *error (when not null), when the scene does not pass
+// the checks ParseScene makes, so that nothing is written that could not be opened again.
+bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* text,
+                std::string* error = nullptr);
+
+// Reads the text of the scene file at `scenePath`. Checks every field: "format" and "version"
+// must be SCENE_FORMAT and SCENE_VERSION, "dataSet" a non-empty string; every other key may be
+// missing (it keeps Scene's default) but when present must have its type and lie in its range.
+// Unknown keys are ignored. False on the first mistake, with one sentence naming the key in
+// *error, and *scene untouched; never throws.
+bool ParseScene(const std::string& text, const std::string& scenePath, Scene* scene,
+                std::string* error);

@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Runs the ParaView scripts that export_scene writes for its phantoms, on one MPI rank and on
+two, and compares ParaView's pictures with the silhouettes the program's own camera gives.
+
+Usage: check_paraview_export.py EXPORT_SCENE WORK_FOLDER
+Exits 77 (skipped) with a message when pvbatch, mpiexec or Xvfb is missing;
+scripts/install-paraview.sh installs ParaView and Open MPI.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+SKIPPED = 77
+# Share of the union of the expected and the drawn silhouettes that both must cover.
+MIN_OVERLAP = 0.85
+# The pictures of one rank and of two must agree more closely still.
+MIN_RANK_OVERLAP = 0.97
+# A pixel brighter than this (0..255, the largest of its channels) belongs to the phantom.
+THRESHOLD = 60
+
+
+def read_png(path):
+    """Width, height and one brightness (the largest channel) per pixel, rows top to bottom,
+    of an 8-bit, non-interlaced grey, RGB or RGBA PNG file."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise ValueError(path + ' is no PNG file')
+    pos, idat, header = 8, b'', None
+    while pos < len(data):
+        length, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b'IHDR':
+            header = struct.unpack('>IIBBBBB', body)
+        elif kind == b'IDAT':
+            idat += body
+        elif kind == b'IEND':
+            break
+    width, height, depth, colour, _, _, interlace = header
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}.get(colour)
+    if depth != 8 or channels is None or interlace:
+        raise ValueError(path + ': unsupported PNG layout')
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    previous = bytearray(stride)
+    pixels = []
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        row = bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = row[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+                row[i] = (row[i] + predictor) & 0xFF
+        colour_channels = 1 if channels <= 2 else 3
+        for x in range(width):
+            pixel = row[x * channels:x * channels + colour_channels]
+            pixels.append(max(pixel))
+        previous = row
+    return width, height, pixels
+
+
+def read_pgm(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    if fields[0] != b'P5':
+        raise ValueError(path + ' is no binary PGM file')
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, list(data[len(data) - width * height:])
+
+
+def overlap(a, b):
+    both = sum(1 for x, y in zip(a, b) if x and y)
+    either = sum(1 for x, y in zip(a, b) if x or y)
+    return both / either if either else 1.0
+
+
+def start_display():
+    """A private Xvfb on a free display (pvbatch of this build needs an X server)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1600x1200x24',
+         '+extension', 'GLX', '-nolisten', 'tcp'],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b''
+    while not number.endswith(b'\n'):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.strip():
+        server.kill()
+        raise RuntimeError('Xvfb did not start')
+    return server, ':' + number.decode().strip()
+
+
+# What a rank logs when its check of the X server's OpenGL failed; that rank then never joins
+# the others' volume render and the job waits until it is ended.
+NO_REMOTE_RENDERING = 'require remote rendering which, however, is not available'
+# Tries of one run when that happened (now and then on llvmpipe under Xvfb).
+TRIES = 3
+
+
+def run_case(folder, ranks, pvbatch, mpiexec, environment):
+    image = os.path.join(folder, 'view.png')
+    command = [pvbatch, 'view.py']
+    if ranks > 1:
+        command = [mpiexec, '--allow-run-as-root', '--oversubscribe', '-n', str(ranks)] + command
+    for attempt in range(1, TRIES + 1):
+        if os.path.exists(image):
+            os.remove(image)
+        process = subprocess.Popen(command, cwd=folder, env=environment,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        try:
+            output, _ = process.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            # mpiexec passes SIGTERM on to its ranks; SIGKILL would leave them running.
+            process.terminate()
+            try:
+                output, _ = process.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                output, _ = process.communicate()
+            log = output.decode(errors='replace')
+            if NO_REMOTE_RENDERING in log and attempt < TRIES:
+                print('note: %s on %d rank(s): a rank found no OpenGL and the job hung; '
+                      'trying again' % (os.path.basename(folder), ranks))
+                continue
+            return None, 'pvbatch on %d rank(s) did not finish within 120 s:\n%s' % (
+                ranks, log[-3000:])
+        if process.returncode != 0 or not os.path.exists(image):
+            log = output.decode(errors='replace')[-3000:]
+            return None, 'pvbatch on %d rank(s) failed (exit %d):\n%s' % (
+                ranks, process.returncode, log)
+        return read_png(image), None
+    return None, 'unreachable'
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    export_scene, work = sys.argv[1], sys.argv[2]
+    pvbatch, mpiexec, xvfb = (shutil.which(n) for n in ('pvbatch', 'mpiexec', 'Xvfb'))
+    if not (pvbatch and mpiexec and xvfb):
+        missing = [n for n, p in (('pvbatch', pvbatch), ('mpiexec', mpiexec), ('Xvfb', xvfb))
+                   if not p]
+        print('skipped: %s not installed (scripts/install-paraview.sh installs ParaView and '
+              'Open MPI)' % ', '.join(missing))
+        return SKIPPED
+
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    subprocess.run([export_scene, work], check=True)
+
+    server, display = start_display()
+    environment = dict(os.environ, DISPLAY=display, OMPI_MCA_rmaps_base_oversubscribe='1')
+    # Mesa's llvmpipe reports an OpenGL version below the one ParaView's capability check asks
+    # for; ParaView then takes remote rendering for unavailable and two ranks wait forever in
+    # their first volume render.
+    environment['MESA_GL_VERSION_OVERRIDE'] = '3.3'
+    passed = failed = 0
+    try:
+        for case in sorted(os.listdir(work)):
+            folder = os.path.join(work, case)
+            width, height, expected = read_pgm(os.path.join(folder, 'expected.pgm'))
+            expected_mask = [v > 127 for v in expected]
+            masks = {}
+            for ranks in (1, 2):
+                name = '%s on %d rank(s)' % (case, ranks)
+                picture, error = run_case(folder, ranks, pvbatch, mpiexec, environment)
+                if error:
+                    print('FAILED %s: %s' % (name, error))
+                    failed += 1
+                    continue
+                w, h, pixels = picture
+                mask = [v > THRESHOLD for v in pixels]
+                share = overlap(mask, expected_mask)
+                drawn = sum(mask)
+                problems = []
+                if (w, h) != (width, height):
+                    problems.append('picture is %dx%d, not %dx%d' % (w, h, width, height))
+                if drawn < 0.005 * width * height:
+                    problems.append('picture is empty (%d pixels drawn)' % drawn)
+                if share < MIN_OVERLAP:
+                    problems.append('silhouette overlap %.3f below %.2f' % (share, MIN_OVERLAP))
+                masks[ranks] = mask
+                shutil.copy(os.path.join(folder, 'view.png'),
+                            os.path.join(folder, 'view-%d.png' % ranks))
+                if problems:
+                    print('FAILED %s: %s' % (name, '; '.join(problems)))
+                    failed += 1
+                else:
+                    print('ok %s: silhouette overlap %.3f, %d pixels drawn' % (name, share, drawn))
+                    passed += 1
+            if len(masks) == 2:
+                share = overlap(masks[1], masks[2])
+                if share < MIN_RANK_OVERLAP:
+                    print('FAILED %s: one rank and two ranks differ (overlap %.3f)' % (case, share))
+                    failed += 1
+                else:
+                    print('ok %s: one and two ranks agree (overlap %.3f)' % (case, share))
+                    passed += 1
+    finally:
+        server.terminate()
+        server.wait()
+    print('%d passed, %d failed' % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
