@@ -267,6 +267,58 @@ void ParseNifti2(const uint8_t* bytes, bool swap, ImageHeader* header)
         header->dataOffset = uint64_t(offset);
         header->offsetKnown = true;
     }
+    const double slope = Read<double>(bytes, 176, swap);
+    const double intercept = Read<double>(bytes, 184, swap);
+    if (std::isfinite(slope) && slope != 0.0 && std::isfinite(intercept))
+    {
+        header->slope = slope;
+        header->intercept = intercept;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const double spacing = std::fabs(Read<double>(bytes, 112 + 8 * axis, swap));
+        header->spacing[axis] = std::isfinite(spacing) && spacing > 0.0 ? spacing : 1.0;
+    }
+    // Columns of the index axes in RAS, then turned into LPS as the image library does.
+    double ras[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    const int32_t qformCode = Read<int32_t>(bytes, 344, swap);
+    const int32_t sformCode = Read<int32_t>(bytes, 348, swap);
+    if (qformCode > 0)
+    {
+        const double b = Read<double>(bytes, 352, swap), c = Read<double>(bytes, 360, swap),
+                     d = Read<double>(bytes, 368, swap);
+        const double squares = 1.0 - (b * b + c * c + d * d);
+        const double a = squares > 1e-7 ? std::sqrt(squares) : 0.0;
+        const double qfac = Read<double>(bytes, 104, swap) < 0.0 ? -1.0 : 1.0;
+        const double rotation[3][3] = {
+            {a * a + b * b - c * c - d * d, 2 * (b * c - a * d), 2 * (b * d + a * c)},
+            {2 * (b * c + a * d), a * a + c * c - b * b - d * d, 2 * (c * d - a * b)},
+            {2 * (b * d - a * c), 2 * (c * d + a * b), a * a + d * d - c * c - b * b}};
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                ras[row][column] = rotation[row][column] * (column == 2 ? qfac : 1.0);
+    }
+    else if (sformCode > 0)
+        for (int column = 0; column < 3; ++column)
+        {
+            double length = 0.0;
+            double axis[3];
+            for (int row = 0; row < 3; ++row)
+            {
+                axis[row] = Read<double>(bytes, 400 + 32 * row + 8 * column, swap);
+                length += axis[row] * axis[row];
+            }
+            length = std::sqrt(length);
+            if (std::isfinite(length) && length > 0.0)
+                for (int row = 0; row < 3; ++row)
+                    ras[row][column] = axis[row] / length;
+        }
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            const double value = ras[row][column] * (row < 2 ? -1.0 : 1.0);
+            header->direction[row][column] = std::isfinite(value) ? value + 0.0 : 0.0;
+        }
 }
 
 // ---------------------------------------------------------------------------

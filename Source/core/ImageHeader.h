@@ -80,6 +80,12 @@ struct ImageHeader
     // formats).
     double slope = 1.0;
     double intercept = 0.0;
+    // NIfTI-2 only, which the image library cannot read: millimetres between samples along
+    // each index axis (|pixdim|, 1 where unusable) and the direction of each index axis in the
+    // LPS frame (direction[row][column], as ScalarVolume's), from the qform when its code is
+    // set, else from the sform, else the identity in RAS.
+    double spacing[3] = {1.0, 1.0, 1.0};
+    double direction[3][3] = {{-1.0, 0.0, 0.0}, {0.0, -1.0, 0.0}, {0.0, 0.0, 1.0}};
     // Non-empty when the header contradicts itself or reality beyond doubt: one sentence meant
     // to follow the file's name, as every refusal of the reader.
     std::string refusal;

@@ -185,7 +185,7 @@ bool IsGzipFile(const std::string& file)
 Origin OriginOf(const std::string& path, const ImageHeader& header)
 {
     Origin origin;
-    if (header.format == ImageFormat::Nifti1)
+    if (header.format == ImageFormat::Nifti1 || header.format == ImageFormat::Nifti2)
     {
         origin.file = path;
         for (const char* name : {".hdr", ".hdr.gz"})
@@ -393,6 +393,7 @@ bool CanReadDirectly(const ImageHeader& header)
     switch (header.format)
     {
     case ImageFormat::Nifti1:
+    case ImageFormat::Nifti2:
         return header.offsetKnown;
     case ImageFormat::Nrrd:
         return header.dataFiles.size() == 1 || (header.dataFiles.empty() && header.offsetKnown);

@@ -12,8 +12,8 @@
 #include "ImageHeader.h"
 #include "VolumeImageFile.h"
 
-// Whether the header describes one stream of samples that can be read here: a NIfTI-1 file
-// (or the ".img" of a pair), NRRD data attached or in one data file, or MetaImage data LOCAL
+// Whether the header describes one stream of samples that can be read here: a NIfTI-1 or
+// NIfTI-2 file (or the ".img" of a pair), NRRD data attached or in one data file, or MetaImage data LOCAL
 // or in one data file; raw, gzip or (MetaImage) zlib; of a sample type the program shows.
 bool CanReadDirectly(const ImageHeader& header);
 

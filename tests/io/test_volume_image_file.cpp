@@ -570,6 +570,88 @@ TEST_F(ImageFiles, DicomSeriesWithoutPositionsTakesItsSliceThickness)
     }
 }
 
+// The same 3 x 4 x 5 int16 volume as NIfTI-1, read by the image library, and as NIfTI-2, read
+// by the program itself: the same samples, spacing, rescale and direction, for a qform and for
+// an sform that turns and flips the axes.
+TEST_F(ImageFiles, NiftiTwoReadsAsTheSameNiftiOne)
+{
+    const float pixdim[4] = {-1.0f, 0.5f, 0.75f, 2.0f};  // qfac -1: the third axis flipped
+    const float srow[3][4] = {{0, 0, 2, 10}, {-0.5f, 0, 0, 20}, {0, 0.75f, 0, 30}};
+    const float quaternion[3] = {0.0f, 0.0f, 0.70710678f};  // 90 degrees about z
+    std::vector<int16_t> samples(60);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(int(i) * 37 % 500 - 100);
+    for (const bool useQform : {true, false})
+    {
+        SCOPED_TRACE(useQform ? "qform" : "sform");
+        std::string one(352, '\0'), two(544, '\0');
+        const auto put = [](std::string& b, size_t at, const void* v, size_t n)
+        { std::memcpy(&b[at], v, n); };
+        const int32_t size1 = 348, size2 = 540;
+        const int16_t dims1[8] = {3, 3, 4, 5, 1, 1, 1, 1}, type = 4, bits = 16;
+        const int64_t dims2[8] = {3, 3, 4, 5, 1, 1, 1, 1}, offset2 = 544;
+        const float offset1 = 352.0f, slope1[2] = {2.0f, -5.0f};
+        const double slope2[2] = {2.0, -5.0};
+        const int16_t q1 = useQform ? 1 : 0, s1 = useQform ? 0 : 1;
+        const int32_t q2 = q1, s2 = s1;
+        put(one, 0, &size1, 4);
+        put(one, 40, dims1, sizeof dims1);
+        put(one, 70, &type, 2);
+        put(one, 72, &bits, 2);
+        put(one, 76, pixdim, sizeof pixdim);
+        put(one, 108, &offset1, 4);
+        put(one, 112, slope1, sizeof slope1);
+        put(one, 252, &q1, 2);
+        put(one, 254, &s1, 2);
+        put(one, 256, quaternion, sizeof quaternion);
+        put(one, 280, srow, sizeof srow);
+        std::memcpy(&one[344], "n+1\0", 4);
+        put(two, 0, &size2, 4);
+        std::memcpy(&two[4], "n+2\0\r\n\032\n", 8);
+        put(two, 12, &type, 2);
+        put(two, 14, &bits, 2);
+        put(two, 16, dims2, sizeof dims2);
+        for (int i = 0; i < 4; ++i)
+        {
+            const double d = pixdim[i];
+            put(two, 104 + 8 * i, &d, 8);
+        }
+        put(two, 168, &offset2, 8);
+        put(two, 176, slope2, sizeof slope2);
+        put(two, 344, &q2, 4);
+        put(two, 348, &s2, 4);
+        for (int i = 0; i < 3; ++i)
+        {
+            const double q = quaternion[i];
+            put(two, 352 + 8 * i, &q, 8);
+            for (int j = 0; j < 4; ++j)
+            {
+                const double r = srow[i][j];
+                put(two, 400 + 32 * i + 8 * j, &r, 8);
+            }
+        }
+        const std::string data(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+        WriteBytes(Path("one.nii"), one + data);
+        WriteBytes(Path("two.nii"), two + data);
+        const ScalarVolume library = MustRead(Path("one.nii"));
+        const ScalarVolume own = MustRead(Path("two.nii"));
+        EXPECT_EQ(own.format, "NIfTI");
+        ASSERT_EQ(own.width, library.width);
+        ASSERT_EQ(own.height, library.height);
+        ASSERT_EQ(own.depth, library.depth);
+        for (uint64_t i = 0; i < samples.size(); ++i)
+            EXPECT_EQ(PhysicalValue(own, i), PhysicalValue(library, i)) << i;
+        EXPECT_EQ(own.minimum, library.minimum);
+        EXPECT_EQ(own.maximum, library.maximum);
+        for (int c = 0; c < 3; ++c)
+        {
+            EXPECT_NEAR(own.spacing[c], library.spacing[c], 1e-6) << c;
+            for (int r = 0; r < 3; ++r)
+                EXPECT_NEAR(own.direction[r][c], library.direction[r][c], 1e-6) << r << ", " << c;
+        }
+    }
+}
+
 TEST_F(ImageFiles, MultiFrameDicomLoadsOnItsOwn)
 {
     std::vector<int16_t> values(4 * 5 * 6);
@@ -748,13 +830,16 @@ TEST_F(ImageFiles, RefusalsSayWhyAndChangeNothing)
              return Path("wide.nrrd");
          },
          "has 64-bit integer samples, which cannot be shown"},
-        {"NIfTI-2",
+        {"NIfTI-2 of 2 x 2 x 1 samples",
          [&]
          {
-             WriteBytes(Path("two.nii"), Nifti2File());
+             std::string bytes = Nifti2File();
+             const int64_t flat = 1;
+             std::memcpy(&bytes[16 + 3 * 8], &flat, 8);
+             WriteBytes(Path("two.nii"), bytes);
              return Path("two.nii");
          },
-         "is a NIfTI-2 file, which the installed ITK 5.2 cannot read; save it as NIfTI-1"},
+         "is a 2D image (2 x 2 x 1 samples)"},
         {"not an image",
          [&]
          {

@@ -185,7 +185,14 @@ private:
         itk::ImageIOBase::Pointer io =
             itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::IOFileModeEnum::ReadMode);
         if (io.IsNull())
+        {
+            // NIfTI-2, which the library cannot read: its 540-byte header is read here.
+            ImageHeader header;
+            if (CheckImageFileBeforeReading(path, &header).empty() &&
+                header.format == ImageFormat::Nifti2)
+                return ReadNifti2(header, path);
             return Fail(UnknownFormatMessage(path));
+        }
         io->SetFileName(path);
         Stage("reading its header");
         io->ReadImageInformation();
@@ -397,6 +404,60 @@ private:
             report->fullSize[axis] = uint32_t(dimensions[axis]);
         }
         *done = 1;
+        return true;
+    }
+
+    bool ReadNifti2(const ImageHeader& header, const std::string& path)
+    {
+        CopyText(report->format, sizeof report->format, "NIfTI");
+        const std::vector<uint64_t> dimensions(header.sizes.begin(), header.sizes.end());
+        if (header.sampleKind == SampleKind::Unknown)
+            return Fail("has samples of a type that cannot be shown");
+        if (dimensions.size() < 3 || dimensions[0] < 2 || dimensions[1] < 2 || dimensions[2] < 2)
+            return Fail("is a 2D image (" + SizeText(dimensions) +
+                        " samples); only 3D volumes can be shown");
+        if (SampleCount(dimensions[0], dimensions[1], dimensions[2]) == 0)
+            return Fail("holds " + SizeText({dimensions[0], dimensions[1], dimensions[2]}) +
+                        " samples, more than the 4294967295 that a volume can have");
+        if (!CanReadDirectly(header))
+            return Fail("could not be read: its NIfTI-2 header describes data that cannot be read");
+        uint64_t volumes = 1;
+        for (size_t i = 3; i < dimensions.size(); ++i)
+            volumes = volumes > (uint64_t(1) << 40) ? volumes : volumes * std::max<uint64_t>(dimensions[i], 1);
+        ScalarVolume volume;
+        volume.width = uint32_t(dimensions[0]);
+        volume.height = uint32_t(dimensions[1]);
+        volume.depth = uint32_t(dimensions[2]);
+        volume.type = ComponentOf(header.sampleKind);
+        volume.slope = header.slope;
+        volume.intercept = header.intercept;
+        std::copy(header.spacing, header.spacing + 3, volume.spacing);
+        const uint32_t halvings = HalvingsForBudget(
+            volume.width, volume.height, volume.depth, uint32_t(ComponentSize(volume.type)),
+            StoresBytesDirectly(volume), budget);
+        Stage("reading its samples");
+        std::string error;
+        if (!ReadSamplesDirectly(path, header, halvings, &volume, &error, nullptr,
+                                 [this](uint64_t bytes) { return MapData(bytes); }))
+            return Fail(error);
+        report->type = uint32_t(volume.type);
+        report->width = volume.width;
+        report->height = volume.height;
+        report->depth = volume.depth;
+        report->volumeCount = volumes;
+        report->sliceFiles = 0;
+        report->fileSlope = header.slope;
+        report->fileIntercept = header.intercept;
+        report->slope = volume.slope;
+        report->intercept = volume.intercept;
+        report->readHalvings = halvings;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            report->spacing[axis] = volume.spacing[axis];
+            report->fullSize[axis] = uint32_t(dimensions[axis]);
+            for (int row = 0; row < 3; ++row)
+                report->direction[row][axis] = header.direction[row][axis];
+        }
         return true;
     }
 
