@@ -39,6 +39,7 @@ add_executable(HalcosaReader
   ${CMAKE_SOURCE_DIR}/Source/io/reader/ReaderMain.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/reader/ItkVolumeReader.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/reader/ItkChecks.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/reader/DirectVolume.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ImageFileCheck.cpp

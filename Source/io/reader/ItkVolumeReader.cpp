@@ -19,8 +19,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "DirectRead.h"
-#include "Downsample.h"
+#include "DirectVolume.h"
 #include "ImageFileCheck.h"
 #include "ImagePaths.h"
 #include "ItkChecks.h"
@@ -351,7 +350,7 @@ private:
         return true;
     }
 
-    // Reads the samples directly (DirectRead.h) when the file's header allows it and either
+    // Reads the samples directly (DirectVolume.h) when the file's header allows it and either
     // the load would pass its budget or the file holds more than one volume; *done says
     // whether it did. False on a failure (the report tells).
     bool ReadDirectly(const std::string& path, const itk::ImageIOBase& io,
@@ -359,106 +358,43 @@ private:
     {
         *done = 0;
         ImageHeader header;
-        if (!CheckImageFileBeforeReading(path, &header).empty() || !CanReadDirectly(header) ||
-            header.sizes.size() < 3)
+        if (!CheckImageFileBeforeReading(path, &header).empty() || header.sizes.size() < 3)
             return true;
         for (int axis = 0; axis < 3; ++axis)
             if (uint64_t(header.sizes[axis]) != dimensions[axis])
                 return true;  // the library sees another shape: leave it to the library
-        ScalarVolume volume;
-        volume.width = uint32_t(dimensions[0]);
-        volume.height = uint32_t(dimensions[1]);
-        volume.depth = uint32_t(dimensions[2]);
-        volume.type = ComponentOf(header.sampleKind);
-        volume.slope = header.slope;
-        volume.intercept = header.intercept;
-        const uint32_t halvings = HalvingsForBudget(
-            volume.width, volume.height, volume.depth, uint32_t(ComponentSize(volume.type)),
-            StoresBytesDirectly(volume), budget);
-        if (halvings == 0 && volumes <= 1)
-            return true;
         for (unsigned c = 0; c < 3; ++c)
         {
-            volume.spacing[c] = Spacing(io.GetSpacing(c));
+            header.spacing[c] = Spacing(io.GetSpacing(c));
             const std::vector<double> axis = io.GetDirection(c);
             for (unsigned r = 0; r < 3; ++r)
-                report->direction[r][c] = r < axis.size() ? FiniteOr(axis[r], 0.0) : 0.0;
+                header.direction[r][c] = r < axis.size() ? FiniteOr(axis[r], 0.0) : 0.0;
         }
-        Stage(halvings > 0 ? "reading and halving its samples" : "reading its first volume");
-        std::string error;
-        if (!ReadSamplesDirectly(path, header, halvings, &volume, &error, nullptr,
-                                 [this](uint64_t bytes) { return MapData(bytes); }))
-            return Fail(error);
-        report->type = uint32_t(volume.type);
-        report->width = volume.width;
-        report->height = volume.height;
-        report->depth = volume.depth;
-        report->volumeCount = volumes;
-        report->sliceFiles = 0;
-        report->slope = volume.slope;
-        report->intercept = volume.intercept;
-        report->readHalvings = halvings;
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            report->spacing[axis] = volume.spacing[axis];
-            report->fullSize[axis] = uint32_t(dimensions[axis]);
-        }
-        *done = 1;
-        return true;
+        return Direct(path, header, volumes, false, done);
     }
 
+    // NIfTI-2, which the library cannot read: all of it from its own header.
     bool ReadNifti2(const ImageHeader& header, const std::string& path)
     {
         CopyText(report->format, sizeof report->format, "NIfTI");
-        const std::vector<uint64_t> dimensions(header.sizes.begin(), header.sizes.end());
-        if (header.sampleKind == SampleKind::Unknown)
-            return Fail("has samples of a type that cannot be shown");
-        if (dimensions.size() < 3 || dimensions[0] < 2 || dimensions[1] < 2 || dimensions[2] < 2)
-            return Fail("is a 2D image (" + SizeText(dimensions) +
-                        " samples); only 3D volumes can be shown");
-        if (SampleCount(dimensions[0], dimensions[1], dimensions[2]) == 0)
-            return Fail("holds " + SizeText({dimensions[0], dimensions[1], dimensions[2]}) +
-                        " samples, more than the 4294967295 that a volume can have");
-        if (!CanReadDirectly(header))
-            return Fail("could not be read: its NIfTI-2 header describes data that cannot be read");
-        uint64_t volumes = 1;
-        for (size_t i = 3; i < dimensions.size(); ++i)
-            volumes = volumes > (uint64_t(1) << 40) ? volumes : volumes * std::max<uint64_t>(dimensions[i], 1);
-        ScalarVolume volume;
-        volume.width = uint32_t(dimensions[0]);
-        volume.height = uint32_t(dimensions[1]);
-        volume.depth = uint32_t(dimensions[2]);
-        volume.type = ComponentOf(header.sampleKind);
-        volume.slope = header.slope;
-        volume.intercept = header.intercept;
-        std::copy(header.spacing, header.spacing + 3, volume.spacing);
-        const uint32_t halvings = HalvingsForBudget(
-            volume.width, volume.height, volume.depth, uint32_t(ComponentSize(volume.type)),
-            StoresBytesDirectly(volume), budget);
         Stage("reading its samples");
         std::string error;
-        if (!ReadSamplesDirectly(path, header, halvings, &volume, &error, nullptr,
-                                 [this](uint64_t bytes) { return MapData(bytes); }))
+        if (!ReadNifti2Volume(path, header, budget, report,
+                              [this](uint64_t bytes) { return MapData(bytes); }, &error))
             return Fail(error);
-        report->type = uint32_t(volume.type);
-        report->width = volume.width;
-        report->height = volume.height;
-        report->depth = volume.depth;
-        report->volumeCount = volumes;
-        report->sliceFiles = 0;
-        report->fileSlope = header.slope;
-        report->fileIntercept = header.intercept;
-        report->slope = volume.slope;
-        report->intercept = volume.intercept;
-        report->readHalvings = halvings;
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            report->spacing[axis] = volume.spacing[axis];
-            report->fullSize[axis] = uint32_t(dimensions[axis]);
-            for (int row = 0; row < 3; ++row)
-                report->direction[row][axis] = header.direction[row][axis];
-        }
         return true;
+    }
+
+    bool Direct(const std::string& path, const ImageHeader& header, uint64_t volumes, bool always,
+                int* done)
+    {
+        Stage("reading its samples");
+        std::string error;
+        const DirectOutcome outcome =
+            ReadVolumeDirectly(path, header, volumes, budget, always, report,
+                               [this](uint64_t bytes) { return MapData(bytes); }, &error);
+        *done = outcome == DirectOutcome::Done;
+        return outcome == DirectOutcome::Failed ? Fail(error) : true;
     }
 
     // How the samples of a series are stored.
