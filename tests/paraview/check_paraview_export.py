@@ -146,6 +146,12 @@ def run_case(folder, ranks, pvbatch, mpiexec, environment):
                 continue
             return None, 'pvbatch on %d rank(s) did not finish within 120 s:\n%s' % (
                 ranks, log[-3000:])
+        if (process.returncode != 0 or not os.path.exists(image)) and ranks > 1 and attempt < TRIES:
+            # The same failed OpenGL check on one rank can also end the job with an abort in
+            # MPI rather than a wait.
+            print('note: %s on %d rank(s): pvbatch failed (exit %d); trying again' % (
+                os.path.basename(folder), ranks, process.returncode))
+            continue
         if process.returncode != 0 or not os.path.exists(image):
             log = output.decode(errors='replace')[-3000:]
             return None, 'pvbatch on %d rank(s) failed (exit %d):\n%s' % (
