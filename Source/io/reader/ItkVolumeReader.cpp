@@ -150,6 +150,10 @@ private:
         // Large pages where the system gives them for shared memory: fewer page faults here
         // and in the program that maps the samples afterwards.
         madvise(samples.Data(), samples.Size(), MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        // All pages at once rather than a fault for each page as ITK writes them.
+        madvise(samples.Data(), samples.Size(), MADV_POPULATE_WRITE);
+#endif
         return samples.Data();
     }
 
