@@ -80,6 +80,8 @@ struct ImageHeader
     // formats).
     double slope = 1.0;
     double intercept = 0.0;
+    // An Analyze 7.5 header: a ".hdr" of 348 bytes without NIfTI's magic.
+    bool analyze = false;
     // NIfTI-2 only, which the image library cannot read: millimetres between samples along
     // each index axis (|pixdim|, 1 where unusable) and the direction of each index axis in the
     // LPS frame (direction[row][column], as ScalarVolume's), from the qform when its code is

@@ -48,6 +48,7 @@ void ParseNifti1(const uint8_t* bytes, bool swap, const std::string& lowerName,
                               EndsWith(lowerName, ".img") || EndsWith(lowerName, ".img.gz")))
         return;
     header->format = ImageFormat::Nifti1;
+    header->analyze = !single && !pair;
     const int16_t rank = Read<int16_t>(bytes, 40, swap);
     if (rank >= 1 && rank <= 7)
         for (int i = 1; i <= rank; ++i)

@@ -274,8 +274,10 @@ bool TakeOver(const ReaderReport& report, int memory, ScalarVolume* volume, std:
         *error = "could not be read: its samples could not be taken over from the reader";
         return false;
     }
-    void* address = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED, memory,
-                         off_t(ReaderDataOffset()));
+    // The page tables of all the samples at once: far cheaper than a fault for each page on
+    // first touch, since shared memory comes in small pages.
+    void* address = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE,
+                         MAP_SHARED | MAP_POPULATE, memory, off_t(ReaderDataOffset()));
     if (address == MAP_FAILED)
     {
         *error = "could not be read: there is not enough memory for its " + std::to_string(bytes) +

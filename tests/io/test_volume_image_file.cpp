@@ -789,7 +789,7 @@ TEST_F(ImageFiles, RefusalsSayWhyAndChangeNothing)
              Truncate(Path("cut.nrrd"), -50);
              return Path("cut.nrrd");
          },
-         "could not be read: fread got only"},
+         "is truncated: it holds 78 of the 128 bytes of image data that its header announces"},
         {"DICOM slice cut in its header",
          [&]
          {

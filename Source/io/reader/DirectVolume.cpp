@@ -28,7 +28,10 @@ DirectOutcome ReadVolumeDirectly(const std::string& path, const ImageHeader& hea
     const uint32_t halvings =
         HalvingsForBudget(volume.width, volume.height, volume.depth,
                           uint32_t(ComponentSize(volume.type)), StoresBytesDirectly(volume), budget);
-    if (!always && halvings == 0 && volumes <= 1)
+    // The library's own reading for what it may read differently: an Analyze header, and a
+    // rescale, which it applies into float32.
+    const bool asTheLibrary = !header.analyze && header.slope == 1.0 && header.intercept == 0.0;
+    if (!always && !asTheLibrary && halvings == 0 && volumes <= 1)
         return DirectOutcome::NotTaken;
     if (!ReadSamplesDirectly(path, header, halvings, &volume, error, nullptr, map))
         return DirectOutcome::Failed;

@@ -19,7 +19,9 @@ enum class DirectOutcome
 
 // Reads the first volume of the file that `header` describes (its spacing and direction as
 // the volume's) when the header allows it and `always` is set, the file holds more than one
-// volume, or the load would pass `budget` (0: none) otherwise. The samples go to the memory
+// volume, the load would pass `budget` (0: none) otherwise, or the samples need no rescale
+// (then they are what the image library gives, with one copy fewer: straight from the file
+// into the shared memory). The samples go to the memory
 // `map` gives for their size; the report gets the volume's description, the halvings made and
 // the file's own size.
 DirectOutcome ReadVolumeDirectly(const std::string& path, const ImageHeader& header,
