@@ -78,10 +78,9 @@ std::string NoteOnValues(const ScalarVolume& volume)
         return "";
     std::string parts;
     if (notANumber > 0)
-        parts = std::to_string(notANumber) + " not a number, shown as the lowest value";
+        parts = std::to_string(notANumber) + " NaN";
     if (infinite > 0)
-        parts += (parts.empty() ? "" : "; ") + std::to_string(infinite) +
-                 " infinite, shown as the end of the range on their side";
-    return std::to_string(notANumber + infinite) + " of " + std::to_string(count) +
-           " values are not finite (" + parts + ")";
+        parts += (parts.empty() ? "" : ", ") + std::to_string(infinite) + " infinite";
+    return std::to_string(notANumber + infinite) + " values not finite (" + parts +
+           "); shown at the ends of the value range";
 }

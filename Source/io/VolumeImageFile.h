@@ -145,9 +145,9 @@ bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* er
                      const std::atomic<bool>* cancel = nullptr, uint64_t memoryBudget = 0);
 
 // The note for the user on a volume whose physical values are not all finite numbers (NaN
-// samples, infinities, a rescale that overflows): how many there are and how they are shown
-// (NaN as the lowest value, infinities as the end of the range on their side). "" when every
-// value is finite.
+// samples, infinities, a rescale that overflows): how many there are, and that they are shown
+// at the ends of the value range (NaN as the lowest value, infinities at the end on their
+// side). "" when every value is finite.
 std::string NoteOnValues(const ScalarVolume& volume);
 
 // Sets minimum and maximum from the samples (see ScalarVolume).

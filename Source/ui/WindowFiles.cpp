@@ -405,9 +405,8 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
                                 static_cast<unsigned long long>(info.volumeCount));
     if (!info.note.empty())
     {
-        // Values that had to be replaced: the count on one line, how they show on the next.
+        // What the reading assumed: each clause on a line of its own.
         wxString values = wxString::FromUTF8(info.note.c_str());
-        values.Replace(" (", "\n(");
         values.Replace("; ", ";\n");
         note = note.empty() ? values : note + "\n" + values;
     }

@@ -560,12 +560,12 @@ TEST_F(ImageFiles, DicomSeriesWithoutPositionsTakesItsSliceThickness)
         if (*thickness != '\0')
         {
             EXPECT_DOUBLE_EQ(volume.spacing[2], 2.5);
-            EXPECT_NE(volume.note.find("slice spacing 2.5 mm"), std::string::npos) << volume.note;
+            EXPECT_EQ(volume.note, "no slice positions; slice spacing 2.5 mm from Slice Thickness");
         }
         else
         {
             EXPECT_DOUBLE_EQ(volume.spacing[2], 1.0);
-            EXPECT_NE(volume.note.find("slice spacing unknown"), std::string::npos) << volume.note;
+            EXPECT_EQ(volume.note, "no slice positions or thickness; 1 mm between slices assumed");
         }
     }
 }

@@ -244,3 +244,34 @@ std::string UnknownFormatMessage(const std::string& path)
             return "could not be read: its header is incomplete or damaged";
     return "is not a volume image that can be read (NIfTI-1, NRRD, MetaImage or DICOM)";
 }
+
+std::string NumberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+double SliceThickness(const itk::MetaDataDictionary& tags, const char** name)
+{
+    double thickness = 0.0;
+    *name = "";
+    const struct
+    {
+        const char* tag;
+        const char* name;
+    } entries[] = {{"0018|0050", "Slice Thickness"}, {"0018|0088", "Spacing Between Slices"}};
+    for (const auto& entry : entries)
+    {
+        std::string text;
+        if (!itk::ExposeMetaData<std::string>(tags, entry.tag, text))
+            continue;
+        const double value = std::atof(text.c_str());
+        if (std::isfinite(value) && value > 0.0)
+        {
+            thickness = value;
+            *name = entry.name;
+        }
+    }
+    return thickness;
+}

@@ -16,6 +16,13 @@ bool FromItk(itk::IOComponentEnum component, ComponentType* type);
 uint64_t SampleCount(uint64_t width, uint64_t height, uint64_t depth);
 // "512 x 512 x 300".
 std::string SizeText(const std::vector<uint64_t>& dimensions);
+
+// A length for the user: up to six significant digits ("0.7", "2.5").
+std::string NumberText(double value);
+
+// A DICOM slice's Spacing Between Slices, or else its Slice Thickness, in millimetres, and
+// *name the tag's name; 0 (and "") when it has neither as a positive number.
+double SliceThickness(const itk::MetaDataDictionary& tags, const char** name);
 // The meaningful sentence of an ITK exception's description, without prefixes, source
 // locations and the library's chain of "trouble reading" lines.
 std::string ItkReason(const std::string& description);

@@ -31,7 +31,6 @@
 #include "itkImageFileReader.h"  // registers the IO factories of the modules linked in
 #include "itkImageIOBase.h"
 #include "itkImageIOFactory.h"
-#include "itkMetaDataObject.h"
 #include "itkMetaImageIO.h"
 
 namespace
@@ -45,14 +44,6 @@ bool IsInteger(ComponentType type)
 void CopyText(char* destination, size_t size, const std::string& text)
 {
     std::snprintf(destination, size, "%s", text.c_str());
-}
-
-// A length for the user: up to six significant digits ("0.7", "2.5").
-std::string NumberText(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
 }
 
 // ITK's values of a DICOM slice into the series' type: as they are, or back to the stored
@@ -414,6 +405,7 @@ private:
         double origin[3];
         // Spacing Between Slices, or else Slice Thickness; 0 when the slice has neither.
         double thickness;
+        const char* thicknessTag;
         double slope;
         double intercept;
         itk::IOComponentEnum output;
@@ -495,14 +487,14 @@ private:
             // Without Image Position (Patient) the slices' distance is the one the file gives.
             report->spacing[2] = slices.front().thickness;
             CopyText(report->note, sizeof report->note,
-                     "slice spacing " + NumberText(slices.front().thickness) +
-                         " mm from Spacing Between Slices or Slice Thickness (no slice positions)");
+                     "no slice positions; slice spacing " + NumberText(slices.front().thickness) +
+                         " mm from " + slices.front().thicknessTag);
         }
         else
         {
             report->spacing[2] = 1.0;
             CopyText(report->note, sizeof report->note,
-                     "slice spacing unknown (no slice positions or thickness); shown as 1 mm");
+                     "no slice positions or thickness; 1 mm between slices assumed");
         }
         report->width = uint32_t(width);
         report->height = uint32_t(height);
@@ -549,17 +541,7 @@ private:
             Slice slice;
             for (int a = 0; a < 3; ++a)
                 slice.origin[a] = FiniteOr(io->GetOrigin(a), 0.0);
-            slice.thickness = 0.0;
-            for (const char* tag : {"0018|0050", "0018|0088"})
-            {
-                std::string text;
-                if (itk::ExposeMetaData<std::string>(io->GetMetaDataDictionary(), tag, text))
-                {
-                    const double value = std::atof(text.c_str());
-                    if (std::isfinite(value) && value > 0.0)
-                        slice.thickness = value;
-                }
-            }
+            slice.thickness = SliceThickness(io->GetMetaDataDictionary(), &slice.thicknessTag);
             slice.slope = FiniteOr(io->GetRescaleSlope(), 1.0);
             slice.intercept = FiniteOr(io->GetRescaleIntercept(), 0.0);
             slice.output = io->GetComponentType();
