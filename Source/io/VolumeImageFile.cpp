@@ -38,7 +38,10 @@ bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* er
     check.join();
     if (!read || !damage.empty())
     {
-        *error = read ? damage : message;
+        // Damaged compressed data say more than what the library made of them, unless it
+        // counted the bytes that are there.
+        const bool counted = message.rfind("is truncated: it holds", 0) == 0;
+        *error = !damage.empty() && (read || !counted) ? damage : message;
         return false;
     }
     UpdateValueRange(&volume);

@@ -6,6 +6,7 @@ tree: the program and its reader). The large files are sparse, so the fixtures s
 Usage: test_hostile_render.py PROGRAM   (under an X server, as the other window tests)
 """
 import os
+import random
 import struct
 import subprocess
 import sys
@@ -97,11 +98,14 @@ def main():
             f.write(data)
         return at(name)
 
-    noisy = nifti((24, 24, 24), samples=os.urandom(24 * 24 * 24 * 2))
+    noise = random.Random(7)
+    bytes_of = lambda count: bytes(noise.getrandbits(8) for _ in range(count))
+    noisy = nifti((24, 24, 24), samples=bytes_of(24 * 24 * 24 * 2))
     packed = bytearray(zlib.compress(noisy, 6)[2:-4])  # raw deflate, wrapped as gzip below
     gz = bytearray(b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03" + bytes(packed) +
                    struct.pack("<II", zlib.crc32(noisy), len(noisy)))
-    gz[len(gz) // 2:len(gz) // 2 + 4096] = os.urandom(4096)[:len(gz[len(gz) // 2:len(gz) // 2 + 4096])]
+    middle = len(gz) // 2
+    gz[middle:middle + 4096] = bytes_of(len(gz[middle:middle + 4096]))
     os.mkfifo(at("fifo.raw"))
     os.mkfifo(at("pair.img"))
     pair = bytearray(nifti((4, 4, 4))[:348])
@@ -112,7 +116,7 @@ def main():
         ("damaged gzip stream", write("damaged.nii.gz", bytes(gz)), "is damaged: its compressed data"),
         ("random compressed MetaImage",
          write("random.mha", b"ObjectType = Image\nNDims = 3\nDimSize = 8 8 8\nElementType = MET_SHORT\n"
-               b"CompressedData = True\nCompressedDataSize = 600\nElementDataFile = LOCAL\n" + os.urandom(600)),
+               b"CompressedData = True\nCompressedDataSize = 600\nElementDataFile = LOCAL\n" + bytes_of(600)),
          "is damaged: its compressed data"),
         ("NRRD data file a named pipe",
          write("fifo.nhdr", b"NRRD0004\ntype: int16\ndimension: 3\nsizes: 4 4 4\nencoding: raw\n"
