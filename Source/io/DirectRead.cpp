@@ -13,26 +13,15 @@
 
 #include "Downsample.h"
 #include "FileAccess.h"
+#include "ImagePaths.h"
 #include "SampleTypes.h"
 
 namespace
 {
 
-std::string Folder(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 bool EndsWithNoCase(const std::string& text, const char* end)
 {
-    const size_t n = std::strlen(end);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != end[i])
-            return false;
-    return true;
+    return EndsWith(Lower(text), end);
 }
 
 bool HostIsBigEndian()

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "FileAccess.h"
+#include "ImagePaths.h"
 
 namespace
 {
@@ -31,21 +32,9 @@ private:
     int fd;
 };
 
-std::string Folder(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 bool EndsWithNoCase(const std::string& text, const char* end)
 {
-    const size_t n = std::strlen(end);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != end[i])
-            return false;
-    return true;
+    return EndsWith(Lower(text), end);
 }
 
 std::string Resolve(const std::string& headerPath, const std::string& name)
@@ -149,12 +138,6 @@ void PairFiles(const std::string& path, std::string* headerFile, std::string* da
             *dataFile = path;
             *headerFile = Exists(stem + ".hdr") ? stem + ".hdr" : stem + ".HDR";
         }
-}
-
-std::string BaseName(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Unpacks a stream from `offset` of the file (at most `limit` bytes of input, 0 for all) and
