@@ -43,7 +43,8 @@ add_executable(HalcosaReader
   ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ImageFileCheck.cpp
-  ${CMAKE_SOURCE_DIR}/Source/io/DirectRead.cpp)
+  ${CMAKE_SOURCE_DIR}/Source/io/DirectRead.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/PackedStream.cpp)
 target_include_directories(HalcosaReader PRIVATE ${CMAKE_SOURCE_DIR}/Source/io
   ${CMAKE_SOURCE_DIR}/Source/io/reader)
 # The core for its headers (VolumeImageFile.h includes TexelBlock.h); nothing of halcosa_io,
@@ -64,6 +65,7 @@ add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeDownsample.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ImageFileCheck.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/DirectRead.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/PackedStream.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.h
   ${CMAKE_SOURCE_DIR}/Source/io/ImageReaderClient.h

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace image_header_parts
@@ -458,23 +459,30 @@ std::string Extension(const std::string& name)
     return name.substr(dot);
 }
 
+// The name and usual extension of each format.
+struct FormatNames
+{
+    ImageFormat format;
+    const char* name;
+    const char* extension;
+};
+constexpr FormatNames FORMAT_NAMES[] = {
+    {ImageFormat::Nifti1, "NIfTI", ".nii"},   {ImageFormat::Nifti2, "NIfTI", ".nii"},
+    {ImageFormat::Nrrd, "NRRD", ".nrrd"},     {ImageFormat::MetaImage, "MetaImage", ".mha"},
+    {ImageFormat::Dicom, "DICOM", ".dcm"},    {ImageFormat::Unknown, "", ""},
+};
+
+const FormatNames& NamesOf(ImageFormat format)
+{
+    for (const FormatNames& names : FORMAT_NAMES)
+        if (names.format == format)
+            return names;
+    return FORMAT_NAMES[std::size(FORMAT_NAMES) - 1];  // Unknown
+}
+
 const char* UsualExtension(ImageFormat format)
 {
-    switch (format)
-    {
-    case ImageFormat::Nifti1:
-    case ImageFormat::Nifti2:
-        return ".nii";
-    case ImageFormat::Nrrd:
-        return ".nrrd";
-    case ImageFormat::MetaImage:
-        return ".mha";
-    case ImageFormat::Dicom:
-        return ".dcm";
-    case ImageFormat::Unknown:
-        break;
-    }
-    return "";
+    return NamesOf(format).extension;
 }
 
 bool SameFamily(ImageFormat a, ImageFormat b)
@@ -488,21 +496,7 @@ bool SameFamily(ImageFormat a, ImageFormat b)
 
 const char* ImageFormatName(ImageFormat format)
 {
-    switch (format)
-    {
-    case ImageFormat::Nifti1:
-    case ImageFormat::Nifti2:
-        return "NIfTI";
-    case ImageFormat::Nrrd:
-        return "NRRD";
-    case ImageFormat::MetaImage:
-        return "MetaImage";
-    case ImageFormat::Dicom:
-        return "DICOM";
-    case ImageFormat::Unknown:
-        break;
-    }
-    return "";
+    return NamesOf(format).name;
 }
 
 ImageFormat FormatOfName(const std::string& name)

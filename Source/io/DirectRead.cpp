@@ -14,6 +14,7 @@
 #include "Downsample.h"
 #include "FileAccess.h"
 #include "ImagePaths.h"
+#include "PackedStream.h"
 #include "SampleTypes.h"
 
 namespace
@@ -32,130 +33,13 @@ bool HostIsBigEndian()
     return first == 0;
 }
 
-// A stream of sample bytes: a file from an offset, raw or unpacked on the way.
-class SampleStream
-{
-public:
-    ~SampleStream()
-    {
-        if (inflating)
-            inflateEnd(&stream);
-        if (fd >= 0)
-            close(fd);
-    }
-
-    // file: where the bytes lie; start: the offset in the file of the first byte to look at;
-    // packed: 0 raw, 1 gzip (members), 2 zlib or gzip; skip: bytes of the (unpacked) stream
-    // before the first sample.
-    bool Open(const std::string& file, uint64_t start, int packed, uint64_t skip)
-    {
-        FileOpenStatus status = FileOpenStatus::Ok;
-        fd = OpenRegularFileForReading(file, &status, nullptr);
-        if (fd < 0)
-            return false;
-        position = start;
-        mode = packed;
-        if (mode != 0)
-        {
-            if (inflateInit2(&stream, mode == 1 ? 15 + 16 : 15 + 32) != Z_OK)
-                return false;
-            inflating = true;
-            in.resize(1 << 20);
-        }
-        else
-            position += skip;
-        std::vector<uint8_t> scratch(1 << 16);
-        uint64_t left = mode != 0 ? skip : 0;
-        while (left > 0)
-        {
-            const size_t n = size_t(std::min<uint64_t>(left, scratch.size()));
-            if (Read(scratch.data(), n) != n)
-                return false;
-            left -= n;
-        }
-        delivered = 0;
-        return true;
-    }
-
-    // Reads up to count bytes; fewer only at the end of the data or on damage (see Damage).
-    size_t Read(uint8_t* into, size_t count)
-    {
-        size_t have = 0;
-        if (mode == 0)
-        {
-            while (have < count)
-            {
-                const ssize_t got = pread(fd, into + have, count - have, off_t(position));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    break;
-                have += size_t(got);
-                position += uint64_t(got);
-            }
-            delivered += have;
-            return have;
-        }
-        stream.next_out = into;
-        stream.avail_out = uInt(count);
-        while (stream.avail_out > 0 && damage.empty())
-        {
-            if (ended)
-            {
-                if (mode != 1 || stream.avail_in < 2 || stream.next_in[0] != 0x1f ||
-                    stream.next_in[1] != 0x8b)
-                    break;
-                inflateReset(&stream);
-                ended = false;
-            }
-            if (stream.avail_in == 0)
-            {
-                const ssize_t got = pread(fd, in.data(), in.size(), off_t(position));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                {
-                    damage = "is damaged: its compressed data stop in the middle of their stream";
-                    break;
-                }
-                position += uint64_t(got);
-                stream.next_in = in.data();
-                stream.avail_in = uInt(got);
-            }
-            const int result = inflate(&stream, Z_NO_FLUSH);
-            if (result == Z_STREAM_END)
-                ended = true;
-            else if (result != Z_OK && result != Z_BUF_ERROR)
-                damage = std::string("is damaged: its compressed data cannot be unpacked (") +
-                         (stream.msg != nullptr ? stream.msg : "zlib error") + ")";
-        }
-        have = count - stream.avail_out;
-        delivered += have;
-        return have;
-    }
-
-    const std::string& Damage() const { return damage; }
-    uint64_t Delivered() const { return delivered; }
-
-private:
-    int fd = -1;
-    int mode = 0;
-    uint64_t position = 0;
-    uint64_t delivered = 0;
-    bool inflating = false;
-    bool ended = false;
-    z_stream stream{};
-    std::vector<uint8_t> in;
-    std::string damage;
-};
-
 // Where the samples of the header's first volume begin: the file, the offset of the stream in
 // it, how it is packed and the bytes before the first sample within it.
 struct Origin
 {
     std::string file;
     uint64_t start = 0;
-    int packed = 0;
+    DataPacking packing = DataPacking::Raw;
     uint64_t skip = 0;
 };
 
@@ -190,14 +74,11 @@ Origin OriginOf(const std::string& path, const ImageHeader& header)
                         break;
                     }
             }
-        origin.packed = IsGzipFile(origin.file) ? 1 : 0;
+        origin.packing = IsGzipFile(origin.file) ? DataPacking::Gzip : DataPacking::Raw;
         origin.skip = header.dataOffset;
         return origin;
     }
-    const int packed = header.packing == DataPacking::Gzip ? 1
-                       : header.packing == DataPacking::Zlib ? 2
-                                                             : 0;
-    origin.packed = packed;
+    origin.packing = header.packing;
     if (header.dataFiles.empty())
     {
         origin.file = path;
@@ -420,8 +301,8 @@ bool ReadSamplesDirectly(const std::string& path, const ImageHeader& header, uin
     const auto pass = [&](double clampLow, double clampHigh) -> int
     {
         const Origin origin = OriginOf(path, header);
-        SampleStream stream;
-        if (!stream.Open(origin.file, origin.start, origin.packed, origin.skip))
+        PackedStream stream;
+        if (!stream.Open(origin.file, origin.start, origin.packing, origin.skip))
         {
             *error = stream.Damage().empty()
                          ? "is truncated: its image data end before its first sample"

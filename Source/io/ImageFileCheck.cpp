@@ -10,27 +10,11 @@
 
 #include "FileAccess.h"
 #include "ImagePaths.h"
+#include "PackedStream.h"
+#include "PosixHandles.h"
 
 namespace
 {
-
-// A descriptor closed when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : fd(fd) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd; }
-
-private:
-    int fd;
-};
 
 bool EndsWithNoCase(const std::string& text, const char* end)
 {
@@ -99,7 +83,7 @@ std::string CheckDataFile(const std::string& headerPath, const std::string& name
 {
     FileOpenStatus status = FileOpenStatus::Ok;
     std::string reason;
-    Descriptor fd(OpenRegularFileForReading(Resolve(headerPath, name), &status, &reason));
+    FileDescriptor fd(OpenRegularFileForReading(Resolve(headerPath, name), &status, &reason));
     if (status == FileOpenStatus::NotRegularFile)
         return "could not be read: its data file " + name + " is not a regular file (" + reason + ")";
     if (status == FileOpenStatus::Folder)
@@ -147,64 +131,18 @@ std::string Unpack(const std::string& path, uint64_t offset, uint64_t limit, boo
                    const std::atomic<bool>* cancel, uint64_t* unpacked)
 {
     *unpacked = 0;
-    FileOpenStatus status = FileOpenStatus::Ok;
-    Descriptor fd(OpenRegularFileForReading(path, &status, nullptr));
-    if (fd.Get() < 0 || lseek(fd.Get(), off_t(offset), SEEK_SET) < 0)
+    PackedStream stream;
+    if (!stream.Open(path, offset, gzip ? DataPacking::Gzip : DataPacking::Zlib, 0, limit))
         return "";  // the reader names what is wrong with it
-    z_stream stream{};
-    if (inflateInit2(&stream, gzip ? 15 + 16 : 15 + 32) != Z_OK)
-        return "";
-    std::vector<uint8_t> in(1 << 18), out(1 << 18);
-    uint64_t consumed = 0;
-    bool ended = false, input = true;
-    std::string refusal;
-    while (refusal.empty())
+    std::vector<uint8_t> out(1 << 18);
+    while (!(cancel != nullptr && cancel->load()))
     {
-        if (cancel != nullptr && cancel->load())
+        const size_t got = stream.Read(out.data(), out.size());
+        *unpacked += got;
+        if (got < out.size())
             break;
-        if (stream.avail_in == 0 && input)
-        {
-            size_t want = in.size();
-            if (limit != 0)
-                want = size_t(std::min<uint64_t>(want, limit - consumed));
-            const ssize_t got = want == 0 ? 0 : ReadSome(fd.Get(), in.data(), want);
-            if (got <= 0)
-                input = false;
-            else
-            {
-                consumed += uint64_t(got);
-                stream.next_in = in.data();
-                stream.avail_in = uInt(got);
-            }
-        }
-        if (stream.avail_in == 0 && !input)
-        {
-            if (!ended)
-                refusal = "is damaged: its compressed data stop in the middle of their stream";
-            break;
-        }
-        if (ended)
-        {
-            // Another gzip member may follow; anything else after a whole stream is ignored.
-            if (!gzip || stream.avail_in < 2 || stream.next_in[0] != 0x1f || stream.next_in[1] != 0x8b)
-                break;
-            inflateReset(&stream);
-            ended = false;
-        }
-        stream.next_out = out.data();
-        stream.avail_out = uInt(out.size());
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        *unpacked += out.size() - stream.avail_out;
-        if (result == Z_STREAM_END)
-            ended = true;
-        else if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_MEM_ERROR ||
-                 result == Z_STREAM_ERROR)
-            refusal = std::string("is damaged: its compressed data cannot be unpacked (") +
-                      (stream.msg != nullptr ? stream.msg : "zlib error " + std::to_string(result)) +
-                      ")";
     }
-    inflateEnd(&stream);
-    return refusal;
+    return stream.Damage();
 }
 
 }  // namespace
@@ -214,7 +152,7 @@ std::string CheckImageFileBeforeReading(const std::string& path, ImageHeader* he
     std::string headerFile, pairData;
     PairFiles(path, &headerFile, &pairData);
     FileOpenStatus status = FileOpenStatus::Ok;
-    Descriptor fd(OpenRegularFileForReading(headerFile, &status, nullptr));
+    FileDescriptor fd(OpenRegularFileForReading(headerFile, &status, nullptr));
     if (fd.Get() < 0)
         return "";  // the reader says what is wrong with the file itself
     const std::vector<uint8_t> prefix = ReadPrefix(fd.Get());
@@ -240,7 +178,7 @@ std::string CheckImageFileBeforeReading(const std::string& path, ImageHeader* he
         facts.offsetKnown && facts.dataBytes > 0)
     {
         const std::string dataPath = pairData.empty() ? path : pairData;
-        Descriptor data(OpenRegularFileForReading(dataPath, &status, nullptr));
+        FileDescriptor data(OpenRegularFileForReading(dataPath, &status, nullptr));
         uint8_t magic[2] = {0, 0};
         struct stat info;
         if (data.Get() >= 0 && fstat(data.Get(), &info) == 0 &&
@@ -266,7 +204,7 @@ std::string CheckCompressedImageData(const std::string& path, const ImageHeader&
     const auto gzipFile = [](const std::string& file)
     {
         FileOpenStatus status = FileOpenStatus::Ok;
-        Descriptor fd(OpenRegularFileForReading(file, &status, nullptr));
+        FileDescriptor fd(OpenRegularFileForReading(file, &status, nullptr));
         uint8_t magic[2] = {0, 0};
         return fd.Get() >= 0 && pread(fd.Get(), magic, 2, 0) == 2 && IsGzip(magic, 2);
     };
