@@ -257,3 +257,32 @@ FirstVisibleSample(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
     }
     return std::nullopt;
 }
+
+SliceFit FitSlice(const SliceFrame& frame, int width, int height)
+{
+    SliceFit fit;
+    if (frame.columns == 0 || frame.rows == 0 || width <= 0 || height <= 0)
+        return fit;
+    const double physicalWidth = frame.columns * frame.columnSpacing;
+    const double physicalHeight = frame.rows * frame.rowSpacing;
+    const double scale = std::min(width / physicalWidth, height / physicalHeight);
+    fit.pixelWidth = scale * frame.columnSpacing;
+    fit.pixelHeight = scale * frame.rowSpacing;
+    fit.left = 0.5 * (width - scale * physicalWidth);
+    fit.top = 0.5 * (height - scale * physicalHeight);
+    return fit;
+}
+
+bool PixelAtPoint(const SliceFrame& frame, const SliceFit& fit, double x, double y,
+                  uint32_t& column, uint32_t& row)
+{
+    if (!(fit.pixelWidth > 0.0 && fit.pixelHeight > 0.0))
+        return false;
+    const double c = std::floor((x - fit.left) / fit.pixelWidth);
+    const double r = std::floor((y - fit.top) / fit.pixelHeight);
+    if (!(c >= 0.0 && c < frame.columns && r >= 0.0 && r < frame.rows))
+        return false;
+    column = static_cast<uint32_t>(c);
+    row = static_cast<uint32_t>(r);
+    return true;
+}

@@ -98,3 +98,20 @@ std::optional<std::array<uint32_t, 3>>
 FirstVisibleSample(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
                    const std::array<double, 3>& origin, const std::array<double, 3>& direction,
                    double step, const float opacity[256], double threshold = 0.5);
+
+// Where a slice lies in a view of width x height pixels: scaled as large as fits with the
+// pixels at their physical aspect, centred. A sample's pixel covers [left + column x
+// pixelWidth, ... + pixelWidth) across and the same down from top. Nothing fits (pixel sizes
+// 0) for an empty frame or view.
+struct SliceFit
+{
+    double left = 0.0;
+    double top = 0.0;
+    double pixelWidth = 0.0;
+    double pixelHeight = 0.0;
+};
+SliceFit FitSlice(const SliceFrame& frame, int width, int height);
+
+// The slice pixel under view point (x, y); false outside the slice.
+bool PixelAtPoint(const SliceFrame& frame, const SliceFit& fit, double x, double y,
+                  uint32_t& column, uint32_t& row);

@@ -167,3 +167,21 @@ TEST(SliceViews, PickingFindsTheSphereBehindATransparentShell)
     EXPECT_FALSE(FirstVisibleSample(samples.data(), {n, n, n}, {16.0, 16.0, 100.0},
                                     {0.0, 0.0, -1.0}, 0.0, opacity));
 }
+
+TEST(SliceViews, FitKeepsTheAspectAndFindsPixels)
+{
+    // 7 columns of 2 mm, 4 rows of 1 mm: 14 x 4 mm into 280 x 200 pixels gives 20 per mm.
+    const SliceFrame frame = MakeSliceFrame(SliceAxis::Axial, DIMS, {2.0, 1.0, 1.0});
+    const SliceFit fit = FitSlice(frame, 280, 200);
+    EXPECT_DOUBLE_EQ(fit.pixelWidth, 40.0);
+    EXPECT_DOUBLE_EQ(fit.pixelHeight, 20.0);
+    EXPECT_DOUBLE_EQ(fit.left, 0.0);
+    EXPECT_DOUBLE_EQ(fit.top, 60.0);
+    uint32_t column = 0, row = 0;
+    ASSERT_TRUE(PixelAtPoint(frame, fit, 85.0, 119.0, column, row));
+    EXPECT_EQ(column, 2u);
+    EXPECT_EQ(row, 2u);
+    EXPECT_FALSE(PixelAtPoint(frame, fit, 85.0, 59.0, column, row));
+    EXPECT_FALSE(PixelAtPoint(frame, fit, 280.0, 100.0, column, row));
+    EXPECT_EQ(FitSlice(frame, 0, 100).pixelWidth, 0.0);
+}
