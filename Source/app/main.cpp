@@ -8,6 +8,7 @@
 
 #include "App.h"
 #include "BatchRender.h"
+#include "SliceRender.h"
 #include "CommandLine.h"
 
 wxIMPLEMENT_APP_NO_MAIN(VolumeRenderingApp);
@@ -62,6 +63,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "HalcosaRendering: %s\n%s", error.c_str(), CommandLineUsage());
         return 2;
     }
+    // A slice view needs no GL and no window system: it is drawn before the toolkit starts.
+    if (line.render && line.renderOptions.sliceView)
+        return RunSliceRender(line.renderOptions);
     if (line.render)
         return RenderWithoutWindow(argc, argv, line.renderOptions);
     if (line.help)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 
 #include "SliceGeometry.h"
 
@@ -130,6 +131,51 @@ bool ParsePlanes(const std::string& text, RenderOptions* options, std::string* e
     return false;
 }
 
+bool ParseSlice(const std::string& text, RenderOptions* options, std::string* error)
+{
+    const size_t colon = text.find(':');
+    const std::string view = text.substr(0, colon);
+    static const struct
+    {
+        const char* name;
+        SliceAxis axis;
+    } views[] = {{"axial", SliceAxis::Axial},
+                 {"coronal", SliceAxis::Coronal},
+                 {"sagittal", SliceAxis::Sagittal}};
+    const auto found = std::find_if(std::begin(views), std::end(views),
+                                    [&](const auto& v) { return view == v.name; });
+    int number = -1;
+    if (found != std::end(views) &&
+        (colon == std::string::npos ||
+         ToInteger(text.substr(colon + 1), 0, std::numeric_limits<int>::max(), &number)))
+    {
+        options->sliceView = true;
+        options->sliceAxis = found->axis;
+        options->sliceNumber = number;
+        return true;
+    }
+    *error = "--slice " + Quoted(text) +
+             ": expected axial, coronal or sagittal, optionally followed by :N, a slice number "
+             "from 0";
+    return false;
+}
+
+bool ParseWindow(const std::string& text, RenderOptions* options, std::string* error)
+{
+    const std::vector<std::string> fields = Split(text, ',');
+    double width = 0.0, level = 0.0;
+    if (fields.size() == 2 && ToNumber(fields[0], &width) && ToNumber(fields[1], &level) &&
+        width > 0.0)
+    {
+        options->windowGiven = true;
+        options->window = {level, width};
+        return true;
+    }
+    *error = "--window " + Quoted(text) +
+             ": expected WIDTH,LEVEL, two numbers in the data's units, the width above 0";
+    return false;
+}
+
 // A ".plot" file, told by its extension in any case; a name that only starts with a dot
 // (".plot") has no extension.
 bool HasPlotExtension(const std::string& path)
@@ -200,7 +246,9 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                       {"--size", ParseSize},
                       {"--turn", ParseTurn},
                       {"--zoom", ParseZoom},
-                      {"--background", ParseBackground}};
+                      {"--background", ParseBackground},
+                      {"--slice", ParseSlice},
+                      {"--window", ParseWindow}};
         const bool known = argument == "--render" || argument == "--plot" ||
                            std::any_of(std::begin(valued), std::end(valued),
                                        [&](const auto& v) { return argument == v.name; });
@@ -299,6 +347,7 @@ const char* CommandLineUsage()
     return "Usage: HalcosaRendering [FILE [PLOT]]\n"
            "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
            "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
+           "                        [--slice VIEW[:N] [--window W,L]]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
@@ -319,5 +368,11 @@ const char* CommandLineUsage()
            "                       eye, like the W key); default 0,0\n"
            "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
            "                       (above 1 nearer; default 1)\n"
-           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n";
+           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n"
+           "  --slice VIEW[:N]     write slice N of the axial, coronal or sagittal view instead\n"
+           "                       of the 3D picture (counted from 0 at the feet, the back or\n"
+           "                       the patient's right; default the middle one): one pixel a\n"
+           "                       sample, grey; needs no display\n"
+           "  --window W,L         the slice's grey window, width and level in the data's units\n"
+           "                       (default: the 1st to the 99th percentile of the values)\n";
 }

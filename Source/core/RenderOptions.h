@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Camera.h"
+#include "SliceViews.h"
 
 // The smallest side of an image drawn offscreen, in pixels.
 constexpr int MIN_IMAGE_SIDE = 16;
@@ -32,6 +33,15 @@ struct RenderOptions
     double elevation = 0.0;         // degrees, -360..360
     double zoom = 1.0;              // MIN_ZOOM..MAX_ZOOM
     int background[3] = {0, 0, 0};  // 0..255 each
+
+    // "--slice VIEW[:N]": a slice view instead of the 3D picture, slice N counted from 0 at the
+    // patient's right (sagittal), back (coronal) or feet (axial); -1 for the middle one.
+    bool sliceView = false;
+    SliceAxis sliceAxis = SliceAxis::Axial;
+    int64_t sliceNumber = -1;
+    // "--window W,L": the slice's grey window in the data's units; else the default one.
+    bool windowGiven = false;
+    GreyWindow window;
 };
 
 // Turns and zooms a camera from where it stands: first `azimuth` degrees about the world's

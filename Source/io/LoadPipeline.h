@@ -128,6 +128,9 @@ struct LoadReport
     std::array<uint32_t, 3> size = {0, 0, 0};  // the texture's sides for TooLarge, OutOfMemory
 };
 
+// A ".vt" description file's name: it ends in ".vt" in any case.
+bool HasDescriptionExtension(const std::string& name);
+
 // The user's text for a failed load; empty for Ok and Cancelled.
 std::string LoadMessage(const LoadReport& report);
 

@@ -1,0 +1,168 @@
+// The slice views' samples: display order over the file's own layout.
+#include "SliceSource.h"
+
+#include <cmath>
+
+#include "FileAccess.h"
+#include "LoadPipeline.h"
+#include "TexelBlock.h"
+#include "VolumeDescription.h"
+
+namespace
+{
+
+// Bins of the histogram the default window is taken from.
+constexpr size_t WINDOW_BINS = 4096;
+
+}  // namespace
+
+void SliceSource::Adopt(ScalarVolume&& volume_)
+{
+    volume = std::move(volume_);
+    bytes.clear();
+    fromBytes = false;
+    map = DisplayAxes(volume.direction);
+    dims = DisplayDimensions(volume, map);
+    for (int axis = 0; axis < 3; ++axis)
+        spacing[axis] = volume.spacing[map.source[axis]];
+}
+
+void SliceSource::AdoptBytes(std::vector<uint8_t>&& bytes_, const std::array<uint32_t, 3>& dims_)
+{
+    volume = ScalarVolume();
+    map = AxisMap();
+    bytes = std::move(bytes_);
+    fromBytes = true;
+    dims = dims_;
+    spacing = {1.0, 1.0, 1.0};
+    if (bytes.size() != static_cast<size_t>(dims[0]) * dims[1] * dims[2])
+        dims = {0, 0, 0};
+}
+
+std::array<uint32_t, 3> SliceSource::FileIndex(const std::array<uint32_t, 3>& sample) const
+{
+    if (fromBytes)
+        return sample;
+    const uint32_t fileDims[3] = {volume.width, volume.height, volume.depth};
+    std::array<uint32_t, 3> index{};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const uint32_t source = map.source[axis];
+        index[source] = map.flipped[axis] ? fileDims[source] - 1 - sample[axis] : sample[axis];
+    }
+    return index;
+}
+
+double SliceSource::Value(const std::array<uint32_t, 3>& sample) const
+{
+    if (fromBytes)
+        return bytes[sample[0] + static_cast<size_t>(dims[0]) *
+                                     (sample[1] + static_cast<size_t>(dims[1]) * sample[2])];
+    const std::array<uint32_t, 3> i = FileIndex(sample);
+    const uint64_t index = i[0] + uint64_t(volume.width) * (i[1] + uint64_t(volume.height) * i[2]);
+    const double value = PhysicalValue(volume, index);
+    if (std::isnan(value))
+        return volume.minimum;
+    return std::fmin(std::fmax(value, volume.minimum), volume.maximum);
+}
+
+void SliceSource::FillSlice(const SliceFrame& frame, uint32_t slice,
+                            std::vector<float>& values) const
+{
+    values.clear();
+    if (Empty() || slice >= frame.slices || frame.columns != dims[frame.columnAxis] ||
+        frame.rows != dims[frame.rowAxis])
+        return;
+    values.resize(static_cast<size_t>(frame.columns) * frame.rows);
+    float* out = values.data();
+    for (uint32_t row = 0; row < frame.rows; ++row)
+        for (uint32_t column = 0; column < frame.columns; ++column)
+            *out++ = static_cast<float>(Value(SampleAtPixel(frame, slice, column, row)));
+}
+
+GreyWindow SliceSource::DefaultWindow() const
+{
+    if (Empty())
+        return GreyWindow();
+    const double minimum = fromBytes ? 0.0 : volume.minimum;
+    const double maximum = fromBytes ? 255.0 : volume.maximum;
+    std::vector<uint32_t> counts(WINDOW_BINS, 0);
+    const double scale = maximum > minimum ? WINDOW_BINS / (maximum - minimum) : 0.0;
+    const auto count = [&](double value)
+    {
+        const double bin = std::floor((value - minimum) * scale);
+        ++counts[bin >= WINDOW_BINS - 1 ? WINDOW_BINS - 1 : (bin > 0.0 ? size_t(bin) : 0)];
+    };
+    if (fromBytes)
+        for (uint8_t b : bytes)
+            count(b);
+    else
+    {
+        const uint64_t n = uint64_t(volume.width) * volume.height * volume.depth;
+        for (uint64_t i = 0; i < n; ++i)
+        {
+            const double value = PhysicalValue(volume, i);
+            count(std::isnan(value) ? minimum : value);
+        }
+    }
+    return RobustWindow(counts.data(), counts.size(), minimum, maximum);
+}
+
+bool ReadSliceSource(const std::string& path, uint64_t memoryBudget, SliceSource* out,
+                     std::string* error)
+{
+    if (!HasDescriptionExtension(path))
+    {
+        ScalarVolume volume;
+        std::string reason;
+        if (!ReadVolumeImage(path, &volume, &reason, nullptr, memoryBudget))
+        {
+            *error = path + " " + reason;
+            return false;
+        }
+        out->Adopt(std::move(volume));
+        return true;
+    }
+
+    RegularFileStream file;
+    std::string reason;
+    if (file.Open(path, &reason) != FileOpenStatus::Ok)
+    {
+        *error = "The Volume Texture Description file could not be opened: " + path;
+        return false;
+    }
+    VolumeDescription description;
+    const VolumeDescriptionStatus status = ParseVolumeDescription(file, &description);
+    if (status != VolumeDescriptionStatus::Ok)
+    {
+        *error = VolumeDescriptionMessage(status, description, path);
+        return false;
+    }
+    if (description.components != 1)
+    {
+        *error = "Only data sets of one component per sample have slice views: " + path;
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string raw =
+        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+        description.dataFile;
+    const uint64_t count = uint64_t(description.width) * description.height * description.depth;
+    TexelBlock samples;
+    RawVolumeReport report;
+    switch (ReadRawSamples(raw, count, &samples, &report))
+    {
+        case RawVolumeStatus::Ok: break;
+        case RawVolumeStatus::NotRegularFile:
+            *error =
+                "The Volume Texture is not a regular file (it is " + report.reason + "): " + raw;
+            return false;
+        case RawVolumeStatus::OutOfMemory:
+            *error = "Not enough memory for the samples of " + path;
+            return false;
+        default: *error = "The Volume Texture could not be opened: " + raw; return false;
+    }
+    std::vector<uint8_t> bytes(samples.Data(), samples.Data() + count);
+    out->AdoptBytes(std::move(bytes), {description.width, description.height, description.depth});
+    return true;
+}

@@ -1,0 +1,54 @@
+// The samples behind the slice views: a data set's values in its own units, reached in display
+// order, with the file's own index of every sample.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "SliceViews.h"
+#include "VolumeImageFile.h"
+
+class SliceSource
+{
+public:
+    SliceSource() = default;
+    SliceSource(SliceSource&&) = default;
+    SliceSource& operator=(SliceSource&&) = default;
+
+    // Holds a volume read from an image file, placed by its direction matrix (DisplayAxes).
+    void Adopt(ScalarVolume&& volume);
+    // Holds the 8-bit samples of a ".vt" data set, already in display order (dims[0] x dims[1]
+    // x dims[2] bytes, x fastest). Its file index is its display index.
+    void AdoptBytes(std::vector<uint8_t>&& bytes, const std::array<uint32_t, 3>& dims);
+
+    bool Empty() const { return dims[0] == 0 || dims[1] == 0 || dims[2] == 0; }
+    // Samples along display x, y, z, and the millimetres between them.
+    const std::array<uint32_t, 3>& Dims() const { return dims; }
+    const std::array<double, 3>& Spacing() const { return spacing; }
+
+    // The value of a sample (display coordinates inside Dims) in the data's own units: the
+    // file's rescale applied, a NaN sample as the lowest value.
+    double Value(const std::array<uint32_t, 3>& sample) const;
+    // The same sample's index along the file's own first, second and third axis.
+    std::array<uint32_t, 3> FileIndex(const std::array<uint32_t, 3>& sample) const;
+    // Slice `slice` of a view as SliceView shows it: columns x rows values, row 0 at the top.
+    void FillSlice(const SliceFrame& frame, uint32_t slice, std::vector<float>& values) const;
+    // The window from the 1st to the 99th percentile of all values.
+    GreyWindow DefaultWindow() const;
+
+private:
+    ScalarVolume volume;
+    AxisMap map;
+    std::vector<uint8_t> bytes;
+    bool fromBytes = false;
+    std::array<uint32_t, 3> dims = {0, 0, 0};
+    std::array<double, 3> spacing = {1.0, 1.0, 1.0};
+};
+
+// Reads the data set at path (a ".vt" description, any case, or an image file) into *out at
+// the resolution a load within the memory budget keeps. False with one sentence for the user
+// in *error naming the file; *out is then as it was.
+bool ReadSliceSource(const std::string& path, uint64_t memoryBudget, SliceSource* out,
+                     std::string* error);
