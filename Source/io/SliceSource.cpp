@@ -80,6 +80,14 @@ void SliceSource::FillSlice(const SliceFrame& frame, uint32_t slice,
             *out++ = static_cast<float>(Value(SampleAtPixel(frame, slice, column, row)));
 }
 
+bool SliceSource::IntegerValues() const
+{
+    return fromBytes ||
+           (volume.type != ComponentType::Float32 && volume.type != ComponentType::Float64 &&
+            volume.slope == std::floor(volume.slope) &&
+            volume.intercept == std::floor(volume.intercept));
+}
+
 GreyWindow SliceSource::DefaultWindow() const
 {
     if (Empty())

@@ -35,6 +35,8 @@ public:
     std::array<uint32_t, 3> FileIndex(const std::array<uint32_t, 3>& sample) const;
     // Slice `slice` of a view as SliceView shows it: columns x rows values, row 0 at the top.
     void FillSlice(const SliceFrame& frame, uint32_t slice, std::vector<float>& values) const;
+    // Whether every value is a whole number (integer samples without a fractional rescale).
+    bool IntegerValues() const;
     // The window from the 1st to the 99th percentile of all values.
     GreyWindow DefaultWindow() const;
 
