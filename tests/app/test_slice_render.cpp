@@ -11,6 +11,7 @@
 #include <wx/image.h>
 
 #include "Harness.h"
+#include "SliceFixtures.h"
 
 namespace
 {
@@ -26,15 +27,7 @@ uint8_t Phantom(uint32_t x, uint32_t y, uint32_t z)
 // A ".vt" data set of the phantom in the test's folder; its path.
 std::string WritePhantom()
 {
-    const std::string folder = harness::TempDir();
-    std::ofstream raw(folder + "/phantom.raw", std::ios::binary);
-    for (uint32_t z = 0; z < D; ++z)
-        for (uint32_t y = 0; y < H; ++y)
-            for (uint32_t x = 0; x < W; ++x)
-                raw.put(static_cast<char>(Phantom(x, y, z)));
-    std::ofstream description(folder + "/phantom.vt");
-    description << "1\n" << W << " " << H << " " << D << " 1\nRAW phantom.raw\n";
-    return folder + "/phantom.vt";
+    return harness::WriteVolumeTexture("phantom", W, H, D, Phantom);
 }
 
 // Runs the program with DISPLAY unset; the exit status (-1 if it did not exit) and its errors.

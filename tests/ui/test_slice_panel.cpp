@@ -2,13 +2,12 @@
 // and value, and the grey window's fields.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
 #include "Harness.h"
 #include "Screen.h"
+#include "SliceFixtures.h"
 #include "SlicePanel.h"
 
 namespace
@@ -19,29 +18,6 @@ const uint32_t W = 12, H = 10, D = 8;
 uint8_t Phantom(uint32_t x, uint32_t y, uint32_t z)
 {
     return static_cast<uint8_t>(x + 12 * y + z);
-}
-
-std::string WritePhantom()
-{
-    const std::string folder = harness::TempDir();
-    std::ofstream raw(folder + "/panel.raw", std::ios::binary);
-    for (uint32_t z = 0; z < D; ++z)
-        for (uint32_t y = 0; y < H; ++y)
-            for (uint32_t x = 0; x < W; ++x)
-                raw.put(static_cast<char>(Phantom(x, y, z)));
-    std::ofstream description(folder + "/panel.vt");
-    description << "1\n" << W << " " << H << " " << D << " 1\nRAW panel.raw\n";
-    return folder + "/panel.vt";
-}
-
-// The screen position of the centre of a slice pixel of a view.
-wxPoint CentreOf(SliceView* view, uint32_t column, uint32_t row)
-{
-    const wxSize size = view->GetClientSize();
-    const SliceFit fit = FitSlice(view->Frame(), size.x, size.y);
-    return view->GetScreenPosition() +
-           wxPoint(static_cast<int>(fit.left + (column + 0.5) * fit.pixelWidth),
-                   static_cast<int>(fit.top + (row + 0.5) * fit.pixelHeight));
 }
 
 }  // namespace
@@ -60,7 +36,8 @@ TEST(SlicePanel, OneCursorLinksTheViewsAndShowsVoxelAndValue)
     std::string error;
     EXPECT_FALSE(panel->ShowDataSet(harness::TempDir() + "/none.vt", &error));
     EXPECT_NE(error.find("could not be opened"), std::string::npos) << error;
-    ASSERT_TRUE(panel->ShowDataSet(WritePhantom(), &error)) << error;
+    ASSERT_TRUE(panel->ShowDataSet(harness::WriteVolumeTexture("panel", W, H, D, Phantom), &error))
+        << error;
     harness::Pump(200);
     EXPECT_EQ(panel->View(SliceAxis::Axial)->CursorSample(),
               (std::array<uint32_t, 3>{W / 2, H / 2, D / 2}));
@@ -68,7 +45,7 @@ TEST(SlicePanel, OneCursorLinksTheViewsAndShowsVoxelAndValue)
     std::vector<std::array<uint32_t, 3>> told;
     panel->SetCursorListener([&](const std::array<uint32_t, 3>& s) { told.push_back(s); });
     // Coronal pixel (3, 2) is x = 3, y = H - 1 - 2 = 7 in the coronal slice z = 4.
-    harness::ClickAt(CentreOf(panel->View(SliceAxis::Coronal), 3, 2));
+    harness::ClickAt(harness::SlicePixelOnScreen(panel->View(SliceAxis::Coronal), 3, 2));
     const std::array<uint32_t, 3> expected = {3, 7, D / 2};
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told.back(), expected);

@@ -9,6 +9,7 @@
 
 #include "Harness.h"
 #include "Screen.h"
+#include "SliceFixtures.h"
 #include "SliceView.h"
 
 namespace
@@ -62,11 +63,7 @@ struct ViewFrame
     // The screen position of the centre of a slice pixel.
     wxPoint CentreOf(uint32_t column, uint32_t row) const
     {
-        const wxSize size = view->GetClientSize();
-        const SliceFit fit = FitSlice(view->Frame(), size.x, size.y);
-        return view->GetScreenPosition() +
-               wxPoint(static_cast<int>(fit.left + (column + 0.5) * fit.pixelWidth),
-                       static_cast<int>(fit.top + (row + 0.5) * fit.pixelHeight));
+        return harness::SlicePixelOnScreen(view, column, row);
     }
 };
 
