@@ -88,6 +88,9 @@ struct ImageHeader
     // set, else from the sform, else the identity in RAS.
     double spacing[3] = {1.0, 1.0, 1.0};
     double direction[3][3] = {{-1.0, 0.0, 0.0}, {0.0, -1.0, 0.0}, {0.0, 0.0, 1.0}};
+    // Where the centre of sample (0, 0, 0) lies in LPS, in millimetres (qoffset for the qform,
+    // the sform's last column, else 0).
+    double origin[3] = {0.0, 0.0, 0.0};
     // Non-empty when the header contradicts itself or reality beyond doubt: one sentence meant
     // to follow the file's name, as every refusal of the reader.
     std::string refusal;

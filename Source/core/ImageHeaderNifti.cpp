@@ -25,27 +25,27 @@ SampleKind NiftiKind(int16_t datatype)
 {
     switch (datatype)
     {
-    case 2: return SampleKind::UInt8;
-    case 4: return SampleKind::Int16;
-    case 8: return SampleKind::Int32;
-    case 16: return SampleKind::Float32;
-    case 64: return SampleKind::Float64;
-    case 256: return SampleKind::Int8;
-    case 512: return SampleKind::UInt16;
-    case 768: return SampleKind::UInt32;
-    default: return SampleKind::Unknown;
+        case 2: return SampleKind::UInt8;
+        case 4: return SampleKind::Int16;
+        case 8: return SampleKind::Int32;
+        case 16: return SampleKind::Float32;
+        case 64: return SampleKind::Float64;
+        case 256: return SampleKind::Int8;
+        case 512: return SampleKind::UInt16;
+        case 768: return SampleKind::UInt32;
+        default: return SampleKind::Unknown;
     }
 }
 
-void ParseNifti1(const uint8_t* bytes, bool swap, const std::string& lowerName,
-                 ImageHeader* header)
+void ParseNifti1(const uint8_t* bytes, bool swap, const std::string& lowerName, ImageHeader* header)
 {
     const bool single = std::memcmp(bytes + 344, "n+1\0", 4) == 0;
     const bool pair = std::memcmp(bytes + 344, "ni1\0", 4) == 0;
     // Without a magic, only a file named as an Analyze pair counts: 348 at the start of any
     // other file can be chance.
-    if (!single && !pair && !(EndsWith(lowerName, ".hdr") || EndsWith(lowerName, ".hdr.gz") ||
-                              EndsWith(lowerName, ".img") || EndsWith(lowerName, ".img.gz")))
+    if (!single && !pair &&
+        !(EndsWith(lowerName, ".hdr") || EndsWith(lowerName, ".hdr.gz") ||
+          EndsWith(lowerName, ".img") || EndsWith(lowerName, ".img.gz")))
         return;
     header->format = ImageFormat::Nifti1;
     header->analyze = !single && !pair;
@@ -115,6 +115,7 @@ void ParseNifti2(const uint8_t* bytes, bool swap, ImageHeader* header)
     }
     // Columns of the index axes in RAS, then turned into LPS as the image library does.
     double ras[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    double rasOrigin[3] = {0.0, 0.0, 0.0};
     const int32_t qformCode = Read<int32_t>(bytes, 344, swap);
     const int32_t sformCode = Read<int32_t>(bytes, 348, swap);
     if (qformCode > 0)
@@ -131,10 +132,13 @@ void ParseNifti2(const uint8_t* bytes, bool swap, ImageHeader* header)
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
                 ras[row][column] = rotation[row][column] * (column == 2 ? qfac : 1.0);
+        for (int row = 0; row < 3; ++row)
+            rasOrigin[row] = Read<double>(bytes, 376 + 8 * row, swap);
     }
     else if (sformCode > 0)
         for (int column = 0; column < 3; ++column)
         {
+            rasOrigin[column] = Read<double>(bytes, 400 + 32 * column + 24, swap);
             double length = 0.0;
             double axis[3];
             for (int row = 0; row < 3; ++row)
@@ -153,7 +157,11 @@ void ParseNifti2(const uint8_t* bytes, bool swap, ImageHeader* header)
             const double value = ras[row][column] * (row < 2 ? -1.0 : 1.0);
             header->direction[row][column] = std::isfinite(value) ? value + 0.0 : 0.0;
         }
+    for (int row = 0; row < 3; ++row)
+    {
+        const double value = rasOrigin[row] * (row < 2 ? -1.0 : 1.0);
+        header->origin[row] = std::isfinite(value) ? value + 0.0 : 0.0;
+    }
 }
-
 
 }  // namespace image_header_parts

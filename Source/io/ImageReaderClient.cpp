@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -192,10 +193,9 @@ public:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         const std::string parent = std::to_string(getpid());
         const std::string memoryBudget = std::to_string(budget);
-        std::vector<char*> arguments = {const_cast<char*>(program.c_str()),
-                                        const_cast<char*>(parent.c_str()),
-                                        const_cast<char*>(path.c_str()),
-                                        const_cast<char*>(memoryBudget.c_str()), nullptr};
+        std::vector<char*> arguments = {
+            const_cast<char*>(program.c_str()), const_cast<char*>(parent.c_str()),
+            const_cast<char*>(path.c_str()), const_cast<char*>(memoryBudget.c_str()), nullptr};
         const int result =
             posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments.data(), environ);
         posix_spawnattr_destroy(&attributes);
@@ -276,8 +276,8 @@ bool TakeOver(const ReaderReport& report, int memory, ScalarVolume* volume, std:
     }
     // The page tables of all the samples at once: far cheaper than a fault for each page on
     // first touch, since shared memory comes in small pages.
-    void* address = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE,
-                         MAP_SHARED | MAP_POPULATE, memory, off_t(ReaderDataOffset()));
+    void* address = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
+                         memory, off_t(ReaderDataOffset()));
     if (address == MAP_FAILED)
     {
         *error = "could not be read: there is not enough memory for its " + std::to_string(bytes) +
@@ -296,6 +296,20 @@ bool TakeOver(const ReaderReport& report, int memory, ScalarVolume* volume, std:
         for (int j = 0; j < 3; ++j)
             read.direction[i][j] = FiniteOr(report.direction[i][j], 0.0);
     }
+    // The first sample of a volume halved while it was read stands for the first block of
+    // 2^h samples along each axis of more than one: its centre lies half of the h halvings'
+    // spacings further, 0.5 x (spacing now) x (1 - 2^-h).
+    for (int i = 0; i < 3; ++i)
+        read.origin[i] = FiniteOr(report.origin[i], 0.0);
+    if (report.readHalvings > 0)
+        for (int axis = 0; axis < 3; ++axis)
+            if (report.fullSize[axis] > 1)
+            {
+                const double shift =
+                    0.5 * read.spacing[axis] * (1.0 - std::ldexp(1.0, -int(report.readHalvings)));
+                for (int row = 0; row < 3; ++row)
+                    read.origin[row] += read.direction[row][axis] * shift;
+            }
     read.fileSlope = FiniteOr(report.fileSlope, 1.0);
     read.fileIntercept = FiniteOr(report.fileIntercept, 0.0);
     read.slope = FiniteOr(report.slope, 1.0);
@@ -355,10 +369,10 @@ bool ReadThroughReader(const std::string& path, ScalarVolume* volume, std::strin
 
     ReaderProcess reader;
     const std::string program = ImageReaderProgram();
-    const int started = doneRead.Valid() && doneWrite.Valid()
-                            ? reader.Start(program, alias.Name(path), memoryBudget, memory.Get(),
-                                           doneWrite.Get())
-                            : errno;
+    const int started =
+        doneRead.Valid() && doneWrite.Valid()
+            ? reader.Start(program, alias.Name(path), memoryBudget, memory.Get(), doneWrite.Get())
+            : errno;
     // Only the reader holds the write end now: its end of file is the reader's end.
     doneWrite.Reset();
     if (started != 0)

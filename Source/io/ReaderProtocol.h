@@ -34,6 +34,7 @@ struct ReaderReport
     uint64_t volumeCount;
     double spacing[3];
     double direction[3][3];
+    double origin[3];
     double fileSlope;
     double fileIntercept;
     double slope;

@@ -53,6 +53,28 @@ std::array<uint32_t, 3> SliceSource::FileIndex(const std::array<uint32_t, 3>& sa
     return index;
 }
 
+std::array<double, 3> SliceSource::Position(const std::array<uint32_t, 3>& sample) const
+{
+    const std::array<uint32_t, 3> index = FileIndex(sample);
+    if (fromBytes)
+        return {double(index[0]), double(index[1]), double(index[2])};
+    std::array<double, 3> position = {volume.origin[0], volume.origin[1], volume.origin[2]};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int row = 0; row < 3; ++row)
+            position[row] += volume.direction[row][axis] * volume.spacing[axis] * index[axis];
+    if (volume.format == "NIfTI")
+    {
+        position[0] = -position[0] + 0.0;
+        position[1] = -position[1] + 0.0;
+    }
+    return position;
+}
+
+const char* SliceSource::PositionFrame() const
+{
+    return !fromBytes && volume.format == "NIfTI" ? "RAS" : "LPS";
+}
+
 double SliceSource::Value(const std::array<uint32_t, 3>& sample) const
 {
     if (fromBytes)

@@ -23,6 +23,8 @@ public:
     // x dims[2] bytes, x fastest). Its file index is its display index.
     void AdoptBytes(std::vector<uint8_t>&& bytes, const std::array<uint32_t, 3>& dims);
 
+    // Whether the samples are a ".vt" data set's bytes, which have no physical frame.
+    bool FromBytes() const { return fromBytes; }
     bool Empty() const { return dims[0] == 0 || dims[1] == 0 || dims[2] == 0; }
     // Samples along display x, y, z, and the millimetres between them.
     const std::array<uint32_t, 3>& Dims() const { return dims; }
@@ -33,6 +35,13 @@ public:
     double Value(const std::array<uint32_t, 3>& sample) const;
     // The same sample's index along the file's own first, second and third axis.
     std::array<uint32_t, 3> FileIndex(const std::array<uint32_t, 3>& sample) const;
+    // The centre of the same sample in the file's physical frame, in millimetres: right to left,
+    // front to back, feet to head (LPS, as DICOM, NRRD and MetaImage give positions), or for a
+    // NIfTI file its own frame, left to right, back to front, feet to head (RAS). A ".vt" data
+    // set's is its index.
+    std::array<double, 3> Position(const std::array<uint32_t, 3>& sample) const;
+    // "RAS" or "LPS": the frame Position gives.
+    const char* PositionFrame() const;
     // Slice `slice` of a view as SliceView shows it: columns x rows values, row 0 at the top.
     void FillSlice(const SliceFrame& frame, uint32_t slice, std::vector<float>& values) const;
     // Whether every value is a whole number (integer samples without a fractional rescale).

@@ -10,7 +10,8 @@
 namespace
 {
 
-// One halving of `in` into *out (dimensions, samples, type, spacing; the rest copied).
+// One halving of `in` into *out (dimensions, samples, type, spacing, origin; *out comes with
+// the direction and the rest copied).
 DownsampleStatus HalveOnce(const ScalarVolume& in, ScalarVolume* out,
                            const std::atomic<bool>* cancel)
 {
@@ -64,6 +65,12 @@ DownsampleStatus HalveOnce(const ScalarVolume& in, ScalarVolume* out,
         out->slope = 1.0;
         out->intercept = 0.0;
     }
+    // The first sample now stands for the first block of two along each axis that had two.
+    const uint32_t before[3] = {w, h, d};
+    for (int axis = 0; axis < 3; ++axis)
+        if (before[axis] > 1)
+            for (int row = 0; row < 3; ++row)
+                out->origin[row] += out->direction[row][axis] * 0.5 * Spacing(out->spacing[axis]);
     for (double& spacing : out->spacing)
         spacing = Spacing(spacing) * 2.0;
     return DownsampleStatus::Ok;
@@ -90,6 +97,8 @@ DownsampleStatus DownsampleVolume(ScalarVolume* volume, uint32_t halvings,
         next.slope = source.slope;
         next.intercept = source.intercept;
         std::copy(source.spacing, source.spacing + 3, next.spacing);
+        std::copy(source.origin, source.origin + 3, next.origin);
+        std::copy(&source.direction[0][0], &source.direction[0][0] + 9, &next.direction[0][0]);
         next.minimum = volume->minimum;
         next.maximum = volume->maximum;
         const DownsampleStatus status = HalveOnce(source, &next, cancel);
@@ -105,5 +114,6 @@ DownsampleStatus DownsampleVolume(ScalarVolume* volume, uint32_t halvings,
     volume->intercept = current.intercept;
     volume->samples = std::move(current.samples);
     std::copy(current.spacing, current.spacing + 3, volume->spacing);
+    std::copy(current.origin, current.origin + 3, volume->origin);
     return DownsampleStatus::Ok;
 }

@@ -78,6 +78,9 @@ struct ScalarVolume
     // Column c is the unit direction of index axis c in ITK's physical frame LPS (x = patient
     // Left, y = Posterior, z = Superior): direction[row][column], as ITK's matrices.
     double direction[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    // Where the centre of sample (0, 0, 0) lies in the same frame, in millimetres (0 where the
+    // file tells nothing or something that is not a finite number).
+    double origin[3] = {0.0, 0.0, 0.0};
 
     // The rescale written in the file: physical value = stored value x slope + intercept
     // (DICOM Rescale Slope and Intercept, NIfTI scl_slope and scl_inter; 1 and 0 for formats

@@ -127,9 +127,15 @@ void SlicePanel::UpdateCursorText()
 {
     const std::array<uint32_t, 3>& sample = views[0]->CursorSample();
     const std::array<uint32_t, 3> index = source.FileIndex(sample);
-    cursorText->SetLabel(
-        wxString::Format("Voxel %u, %u, %u\nValue %s", index[0], index[1], index[2],
-                         NumberText(source.Value(sample), source.IntegerValues())));
-    // The text's height changes from nothing to two lines: the fields below make room.
+    wxString text = wxString::Format("Voxel %u, %u, %u\n", index[0], index[1], index[2]);
+    if (!source.FromBytes())
+    {
+        const std::array<double, 3> p = source.Position(sample);
+        text += wxString::Format("Position %.1f, %.1f, %.1f mm (%s)\n", p[0], p[1], p[2],
+                                 source.PositionFrame());
+    }
+    text += "Value " + NumberText(source.Value(sample), source.IntegerValues());
+    cursorText->SetLabel(text);
+    // The text's height changes with its lines: the fields below make room.
     Layout();
 }

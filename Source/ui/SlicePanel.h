@@ -27,7 +27,8 @@ public:
 
     SliceView* View(SliceAxis axis) const { return views[static_cast<int>(axis)]; }
     const SliceSource& Source() const { return source; }
-    // "Voxel i, j, k" in the file's own axes and "Value v" in the data's units.
+    // "Voxel i, j, k" in the file's own axes, for image files the position in millimetres,
+    // and "Value v" in the data's units.
     wxString CursorText() const { return cursorText->GetLabel(); }
 
     // Moves the cursor of every view (display coordinates) and updates the text.

@@ -165,3 +165,29 @@ TEST(SliceSource, GreyPngReadsBackAndAFailedWriteKeepsTheOldFile)
               file);
     std::remove(path.c_str());
 }
+
+TEST(SliceSource, PositionsInTheFilesFrame)
+{
+    // Stored R, A, S, 0.5 x 1 x 2 mm, the first sample at (10, -20, 30) in LPS.
+    const double ras[3][3] = {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+    for (const char* format : {"NRRD", "NIfTI"})
+    {
+        SCOPED_TRACE(format);
+        ScalarVolume volume = IndexVolume(ras);
+        volume.origin[0] = 10.0;
+        volume.origin[1] = -20.0;
+        volume.origin[2] = 30.0;
+        volume.format = format;
+        SliceSource source;
+        source.Adopt(std::move(volume));
+        // Display (0, 1, 2) is file index (3, 2, 1): 1.5 mm right, 2 mm front, 2 mm up.
+        const std::array<uint32_t, 3> sample = {0, 1, 2};
+        ASSERT_EQ(source.FileIndex(sample), (std::array<uint32_t, 3>{3, 2, 1}));
+        const std::array<double, 3> lps = {8.5, -22.0, 32.0};
+        const bool nifti = std::string(format) == "NIfTI";
+        const std::array<double, 3> expected =
+            nifti ? std::array<double, 3>{-8.5, 22.0, 32.0} : lps;
+        EXPECT_EQ(source.Position(sample), expected);
+        EXPECT_STREQ(source.PositionFrame(), nifti ? "RAS" : "LPS");
+    }
+}

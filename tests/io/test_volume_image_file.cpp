@@ -365,6 +365,40 @@ TEST_F(ImageFiles, EveryTypeInEveryFormatReadsBackExactly)
     }
 }
 
+TEST_F(ImageFiles, OriginIsReadAndFollowsHalving)
+{
+    // 8 x 6 x 4 samples stored R, A, S (as many NIfTI files are), 0.5 x 1 x 2 mm, the first
+    // sample's centre at (10, -20, 30) mm in LPS.
+    Geometry geometry;
+    geometry.spacing = {0.5, 1.0, 2.0};
+    geometry.direction[0][0] = -1.0;
+    geometry.direction[1][1] = -1.0;
+    geometry.origin = {10.0, -20.0, 30.0};
+    const std::vector<int16_t> values(8 * 6 * 4, 7);
+    for (const char* name : {"origin.nii", "origin.nrrd", "origin.mha"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WriteVolume<int16_t>(Path(name), {8, 6, 4}, values, geometry));
+        ScalarVolume volume;
+        std::string error;
+        ASSERT_TRUE(ReadVolumeImage(Path(name), &volume, &error)) << error;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(volume.origin[i], geometry.origin[i], 1e-4);
+
+        // Halved once while read (a budget below the whole), and once more afterwards: the
+        // first sample then stands for blocks of 2, then of 4, whose centres lie 1.5 spacings
+        // further along each index axis.
+        const uint64_t budget = LoadPeakBytes(8, 6, 4, 2, false, 1);
+        ScalarVolume halved;
+        ASSERT_TRUE(ReadVolumeImage(Path(name), &halved, &error, nullptr, budget)) << error;
+        ASSERT_EQ(halved.readHalvings, 1u);
+        ASSERT_EQ(DownsampleVolume(&halved, 1, nullptr), DownsampleStatus::Ok);
+        const double expected[3] = {10.0 - 1.5 * 0.5, -20.0 - 1.5 * 1.0, 30.0 + 1.5 * 2.0};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(halved.origin[i], expected[i], 1e-4);
+    }
+}
+
 TEST_F(ImageFiles, EachNiftiFileReadsItselfBesideItsNamesakes)
 {
     // The toolkit's NIfTI library, asked for "x.nii.gz", reads an "x.nii" beside it when there
@@ -578,6 +612,7 @@ TEST_F(ImageFiles, NiftiTwoReadsAsTheSameNiftiOne)
     const float pixdim[4] = {-1.0f, 0.5f, 0.75f, 2.0f};  // qfac -1: the third axis flipped
     const float srow[3][4] = {{0, 0, 2, 10}, {-0.5f, 0, 0, 20}, {0, 0.75f, 0, 30}};
     const float quaternion[3] = {0.0f, 0.0f, 0.70710678f};  // 90 degrees about z
+    const float qoffset[3] = {-7.0f, 8.5f, 12.0f};
     std::vector<int16_t> samples(60);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(int(i) * 37 % 500 - 100);
@@ -604,6 +639,7 @@ TEST_F(ImageFiles, NiftiTwoReadsAsTheSameNiftiOne)
         put(one, 252, &q1, 2);
         put(one, 254, &s1, 2);
         put(one, 256, quaternion, sizeof quaternion);
+        put(one, 268, qoffset, sizeof qoffset);
         put(one, 280, srow, sizeof srow);
         std::memcpy(&one[344], "n+1\0", 4);
         put(two, 0, &size2, 4);
@@ -624,6 +660,8 @@ TEST_F(ImageFiles, NiftiTwoReadsAsTheSameNiftiOne)
         {
             const double q = quaternion[i];
             put(two, 352 + 8 * i, &q, 8);
+            const double o = qoffset[i];
+            put(two, 376 + 8 * i, &o, 8);
             for (int j = 0; j < 4; ++j)
             {
                 const double r = srow[i][j];
@@ -646,6 +684,7 @@ TEST_F(ImageFiles, NiftiTwoReadsAsTheSameNiftiOne)
         for (int c = 0; c < 3; ++c)
         {
             EXPECT_NEAR(own.spacing[c], library.spacing[c], 1e-6) << c;
+            EXPECT_NEAR(own.origin[c], library.origin[c], 1e-4) << c;
             for (int r = 0; r < 3; ++r)
                 EXPECT_NEAR(own.direction[r][c], library.direction[r][c], 1e-6) << r << ", " << c;
         }

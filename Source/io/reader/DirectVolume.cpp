@@ -48,6 +48,7 @@ DirectOutcome ReadVolumeDirectly(const std::string& path, const ImageHeader& hea
     {
         report->spacing[axis] = volume.spacing[axis];
         report->fullSize[axis] = uint32_t(header.sizes[axis]);
+        report->origin[axis] = header.origin[axis];
         for (int row = 0; row < 3; ++row)
             report->direction[row][axis] = header.direction[row][axis];
     }

@@ -338,6 +338,7 @@ private:
         for (unsigned c = 0; c < 3; ++c)
         {
             report->spacing[c] = Spacing(io.GetSpacing(c));
+            report->origin[c] = FiniteOr(io.GetOrigin(c), 0.0);
             const std::vector<double> axis = io.GetDirection(c);
             for (unsigned r = 0; r < 3; ++r)
                 report->direction[r][c] = r < axis.size() ? FiniteOr(axis[r], 0.0) : 0.0;
@@ -361,6 +362,7 @@ private:
         for (unsigned c = 0; c < 3; ++c)
         {
             header.spacing[c] = Spacing(io.GetSpacing(c));
+            header.origin[c] = FiniteOr(io.GetOrigin(c), 0.0);
             const std::vector<double> axis = io.GetDirection(c);
             for (unsigned r = 0; r < 3; ++r)
                 header.direction[r][c] = r < axis.size() ? FiniteOr(axis[r], 0.0) : 0.0;
@@ -476,6 +478,8 @@ private:
             length += step[i] * step[i];
         }
         length = std::sqrt(length);
+        for (int i = 0; i < 3; ++i)
+            report->origin[i] = FiniteOr(slices.front().origin[i], 0.0);
         if (std::isfinite(length) && length > 0.0)
         {
             report->spacing[2] = Spacing(length / double(files.size() - 1));
