@@ -1,6 +1,8 @@
 // The light's switches, strengths and shininess in the settings box.
 #include "LightControls.h"
 
+#include <cmath>
+
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 
@@ -12,17 +14,15 @@ namespace
 
 const struct
 {
+    const char* key;
     const char* label;
-    double max;
-    double step;
     const char* tooltip;
 } FIELDS[LightControls::FIELD_COUNT] = {
-    {"Ambient", MAX_LIGHT_STRENGTH, 0.05, "The grey added to every lit sample."},
-    {"Diffuse", MAX_LIGHT_STRENGTH, 0.05,
-     "How strongly the light colours the surfaces that face it."},
-    {"Specular", MAX_LIGHT_STRENGTH, 0.05,
+    {"/Light/Ambient", "Ambient", "The grey added to every lit sample."},
+    {"/Light/Diffuse", "Diffuse", "How strongly the light colours the surfaces that face it."},
+    {"/Light/Specular", "Specular",
      "The strength of the light's highlights on surfaces (0 for none)."},
-    {"Shininess", MAX_SHININESS, 1.0, "How small and sharp the highlights are: higher is shinier."},
+    {"/Light/Shininess", "Shininess", "How small and sharp the highlights are: higher is shinier."},
 };
 
 wxCheckBox* NewSwitch(wxWindow* parent, int id, const wxString& label, bool checked,
@@ -43,41 +43,48 @@ LightControls::LightControls(wxWindow* frame_, HalcosaRenderer* renderer_)
 {
     frame->Bind(wxEVT_CHECKBOX, &LightControls::OnFollowsView, this, ID_LIGHT_FOLLOWS_VIEW);
     frame->Bind(wxEVT_CHECKBOX, &LightControls::OnSmoothGradients, this, ID_SMOOTH_GRADIENTS);
-    frame->Bind(wxEVT_SPINCTRLDOUBLE, &LightControls::OnField, this, ID_LIGHT_FIELD_FIRST,
+    frame->Bind(wxEVT_TEXT, &LightControls::OnField, this, ID_LIGHT_FIELD_FIRST,
                 ID_LIGHT_FIELD_LAST);
+}
+
+void LightControls::AddSwitches(wxSizer* grid)
+{
+    grid->Add(NewSwitch(frame, ID_LIGHT_FOLLOWS_VIEW, "Light Follows View",
+                        renderer->GetLight().followsView,
+                        "Give the light direction in the view's coordinates (x right, y up, "
+                        "z towards you), so the side facing you stays lit as you turn."),
+              0, 0, 0);
+    grid->Add(NewSwitch(frame, ID_SMOOTH_GRADIENTS, "Smooth Gradients",
+                        renderer->IsSmoothGradients(),
+                        "Compute the surface directions over 3 x 3 x 3 samples, which calms the "
+                        "grain of noisy data. Slower to switch and to load."),
+              0, 0, 0);
 }
 
 void LightControls::Build(wxSizer* sizer)
 {
     const LightSettings& light = renderer->GetLight();
-    wxBoxSizer* switches = new wxBoxSizer(wxHORIZONTAL);
-    switches->Add(NewSwitch(frame, ID_LIGHT_FOLLOWS_VIEW, "Light Follows View", light.followsView,
-                            "Give the light direction in the view's coordinates (x right, y up, "
-                            "z towards you), so the side facing you stays lit as you turn."),
-                  0, wxRIGHT, 8);
-    switches->Add(NewSwitch(frame, ID_SMOOTH_GRADIENTS, "Smooth Gradients",
-                            renderer->IsSmoothGradients(),
-                            "Compute the surface directions over 3 x 3 x 3 samples, which calms "
-                            "the grain of noisy data. Slower to switch and to load."),
-                  0, 0, 0);
-    sizer->Add(switches, 0, wxALIGN_CENTER | wxTOP, 4);
-
     const float values[FIELD_COUNT] = {light.ambient, light.diffuse, light.specular,
                                        light.shininess};
-    wxFlexGridSizer* grid = new wxFlexGridSizer(4, 2, 4);
+    wxFlexGridSizer* grid = new wxFlexGridSizer(FIELD_COUNT, 0, 4);
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        grid->Add(new wxStaticText(frame, wxID_ANY, FIELDS[i].label), 0, wxALIGN_CENTER, 0);
     for (int i = 0; i < FIELD_COUNT; ++i)
     {
-        grid->Add(new wxStaticText(frame, wxID_ANY, FIELDS[i].label), 0,
-                  wxALIGN_CENTER_VERTICAL | wxLEFT, i % 2 ? 8 : 0);
-        fields[i] = new wxSpinCtrlDouble(frame, ID_LIGHT_FIELD_FIRST + i, wxEmptyString,
-                                         wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS,
-                                         i == SHININESS ? MIN_SHININESS : 0.0, FIELDS[i].max,
-                                         values[i], FIELDS[i].step, FIELDS[i].label);
-        fields[i]->SetDigits(2);
+        fields[i] =
+            new wxTextCtrl(frame, ID_LIGHT_FIELD_FIRST + i, wxEmptyString, wxDefaultPosition,
+                           wxSize(56, -1), 0, wxDefaultValidator, FIELDS[i].label);
+        ShowField(i, values[i]);
         fields[i]->SetToolTip(FIELDS[i].tooltip);
         grid->Add(fields[i], 0, 0, 0);
     }
     sizer->Add(grid, 0, wxALIGN_CENTER | wxTOP, 4);
+}
+
+void LightControls::ShowField(int field, double value)
+{
+    // ChangeValue: showing a value is no edit, so it sends no text event.
+    fields[field]->ChangeValue(wxString::Format("%g", value));
 }
 
 LightSettings LightControls::FromControls() const
@@ -86,12 +93,14 @@ LightSettings LightControls::FromControls() const
     auto* follows = dynamic_cast<wxCheckBox*>(frame->FindWindow(ID_LIGHT_FOLLOWS_VIEW));
     if (follows)
         light.followsView = follows->GetValue();
-    if (fields[AMBIENT])
+    float* const values[FIELD_COUNT] = {&light.ambient, &light.diffuse, &light.specular,
+                                        &light.shininess};
+    for (int i = 0; i < FIELD_COUNT; ++i)
     {
-        light.ambient = static_cast<float>(fields[AMBIENT]->GetValue());
-        light.diffuse = static_cast<float>(fields[DIFFUSE]->GetValue());
-        light.specular = static_cast<float>(fields[SPECULAR]->GetValue());
-        light.shininess = static_cast<float>(fields[SHININESS]->GetValue());
+        double value = 0.0;
+        // Clamped by the renderer (ClampLight).
+        if (fields[i] && fields[i]->GetValue().ToDouble(&value) && std::isfinite(value))
+            *values[i] = static_cast<float>(value);
     }
     return light;
 }
@@ -107,7 +116,7 @@ void LightControls::Apply(const LightSettings& light, bool smoothGradients)
                                        clamped.shininess};
     for (int i = 0; i < FIELD_COUNT; ++i)
         if (fields[i])
-            fields[i]->SetValue(values[i]);
+            ShowField(i, values[i]);
     LightSettings withDirection = clamped;
     withDirection.direction = renderer->GetLight().direction;
     renderer->SetLight(withDirection);
@@ -129,7 +138,38 @@ void LightControls::OnSmoothGradients(wxCommandEvent& event)
             box->SetValue(renderer->IsSmoothGradients());
 }
 
-void LightControls::OnField(wxSpinDoubleEvent&)
+void LightControls::OnField(wxCommandEvent&)
 {
     renderer->SetLight(FromControls());
+}
+
+void LightControls::Restore(wxConfigBase& config)
+{
+    if (!fields[AMBIENT])
+        return;
+    for (int i = 0; i < FIELD_COUNT; ++i)
+    {
+        wxString text;
+        double value = 0.0;
+        if (config.Read(FIELDS[i].key, &text) && text.ToCDouble(&value) && std::isfinite(value))
+            ShowField(i, value);
+    }
+    renderer->SetLight(FromControls());
+    // Out-of-range values show as the renderer took them.
+    const LightSettings& light = renderer->GetLight();
+    const float values[FIELD_COUNT] = {light.ambient, light.diffuse, light.specular,
+                                       light.shininess};
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        ShowField(i, values[i]);
+}
+
+void LightControls::Store(wxConfigBase& config) const
+{
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        if (fields[i])
+        {
+            double value = 0.0;
+            if (fields[i]->GetValue().ToDouble(&value) && std::isfinite(value))
+                config.Write(FIELDS[i].key, wxString::FromCDouble(value));
+        }
 }

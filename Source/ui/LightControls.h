@@ -2,8 +2,9 @@
 // "Smooth Gradients", and the ambient, diffuse and specular strengths with the shininess.
 #pragma once
 
+#include <wx/config.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "Lighting.h"
@@ -29,21 +30,32 @@ public:
     LightControls(const LightControls&) = delete;
     LightControls& operator=(const LightControls&) = delete;
 
-    // Adds the two switches and the four fields, set to the renderer's light.
+    // Adds the two switches to the grid of the settings box's switches, and the four fields,
+    // labelled above, in a row under the light's direction; all set to the renderer's light.
+    void AddSwitches(wxSizer* grid);
     void Build(wxSizer* sizer);
-    wxSpinCtrlDouble* GetField(Field field) const { return fields[field]; }
+    // A field's text is taken as it is typed, once it is a finite number, brought into the
+    // field's range; anything else leaves the light as it is.
+    wxTextCtrl* GetField(Field field) const { return fields[field]; }
     // Shows the light's values (and the smoothing) and hands them to the renderer, as the user
     // would set them.
     void Apply(const LightSettings& light, bool smoothGradients);
 
+    // The strengths and the shininess as remembered settings (the switches are remembered with
+    // the settings box's check boxes). A stored value that is missing or not a number keeps the
+    // field as it is; one out of range is brought into it.
+    void Restore(wxConfigBase& config);
+    void Store(wxConfigBase& config) const;
+
 private:
     void OnFollowsView(wxCommandEvent& event);
     void OnSmoothGradients(wxCommandEvent& event);
-    void OnField(wxSpinDoubleEvent& event);
+    void OnField(wxCommandEvent& event);
+    void ShowField(int field, double value);
     // The renderer's light with the fields' and the switch's values.
     LightSettings FromControls() const;
 
     wxWindow* frame;
     HalcosaRenderer* renderer;
-    wxSpinCtrlDouble* fields[FIELD_COUNT] = {};
+    wxTextCtrl* fields[FIELD_COUNT] = {};
 };

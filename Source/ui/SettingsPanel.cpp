@@ -147,8 +147,7 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
                           "not just at the plane: no rings where the transfer function changes "
                           "sharply, thin layers between planes shown. Slower."),
               0, 0, 0);
-    grid->Add(0, 0);
-    grid->Add(0, 0);
+    lightControls.AddSwitches(grid);
     backgroundColorBox =
         AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
                   "Set the background color of the volume renderer.");
