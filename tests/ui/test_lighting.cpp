@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include "ControlIds.h"
 #include "HalcosaRenderer.h"
 #include "Harness.h"
+#include "LightControls.h"
+#include "MainWindow.h"
 #include "RenderOptions.h"
+#include "SettingsPanel.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -310,4 +315,53 @@ TEST_F(Lighting, SmoothGradientsRecomputeTheTexturesNormalsInPlace)
     ASSERT_TRUE(renderer->SetSmoothGradients(false));
     EXPECT_FALSE(renderer->IsSmoothGradients());
     EXPECT_EQ(texels(), loaded) << "the load's normals back, byte for byte";
+}
+
+// The settings box's light controls reach the view: the switches start unticked, the fields show
+// today's light, a number is taken as it is typed (brought into range) and anything else is not.
+// Applying the defaults (what Reset Settings does) brings everything back.
+TEST(LightControlsInTheWindow, SwitchesAndFieldsSetTheViewsLight)
+{
+    MainWindow* window = harness::ShowMainWindow();
+    HalcosaRenderer* renderer = window->GetRenderer();
+    LightControls& controls = window->GetSettings()->GetLightControls();
+    for (int id : {ID_LIGHT_FOLLOWS_VIEW, ID_SMOOTH_GRADIENTS})
+    {
+        auto* box = dynamic_cast<wxCheckBox*>(window->FindWindow(id));
+        ASSERT_NE(box, nullptr) << id;
+        EXPECT_FALSE(box->GetValue()) << box->GetLabel();
+    }
+    harness::SetCheckBox(window, ID_LIGHT_FOLLOWS_VIEW, true);
+    EXPECT_TRUE(renderer->GetLight().followsView);
+    harness::SetCheckBox(window, ID_SMOOTH_GRADIENTS, true);
+    EXPECT_TRUE(renderer->IsSmoothGradients());
+
+    const struct
+    {
+        LightControls::Field field;
+        const char* shown;  // at start
+        const char* typed;
+        float expected;
+    } rows[] = {
+        {LightControls::AMBIENT, "0.1", "0.25", 0.25f},
+        {LightControls::DIFFUSE, "1", "x", 1.0f},
+        {LightControls::SPECULAR, "0", "9", MAX_LIGHT_STRENGTH},
+        {LightControls::SHININESS, "32", "0", MIN_SHININESS},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.typed);
+        wxTextCtrl* field = controls.GetField(row.field);
+        EXPECT_EQ(field->GetValue(), row.shown);
+        field->SetValue(row.typed);
+        const LightSettings& light = renderer->GetLight();
+        const float values[] = {light.ambient, light.diffuse, light.specular, light.shininess};
+        EXPECT_EQ(values[row.field], row.expected);
+    }
+    controls.Apply(LightSettings(), false);
+    EXPECT_TRUE(renderer->GetLight() == LightSettings());
+    EXPECT_FALSE(renderer->IsSmoothGradients());
+    EXPECT_EQ(controls.GetField(LightControls::SPECULAR)->GetValue(), "0");
+    window->Close(true);
+    harness::Pump(100);
 }
