@@ -135,9 +135,9 @@ bool ParseLight(const std::string& text, RenderOptions* options, std::string* er
         {
             const double x = v[0] / largest, y = v[1] / largest, z = v[2] / largest;
             const double length = std::sqrt(x * x + y * y + z * z);
-            options->light.direction = Vector3(static_cast<float>(x / length),
-                                               static_cast<float>(y / length),
-                                               static_cast<float>(z / length));
+            options->light.direction =
+                Vector3(static_cast<float>(x / length), static_cast<float>(y / length),
+                        static_cast<float>(z / length));
             return true;
         }
     }

@@ -20,7 +20,7 @@ const char* const VERTEX_SOURCE =
 // full shading is reached at a gradient of half a grey level per voxel, the smallest that 8-bit
 // samples have. The highlight fades with the same weight.
 #define HALCOSA_LIGHTING_GLSL                                                                      \
-    "uniform vec3 Ambient;uniform vec3 LDir;uniform vec3 LDiffuse;uniform vec3 LSpecular;"        \
+    "uniform vec3 Ambient;uniform vec3 LDir;uniform vec3 LDiffuse;uniform vec3 LSpecular;"         \
     "uniform vec3 HalfDir;uniform float Shininess;"                                                \
     "float ShadingWeight(vec3 e){"                                                                 \
     "return clamp(length(e * (255.0 / 127.0) - 1.0) / 0.9, 0.0, 1.0);}"                            \

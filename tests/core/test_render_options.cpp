@@ -115,10 +115,10 @@ TEST(RenderOptions, LightOptionsSetTheLightAndMistakesNameTheOption)
     EXPECT_TRUE(options.light == LightSettings()) << "the view's light unless told";
     EXPECT_FALSE(options.smoothGradients);
 
-    ASSERT_TRUE(ParseRenderArguments({"--render", "o.png", "a.vt", "--light", "0,-3,4",
-                                      "--light-follows-view", "--specular", "0.5",
-                                      "--smooth-gradients"},
-                                     &options, &error))
+    ASSERT_TRUE(
+        ParseRenderArguments({"--render", "o.png", "a.vt", "--light", "0,-3,4",
+                              "--light-follows-view", "--specular", "0.5", "--smooth-gradients"},
+                             &options, &error))
         << error;
     EXPECT_FLOAT_EQ(options.light.direction.x, 0.0f);
     EXPECT_FLOAT_EQ(options.light.direction.y, -0.6f) << "normalised as the settings box does";
@@ -127,9 +127,8 @@ TEST(RenderOptions, LightOptionsSetTheLightAndMistakesNameTheOption)
     EXPECT_EQ(options.light.specular, 0.5f);
     EXPECT_TRUE(options.smoothGradients);
     // Components beyond single precision keep their direction.
-    ASSERT_TRUE(
-        ParseRenderArguments({"--render", "o.png", "a.vt", "--light", "1e300,0,1e300"}, &options,
-                             &error));
+    ASSERT_TRUE(ParseRenderArguments({"--render", "o.png", "a.vt", "--light", "1e300,0,1e300"},
+                                     &options, &error));
     EXPECT_FLOAT_EQ(options.light.direction.x, std::sqrt(0.5f));
     EXPECT_FLOAT_EQ(options.light.direction.z, std::sqrt(0.5f));
 
