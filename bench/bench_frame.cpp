@@ -1,4 +1,5 @@
-// A full textured frame of the renderer: 640 x 480, a 256^3 data set, 64 to 512 planes.
+// A full textured frame of the renderer: 640 x 480, a 256^3 data set, 64 to 512 planes; lit with
+// a specular highlight; and the cost of switching the gradient operator.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -65,6 +66,36 @@ BENCHMARK(BM_TexturedFrame)
     ->Arg(512)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same frame lit with the light following the view and a specular highlight: the cost of
+// the highlight's per-fragment power and of the light's vectors, against BM_TexturedFrame.
+void BM_TexturedFrameSpecular(benchmark::State& state)
+{
+    LightSettings light;
+    light.followsView = true;
+    light.specular = 0.5f;
+    renderer->SetLight(light);
+    BM_TexturedFrame(state);
+    renderer->SetLight(LightSettings());
+}
+BENCHMARK(BM_TexturedFrameSpecular)
+    ->Arg(256)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Switching "Smooth Gradients" on and off again: the texture read back, its normals recomputed
+// by each operator and uploaded in place, twice per iteration.
+void BM_SmoothGradientsToggle(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        renderer->SetSmoothGradients(true);
+        renderer->SetSmoothGradients(false);
+        glFinish();
+    }
+}
+BENCHMARK(BM_SmoothGradientsToggle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frame with the sample head and its own transfer function, where one is built.
 void BM_TexturedFrameHeadPlot(benchmark::State& state)

@@ -131,6 +131,9 @@ int RunBatchRender(const RenderOptions& options)
 
     renderer->SetUseTexture(true);
     renderer->SetNumberOfPlanes(options.planes);
+    renderer->SetLight(options.light);
+    if (!renderer->SetSmoothGradients(options.smoothGradients))
+        return finish(1);
     renderer->SetBackgroundColor(Color(options.background[0] / 255.0f,
                                        options.background[1] / 255.0f,
                                        options.background[2] / 255.0f));

@@ -122,6 +122,43 @@ bool ParseBackground(const std::string& text, RenderOptions* options, std::strin
     return false;
 }
 
+// "X,Y,Z", three finite numbers not all 0, normalised as the settings box does.
+bool ParseLight(const std::string& text, RenderOptions* options, std::string* error)
+{
+    const std::vector<std::string> fields = Split(text, ',');
+    double v[3] = {0.0, 0.0, 0.0};
+    if (fields.size() == 3 && ToNumber(fields[0], &v[0]) && ToNumber(fields[1], &v[1]) &&
+        ToNumber(fields[2], &v[2]))
+    {
+        // Scaled by the largest component first, so that no square overflows.
+        const double largest = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+        if (largest > 0.0)
+        {
+            const double x = v[0] / largest, y = v[1] / largest, z = v[2] / largest;
+            const double length = std::sqrt(x * x + y * y + z * z);
+            options->light.direction =
+                Vector3(static_cast<float>(x / length), static_cast<float>(y / length),
+                        static_cast<float>(z / length));
+            return true;
+        }
+    }
+    *error = "--light " + Quoted(text) + ": expected X,Y,Z, three numbers not all 0";
+    return false;
+}
+
+bool ParseSpecular(const std::string& text, RenderOptions* options, std::string* error)
+{
+    double specular = 0.0;
+    if (ToNumber(text, &specular) && specular >= 0.0 && specular <= MAX_LIGHT_STRENGTH)
+    {
+        options->light.specular = static_cast<float>(specular);
+        return true;
+    }
+    *error = "--specular " + Quoted(text) + ": expected a number from 0 to " +
+             std::to_string(static_cast<int>(MAX_LIGHT_STRENGTH));
+    return false;
+}
+
 bool ParsePlanes(const std::string& text, RenderOptions* options, std::string* error)
 {
     if (ToInteger(text, 1, MAX_PLANES, &options->planes))
@@ -226,6 +263,17 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         const bool isOption = !optionsEnd && argument.size() > 1 && argument[0] == '-';
         if (isOption && (argument == "-v" || argument == "--verbose"))
             continue;
+        // Switches without a value.
+        if (isOption && argument == "--light-follows-view")
+        {
+            options->light.followsView = true;
+            continue;
+        }
+        if (isOption && argument == "--smooth-gradients")
+        {
+            options->smoothGradients = true;
+            continue;
+        }
         if (!isOption)
         {
             if (!options->dataSet.empty())
@@ -248,7 +296,9 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                       {"--zoom", ParseZoom},
                       {"--background", ParseBackground},
                       {"--slice", ParseSlice},
-                      {"--window", ParseWindow}};
+                      {"--window", ParseWindow},
+                      {"--light", ParseLight},
+                      {"--specular", ParseSpecular}};
         const bool known = argument == "--render" || argument == "--plot" ||
                            std::any_of(std::begin(valued), std::end(valued),
                                        [&](const auto& v) { return argument == v.name; });
@@ -347,6 +397,8 @@ const char* CommandLineUsage()
     return "Usage: HalcosaRendering [FILE [PLOT]]\n"
            "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
            "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
+           "                        [--light X,Y,Z] [--light-follows-view] [--specular S]\n"
+           "                        [--smooth-gradients]\n"
            "                        [--slice VIEW[:N] [--window W,L]]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
@@ -369,6 +421,13 @@ const char* CommandLineUsage()
            "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
            "                       (above 1 nearer; default 1)\n"
            "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n"
+           "  --light X,Y,Z        the light's direction, as in the settings box: in the\n"
+           "                       volume's coordinates (default 0,0,1), or in the view's with\n"
+           "                       --light-follows-view (x right, y up, z towards the viewer)\n"
+           "  --light-follows-view the light turns with the view: the side facing the viewer\n"
+           "                       is lit from whichever side the volume is seen\n"
+           "  --specular S         strength of the light's highlights, 0 to 4 (default 0: none)\n"
+           "  --smooth-gradients   surface directions over 3x3x3 samples, for noisy data\n"
            "  --slice VIEW[:N]     write slice N of the axial, coronal or sagittal view instead\n"
            "                       of the 3D picture (counted from 0 at the feet, the back or\n"
            "                       the patient's right; default the middle one): one pixel a\n"

@@ -7,6 +7,7 @@
 
 #include "Camera.h"
 #include "SliceViews.h"
+#include "Lighting.h"
 
 // The smallest side of an image drawn offscreen, in pixels.
 constexpr int MIN_IMAGE_SIDE = 16;
@@ -33,6 +34,10 @@ struct RenderOptions
     double elevation = 0.0;         // degrees, -360..360
     double zoom = 1.0;              // MIN_ZOOM..MAX_ZOOM
     int background[3] = {0, 0, 0};  // 0..255 each
+    // The light: its direction (normalised, as the settings box makes it), whether it follows
+    // the view, and the specular strength; the rest stays the view's default.
+    LightSettings light;
+    bool smoothGradients = false;  // the normals by the Sobel-type operator
 
     // "--slice VIEW[:N]": a slice view instead of the 3D picture, slice N counted from 0 at the
     // patient's right (sagittal), back (coronal) or feet (axial); -1 for the middle one.

@@ -56,5 +56,11 @@ enum
     ID_CROP_FIRST = 6060,
     ID_CROP_LAST = 6065,
     ID_RESET_CROP = 6066,
-    ID_PRE_INTEGRATION = 6067
+    ID_PRE_INTEGRATION = 6067,
+    // The light's section of the settings: its switches, then its strengths and shininess in
+    // the order of LightControls::Field.
+    ID_LIGHT_FOLLOWS_VIEW = 6070,
+    ID_SMOOTH_GRADIENTS = 6071,
+    ID_LIGHT_FIELD_FIRST = 6072,
+    ID_LIGHT_FIELD_LAST = 6075
 };

@@ -294,7 +294,7 @@ void HalcosaRenderer::SetLightColor(const Color& color)
 
 void HalcosaRenderer::SetLightDirection(const Vector3& direction)
 {
-    lightDirection = direction;
+    light.direction = direction;
     framePolicy.NoteChange();
 }
 
@@ -308,6 +308,9 @@ bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& fo
     if (!loaded)
         return false;
     UpdateVisibleBox();
+    // Loads make central differences; a failure here has been reported and keeps them.
+    if (smoothGradients)
+        ApplyGradientOperator(true);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "FramePolicy.h"
 #include "FrameTarget.h"
 #include "Interaction.h"
+#include "Lighting.h"
 #include "MathCommon.h"
 #include "ShaderProgram.h"
 #include "TransferFunctionTexture.h"
@@ -135,8 +136,20 @@ public:
     void SetUseTexture(bool value);
     // Stored; the textured drawing hands it to the shader.
     void SetLightColor(const Color& color);
-    // Passed to the shader unchanged, in the volume's own coordinates, when the volume is drawn.
+    // Passed to the shader unchanged, in the volume's own coordinates, when the volume is drawn
+    // (in the view's with the light following the view, see LightSettings).
     void SetLightDirection(const Vector3& direction);
+    // The whole light (direction, following the view, strengths, shininess), brought into range
+    // (ClampLight); the light's colour stays. Requests a redraw when anything changed.
+    void SetLight(const LightSettings& settings);
+    const LightSettings& GetLight() const { return light; }
+    // Smooth gradients: the normals are computed with a 3 x 3 x 3 Sobel-type operator (see
+    // GradientOperator) rather than central differences, which calms the grain of noisy data.
+    // The texture's normals are recomputed in place from its values (RendererGradients.cpp),
+    // now and after each load. Off by default. False (reported) when the memory for it cannot
+    // be had; the setting is then unchanged.
+    bool SetSmoothGradients(bool value);
+    bool IsSmoothGradients() const { return smoothGradients; }
     // Loads folder + name (folder ends in a separator); on failure the cause has been shown
     // and the previous data set stays. On success the box of visible bricks follows the new
     // data set (the texture computes the bricks' value ranges as it uploads).
@@ -184,7 +197,7 @@ public:
     const ShaderProgram& GetShaderProgram() const { return shaderProgram; }
     const Color& GetBackgroundColor() const { return backgroundColor; }
     const Color& GetLightColor() const { return lightColor; }
-    const Vector3& GetLightDirection() const { return lightDirection; }
+    const Vector3& GetLightDirection() const { return light.direction; }
     bool IsDrawFaces() const { return drawFaces; }
     bool IsDrawOutline() const { return drawOutline; }
     bool IsDrawPlanes() const { return drawPlanes; }
@@ -242,6 +255,10 @@ private:
     // The slices are the cube's, or the given unclipped ones.
     void DrawTexturedPlanes(const std::vector<SliceVertex>* slices = nullptr,
                             const std::vector<uint16_t>* indices = nullptr);
+    // The light's uniforms of a volume program for the current camera (RendererLight.cpp).
+    void SetLightUniforms(ShaderProgram* program) const;
+    // Recomputes the texture's normals with the operator of the setting.
+    bool ApplyGradientOperator(bool smooth);
     // The cube's slicing for a frame of `planes` planes, with the bricks grown for it.
     void UpdateSlicing(int planes, bool interactive);
     // Crop and pre-integration keep their own drawing state. Whether the outline was drawn.
@@ -302,7 +319,8 @@ private:
 
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;
-    Vector3 lightDirection = Vector3(0.0f, 0.0f, 1.0f);
+    LightSettings light;
+    bool smoothGradients = false;
     // Set once the constructor has built the scene, cleared when destruction starts.
     bool sceneReady = false;
     unsigned swapCount = 0;

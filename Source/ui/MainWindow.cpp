@@ -356,6 +356,8 @@ const struct
     {ID_FAST_INTERACTION, "/View/FastInteraction", true},
     {ID_HIGH_PRECISION, "/View/HighPrecision", true},
     {ID_PRE_INTEGRATION, "/View/PreIntegration", false},
+    {ID_LIGHT_FOLLOWS_VIEW, "/Light/FollowsView", false},
+    {ID_SMOOTH_GRADIENTS, "/View/SmoothGradients", false},
 };
 
 // The resolution list's entries, as stored.
@@ -445,6 +447,7 @@ void MainWindow::RestoreSettings()
     Vector3 direction;
     if (ParseDirectionText(ReadText(stored, LIGHT_KEY), &direction))
         settings->ApplyLightDirection(direction);
+    settings->GetLightControls().Restore(stored);
     files->SetFolders(ReadFolder(stored, DATA_SET_FOLDER_KEY),
                       ReadFolder(stored, IMAGE_FOLDER_KEY));
     transferFunctionWidget->SetDialogFolder(ReadFolder(stored, PLOT_FOLDER_KEY));
@@ -493,6 +496,7 @@ void MainWindow::StoreSettings()
         stored.Write(COLOR_KEYS[i],
                      wxString::FromUTF8(FormatColorText(settings->GetColorBox(i)->GetColor())));
     stored.Write(LIGHT_KEY, wxString::FromUTF8(FormatDirectionText(GetLightDirection())));
+    settings->GetLightControls().Store(stored);
     stored.Write(DATA_SET_FOLDER_KEY, files->GetDataSetFolder());
     stored.Write(IMAGE_FOLDER_KEY, files->GetImageFolder());
     stored.Write(PLOT_FOLDER_KEY, transferFunctionWidget->GetDialogFolder());
@@ -517,6 +521,7 @@ void MainWindow::ResetSettings()
     for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
         settings->ApplyColor(settings->GetColorBox(i), INITIAL_COLORS[i]);
     settings->ApplyLightDirection(Vector3(0.0f, 0.0f, 1.0f));
+    settings->GetLightControls().Apply(LightSettings(), false);
     settings->ApplyCropRange(CropRange());
     files->SetFolders(wxString(), wxString());
     transferFunctionWidget->SetDialogFolder(wxString());

@@ -11,16 +11,33 @@ const char* const VERTEX_SOURCE =
     "void main(){\tgl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\tgl_Position = "
     "ftransform();}";
 
+// The lighting both fragment shaders share (see LightSettings). A sample's shading weight is
+// the length of its decoded normal, full from 0.9 on: an encoded unit normal decodes to a length
+// of at least 0.98, and a zero gradient, which encodes as 127 in each component, to 0. So a
+// surface is lit as it always was, a region of one value (no gradient) keeps the transfer
+// function's colour as if it faced the light rather than turning dark behind a normal that
+// means nothing, and between the two the texture's linear filtering fades one into the other:
+// full shading is reached at a gradient of half a grey level per voxel, the smallest that 8-bit
+// samples have. The highlight fades with the same weight.
+#define HALCOSA_LIGHTING_GLSL                                                                      \
+    "uniform vec3 Ambient;uniform vec3 LDir;uniform vec3 LDiffuse;uniform vec3 LSpecular;"         \
+    "uniform vec3 HalfDir;uniform float Shininess;"                                                \
+    "float ShadingWeight(vec3 e){"                                                                 \
+    "return clamp(length(e * (255.0 / 127.0) - 1.0) / 0.9, 0.0, 1.0);}"                            \
+    "vec3 Shade(vec3 rgb, vec3 n, float w){"                                                       \
+    "return Ambient + LDiffuse * rgb * mix(1.0, dot(n, LDir), w) + "                               \
+    "LSpecular * (pow(max(dot(n, HalfDir), 0.0), Shininess) * w);}"
+
 const char* const FRAGMENT_SOURCE =
-    "uniform sampler1D transferFunc;uniform sampler3D volTex;uniform vec3 Ambient;/* Light vector "
-    "*/uniform vec3 LDir;/* Light diffuse */uniform vec3 LDiffuse;void main(){\t"
+    "uniform sampler1D transferFunc;uniform sampler3D volTex;" HALCOSA_LIGHTING_GLSL
+    "void main(){\t"
     "vec4 tex = texture3D(volTex, gl_TexCoord[0].xyz);\t"
     "/* Unbias the normal vector */\t"
     "vec3 n = normalize( vec3(tex.gba) - 0.5 );\t"
     "/* Samples the transfer function */\t"
     "vec4 trans = texture1D(transferFunc, tex.r);\t"
-    "/* Computes diffuse ligting using the RGB color data from the transfer function */\t"
-    "vec3 diffuse = Ambient + LDiffuse * vec3(trans.rgb) * dot(n, LDir);\t"
+    "/* Lights the transfer function's colour */\t"
+    "vec3 diffuse = Shade(vec3(trans.rgb), n, ShadingWeight(vec3(tex.gba)));\t"
     "gl_FragColor = vec4(diffuse, trans.a);}";
 
 const char* const PRE_INTEGRATED_VERTEX_SOURCE =
@@ -32,8 +49,8 @@ const char* const PRE_INTEGRATED_VERTEX_SOURCE =
     "gl_Position = ftransform();}";
 
 const char* const PRE_INTEGRATED_FRAGMENT_SOURCE =
-    "uniform sampler2D preIntegrated;uniform sampler3D volTex;uniform vec3 Ambient;"
-    "uniform vec3 LDir;uniform vec3 LDiffuse;void main(){\t"
+    "uniform sampler2D preIntegrated;uniform sampler3D volTex;" HALCOSA_LIGHTING_GLSL
+    "void main(){\t"
     "vec4 front = texture3D(volTex, gl_TexCoord[0].xyz);\t"
     "vec4 back = texture3D(volTex, gl_TexCoord[1].xyz);\t"
     "vec4 centre = texture3D(volTex, gl_TexCoord[2].xyz);\t"
@@ -42,8 +59,10 @@ const char* const PRE_INTEGRATED_FRAGMENT_SOURCE =
     "vec3 g2 = vec3(centre.gba) + vec3(back.gba) - 1.0;\t"
     "vec4 t1 = texture2D(preIntegrated, vec2(front.r, centre.r));\t"
     "vec4 t2 = texture2D(preIntegrated, vec2(centre.r, back.r));\t"
-    "vec3 c1 = Ambient + LDiffuse * vec3(t1.rgb) * dot(g1 / max(length(g1), 1e-6), LDir);\t"
-    "vec3 c2 = Ambient + LDiffuse * vec3(t2.rgb) * dot(g2 / max(length(g2), 1e-6), LDir);\t"
+    "vec3 c1 = Shade(vec3(t1.rgb), g1 / max(length(g1), 1e-6), "
+    "ShadingWeight(0.5 * (vec3(front.gba) + vec3(centre.gba))));\t"
+    "vec3 c2 = Shade(vec3(t2.rgb), g2 / max(length(g2), 1e-6), "
+    "ShadingWeight(0.5 * (vec3(centre.gba) + vec3(back.gba))));\t"
     "c1 = clamp(c1, 0.0, 1.0);\t"
     "c2 = clamp(c2, 0.0, 1.0);\t"
     "/* The front half over the back half */\t"
@@ -210,8 +229,7 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     const bool preIntegrated = IsPreIntegration() && slices == nullptr;
     ShaderProgram& program = preIntegrated ? preIntegratedProgram : shaderProgram;
     // The uniform setters leave no program current, so they come before the program is bound.
-    program.SetUniform3f(lightDirection.x, lightDirection.y, lightDirection.z, "LDir");
-    program.SetUniform3f(lightColor.r, lightColor.g, lightColor.b, "LDiffuse");
+    SetLightUniforms(&program);
     if (preIntegrated)
     {
         // One spacing along the slicing direction, in the cube's texture space (half the

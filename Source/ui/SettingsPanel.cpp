@@ -51,7 +51,8 @@ double ParseLightComponent(const wxString& text)
 
 SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
     : frame(frame_),
-      renderer(renderer_)
+      renderer(renderer_),
+      lightControls(frame_, renderer_)
 {
     for (wxEventType type :
          {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
@@ -146,8 +147,7 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
                           "not just at the plane: no rings where the transfer function changes "
                           "sharply, thin layers between planes shown. Slower."),
               0, 0, 0);
-    grid->Add(0, 0);
-    grid->Add(0, 0);
+    lightControls.AddSwitches(grid);
     backgroundColorBox =
         AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
                   "Set the background color of the volume renderer.");
@@ -193,6 +193,7 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
     lightButtons->AddSpacer(5);
     lightButtons->Add(setLight, 0, 0, 0);
     settingsSizer->Add(lightButtons, 0, wxALIGN_CENTER | wxTOP, 4);
+    lightControls.Build(settingsSizer);
     settingsSizer->AddSpacer(10);
 
     // Slicing planes

@@ -7,6 +7,7 @@
 
 #include "ColorBox.h"
 #include "ControlIds.h"
+#include "LightControls.h"
 #include "MathCommon.h"
 #include "VolumePlacement.h"
 
@@ -44,6 +45,7 @@ public:
     wxTextCtrl* GetLightYText() const { return lightYText; }
     wxTextCtrl* GetLightZText() const { return lightZText; }
     const Vector3& GetLightDirection() const { return lightDirection; }
+    LightControls& GetLightControls() { return lightControls; }
 
     // Settings, each applied as the control's user would change it.
     void ApplyCheckBox(int id, bool value);
@@ -91,4 +93,5 @@ private:
     wxTextCtrl* lightYText = nullptr;
     wxTextCtrl* lightZText = nullptr;
     Vector3 lightDirection{0.0f, 0.0f, 1.0f};
+    LightControls lightControls;
 };

@@ -115,8 +115,9 @@ TEST(CommandLine, UsageNamesEveryOption)
 {
     const std::string usage = CommandLineUsage();
     EXPECT_EQ(usage.rfind("Usage: HalcosaRendering [FILE [PLOT]]\n", 0), 0u);
-    for (const char* option : {"--verbose", "--help", "--render", "--plot", "--planes", "--size",
-                               "--turn", "--zoom", "--background"})
+    for (const char* option :
+         {"--verbose", "--help", "--render", "--plot", "--planes", "--size", "--turn", "--zoom",
+          "--background", "--light", "--light-follows-view", "--specular", "--smooth-gradients"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -106,3 +106,51 @@ TEST(SettingsText, ColoursAndDirectionsReadBackExactlyAndAnythingElseIsRefused)
         EXPECT_EQ(v.x, 7.0f) << text;
     }
 }
+
+TEST(RenderOptions, LightOptionsSetTheLightAndMistakesNameTheOption)
+{
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseRenderArguments({"--render", "o.png", "a.vt"}, &options, &error));
+    EXPECT_TRUE(options.light == LightSettings()) << "the view's light unless told";
+    EXPECT_FALSE(options.smoothGradients);
+
+    ASSERT_TRUE(
+        ParseRenderArguments({"--render", "o.png", "a.vt", "--light", "0,-3,4",
+                              "--light-follows-view", "--specular", "0.5", "--smooth-gradients"},
+                             &options, &error))
+        << error;
+    EXPECT_FLOAT_EQ(options.light.direction.x, 0.0f);
+    EXPECT_FLOAT_EQ(options.light.direction.y, -0.6f) << "normalised as the settings box does";
+    EXPECT_FLOAT_EQ(options.light.direction.z, 0.8f);
+    EXPECT_TRUE(options.light.followsView);
+    EXPECT_EQ(options.light.specular, 0.5f);
+    EXPECT_TRUE(options.smoothGradients);
+    // Components beyond single precision keep their direction.
+    ASSERT_TRUE(ParseRenderArguments({"--render", "o.png", "a.vt", "--light", "1e300,0,1e300"},
+                                     &options, &error));
+    EXPECT_FLOAT_EQ(options.light.direction.x, std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(options.light.direction.z, std::sqrt(0.5f));
+
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* error;
+    } mistakes[] = {
+        {{"--light", "0,0,0"}, "--light '0,0,0': expected X,Y,Z, three numbers not all 0"},
+        {{"--light", "1,2"}, "--light '1,2': expected X,Y,Z, three numbers not all 0"},
+        {{"--light", "1,nan,2"}, "--light '1,nan,2': expected X,Y,Z, three numbers not all 0"},
+        {{"--specular", "-0.1"}, "--specular '-0.1': expected a number from 0 to 4"},
+        {{"--specular", "5"}, "--specular '5': expected a number from 0 to 4"},
+        {{"--specular"}, "--specular needs a value"},
+        {{"--light-follows-view=1"}, "unknown option '--light-follows-view=1'"},
+    };
+    for (const auto& row : mistakes)
+    {
+        std::vector<std::string> arguments = {"--render", "o.png", "a.vt"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(row.error);
+        EXPECT_FALSE(ParseRenderArguments(arguments, &options, &error));
+        EXPECT_EQ(error, row.error);
+    }
+}
