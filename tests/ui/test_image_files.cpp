@@ -165,8 +165,11 @@ TEST_F(ImageFiles, EveryOrientationAndFormatShowsTheSamePicture)
         harness::ModalRecorder boxes;
         ASSERT_TRUE(window->LoadDataSetFile(path));
         EXPECT_TRUE(boxes.Records().empty());
-        // Display order: x = left-right, y = bottom-top, z = back-front.
-        EXPECT_EQ(Label(window->GetDataSetSizeText()), "24x28x20");
+        // The file's own size in its own axis order, whatever the display order.
+        const std::string size = std::to_string(BASE[storage.axis[0]]) + "x" +
+                                 std::to_string(BASE[storage.axis[1]]) + "x" +
+                                 std::to_string(BASE[storage.axis[2]]);
+        EXPECT_EQ(Label(window->GetDataSetSizeText()), size);
         EXPECT_EQ(Label(window->GetDataSetTypeText()), "int16, -1000 to 1300");
         const harness::Pixels picture = Picture();
         if (first.rgba.empty())
