@@ -131,6 +131,8 @@ int RunBatchRender(const RenderOptions& options)
 
     renderer->SetUseTexture(true);
     renderer->SetNumberOfPlanes(options.planes);
+    renderer->SetShowOrientation(options.orientation);
+    renderer->SetShowScaleBar(options.scaleBar);
     renderer->SetBackgroundColor(Color(options.background[0] / 255.0f,
                                        options.background[1] / 255.0f,
                                        options.background[2] / 255.0f));

@@ -180,6 +180,11 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         const bool isOption = !optionsEnd && argument.size() > 1 && argument[0] == '-';
         if (isOption && (argument == "-v" || argument == "--verbose"))
             continue;
+        if (isOption && (argument == "--orientation" || argument == "--scale-bar"))
+        {
+            (argument == "--orientation" ? options->orientation : options->scaleBar) = true;
+            continue;
+        }
         if (!isOption)
         {
             if (!options->dataSet.empty())
@@ -299,6 +304,7 @@ const char* CommandLineUsage()
     return "Usage: HalcosaRendering [FILE [PLOT]]\n"
            "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
            "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
+           "                        [--orientation] [--scale-bar]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
@@ -319,5 +325,9 @@ const char* CommandLineUsage()
            "                       eye, like the W key); default 0,0\n"
            "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
            "                       (above 1 nearer; default 1)\n"
-           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n";
+           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n"
+           "  --orientation        draw the orientation marker (R/L, A/P, S/I) in the lower\n"
+           "                       left corner, for image files (default: left out)\n"
+           "  --scale-bar          draw a scale bar in millimetres in the lower right corner\n"
+           "                       (default: left out)\n";
 }

@@ -32,6 +32,8 @@ struct RenderOptions
     double elevation = 0.0;         // degrees, -360..360
     double zoom = 1.0;              // MIN_ZOOM..MAX_ZOOM
     int background[3] = {0, 0, 0};  // 0..255 each
+    bool orientation = false;       // the orientation marker (image files only)
+    bool scaleBar = false;          // the scale bar in millimetres
 };
 
 // Turns and zooms a camera from where it stands: first `azimuth` degrees about the world's

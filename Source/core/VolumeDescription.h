@@ -33,6 +33,9 @@ struct VolumeInfo
     // them into typeName.
     bool rescaled = false;
     std::string storedType;
+    // The display axes are the patient's (image files, see DisplayAxes): x toward the Left,
+    // y Superior, z Anterior. False for ".vt" data, whose orientation is unknown.
+    bool patientAxes = false;
     // Millimetres between samples along display x, y, z (1 for ".vt" data).
     double spacing[3] = {1.0, 1.0, 1.0};
     // Volumes in the file; only the first is loaded.

@@ -282,6 +282,7 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
         loaded.fileSize[axes.source[axis]] = dims[axis];
     }
     loaded.rescaled = volume.fileSlope != 1.0 || volume.fileIntercept != 0.0;
+    loaded.patientAxes = true;
     // Samples kept as stored carry the rescale with them; others were rescaled while read.
     if (loaded.rescaled && (volume.slope != 1.0 || volume.intercept != 0.0))
         loaded.storedType = loaded.typeName;

@@ -17,6 +17,7 @@
 #include "FrameTarget.h"
 #include "Interaction.h"
 #include "MathCommon.h"
+#include "RendererOverlay.h"
 #include "ShaderProgram.h"
 #include "TransferFunctionTexture.h"
 #include "TransferPlotChangeListner.h"
@@ -129,6 +130,11 @@ public:
     void SetDrawFaces(bool value);
     void SetDrawOutline(bool value);
     void SetDrawPlanes(bool value);
+    // The overlay over the frame (see OverlayPainter): the orientation marker for data in the
+    // patient's axes and the scale bar. Both off unless set; each requests a redraw.
+    void SetShowOrientation(bool show);
+    void SetShowScaleBar(bool show);
+    const OverlayPainter& GetOverlay() const { return overlay; }
     // Requests no redraw: the change shows with the next change of anything else.
     void TogglePlanesFollowCamera();
 
@@ -299,6 +305,7 @@ private:
     ShaderProgram shaderProgram;
     ShaderProgram preIntegratedProgram;
     FrameTarget frameTarget;
+    OverlayPainter overlay;
 
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;
