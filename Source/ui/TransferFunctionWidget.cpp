@@ -164,7 +164,9 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     modeBox->SetToolTip("Choose the tool for altering the transfer function:\n"
                         " *Move - Allows for moving the individual plot points.\n"
                         " *Add - Allows for new plot points to be created.\n"
-                        " *Remove - Allows for the removal of plot points.");
+                        " *Remove - Allows for the removal of plot points.\n"
+                        "With any tool, a double-click adds a point and a right-click removes "
+                        "one.");
     // The presets beside the tools, in a box of their own like the tools' box.
     wxArrayString presetNames;
     for (const TransferPreset& preset : TransferPresets())
