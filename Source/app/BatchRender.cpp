@@ -134,6 +134,8 @@ int RunBatchRender(const RenderOptions& options)
     renderer->SetLight(options.light);
     if (!renderer->SetSmoothGradients(options.smoothGradients))
         return finish(1);
+    renderer->SetShowOrientation(options.orientation);
+    renderer->SetShowScaleBar(options.scaleBar);
     renderer->SetBackgroundColor(Color(options.background[0] / 255.0f,
                                        options.background[1] / 255.0f,
                                        options.background[2] / 255.0f));

@@ -274,6 +274,11 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             options->smoothGradients = true;
             continue;
         }
+        if (isOption && (argument == "--orientation" || argument == "--scale-bar"))
+        {
+            (argument == "--orientation" ? options->orientation : options->scaleBar) = true;
+            continue;
+        }
         if (!isOption)
         {
             if (!options->dataSet.empty())
@@ -400,6 +405,7 @@ const char* CommandLineUsage()
            "                        [--light X,Y,Z] [--light-follows-view] [--specular S]\n"
            "                        [--smooth-gradients]\n"
            "                        [--slice VIEW[:N] [--window W,L]]\n"
+           "                        [--orientation] [--scale-bar]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
@@ -433,5 +439,9 @@ const char* CommandLineUsage()
            "                       the patient's right; default the middle one): one pixel a\n"
            "                       sample, grey; needs no display\n"
            "  --window W,L         the slice's grey window, width and level in the data's units\n"
-           "                       (default: the 1st to the 99th percentile of the values)\n";
+           "                       (default: the 1st to the 99th percentile of the values)\n"
+           "  --orientation        draw the orientation marker (R/L, A/P, S/I) in the lower\n"
+           "                       left corner, for image files (default: left out)\n"
+           "  --scale-bar          draw a scale bar in millimetres in the lower right corner\n"
+           "                       (default: left out)\n";
 }

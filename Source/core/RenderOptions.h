@@ -47,6 +47,9 @@ struct RenderOptions
     // "--window W,L": the slice's grey window in the data's units; else the default one.
     bool windowGiven = false;
     GreyWindow window;
+    // "--orientation", "--scale-bar": the overlays the view shows, left out unless asked for.
+    bool orientation = false;  // the orientation marker (image files only)
+    bool scaleBar = false;     // the scale bar in millimetres
 };
 
 // Turns and zooms a camera from where it stands: first `azimuth` degrees about the world's

@@ -39,6 +39,26 @@ bool SampleChannel(const std::vector<PlotPoint>& points, float* destination, int
     return true;
 }
 
+float ChannelValueAt(const std::vector<PlotPoint>& points, int dataValue)
+{
+    if (points.empty())
+        return 0.0f;
+    // The last point at or before the data value starts the segment that covers it.
+    size_t i = points.size();
+    while (i > 0 && points[i - 1].dataValue > dataValue)
+        --i;
+    if (i == 0)
+        return points.front().value;
+    const PlotPoint& p0 = points[i - 1];
+    if (i == points.size() || p0.dataValue == dataValue)
+        return p0.value;
+    const PlotPoint& p1 = points[i];
+    // The same arithmetic as SampleChannel, so that the readout and the table agree exactly.
+    const int span = p1.dataValue - p0.dataValue;
+    const float t = static_cast<float>(dataValue - p0.dataValue) / static_cast<float>(span);
+    return (p1.value - p0.value) * t + p0.value;
+}
+
 bool BuildTransferTable(const std::vector<PlotPoint>& red, const std::vector<PlotPoint>& green,
                         const std::vector<PlotPoint>& blue, const std::vector<PlotPoint>& alpha,
                         float table[TRANSFER_TABLE_SIZE * 4])

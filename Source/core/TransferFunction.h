@@ -44,6 +44,12 @@ bool IsUsableChannel(const std::vector<PlotPoint>& points);
 // the channel is usable (IsUsableChannel), which keeps every write inside the 256 entries.
 bool SampleChannel(const std::vector<PlotPoint>& points, float* destination, int stride);
 
+// The channel's value at a data value, as SampleChannel writes it for a usable channel: the
+// straight line between the points around it, and at a step (points sharing the data value) the
+// last of them. Data values before the first point take its value, after the last point the last
+// one's; 0 for an empty channel.
+float ChannelValueAt(const std::vector<PlotPoint>& points, int dataValue);
+
 // Samples the four channels into table, interleaved R, G, B, A per entry. Returns false when a
 // channel is unusable; channels after the failing one are not sampled.
 bool BuildTransferTable(const std::vector<PlotPoint>& red, const std::vector<PlotPoint>& green,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <limits>
 
 #include "TextInput.h"
@@ -86,6 +87,30 @@ std::string HexByte(char c)
 }
 
 }  // namespace
+
+std::string VolumeSizeText(const VolumeInfo& info)
+{
+    const bool fromFile = info.fileSize[0] != 0 && info.fileSize[1] != 0 && info.fileSize[2] != 0;
+    const uint32_t* size = info.fileSize;
+    const uint32_t display[3] = {info.width, info.height, info.depth};
+    if (!fromFile)
+        size = display;
+    return std::to_string(size[0]) + "x" + std::to_string(size[1]) + "x" + std::to_string(size[2]);
+}
+
+std::string VolumeRangeText(const VolumeInfo& info)
+{
+    if (!info.mapped)
+        return std::string();
+    char range[96];
+    std::snprintf(range, sizeof range, info.integer ? "%.0f to %.0f" : "%g to %g", info.minimum,
+                  info.maximum);
+    if (!info.rescaled)
+        return info.typeName + ", " + range;
+    if (!info.storedType.empty())
+        return info.storedType + " stored, rescaled " + range;
+    return info.typeName + " rescaled, " + range;
+}
 
 std::string DimensionsText(uint64_t a, uint64_t b, uint64_t c)
 {

@@ -24,6 +24,18 @@ struct VolumeInfo
     bool integer = true;
     double minimum = 0.0;
     double maximum = 255.0;
+    // The file's own size along its own index axes, the order every other tool reports; all 0
+    // when it is width, height, depth (".vt" data).
+    uint32_t fileSize[3] = {0, 0, 0};
+    // The file gives a rescale (a slope other than 1 or an intercept other than 0), so that
+    // minimum..maximum are rescaled values; storedType then names the type of the samples as
+    // stored when they were kept so (a DICOM series), and is empty when the reading rescaled
+    // them into typeName.
+    bool rescaled = false;
+    std::string storedType;
+    // The display axes are the patient's (image files, see DisplayAxes): x toward the Left,
+    // y Superior, z Anterior. False for ".vt" data, whose orientation is unknown.
+    bool patientAxes = false;
     // Millimetres between samples along display x, y, z (1 for ".vt" data).
     double spacing[3] = {1.0, 1.0, 1.0};
     // Volumes in the file; only the first is loaded.
@@ -103,6 +115,14 @@ VolumeLimitStatus CheckVolumeLimits(uint32_t width, uint32_t height, uint32_t de
 std::string VolumeLimitMessage(VolumeLimitStatus status, uint32_t width, uint32_t height,
                                uint32_t depth, uint32_t components, uint64_t maxTextureSize,
                                const std::string& name);
+
+// The data set's size for its label: "AxBxC" in the file's own axis order.
+std::string VolumeSizeText(const VolumeInfo& info);
+// The data set's type and value range for its label, empty for plain bytes: "int16, -1000 to
+// 1300" ("%g" for values that are not integers); for a rescaled file the stored type and the
+// rescaled range, told apart: "uint16 stored, rescaled -1024 to 2525", or, when the reading
+// rescaled into another type, "float32 rescaled, -1024 to 2525".
+std::string VolumeRangeText(const VolumeInfo& info);
 
 // "a x b x c", as the messages write sizes.
 std::string DimensionsText(uint64_t a, uint64_t b, uint64_t c);

@@ -269,7 +269,15 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
     loaded.minimum = loaded.mapped ? volume.minimum : 0.0;
     loaded.maximum = loaded.mapped ? volume.maximum : 255.0;
     for (int axis = 0; axis < 3; ++axis)
+    {
         loaded.spacing[axis] = volume.spacing[axes.source[axis]];
+        loaded.fileSize[axes.source[axis]] = dims[axis];
+    }
+    loaded.rescaled = volume.fileSlope != 1.0 || volume.fileIntercept != 0.0;
+    loaded.patientAxes = true;
+    // Samples kept as stored carry the rescale with them; others were rescaled while read.
+    if (loaded.rescaled && (volume.slope != 1.0 || volume.intercept != 0.0))
+        loaded.storedType = loaded.typeName;
     loaded.volumeCount = volume.volumeCount;
     loaded.format = volume.format;
     loaded.note = volume.note;
@@ -377,9 +385,9 @@ TexturePlan PlanTexture(uint32_t width, uint32_t height, uint32_t depth, const L
     const auto accepts = [&](const std::array<uint32_t, 3>& n)
     { return !options.limits.accepts || options.limits.accepts(n[0], n[1], n[2]); };
     TexturePlan plan;
-    plan.halvings = std::max(
-        fewest,
-        HalvingsToFit(width, height, depth, std::max<uint64_t>(side, 1), options.limits.maxBytes));
+    plan.halvings =
+        std::max(fewest, HalvingsToFit(width, height, depth, std::max<uint64_t>(side, 1),
+                                       options.limits.maxBytes));
     for (; plan.halvings < 32; ++plan.halvings)
         if (accepts(HalvedDimensions(width, height, depth, plan.halvings)))
             break;

@@ -40,6 +40,9 @@ enum
     ID_VIEW_RIGHT = 6034,
     ID_VIEW_TOP = 6035,
     ID_VIEW_BOTTOM = 6036,
+    // The View menu's overlay switches: the orientation marker and the scale bar.
+    ID_SHOW_ORIENTATION = 6037,
+    ID_SHOW_SCALE_BAR = 6038,
     // The transfer-function panel.
     ID_DRAW_ALL = 6041,
     ID_HISTOGRAM = 6042,

@@ -307,6 +307,8 @@ bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& fo
     framePolicy.SetLoading(false);
     if (!loaded)
         return false;
+    if (info != nullptr)
+        overlay.SetDataSet(*info);
     UpdateVisibleBox();
     // Loads make central differences; a failure here has been reported and keeps them.
     if (smoothGradients)

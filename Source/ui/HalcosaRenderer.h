@@ -18,6 +18,7 @@
 #include "Interaction.h"
 #include "Lighting.h"
 #include "MathCommon.h"
+#include "RendererOverlay.h"
 #include "ShaderProgram.h"
 #include "TransferFunctionTexture.h"
 #include "TransferPlotChangeListner.h"
@@ -130,6 +131,11 @@ public:
     void SetDrawFaces(bool value);
     void SetDrawOutline(bool value);
     void SetDrawPlanes(bool value);
+    // The overlay over the frame (see OverlayPainter): the orientation marker for data in the
+    // patient's axes and the scale bar. Both off unless set; each requests a redraw.
+    void SetShowOrientation(bool show);
+    void SetShowScaleBar(bool show);
+    const OverlayPainter& GetOverlay() const { return overlay; }
     // Requests no redraw: the change shows with the next change of anything else.
     void TogglePlanesFollowCamera();
 
@@ -316,6 +322,7 @@ private:
     ShaderProgram shaderProgram;
     ShaderProgram preIntegratedProgram;
     FrameTarget frameTarget;
+    OverlayPainter overlay;
 
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;

@@ -125,6 +125,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     Show(true);
 
     renderer = new HalcosaRenderer(this, 640, 480);
+    renderer->SetShowOrientation(true);
 
     topSizer = new wxBoxSizer(wxHORIZONTAL);
     wxBoxSizer* leftColumn = new wxBoxSizer(wxVERTICAL);
@@ -281,6 +282,7 @@ void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
                      "Looks at the right side of the volume (the patient's right).");
     viewMenu->Append(ID_VIEW_TOP, "Top\tCtrl+5", "Looks down on the top of the volume.");
     viewMenu->Append(ID_VIEW_BOTTOM, "Bottom\tCtrl+6", "Looks up at the bottom of the volume.");
+    AppendOverlayItems(viewMenu, this, [this] { return renderer; });
     menuBar->Append(viewMenu, "&View");
 }
 

@@ -97,6 +97,7 @@ void HalcosaRenderer::DrawQuickFrame()
     framePolicy.QuickFrameDrawn(frameTime);
     BeginFrame();
     DrawQuickContent();
+    overlay.Draw(width, height);
     SwapBuffers();
     ++swapCount;
     ++quickFrameCount;
@@ -125,6 +126,7 @@ void HalcosaRenderer::DrawFrame(bool interactive)
     const bool outlineShown = DrawCropOutline();
     if (offscreen)
         frameTarget.CopyToWindow();
+    overlay.Draw(width, height);
     // The swap waits for the drawing to finish, so the time covers the whole frame.
     SwapBuffers();
     const double seconds =

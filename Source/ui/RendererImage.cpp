@@ -105,6 +105,7 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
     glLineWidth(1.0f);
     if (blendPrecisely)
         precise->CopyTo(ownBuffer ? 0 : target.GetFramebuffer());
+    overlay.Draw(w, h);
     glFinish();
 
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);

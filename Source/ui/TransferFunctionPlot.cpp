@@ -7,6 +7,7 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <wx/dc.h>
 #include <wx/dcclient.h>
@@ -41,6 +42,8 @@ wxBEGIN_EVENT_TABLE(TransferFunctionPlot, wxWindow)
     EVT_LEFT_DOWN(TransferFunctionPlot::OnLeftDown)
     EVT_MOTION(TransferFunctionPlot::OnMotion)
     EVT_LEFT_UP(TransferFunctionPlot::OnLeftUp)
+    EVT_LEFT_DCLICK(TransferFunctionPlot::OnLeftDoubleClick)
+    EVT_RIGHT_DOWN(TransferFunctionPlot::OnRightDown)
     EVT_LEAVE_WINDOW(TransferFunctionPlot::OnLeaveWindow)
     EVT_MOUSEWHEEL(TransferFunctionPlot::OnMouseWheel)
 wxEND_EVENT_TABLE()
@@ -51,7 +54,7 @@ TransferFunctionPlot::TransferFunctionPlot(wxWindow* parent)
       showHistogram(false),
       drawAll(false),
       dataValueReadout(0),
-      valueReadout(1.0f),
+      valueReadout(0.0f),
       pointMode(PointMode::Move),
       selectedPoint(-1),
       activeChannel(&alphaPoints),
@@ -197,6 +200,8 @@ void TransferFunctionPlot::SelectChannel(std::vector<PlotPoint>& channel, const 
     selectedPoint = -1;
     activeChannel = &channel;
     activeColor = color;
+    readoutPoint = -1;
+    UpdateReadout();
     Refresh();
 }
 
@@ -259,6 +264,8 @@ bool TransferFunctionPlot::Restore(bool undo)
     greenPoints = std::move(channels.green);
     bluePoints = std::move(channels.blue);
     alphaPoints = std::move(channels.alpha);
+    readoutPoint = -1;
+    UpdateReadout();
     Refresh();
     NotifyListener();
     if (changeCallback)
@@ -277,6 +284,8 @@ void TransferFunctionPlot::Reset()
         channel->push_back(PlotPoint{0.0f, 0});
         channel->push_back(PlotPoint{1.0f, 255});
     }
+    readoutPoint = -1;
+    UpdateReadout();
     NotifyListener();
     Refresh();
     Commit(before);
@@ -321,16 +330,24 @@ bool TransferFunctionPlot::LoadPlot(const char* fileName)
         ShowError("The plot file '" + ToWx(fileName) + "' is improperly formatted.");
         return false;
     }
+    SetChannels(
+        TransferChannels{std::move(red), std::move(green), std::move(blue), std::move(alpha)});
+    return true;
+}
+
+void TransferFunctionPlot::SetChannels(TransferChannels channels)
+{
     EndDrag();
     const TransferChannels before = GetChannels();
-    redPoints.swap(red);
-    greenPoints.swap(green);
-    bluePoints.swap(blue);
-    alphaPoints.swap(alpha);
+    redPoints.swap(channels.red);
+    greenPoints.swap(channels.green);
+    bluePoints.swap(channels.blue);
+    alphaPoints.swap(channels.alpha);
+    readoutPoint = -1;
+    UpdateReadout();
     Refresh();
     NotifyListener();
     Commit(before);
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -465,6 +482,15 @@ void TransferFunctionPlot::SetDataRange(bool mapped, double minimum, double maxi
     Refresh();
 }
 
+DataValueScale TransferFunctionPlot::GetDataValueScale() const
+{
+    DataValueScale scale;
+    scale.mapped = rangeMapped;
+    scale.minimum = rangeMapped ? rangeMinimum : 0.0;
+    scale.maximum = rangeMapped ? rangeMaximum : 255.0;
+    return scale;
+}
+
 wxString TransferFunctionPlot::DataValueText(int dataValue) const
 {
     if (!rangeMapped)
@@ -503,129 +529,6 @@ void TransferFunctionPlot::DrawMarkers(wxDC& dc, const std::vector<PlotPoint>& p
         dc.DrawRectangle(x + MARGIN - MARKER_SIZE / 2, y + MARGIN - MARKER_SIZE / 2, MARKER_SIZE,
                          MARKER_SIZE);
     }
-}
-
-// ---------------------------------------------------------------------------
-// Mouse tools
-// ---------------------------------------------------------------------------
-
-void TransferFunctionPlot::OnLeftDown(wxMouseEvent& event)
-{
-    const int x = event.GetX() - MARGIN;
-    const int y = event.GetY() - MARGIN;
-    switch (pointMode)
-    {
-        case PointMode::Move: PickPoint(x, y); break;
-        case PointMode::Add: AddPoint(x, y); break;
-        case PointMode::Remove: RemovePoint(x, y); break;
-        default: break;
-    }
-    // A press in a margin reads as the nearest point of the plot area, as the Add tool takes
-    // it: the side margins give the end data values, not wrapped ones, the top and bottom
-    // margins the values 1 and 0.
-    PlotPoint readout;
-    FromPlotArea(Clamp(x, 0, AREA_WIDTH), Clamp(y, 0, AREA_HEIGHT), readout);
-    dataValueReadout = readout.dataValue;
-    valueReadout = readout.value;
-}
-
-void TransferFunctionPlot::PickPoint(int x, int y)
-{
-    EndDrag();
-    selectedPoint = HitTest(x, y, *activeChannel);
-    if (selectedPoint == -1)
-        return;
-    dragStart = GetChannels();
-    dragging = true;
-}
-
-void TransferFunctionPlot::AddPoint(int x, int y)
-{
-    std::vector<PlotPoint>& channel = *activeChannel;
-    if (channel.size() == static_cast<size_t>(MAX_PLOT_POINTS))
-        return;
-    // A press in a side margin would wrap to a data value out of order, one in the top or
-    // bottom margin gives a value outside 0..1; hold it to the area, as the Move tool does.
-    x = Clamp(x, 0, AREA_WIDTH);
-    y = Clamp(y, 0, AREA_HEIGHT);
-    auto position = channel.begin();
-    for (; position != channel.end(); ++position)
-    {
-        const int px = DataValueToX(position->dataValue);
-        if (px == x)
-            return;
-        if (px > x)
-            break;
-    }
-    PlotPoint point;
-    FromPlotArea(x, y, point);
-    const TransferChannels before = GetChannels();
-    channel.insert(position, point);
-    Refresh();
-    if (!deferUpdates)
-        NotifyListener();
-    Commit(before);
-}
-
-void TransferFunctionPlot::RemovePoint(int x, int y)
-{
-    std::vector<PlotPoint>& channel = *activeChannel;
-    const int index = HitTest(x, y, channel);
-    if (index <= 0 || index >= static_cast<int>(channel.size()) - 1)
-        return;
-    const TransferChannels before = GetChannels();
-    channel.erase(channel.begin() + index);
-    Refresh();
-    if (!deferUpdates)
-        NotifyListener();
-    Commit(before);
-}
-
-void TransferFunctionPlot::OnMotion(wxMouseEvent& event)
-{
-    std::vector<PlotPoint>& channel = *activeChannel;
-    if (selectedPoint == -1 || pointMode != PointMode::Move ||
-        selectedPoint >= static_cast<int>(channel.size()))
-        return;
-
-    int x = event.GetX() - MARGIN;
-    int y = event.GetY() - MARGIN;
-    int lower = 0;
-    int upper = AREA_WIDTH;
-    const int last = static_cast<int>(channel.size()) - 1;
-    if (selectedPoint == 0)
-        x = 0;
-    else
-        lower = DataValueToX(channel[selectedPoint - 1].dataValue);
-    if (selectedPoint == last)
-        x = AREA_WIDTH;
-    else
-        upper = DataValueToX(channel[selectedPoint + 1].dataValue);
-    x = Clamp(x, lower, upper);
-    y = Clamp(y, 0, AREA_HEIGHT);
-
-    PlotPoint& point = channel[selectedPoint];
-    FromPlotArea(x, y, point);
-    dataValueReadout = point.dataValue;
-    valueReadout = point.value;
-    Refresh();
-    if (!deferUpdates)
-        NotifyListener();
-}
-
-void TransferFunctionPlot::OnLeftUp(wxMouseEvent&)
-{
-    EndDrag();
-}
-
-void TransferFunctionPlot::OnLeaveWindow(wxMouseEvent&)
-{
-    EndDrag();
-}
-
-void TransferFunctionPlot::OnMouseWheel(wxMouseEvent&)
-{
-    // Consumed: the wheel does nothing over the plot.
 }
 
 void TransferFunctionPlot::WriteChannel(std::ostream& out, const std::vector<PlotPoint>& points)

@@ -10,6 +10,7 @@
 #include <wx/bitmap.h>
 #include <wx/window.h>
 
+#include "DataPresets.h"
 #include "MathCommon.h"
 #include "TransferFunction.h"
 #include "TransferHistory.h"
@@ -20,7 +21,9 @@ class wxMouseEvent;
 class wxPaintEvent;
 
 // The mouse tools of the plot. Move and Add hold a press or drag beyond the plot area to its
-// nearest point, so the editor makes only values in 0..1; loaded files may hold any.
+// nearest point, so the editor makes only values in 0..1; loaded files may hold any. Whatever the
+// tool, a double-click on empty plot space adds a point there (as Add does) and a right-click on
+// a point removes it (as Remove does; the two ends stay).
 enum PointMode
 {
     Move = 0,
@@ -66,6 +69,9 @@ public:
     // the original values (rounded for integer data); otherwise they show the data value
     // itself. Repaints.
     void SetDataRange(bool mapped, double minimum, double maximum, bool integer);
+    // The range as SetDataRange gave it, and the 256 counts of SetHistogram (all 0 at first).
+    DataValueScale GetDataValueScale() const;
+    const std::vector<unsigned int>& GetHistogramCounts() const { return histogramCounts; }
     // The readout's text for data value d under the current range.
     wxString DataValueText(int dataValue) const;
     // While set, mouse edits repaint without notifying the listener.
@@ -106,6 +112,9 @@ public:
     // error box and changes nothing. Only a regular file is read (a named pipe or a device is
     // refused without waiting). True when the file was loaded.
     bool LoadPlot(const char* fileName);
+    // Replaces the four channels (each usable, see IsUsableChannel) as a load does: an undoable
+    // change, repainted and notified.
+    void SetChannels(TransferChannels channels);
     // The point lines "<dataValue> <value>" of one channel, without its header.
     static void WriteChannel(std::ostream& out, const std::vector<PlotPoint>& points);
     // Appends up to count points read as "<integer> <float>" tokens (the integer's low 8 bits
@@ -149,8 +158,16 @@ public:
     bool GetShowHistogram() const { return showHistogram; }
     bool GetLogScale() const { return logScale; }
     bool GetDrawAll() const { return drawAll; }
+    // The readout above the plot: a data value and the active channel's value there. It follows
+    // the pointer over the window (a press, a drag or mere motion; outside the plot area the
+    // nearest place in it): the point under the pointer when there is one, else the curve at
+    // the pointer's data value (ChannelValueAt). Every change of the channels (an edit, Undo and
+    // Redo, Reset, a load) and a change of channel read the value anew, so it never shows what
+    // the curve no longer holds. At the start: data value 0.
     int GetDataValueReadout() const { return dataValueReadout; }
     float GetValueReadout() const { return valueReadout; }
+    // The index of the active channel's point that the readout shows, -1 for the curve.
+    int GetReadoutPoint() const { return readoutPoint; }
     int GetPointMode() const { return pointMode; }
     int GetSelectedPoint() const { return selectedPoint; }
     const wxBitmap& GetGridBitmap() const { return gridBitmap; }
@@ -162,12 +179,20 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
+    void OnLeftDoubleClick(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
     void OnLeaveWindow(wxMouseEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
 
     void PickPoint(int x, int y);
     void AddPoint(int x, int y);
     void RemovePoint(int x, int y);
+    // The readout at plot-area position (x, y), held to the area: the point of the active channel
+    // found there (the one being dragged first), else the curve at the data value.
+    void ReadOutAt(int x, int y);
+    // Reads the value anew after a change: the readout's point while it is still one of the
+    // active channel, else the curve at the readout's data value. Repaints when the text changes.
+    void UpdateReadout();
     void SelectChannel(std::vector<PlotPoint>& channel, const Color& color);
     // Records the change from `before` to the channels now; tells the callback when it was one.
     void Commit(const TransferChannels& before);
@@ -189,6 +214,9 @@ private:
     bool drawAll;
     int dataValueReadout;
     float valueReadout;
+    int readoutPoint = -1;
+    // The data value the readout last showed, to repaint only when its text changes.
+    int shownDataValue = 0;
     int pointMode;
     int selectedPoint;
     std::vector<PlotPoint>* activeChannel;

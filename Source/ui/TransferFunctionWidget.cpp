@@ -2,6 +2,8 @@
 #include "TransferFunctionWidget.h"
 
 #include <functional>
+#include <locale>
+#include <utility>
 
 #include <wx/busyinfo.h>
 #include <wx/button.h>
@@ -13,7 +15,10 @@
 #include <wx/statbox.h>
 #include <wx/utils.h>
 
+#include "DataPresets.h"
+#include "ErrorMessage.h"
 #include "FileAccess.h"
+#include "PlotFile.h"
 #include "Resources.h"
 
 wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
@@ -34,9 +39,10 @@ const std::vector<TransferPreset>& TransferPresets()
     static const std::vector<TransferPreset> presets = {
         {"Grey Ramp", "grey_ramp.plot"},
         {"Hide Low Values", "hide_low_values.plot"},
-        {"CT Bone", "ct_bone.plot"},
-        {"CT Soft Tissue and Bone", "ct_soft_tissue_and_bone.plot"},
-        {"MRI Brain", "mri_brain.plot"},
+        {"CT Bone", "ct_bone.preset"},
+        {"CT Soft Tissue and Bone", "ct_soft_tissue_and_bone.preset"},
+        {"MRI Brain", "mri_brain.preset"},
+        {"Auto", "auto.preset"},
     };
     return presets;
 }
@@ -45,6 +51,42 @@ wxString PresetPath(const TransferPreset& preset)
 {
     return GetResourceFolder() + "/Presets/" + wxString::FromUTF8(preset.fileName);
 }
+
+namespace
+{
+
+// Reads a preset's file and places it on the data: a ".plot" file as it is, a ".preset" file
+// through PlacePreset. On failure one error box names the file and *channels is unspecified.
+bool ReadPresetFile(const wxString& path, const DataValueScale& range,
+                    const std::vector<unsigned int>& counts, TransferChannels* channels)
+{
+    const std::string name(path.fn_str());
+    RegularFileStream file;
+    std::string reason;
+    if (file.Open(name, &reason) != FileOpenStatus::Ok)
+    {
+        ShowError("Could not open the file '" + path + "'");
+        return false;
+    }
+    file.imbue(std::locale::classic());
+    if (path.EndsWith(".plot"))
+    {
+        if (ReadPlotChannels(file, channels->red, channels->green, channels->blue, channels->alpha))
+            return true;
+        ShowError("The plot file '" + path + "' is improperly formatted.");
+        return false;
+    }
+    PresetDefinition preset;
+    if (counts.size() != 256 || !ReadPresetDefinition(file, &preset))
+    {
+        ShowError("The preset file '" + path + "' is improperly formatted.");
+        return false;
+    }
+    *channels = PlacePreset(preset, range, counts.data());
+    return true;
+}
+
+}  // namespace
 
 TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel")
@@ -122,18 +164,21 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     modeBox->SetToolTip("Choose the tool for altering the transfer function:\n"
                         " *Move - Allows for moving the individual plot points.\n"
                         " *Add - Allows for new plot points to be created.\n"
-                        " *Remove - Allows for the removal of plot points.");
+                        " *Remove - Allows for the removal of plot points.\n"
+                        "With any tool, a double-click adds a point and a right-click removes "
+                        "one.");
     // The presets beside the tools, in a box of their own like the tools' box.
     wxArrayString presetNames;
     for (const TransferPreset& preset : TransferPresets())
         presetNames.Add(preset.name);
+    presetNames.Add(CUSTOM_PRESET_NAME);
     wxStaticBox* presetBox =
         new wxStaticBox(this, wxID_ANY, "Preset", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
     wxStaticBoxSizer* presetSizer = new wxStaticBoxSizer(presetBox, wxHORIZONTAL);
     presetChoice = new wxChoice(this, ID_PRESET, wxDefaultPosition, wxDefaultSize, presetNames, 0,
                                 wxDefaultValidator, "choice");
-    presetChoice->SetToolTip("Replaces the transfer function with a built-in one, which can then "
-                             "be edited (Edit > Undo goes back).");
+    presetChoice->SetToolTip("Replaces the transfer function with a built-in one placed on the "
+                             "loaded data, which can then be edited (Edit > Undo goes back).");
     presetSizer->Add(presetChoice, 0, wxALIGN_CENTER_VERTICAL);
     wxBoxSizer* toolRow = new wxBoxSizer(wxHORIZONTAL);
     toolRow->Add(modeBox, 0, 0);
@@ -141,14 +186,10 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     toolRow->Add(presetSizer, 0, wxEXPAND);
     plotColumn->Add(toolRow, 0, wxALIGN_CENTER);
 
-    // Any later change of the channels makes the list stop naming the preset, so that choosing
-    // the same one again loads it again.
-    plot->SetChangeCallback(
-        [this]
-        {
-            if (!applyingPreset)
-                presetChoice->SetSelection(wxNOT_FOUND);
-        });
+    // The plot starts with the Grey Ramp; every change of the channels renames the selection.
+    appliedChannels = plot->GetChannels();
+    ShowPresetSelection();
+    plot->SetChangeCallback([this] { ShowPresetSelection(); });
 
     SetSizer(topSizer);
     topSizer->SetSizeHints(this);
@@ -279,7 +320,21 @@ void TransferFunctionWidget::OnLogHistogram(wxCommandEvent& event)
 
 void TransferFunctionWidget::OnPreset(wxCommandEvent& event)
 {
-    ApplyPreset(event.GetSelection());
+    // "(custom)" chosen changes nothing: the list goes back to naming the channels.
+    if (!ApplyPreset(event.GetSelection()))
+        ShowPresetSelection();
+}
+
+int TransferFunctionWidget::PresetSelectionForChannels() const
+{
+    if (plot->GetChannels() == appliedChannels)
+        return appliedPreset;
+    return static_cast<int>(TransferPresets().size());
+}
+
+void TransferFunctionWidget::ShowPresetSelection()
+{
+    presetChoice->SetSelection(PresetSelectionForChannels());
 }
 
 bool TransferFunctionWidget::ApplyPreset(int index)
@@ -287,9 +342,14 @@ bool TransferFunctionWidget::ApplyPreset(int index)
     const std::vector<TransferPreset>& presets = TransferPresets();
     if (index < 0 || index >= static_cast<int>(presets.size()))
         return false;
-    applyingPreset = true;
-    const bool loaded = plot->LoadPlot(PresetPath(presets[index]).fn_str());
-    applyingPreset = false;
-    presetChoice->SetSelection(loaded ? index : wxNOT_FOUND);
-    return loaded;
+    const wxString path = PresetPath(presets[index]);
+    TransferChannels channels;
+    if (!ReadPresetFile(path, plot->GetDataValueScale(), plot->GetHistogramCounts(), &channels))
+        return false;
+    // Recorded before the change, so that its callback names the preset.
+    appliedPreset = index;
+    appliedChannels = channels;
+    plot->SetChannels(std::move(channels));
+    ShowPresetSelection();
+    return true;
 }

@@ -10,15 +10,19 @@
 #include "ControlIds.h"
 #include "TransferFunctionPlot.h"
 
-// A built-in transfer function: its name in the "Preset" list and its ".plot" file in the
-// resource folder's Presets/ folder.
+// A built-in transfer function: its name in the "Preset" list and its file in the resource
+// folder's Presets/ folder: a ".plot" file taken as it is, or a ".preset" file placed on the
+// loaded data (PlacePreset: Hounsfield units through the data's value range, or the
+// histogram's landmarks).
 struct TransferPreset
 {
     const char* name;
     const char* fileName;
 };
 
-// The presets in the order of the list.
+// The presets in the order of the list. The list shows one more item after them, "(custom)",
+// while the channels are none that a preset gave.
+constexpr const char* CUSTOM_PRESET_NAME = "(custom)";
 const std::vector<TransferPreset>& TransferPresets();
 
 // Full path of the preset's file (GetResourceFolder()/Presets/<fileName>).
@@ -39,10 +43,14 @@ public:
     wxChoice* GetPresetChoice() const { return presetChoice; }
 
     // Loads preset `index` of TransferPresets() into the plot as "Load" loads a file (an undoable
-    // change; a missing or damaged file shows one error box and changes nothing) and shows its
-    // name in the list until the channels next change. False for an index out of range or a
+    // change; a missing or damaged file shows one error box and changes nothing), placed on the
+    // data as the plot's range and histogram give them. False for an index out of range or a
     // failed load.
     bool ApplyPreset(int index);
+    // The list's item for the channels as they are: the preset applied last while the channels
+    // are still what it gave (after an edit undone, too), else "(custom)". At the start, the
+    // Grey Ramp that the plot starts with.
+    int PresetSelectionForChannels() const;
     // The folder the Save and Load dialogs open in; empty (the start) means the default data
     // set folder. A dialog answered with a file sets it to that file's folder.
     const wxString& GetDialogFolder() const { return dialogFolder; }
@@ -65,8 +73,10 @@ private:
     wxCheckBox* histogramCheck = nullptr;
     wxCheckBox* logCheck = nullptr;
     wxChoice* presetChoice = nullptr;
-    // While a preset loads, the change it makes keeps its name in the list.
-    bool applyingPreset = false;
+    // The preset applied last and the channels it gave.
+    int appliedPreset = 0;
+    TransferChannels appliedChannels;
+    void ShowPresetSelection();
     wxString dialogFolder;
 
     wxDECLARE_EVENT_TABLE();

@@ -280,18 +280,6 @@ void WindowFiles::OnLoadDataSet(wxCommandEvent&)
 namespace
 {
 
-wxString RangeText(const VolumeInfo& info)
-{
-    if (info.integer)
-        return wxString::Format("%s, %.0f to %.0f", info.typeName, info.minimum, info.maximum);
-    return wxString::Format("%s, %g to %g", info.typeName, info.minimum, info.maximum);
-}
-
-}  // namespace
-
-namespace
-{
-
 // Shown by tests' hook once a load's progress dialog is up.
 std::function<void(wxDialog*)> loadDialogHook;
 
@@ -391,11 +379,10 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     transferFunctionWidget->SetHistogram(histogram);
     transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
                                                     info.integer);
-    dataSetSizeText->SetLabel(wxString::Format("%dx%dx%d", static_cast<int>(info.width),
-                                               static_cast<int>(info.height),
-                                               static_cast<int>(info.depth)));
+    dataSetSizeText->SetLabel(wxString::FromUTF8(VolumeSizeText(info).c_str()));
     dataSetNameText->SetLabel(name);
-    dataSetTypeText->SetLabel(info.mapped ? RangeText(info) : wxString());
+    const wxString range = wxString::FromUTF8(VolumeRangeText(info).c_str());
+    dataSetTypeText->SetLabel(range);
     // A note that does not stop the user: the previous one goes with the next good load. Its
     // two clauses on two lines, so that it stays within the settings box.
     wxString note = ShortRawFileNote(info.bytesRead, info.size);
@@ -430,7 +417,7 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     {
         wxString line = wxString::Format("loaded %s: %s", name, dataSetSizeText->GetLabel());
         if (info.mapped)
-            line += ", " + RangeText(info);
+            line += ", " + range;
         std::printf("%s\n", line.utf8_str().data());
         std::fflush(stdout);
     }

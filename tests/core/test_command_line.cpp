@@ -117,7 +117,8 @@ TEST(CommandLine, UsageNamesEveryOption)
     EXPECT_EQ(usage.rfind("Usage: HalcosaRendering [FILE [PLOT]]\n", 0), 0u);
     for (const char* option :
          {"--verbose", "--help", "--render", "--plot", "--planes", "--size", "--turn", "--zoom",
-          "--background", "--light", "--light-follows-view", "--specular", "--smooth-gradients"})
+          "--background", "--light", "--light-follows-view", "--specular", "--smooth-gradients",
+          "--orientation", "--scale-bar", "--slice", "--window"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -1,8 +1,10 @@
 // The ".vt" and ".plot" readers on hostile text: endless lines and endless runs of short lines
 // end at once with the format's own refusal, a byte-order mark is skipped, and a data file
-// name with a NUL or another control character is refused.
+// name with a NUL or another control character is refused; the data set's size and range labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -198,6 +200,88 @@ TEST(VolumeDescriptionReader, ByteOrderMarkCapsAndDataFileNames)
         {
             EXPECT_EQ(description.width, 4u);
         }
+    }
+}
+
+TEST(VolumeLabels, SizeInTheFilesAxisOrderAndRangeWithStoredTypeAndRescaleApart)
+{
+    struct Row
+    {
+        const char* name;
+        std::array<uint32_t, 3> display, file;
+        bool mapped, integer, rescaled;
+        const char* type;
+        const char* stored;
+        double minimum, maximum;
+        const char* size;
+        const char* range;
+    } rows[] = {
+        {".vt bytes",
+         {64, 32, 16},
+         {0, 0, 0},
+         false,
+         true,
+         false,
+         "uint8",
+         "",
+         0,
+         255,
+         "64x32x16",
+         ""},
+        {"DICOM series, slices along display y",
+         {128, 40, 128},
+         {128, 128, 40},
+         true,
+         true,
+         true,
+         "uint16",
+         "uint16",
+         -1024,
+         2525,
+         "128x128x40",
+         "uint16 stored, rescaled -1024 to 2525"},
+        {"NIfTI rescaled while read",
+         {181, 181, 217},
+         {181, 217, 181},
+         true,
+         false,
+         true,
+         "float32",
+         "",
+         -1.5,
+         2.25,
+         "181x217x181",
+         "float32 rescaled, -1.5 to 2.25"},
+        {"plain int16",
+         {24, 28, 20},
+         {24, 20, 28},
+         true,
+         true,
+         false,
+         "int16",
+         "",
+         -1000,
+         1300,
+         "24x20x28",
+         "int16, -1000 to 1300"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        VolumeInfo info;
+        info.width = row.display[0];
+        info.height = row.display[1];
+        info.depth = row.display[2];
+        std::copy(row.file.begin(), row.file.end(), info.fileSize);
+        info.mapped = row.mapped;
+        info.integer = row.integer;
+        info.rescaled = row.rescaled;
+        info.typeName = row.type;
+        info.storedType = row.stored;
+        info.minimum = row.minimum;
+        info.maximum = row.maximum;
+        EXPECT_EQ(VolumeSizeText(info), row.size);
+        EXPECT_EQ(VolumeRangeText(info), row.range);
     }
 }
 

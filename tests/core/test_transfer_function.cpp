@@ -71,6 +71,30 @@ TEST(TransferFunctionSampling, RampConstantAndStepChannels)
         EXPECT_NE(step[i], b) << "the value before a step occurs in no entry (" << i << ")";
 }
 
+TEST(TransferFunctionSampling, ValueAtADataValueIsTheTableEntry)
+{
+    const Channel usable[] = {
+        RAMP,
+        {P(0, 0.1f), P(100, 0.9f), P(100, 0.2f), P(255, 0.6f)},
+        {P(0, 1.0f), P(1, 0.0f), P(37, 0.5f), P(254, 0.25f), P(255, 0.75f)},
+        {P(0, 0.3f), P(0, 0.7f), P(255, 0.0f), P(255, 0.4f)},
+    };
+    for (const Channel& points : usable)
+    {
+        std::vector<float> buffer = Buffer(1);
+        ASSERT_TRUE(SampleChannel(points, buffer.data(), 1));
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(ChannelValueAt(points, i), buffer[i]) << "entry " << i;
+    }
+
+    // Channels that cannot be sampled still give a value: the nearest end's outside the points.
+    EXPECT_EQ(ChannelValueAt({}, 10), 0.0f);
+    const Channel inner = {P(10, 0.25f), P(20, 0.75f)};
+    EXPECT_EQ(ChannelValueAt(inner, 0), 0.25f);
+    EXPECT_EQ(ChannelValueAt(inner, 15), 0.5f);
+    EXPECT_EQ(ChannelValueAt(inner, 255), 0.75f);
+}
+
 TEST(TransferFunctionSampling, StrideWritesEveryStrideThFloatOnly)
 {
     std::vector<float> buffer = Buffer(4);

@@ -19,7 +19,8 @@ import tempfile
 import time
 
 SAMPLES = ["head", "engine", "caffeine"]
-PRESETS = ["grey_ramp", "hide_low_values", "ct_bone", "ct_soft_tissue_and_bone", "mri_brain"]
+PRESETS = ["grey_ramp.plot", "hide_low_values.plot", "ct_bone.preset",
+           "ct_soft_tissue_and_bone.preset", "mri_brain.preset", "auto.preset"]
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 GRID_SIZE = (550, 168)  # the plot's size, drawn unscaled at its top left
 MARKER = (255, 0, 255)
@@ -105,7 +106,7 @@ def check_files(prefix):
     expected += ["share/halcosa/DataSets/%s.%s" % (name, extension)
                  for name in SAMPLES for extension in ("vt", "raw", "plot")] + \
         ["share/halcosa/DataSets/ct_head.nii.gz", "share/halcosa/DataSets/ct_head.plot"]
-    expected += ["share/halcosa/Resources/Presets/%s.plot" % name for name in PRESETS]
+    expected += ["share/halcosa/Resources/Presets/%s" % name for name in PRESETS]
     for relative in expected:
         check(os.path.isfile(os.path.join(prefix, relative)), "installed: " + relative)
     for program in ("bin/HalcosaRendering", "bin/HalcosaReader"):

@@ -63,8 +63,9 @@ for name in head engine caffeine; do
     expected+=("./usr/share/halcosa/DataSets/$name.$extension")
   done
 done
-for name in grey_ramp hide_low_values ct_bone ct_soft_tissue_and_bone mri_brain; do
-  expected+=("./usr/share/halcosa/Resources/Presets/$name.plot")
+for name in grey_ramp.plot hide_low_values.plot ct_bone.preset ct_soft_tissue_and_bone.preset \
+  mri_brain.preset auto.preset; do
+  expected+=("./usr/share/halcosa/Resources/Presets/$name")
 done
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/halcosa.png")

@@ -23,6 +23,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "DataPresets.h"
 #include "FileDialogDriver.h"
 #include "HalcosaRenderer.h"
 #include "Harness.h"
@@ -270,8 +271,8 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
         ExpectRendererShows(states[n], what);
         RunFrames(1);
     }
-    // The list no longer names the preset once the channels are others.
-    EXPECT_EQ(panel->GetPresetChoice()->GetSelection(), wxNOT_FOUND);
+    // The list no longer names the preset once the channels are others: it says "(custom)".
+    EXPECT_EQ(panel->GetPresetChoice()->GetSelection(), static_cast<int>(TransferPresets().size()));
     EXPECT_FALSE(MenuEnabled(wxID_UNDO));
     EXPECT_TRUE(MenuEnabled(wxID_REDO));
     // Nothing left to undo: another Ctrl+Z changes nothing.
@@ -340,15 +341,20 @@ TEST_F(Editing, PresetFilesAreUsableAndChosenFromThePanel)
     } expected[] = {
         {"Grey Ramp", "grey_ramp.plot"},
         {"Hide Low Values", "hide_low_values.plot"},
-        {"CT Bone", "ct_bone.plot"},
-        {"CT Soft Tissue and Bone", "ct_soft_tissue_and_bone.plot"},
-        {"MRI Brain", "mri_brain.plot"},
+        {"CT Bone", "ct_bone.preset"},
+        {"CT Soft Tissue and Bone", "ct_soft_tissue_and_bone.preset"},
+        {"MRI Brain", "mri_brain.preset"},
+        {"Auto", "auto.preset"},
     };
     const std::vector<TransferPreset>& presets = TransferPresets();
     ASSERT_EQ(presets.size(), std::size(expected));
     wxChoice* choice = panel->GetPresetChoice();
-    ASSERT_EQ(choice->GetCount(), presets.size());
-    EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+    const int custom = static_cast<int>(presets.size());
+    ASSERT_EQ(choice->GetCount(), presets.size() + 1);
+    EXPECT_EQ(choice->GetString(custom), "(custom)");
+    // Never blank: the start's channels are the Grey Ramp or, after a plot file, custom.
+    EXPECT_NE(choice->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(choice->GetSelection(), panel->PresetSelectionForChannels());
     const std::string sourceFolder = std::string(HALCOSA_SOURCE_DIR) + "/Resources/Presets/";
     for (size_t i = 0; i < presets.size(); ++i)
     {
@@ -357,20 +363,33 @@ TEST_F(Editing, PresetFilesAreUsableAndChosenFromThePanel)
         EXPECT_STREQ(presets[i].fileName, expected[i].file);
         EXPECT_EQ(choice->GetString(i), expected[i].name);
 
-        // The file in the source tree and the one the program uses, beside its executable.
+        // The file in the source tree and the one the program uses, beside its executable,
+        // placed on the data loaded now.
         const wxString used = PresetPath(presets[i]);
-        std::vector<PlotPoint> channels[4];
+        TransferChannels placed;
         for (const std::string& path : {sourceFolder + expected[i].file, std::string(used)})
         {
             std::ifstream file(path);
-            ASSERT_TRUE(ReadPlotChannels(file, channels[0], channels[1], channels[2], channels[3]))
-                << path;
-            for (const auto& channel : channels)
-                for (const PlotPoint& p : channel)
+            if (wxString(expected[i].file).EndsWith(".plot"))
+                ASSERT_TRUE(
+                    ReadPlotChannels(file, placed.red, placed.green, placed.blue, placed.alpha))
+                    << path;
+            else
+            {
+                PresetDefinition definition;
+                ASSERT_TRUE(ReadPresetDefinition(file, &definition)) << path;
+                placed = PlacePreset(definition, plot->GetDataValueScale(),
+                                     plot->GetHistogramCounts().data());
+            }
+            for (const auto* channel : {&placed.red, &placed.green, &placed.blue, &placed.alpha})
+            {
+                EXPECT_TRUE(IsUsableChannel(*channel)) << path;
+                for (const PlotPoint& p : *channel)
                     EXPECT_TRUE(p.value >= 0.0f && p.value <= 1.0f) << path;
+            }
         }
         // Every preset hides the lowest values (air, the background).
-        EXPECT_EQ(channels[3].front().value, 0.0f);
+        EXPECT_EQ(placed.alpha.front().value, 0.0f);
 
         // Chosen in the panel: loaded, named in the list, an undoable change.
         plot->Reset();
@@ -379,23 +398,30 @@ TEST_F(Editing, PresetFilesAreUsableAndChosenFromThePanel)
         ASSERT_TRUE(panel->ApplyPreset(static_cast<int>(i)));
         EXPECT_TRUE(boxes.Records().empty());
         EXPECT_EQ(choice->GetSelection(), static_cast<int>(i));
-        EXPECT_TRUE(Same(plot->GetChannels(),
-                         TransferChannels{channels[0], channels[1], channels[2], channels[3]}));
+        EXPECT_TRUE(Same(plot->GetChannels(), placed));
         if (i == 0)
             EXPECT_EQ(plot->GetHistory().UndoDepth(), depth) << "the ramp is what Reset gave";
         else
             EXPECT_EQ(plot->GetHistory().UndoDepth(), depth + 1);
     }
 
-    // Editable as any loaded plot; the edit makes the list stop naming the preset, and the same
-    // preset can be chosen again.
+    // Editable as any loaded plot; the edit makes the list say "(custom)", Undo names the
+    // preset again, and the same preset can be chosen again.
     panel->ApplyPreset(2);
     const TransferChannels preset = plot->GetChannels();
     harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Add);
     ClickPlot(20 + 100, 20 + 100);
     EXPECT_EQ(plot->GetAlphaPoints().size(), preset.alpha.size() + 1);
-    EXPECT_EQ(choice->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(choice->GetSelection(), custom);
+    ASSERT_TRUE(plot->Undo());
+    EXPECT_EQ(choice->GetSelection(), 2);
+    ASSERT_TRUE(plot->Redo());
+    EXPECT_EQ(choice->GetSelection(), custom);
     ChoosePreset(2);
+    EXPECT_EQ(choice->GetSelection(), 2);
+    EXPECT_TRUE(Same(plot->GetChannels(), preset));
+    // "(custom)" chosen from the list changes nothing.
+    ChoosePreset(custom);
     EXPECT_EQ(choice->GetSelection(), 2);
     EXPECT_TRUE(Same(plot->GetChannels(), preset));
 }
@@ -419,11 +445,11 @@ TEST_F(Editing, DamagedPresetFileShowsOneErrorAndChangesNothing)
     harness::ModalRecorder boxes;
     EXPECT_FALSE(panel->ApplyPreset(4));
     ASSERT_EQ(boxes.ErrorMessages().size(), 1u);
-    EXPECT_NE(boxes.ErrorMessages()[0].find("mri_brain.plot"), std::string::npos)
+    EXPECT_NE(boxes.ErrorMessages()[0].find("mri_brain.preset"), std::string::npos)
         << boxes.ErrorMessages()[0];
     EXPECT_TRUE(Same(plot->GetChannels(), before));
     EXPECT_EQ(plot->GetHistory().UndoDepth(), depth);
-    EXPECT_EQ(panel->GetPresetChoice()->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(panel->GetPresetChoice()->GetSelection(), 2);
 }
 
 TEST_F(Editing, CtPresetsShowBoneAndSkinOnTheCtSample)

@@ -165,8 +165,11 @@ TEST_F(ImageFiles, EveryOrientationAndFormatShowsTheSamePicture)
         harness::ModalRecorder boxes;
         ASSERT_TRUE(window->LoadDataSetFile(path));
         EXPECT_TRUE(boxes.Records().empty());
-        // Display order: x = left-right, y = bottom-top, z = back-front.
-        EXPECT_EQ(Label(window->GetDataSetSizeText()), "24x28x20");
+        // The file's own size in its own axis order, whatever the display order.
+        const std::string size = std::to_string(BASE[storage.axis[0]]) + "x" +
+                                 std::to_string(BASE[storage.axis[1]]) + "x" +
+                                 std::to_string(BASE[storage.axis[2]]);
+        EXPECT_EQ(Label(window->GetDataSetSizeText()), size);
         EXPECT_EQ(Label(window->GetDataSetTypeText()), "int16, -1000 to 1300");
         const harness::Pixels picture = Picture();
         if (first.rgba.empty())
@@ -294,7 +297,7 @@ TEST_F(ImageFiles, RealDialogDropAndCommandLineOpenTheFiles)
     EXPECT_TRUE(result.wildcard.EndsWith("|All files (*)|*"));
     EXPECT_TRUE(boxes.ErrorMessages().empty());
     EXPECT_EQ(Label(window->GetDataSetNameText()), "ct_head.nii.gz");
-    EXPECT_EQ(Label(window->GetDataSetSizeText()), "192x160x192");
+    EXPECT_EQ(Label(window->GetDataSetSizeText()), "192x192x160");  // the file's axis order
     EXPECT_EQ(Label(window->GetDataSetTypeText()).rfind("int16, ", 0), 0u);
 
     // A ".plot" dropped on the transfer-function panel loads into the editor.
@@ -343,5 +346,5 @@ TEST_F(ImageFiles, RealDialogDropAndCommandLineOpenTheFiles)
     waitpid(child, &status, 0);
     close(output[0]);
     EXPECT_EQ(printed.substr(0, printed.find('\n')),
-              "loaded ct_head.nii.gz: 192x160x192, int16, -1012 to 1524");
+              "loaded ct_head.nii.gz: 192x192x160, int16, -1012 to 1524");
 }

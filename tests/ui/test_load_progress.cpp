@@ -157,8 +157,9 @@ TEST_F(LoadProgressTest, HalvedDataSetLooksLikeTheFullOneAndSaysSo)
     } cases[] = {
         {"ball.vt", 24, "48x40x36", "shown at 1/2 resolution:\n48 x 40 x 36 \u2192 24 x 20 x 18",
          ""},
-        // The file's index axes y and z are display z and y (see DisplayAxes).
-        {"ball.nrrd", 24, "48x36x40", "shown at 1/2 resolution:\n48 x 36 x 40 \u2192 24 x 18 x 20",
+        // The file's index axes y and z are display z and y (see DisplayAxes): the label gives
+        // the file's own order, the note what the texture holds, in display order.
+        {"ball.nrrd", 24, "48x40x36", "shown at 1/2 resolution:\n48 x 36 x 40 \u2192 24 x 18 x 20",
          "int16, -1000 to 1200"},
         {"ball.vt", 12, "48x40x36", "shown at 1/4 resolution:\n48 x 40 x 36 \u2192 12 x 10 x 9",
          ""},

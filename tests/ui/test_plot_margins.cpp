@@ -148,11 +148,12 @@ TEST_F(PlotMargins, AddAboveOrBelowThePlotAreaGivesValueOneOrZero)
         {"top right corner", 529, 2, {P(0, 0.0f), P(254, 1.0f), P(255, 1.0f)}, 254, 1.0f},
         {"bottom left corner", 21, 166, {P(0, 0.0f), P(0, 0.0f), P(255, 1.0f)}, 0, 0.0f},
         {"bottom right corner", 529, 166, {P(0, 0.0f), P(254, 0.0f), P(255, 1.0f)}, 254, 0.0f},
-        // The window's own corners hold to the ends, where a point already is: none is added.
-        {"window's top left corner", 0, 0, {P(0, 0.0f), P(255, 1.0f)}, 0, 1.0f},
+        // The window's own corners hold to the ends, where a point already is: none is added,
+        // and the readout gives the curve there (0 at data value 0, 1 at 255).
+        {"window's top left corner", 0, 0, {P(0, 0.0f), P(255, 1.0f)}, 0, 0.0f},
         {"window's top right corner", 549, 0, {P(0, 0.0f), P(255, 1.0f)}, 255, 1.0f},
         {"window's bottom left corner", 0, 167, {P(0, 0.0f), P(255, 1.0f)}, 0, 0.0f},
-        {"window's bottom right corner", 549, 167, {P(0, 0.0f), P(255, 1.0f)}, 255, 0.0f},
+        {"window's bottom right corner", 549, 167, {P(0, 0.0f), P(255, 1.0f)}, 255, 1.0f},
     };
     for (const auto& c : cases)
     {

@@ -199,8 +199,9 @@ TEST_F(PlotView, StartUpState)
     EXPECT_EQ(plot->GetActiveColor().r, GRAY.r);
     EXPECT_EQ(plot->GetPointMode(), PointMode::Move);
     EXPECT_EQ(plot->GetSelectedPoint(), -1);
+    // The readout starts true: the alpha ramp is 0 at data value 0.
     EXPECT_EQ(plot->GetDataValueReadout(), 0);
-    EXPECT_EQ(plot->GetValueReadout(), 1.0f);
+    EXPECT_EQ(plot->GetValueReadout(), 0.0f);
     EXPECT_FALSE(plot->GetDeferUpdates());
     EXPECT_FALSE(plot->GetDrawAll());
     EXPECT_FALSE(plot->GetShowHistogram());
@@ -253,7 +254,7 @@ TEST_F(PlotView, StartUpDrawingShowsTheGreyRampMarkersAndReadouts)
     const int x = TransferFunctionPlot::DataValueReadoutX(width);
     EXPECT_LE(x + width, 530);
     EXPECT_GT(x, 300);
-    ExpectReadout(image, "Value = 1.000000", 20, x);
+    ExpectReadout(image, "Value = 0.000000", 20, x);
     ExpectReadout(image, "Data Value = 0", x, 550);
 }
 
@@ -650,11 +651,14 @@ TEST_F(PlotView, WhichActionsRepaintAndNotify)
         {"SetPointMode", [] {}, [&] { plot->SetPointMode(PointMode::Remove); }, false, NEVER},
         {"SetDeferUpdates", [] {}, [&] { plot->SetDeferUpdates(!plot->GetDeferUpdates()); }, false,
          NEVER},
-        {"pick", [] {}, [&] { Press(530, 20); }, false, NEVER},
+        // The readout follows the press and the motion, away from where it started.
+        {"pick", [] {}, [&] { Press(530, 20); }, true, NEVER},
         {"release", [&] { Press(530, 20); }, [&] { Release(530, 20); }, false, NEVER},
         {"leave", [&] { Press(530, 20); }, [&] { Leave(); }, false, NEVER},
         {"wheel", [] {}, [&] { Mouse(wxEVT_MOUSEWHEEL, 300, 80, false); }, false, NEVER},
-        {"motion without a selection", [] {}, [&] { DragTo(300, 80); }, false, NEVER},
+        {"motion without a selection", [] {}, [&] { DragTo(300, 80); }, true, NEVER},
+        {"motion where the readout is", [] {}, [&] { Mouse(wxEVT_MOTION, 22, 146, false); }, false,
+         NEVER},
         {"Add at an existing point", [&] { plot->SetPointMode(PointMode::Add); },
          [&] { Press(20, 100); }, false, NEVER},
         {"Remove on an end", [&] { plot->SetPointMode(PointMode::Remove); },
@@ -667,6 +671,8 @@ TEST_F(PlotView, WhichActionsRepaintAndNotify)
             plot->Reset();
             plot->SetPointMode(PointMode::Move);
             Release(0, 0);
+            // The readout on the first point, the same place for every row.
+            Mouse(wxEVT_MOTION, 20, 148, false);
             plot->SetDeferUpdates(deferred);
             c.prepare();
             StartCounting();
@@ -736,6 +742,113 @@ TEST_F(PlotView, RealMouseDragsThePointOnScreen)
     EXPECT_EQ(plot->GetAlphaPoints().back(), P(255, 0.5f));
     EXPECT_EQ(plot->GetSelectedPoint(), -1);
     EXPECT_GE(listener.calls, 1);
+    harness::xinput::MoveTo(0, 0);
+    harness::Pump(50);
+}
+
+// ---------------------------------------------------------------------------
+// Readout and the tools that work in every mode
+// ---------------------------------------------------------------------------
+
+TEST_F(PlotView, ReadoutFollowsThePointerAndStaysTrueAfterEveryChange)
+{
+    const std::string flat = harness::TempDir() + "/flat.plot";
+    harness::WriteFile(flat, "r 2\n0 0.25\n255 0.25\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\n"
+                             "a 2\n0 0.5\n255 0.5\n");
+    const float at100 = 100.0f / 255.0f;
+    struct Row
+    {
+        const char* name;
+        std::function<void()> act;
+        int dataValue;
+        float value;
+        int point;
+    } rows[] = {
+        {"motion over empty space reads the curve", [&] { Mouse(wxEVT_MOTION, 220, 30, false); },
+         100, at100, -1},
+        {"motion in the top margin", [&] { Mouse(wxEVT_MOTION, 320, 2, false); }, 150,
+         150.0f / 255.0f, -1},
+        {"motion near a marker reads the point", [&] { Mouse(wxEVT_MOTION, 527, 23, false); }, 255,
+         1.0f, 1},
+        {"drag of the end", [&] { Drag(530, 20, 530, 84); }, 255, 0.5f, 1},
+        {"Undo", [&] { plot->Undo(); }, 255, 1.0f, -1},
+        {"Redo", [&] { plot->Redo(); }, 255, 0.5f, -1},
+        {"motion back to 100", [&] { Mouse(wxEVT_MOTION, 220, 140, false); }, 100, 0.5f * at100,
+         -1},
+        {"Reset", [&] { plot->Reset(); }, 100, at100, -1},
+        {"load", [&] { plot->LoadPlot(flat.c_str()); }, 100, 0.5f, -1},
+        {"another channel", [&] { plot->SelectRed(); }, 100, 0.25f, -1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        row.act();
+        EXPECT_EQ(plot->GetDataValueReadout(), row.dataValue);
+        EXPECT_EQ(plot->GetValueReadout(), row.value);
+        EXPECT_EQ(plot->GetReadoutPoint(), row.point);
+        ExpectReadout(Render(*plot), wxString::Format("Value = %f", row.value), 20, 300);
+    }
+}
+
+TEST_F(PlotView, DoubleClickAddsAndRightClickRemovesWhateverTheTool)
+{
+    // Through the X server and the toolkit: the toolkit makes the double-click of two clicks.
+    frame->Raise();
+    harness::Pump(200);
+    const wxPoint origin = plot->GetScreenPosition();
+    const auto pointerAt = [&](int x, int y)
+    {
+        harness::xinput::MoveTo(origin.x + x, origin.y + y);
+        harness::Pump(80);
+    };
+    const auto doubleClick = []
+    {
+        harness::xinput::Click(1);
+        harness::xinput::Click(1);
+        harness::Pump(150);
+    };
+    const auto rightClick = []
+    {
+        harness::xinput::Click(3);
+        harness::Pump(150);
+    };
+    const Channel added = {P(0, 0.0f), P(100, 0.5f), P(255, 1.0f)};
+
+    // The readout follows the real pointer, repainting as it goes.
+    pointerAt(220, 84);
+    EXPECT_EQ(plot->GetDataValueReadout(), 100);
+    EXPECT_EQ(plot->GetValueReadout(), 100.0f / 255.0f);
+
+    for (const int mode : {PointMode::Move, PointMode::Add, PointMode::Remove})
+    {
+        SCOPED_TRACE(testing::Message() << "tool " << mode);
+        plot->Reset();
+        plot->SetPointMode(mode);
+        const size_t depth = plot->GetHistory().UndoDepth();
+
+        pointerAt(220, 84);
+        doubleClick();
+        EXPECT_EQ(plot->GetAlphaPoints(), added) << "one point, also where the Add tool added";
+        EXPECT_EQ(plot->GetHistory().UndoDepth(), depth + 1);
+        EXPECT_EQ(plot->GetReadoutPoint(), 1);
+        if (mode != PointMode::Remove)
+        {
+            doubleClick();
+            EXPECT_EQ(plot->GetAlphaPoints(), added) << "a double-click on a point adds nothing";
+        }
+
+        rightClick();
+        EXPECT_EQ(plot->GetAlphaPoints(), RAMP);
+        EXPECT_EQ(plot->GetValueReadout(), 100.0f / 255.0f) << "the readout is the curve again";
+        pointerAt(530, 20);
+        rightClick();
+        EXPECT_EQ(plot->GetAlphaPoints(), RAMP) << "the ends stay";
+        EXPECT_EQ(plot->GetHistory().UndoDepth(), depth + 2);
+        ASSERT_TRUE(plot->Undo());
+        EXPECT_EQ(plot->GetAlphaPoints(), added);
+        EXPECT_EQ(listener.last.alpha, added);
+    }
+    plot->SetPointMode(PointMode::Move);
     harness::xinput::MoveTo(0, 0);
     harness::Pump(50);
 }

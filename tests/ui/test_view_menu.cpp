@@ -235,6 +235,13 @@ TEST_F(ViewMenu, ComesAfterEditAndBeforeHelpWithItsItemsAndShortcuts)
          "Looks at the right side of the volume (the patient's right)."},
         {ID_VIEW_TOP, "Top\tCtrl+5", "Looks down on the top of the volume."},
         {ID_VIEW_BOTTOM, "Bottom\tCtrl+6", "Looks up at the bottom of the volume."},
+        {wxID_SEPARATOR, "-", ""},
+        {ID_SHOW_ORIENTATION, "Orientation Marker\tCtrl+7",
+         "Shows the patient's directions (R/L, A/P, S/I) in the lower left corner for image "
+         "files."},
+        {ID_SHOW_SCALE_BAR, "Scale Bar\tCtrl+8",
+         "Shows a bar of a round length in millimetres in the lower right corner, measured at "
+         "the volume's centre."},
     };
     const wxMenuItemList& items = bar->GetMenu(view)->GetMenuItems();
     ASSERT_EQ(items.size(), std::size(expected));

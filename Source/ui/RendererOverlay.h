@@ -1,0 +1,60 @@
+// The 3D view's overlay: the orientation marker in the lower left corner and the scale bar in
+// the lower right, drawn over a finished frame.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "VolumeDescription.h"
+
+class HalcosaRenderer;
+class wxMenu;
+class wxWindow;
+
+class OverlayPainter
+{
+public:
+    // The marker shows only for data whose display axes are the patient's; the scale bar for
+    // any data set (".vt" data count 1 mm per sample).
+    void SetShowOrientation(bool show) { showOrientation = show; }
+    void SetShowScaleBar(bool show) { showScaleBar = show; }
+    bool GetShowOrientation() const { return showOrientation; }
+    bool GetShowScaleBar() const { return showScaleBar; }
+    // Takes what the overlay needs of a newly loaded data set: its axes and its size in
+    // millimetres.
+    void SetDataSet(const VolumeInfo& info);
+
+    // Draws over the current frame of a width x height viewport, with the modelview and
+    // projection that the volume was drawn with still loaded. Saves and restores every state
+    // it changes (attributes, matrices, the current program).
+    void Draw(int width, int height);
+
+private:
+    // Text rendered once by the toolkit, kept as RGBA rows bottom first: white, alpha the ink.
+    struct TextImage
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgba;
+    };
+    const TextImage& Text(const std::string& text);
+    // Draws the text with its lower left corner at window pixel (x, y), y up, faded by alpha.
+    void DrawText(const std::string& text, float x, float y, float alpha, bool centred);
+    void DrawMarker(const float modelview[16]);
+    void DrawScaleBar(const float modelview[16], const float projection[16], int width, int height);
+
+    bool showOrientation = false;
+    bool showScaleBar = false;
+    bool patientAxes = false;
+    // Millimetres per unit of the cube's coordinates: the longest side spans 2 units.
+    double millimetresPerUnit = 0.0;
+    std::map<std::string, TextImage> texts;
+};
+
+// Appends the View menu's check items "Orientation Marker" (checked, as the window starts) and
+// "Scale Bar"; their commands, handled on `frame`, switch the overlay of the renderer that
+// `renderer` gives.
+void AppendOverlayItems(wxMenu* menu, wxWindow* frame,
+                        const std::function<HalcosaRenderer*()>& renderer);
