@@ -13,6 +13,7 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "BatchMovie.h"
 #include "HalcosaRenderer.h"
 #include "ImageFile.h"
 #include "TransferFunctionWidget.h"
@@ -137,6 +138,8 @@ int RunBatchRender(const RenderOptions& options)
     Camera camera = renderer->GetCamera();
     TurnCamera(&camera, options.azimuth, options.elevation, options.zoom);
     renderer->SetCamera(camera);
+    if (options.movie)
+        return finish(WriteBatchMovie(renderer, options));
 
     std::vector<uint8_t> rgb;
     wxString error;

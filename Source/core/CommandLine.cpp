@@ -130,6 +130,23 @@ bool ParsePlanes(const std::string& text, RenderOptions* options, std::string* e
     return false;
 }
 
+bool ParseFrames(const std::string& text, RenderOptions* options, std::string* error)
+{
+    if (ToInteger(text, MIN_MOVIE_FRAMES, MAX_MOVIE_FRAMES, &options->frames))
+        return true;
+    *error = "--frames " + Quoted(text) + ": expected a whole number from " +
+             std::to_string(MIN_MOVIE_FRAMES) + " to " + std::to_string(MAX_MOVIE_FRAMES);
+    return false;
+}
+
+bool ParseAxis(const std::string& text, RenderOptions* options, std::string* error)
+{
+    if (MovieAxisFromName(text, &options->axis))
+        return true;
+    *error = "--axis " + Quoted(text) + ": expected vertical or horizontal";
+    return false;
+}
+
 // A ".plot" file, told by its extension in any case; a name that only starts with a dot
 // (".plot") has no extension.
 bool HasPlotExtension(const std::string& path)
@@ -155,7 +172,7 @@ bool AsksForRender(const std::vector<std::string>& arguments)
     {
         if (argument == "--")
             break;
-        render = render || argument == "--render";
+        render = render || argument == "--render" || argument == "--movie";
         help = help || argument == "-h" || argument == "--help";
     }
     return render && !help;
@@ -167,7 +184,7 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                           std::string* error)
 {
     *options = RenderOptions();
-    bool haveOutput = false, havePlot = false;
+    bool haveOutput = false, havePlot = false, movieOption = false;
     bool optionsEnd = false;
     for (size_t i = 0; i < arguments.size(); ++i)
     {
@@ -200,8 +217,11 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                       {"--size", ParseSize},
                       {"--turn", ParseTurn},
                       {"--zoom", ParseZoom},
-                      {"--background", ParseBackground}};
-        const bool known = argument == "--render" || argument == "--plot" ||
+                      {"--background", ParseBackground},
+                      {"--frames", ParseFrames},
+                      {"--axis", ParseAxis}};
+        const bool output = argument == "--render" || argument == "--movie";
+        const bool known = output || argument == "--plot" ||
                            std::any_of(std::begin(valued), std::end(valued),
                                        [&](const auto& v) { return argument == v.name; });
         if (!known)
@@ -215,18 +235,22 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             return false;
         }
         const std::string& value = arguments[++i];
-        if (argument == "--render" || argument == "--plot")
+        if (output || argument == "--plot")
         {
-            bool& have = argument == "--render" ? haveOutput : havePlot;
+            bool& have = output ? haveOutput : havePlot;
             if (have)
             {
-                *error = argument + " given more than once";
+                *error = output && (argument == "--movie") != options->movie
+                             ? std::string("--render and --movie given together")
+                             : argument + " given more than once";
                 return false;
             }
             have = true;
-            (argument == "--render" ? options->output : options->plot) = value;
+            (output ? options->output : options->plot) = value;
+            options->movie = options->movie || argument == "--movie";
             continue;
         }
+        movieOption = movieOption || argument == "--frames" || argument == "--axis";
         for (const auto& v : valued)
             if (argument == v.name && !v.parse(value, options, error))
                 return false;
@@ -236,9 +260,15 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         *error = "--render needs the PNG file to write";
         return false;
     }
+    const std::string mode = options->movie ? "--movie" : "--render";
     if (options->dataSet.empty())
     {
-        *error = "--render needs a data set to draw";
+        *error = mode + " needs a data set to draw";
+        return false;
+    }
+    if (movieOption && !options->movie)
+    {
+        *error = "--frames and --axis are for --movie only";
         return false;
     }
     return true;
@@ -299,6 +329,8 @@ const char* CommandLineUsage()
     return "Usage: HalcosaRendering [FILE [PLOT]]\n"
            "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
            "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
+           "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
+           "                        [any option of --render]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
@@ -319,5 +351,13 @@ const char* CommandLineUsage()
            "                       eye, like the W key); default 0,0\n"
            "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
            "                       (above 1 nearer; default 1)\n"
-           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n";
+           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n"
+           "Batch movie: a whole turn of the view drawn as --render draws it, one frame at a\n"
+           "time, written to OUT: .mp4 (H.264), .webm (VP9), .gif (animated), or .png (a\n"
+           "numbered series: turn.png gives turn_0001.png, ...; a name with %04d is numbered\n"
+           "through it). The first frame is the --render picture; 24 frames a second. The file\n"
+           "is written whole or not at all.\n"
+           "  --frames N           frames in the turn, 1 to 10000 (default 72)\n"
+           "  --axis A             vertical (the eye goes round, default) or horizontal (the\n"
+           "                       eye goes over the top)\n";
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Camera.h"
+#include "MovieTurn.h"
 
 // The smallest side of an image drawn offscreen, in pixels.
 constexpr int MIN_IMAGE_SIDE = 16;
@@ -22,7 +23,7 @@ constexpr double MAX_ZOOM = 5.0;
 // background.
 struct RenderOptions
 {
-    std::string output;   // the PNG file to write
+    std::string output;   // the PNG file to write, or the movie ("--movie")
     std::string dataSet;  // any format the program opens
     std::string plot;     // a ".plot" transfer function; empty for the default grey ramp
     int planes = 256;     // 1..MAX_PLANES
@@ -32,6 +33,11 @@ struct RenderOptions
     double elevation = 0.0;         // degrees, -360..360
     double zoom = 1.0;              // MIN_ZOOM..MAX_ZOOM
     int background[3] = {0, 0, 0};  // 0..255 each
+    // "--movie": a turn of `frames` frames about `axis`, starting at the camera above, written to
+    // `output` (its format chosen by the extension) instead of one PNG.
+    bool movie = false;
+    int frames = DEFAULT_MOVIE_FRAMES;  // MIN_MOVIE_FRAMES..MAX_MOVIE_FRAMES
+    MovieAxis axis = MovieAxis::Vertical;
 };
 
 // Turns and zooms a camera from where it stands: first `azimuth` degrees about the world's
