@@ -116,6 +116,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     wxMenuBar* menuBar = new wxMenuBar();
     files = std::make_unique<WindowFiles>(this);
     files->BuildFileMenu(menuBar);
+    movies = std::make_unique<MovieExport>(this);
+    movies->AddMenuItem(menuBar);
     menuBar->Append(editMenu, "&Edit");
     BuildViewMenu(menuBar);
     menuBar->Append(helpMenu, wxGetStockLabel(wxID_HELP));
@@ -152,6 +154,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     // channels here, while the canvas's context is current.
     transferFunctionWidget->SetListener(renderer);
     files->SetViews(renderer, transferFunctionWidget, settings.get());
+    movies->SetRenderer(renderer);
     leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
 
     // Files dropped anywhere on the window open as from the command line: each window that

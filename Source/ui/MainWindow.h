@@ -20,6 +20,7 @@
 #include "ColorBox.h"
 #include "ControlIds.h"
 #include "MathCommon.h"
+#include "MovieExport.h"
 #include "SettingsPanel.h"
 #include "VolumePlacement.h"
 #include "WindowFiles.h"
@@ -93,6 +94,8 @@ public:
     {
         return files->SaveImageFile(path, factor);
     }
+    // "Export Movie...": its dialogs and the export itself (see MovieExport).
+    MovieExport* GetMovieExport() const { return movies.get(); }
     // Every setting back to its start-up default (the settings box, colours, light, the
     // resolution, the frame centred, the dialogs' folders, the recent data sets) and the stored
     // settings removed.
@@ -158,6 +161,7 @@ private:
     wxStaticText* fpsText = nullptr;
     std::unique_ptr<SettingsPanel> settings;
     std::unique_ptr<WindowFiles> files;
+    std::unique_ptr<MovieExport> movies;
     std::unique_ptr<wxFileConfig> config;
     // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.
     int passesBeforeOnDemand = 0;

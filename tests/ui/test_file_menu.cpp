@@ -190,6 +190,7 @@ TEST_F(FileMenu, ComesBeforeHelpWithItsItemsAndShortcuts)
                                                "Open Transfer Function...",
                                                "Save Transfer Function...",
                                                "Save Image...\tCtrl+S",
+                                               "Export Movie...",
                                                "Recent Data Sets",
                                                "-",
                                                "Reset Settings",
