@@ -37,6 +37,9 @@ enum
     ID_MOVIE_AXIS = 6025,
     ID_MOVIE_FRAMES = 6026,
     ID_MOVIE_FORMAT = 6027,
+    // "Open Scene..." and "Save Scene..." in the File menu.
+    ID_OPEN_SCENE = 6028,
+    ID_SAVE_SCENE = 6029,
     // The View menu: "Reset View", then the views along the axes in the order of AxisView.
     ID_RESET_VIEW = 6030,
     ID_VIEW_FRONT = 6031,

@@ -333,6 +333,19 @@ bool TransferFunctionPlot::LoadPlot(const char* fileName)
     return true;
 }
 
+void TransferFunctionPlot::SetChannels(const TransferChannels& channels)
+{
+    EndDrag();
+    const TransferChannels before = GetChannels();
+    redPoints = channels.red;
+    greenPoints = channels.green;
+    bluePoints = channels.blue;
+    alphaPoints = channels.alpha;
+    Refresh();
+    NotifyListener();
+    Commit(before);
+}
+
 // ---------------------------------------------------------------------------
 // Geometry
 // ---------------------------------------------------------------------------

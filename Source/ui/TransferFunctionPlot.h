@@ -106,6 +106,9 @@ public:
     // error box and changes nothing. Only a regular file is read (a named pipe or a device is
     // refused without waiting). True when the file was loaded.
     bool LoadPlot(const char* fileName);
+    // Replaces the four channels (each usable: IsUsableChannel), repaints and notifies, as a
+    // loaded file does.
+    void SetChannels(const TransferChannels& channels);
     // The point lines "<dataValue> <value>" of one channel, without its header.
     static void WriteChannel(std::ostream& out, const std::vector<PlotPoint>& points);
     // Appends up to count points read as "<integer> <float>" tokens (the integer's low 8 bits
