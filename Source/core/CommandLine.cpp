@@ -185,6 +185,13 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
 {
     *options = RenderOptions();
     bool haveOutput = false, havePlot = false, movieOption = false;
+    static const struct
+    {
+        const char* name;
+        unsigned bit;
+    } overriding[] = {{"--plot", OVERRIDE_PLOT}, {"--planes", OVERRIDE_PLANES},
+                      {"--size", OVERRIDE_SIZE}, {"--turn", OVERRIDE_TURN},
+                      {"--zoom", OVERRIDE_ZOOM}, {"--background", OVERRIDE_BACKGROUND}};
     bool optionsEnd = false;
     for (size_t i = 0; i < arguments.size(); ++i)
     {
@@ -206,6 +213,8 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                 return false;
             }
             options->dataSet = argument;
+            if (!options->scene.empty())
+                options->overrides |= OVERRIDE_DATA_SET;
             continue;
         }
         using Parser = bool (*)(const std::string&, RenderOptions*, std::string*);
@@ -221,7 +230,7 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                       {"--frames", ParseFrames},
                       {"--axis", ParseAxis}};
         const bool output = argument == "--render" || argument == "--movie";
-        const bool known = output || argument == "--plot" ||
+        const bool known = output || argument == "--plot" || argument == "--scene" ||
                            std::any_of(std::begin(valued), std::end(valued),
                                        [&](const auto& v) { return argument == v.name; });
         if (!known)
@@ -235,6 +244,20 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             return false;
         }
         const std::string& value = arguments[++i];
+        if (argument == "--scene")
+        {
+            if (!options->scene.empty())
+            {
+                *error = "--scene given more than once";
+                return false;
+            }
+            options->scene = value;
+            continue;
+        }
+        if (!options->scene.empty())
+            for (const auto& o : overriding)
+                if (argument == o.name)
+                    options->overrides |= o.bit;
         if (output || argument == "--plot")
         {
             bool& have = output ? haveOutput : havePlot;
@@ -261,7 +284,7 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         return false;
     }
     const std::string mode = options->movie ? "--movie" : "--render";
-    if (options->dataSet.empty())
+    if (options->dataSet.empty() && options->scene.empty())
     {
         *error = mode + " needs a data set to draw";
         return false;
@@ -331,9 +354,12 @@ const char* CommandLineUsage()
            "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
            "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
            "                        [any option of --render]\n"
+           "       HalcosaRendering (--render OUT.png | --movie OUT) --scene FILE [options]\n"
+           "                        [any option of --render]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
+           "  FILE may also be a scene (.hscene), saved with File > Save Scene...\n"
            "  -v, --verbose  print a line for every data set loaded\n"
            "  -h, --help     print this text\n"
            "Batch rendering: draws the data set DATA as the view would show it and writes the\n"
@@ -352,6 +378,10 @@ const char* CommandLineUsage()
            "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
            "                       (above 1 nearer; default 1)\n"
            "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n"
+           "  --scene FILE         a scene (.hscene) stands for DATA and every setting: its\n"
+           "                       transfer function, camera, crop, switches, colours, light\n"
+           "                       and size; DATA and options given after it replace the\n"
+           "                       scene's (--turn and --zoom then start from its camera)\n"
            "Batch movie: a whole turn of the view drawn as --render draws it, one frame at a\n"
            "time, written to OUT: .mp4 (H.264), .webm (VP9), .gif (animated), or .png (a\n"
            "numbered series: turn.png gives turn_0001.png, ...; a name with %04d is numbered\n"

@@ -18,6 +18,19 @@ constexpr double MAX_TURN_DEGREES = 360.0;
 constexpr double MIN_ZOOM = 0.1;
 constexpr double MAX_ZOOM = 5.0;
 
+// What a batch render's command line gave after "--scene FILE", and so takes from the command
+// line rather than from the scene (RenderOptions::overrides).
+enum RenderOverride : unsigned
+{
+    OVERRIDE_DATA_SET = 1u << 0,
+    OVERRIDE_PLOT = 1u << 1,
+    OVERRIDE_PLANES = 1u << 2,
+    OVERRIDE_SIZE = 1u << 3,
+    OVERRIDE_TURN = 1u << 4,  // turned from the scene's camera
+    OVERRIDE_ZOOM = 1u << 5,  // zoomed from the scene's camera
+    OVERRIDE_BACKGROUND = 1u << 6,
+};
+
 // One frame drawn without a window. The defaults are what the interactive view shows after a
 // data set's first load: 256 textured planes, 640 x 480 pixels, the start camera, a black
 // background.
@@ -38,6 +51,11 @@ struct RenderOptions
     bool movie = false;
     int frames = DEFAULT_MOVIE_FRAMES;  // MIN_MOVIE_FRAMES..MAX_MOVIE_FRAMES
     MovieAxis axis = MovieAxis::Vertical;
+    // "--scene FILE": the scene file stands for the data set and every setting; what the
+    // command line gives after it (the RenderOverride bits in `overrides`) replaces the
+    // scene's. Empty for none.
+    std::string scene;
+    unsigned overrides = 0;
 };
 
 // Turns and zooms a camera from where it stands: first `azimuth` degrees about the world's

@@ -93,6 +93,9 @@ TEST(CommandLine, MistakesNameTheirCause)
         {{"--movie", "o.mp4", "a.vt", "--axis", "Vertical"},
          "--axis 'Vertical': expected vertical or horizontal"},
         {{"--movie", "o.mp4", "a.vt", "--axis"}, "--axis needs a value"},
+        {{"--render", "o.png", "--scene", "a.hscene", "--scene", "b.hscene"},
+         "--scene given more than once"},
+        {{"--render", "o.png", "--scene"}, "--scene needs a value"},
     };
     for (const auto& row : rows)
     {
@@ -147,12 +150,43 @@ TEST(CommandLine, MovieTakesTheRenderOptionsAndItsOwn)
     EXPECT_FALSE(line.renderOptions.movie);
 }
 
+TEST(CommandLine, WhatFollowsASceneOverridesIt)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        unsigned overrides;
+        const char* dataSet;
+    } rows[] = {
+        {{"--render", "o.png", "--scene", "s.hscene"}, 0u, ""},
+        {{"--planes", "9", "a.vt", "--render", "o.png", "--scene", "s.hscene"}, 0u, "a.vt"},
+        {{"--scene", "s.hscene", "--movie", "o.gif", "--turn", "1,2", "b.vt", "--frames", "3"},
+         OVERRIDE_TURN | OVERRIDE_DATA_SET,
+         "b.vt"},
+        {{"--render", "o.png", "--scene", "s.hscene", "--plot", "p.plot", "--size", "20x20",
+          "--zoom", "2", "--background", "1,2,3", "--planes", "5"},
+         OVERRIDE_PLOT | OVERRIDE_SIZE | OVERRIDE_ZOOM | OVERRIDE_BACKGROUND | OVERRIDE_PLANES,
+         ""},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(Joined(row.arguments));
+        CommandLine line;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(row.arguments, &line, &error)) << error;
+        EXPECT_EQ(line.renderOptions.scene, "s.hscene");
+        EXPECT_EQ(line.renderOptions.overrides, row.overrides);
+        EXPECT_EQ(line.renderOptions.dataSet, row.dataSet);
+    }
+}
+
 TEST(CommandLine, UsageNamesEveryOption)
 {
     const std::string usage = CommandLineUsage();
     EXPECT_EQ(usage.rfind("Usage: HalcosaRendering [FILE [PLOT]]\n", 0), 0u);
-    for (const char* option : {"--verbose", "--help", "--render", "--plot", "--planes", "--size",
-                               "--turn", "--zoom", "--background", "--movie", "--frames", "--axis"})
+    for (const char* option :
+         {"--verbose", "--help", "--render", "--plot", "--planes", "--size", "--turn", "--zoom",
+          "--background", "--movie", "--frames", "--axis", "--scene"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }
