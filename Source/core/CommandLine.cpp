@@ -355,7 +355,6 @@ const char* CommandLineUsage()
            "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
            "                        [any option of --render]\n"
            "       HalcosaRendering (--render OUT.png | --movie OUT) --scene FILE [options]\n"
-           "                        [any option of --render]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
