@@ -1,10 +1,12 @@
 // Encoding movie frames: seconds per frame for MP4 (H.264) and WebM (VP9) at 640 x 480 and
-// 1920 x 1080, with the cost of staging a frame (GIF's palette, a PNG frame) beside them.
+// 1920 x 1080, with the cost of staging a frame (GIF's palette, a PNG frame) beside them; and
+// the program itself: seconds per frame of "--movie" against one "--render" a frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,8 +88,67 @@ void BM_EncodeFrame(benchmark::State& state, MovieFormat format, const char* nam
     rmdir(folder);
 }
 
+constexpr int kProgramFrames = 24;
+
+// The program as a user runs it, on the caffeine data set with its transfer function: a
+// "--movie" of kProgramFrames full-quality frames (start, load, drawing, encoding), or as many
+// "--render" runs, one process a frame (what a script turning the view would cost). Reported as
+// wall-clock seconds per frame. Needs an X display with GLX (xvfb-run).
+void BM_ProgramFrames(benchmark::State& state, const char* format)
+{
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    char folder[] = "/tmp/halcosa-bench-program-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string data = HALCOSA_SOURCE_DIR "/DataSets/caffeine";
+    std::ostringstream common;
+    common << "'" << data << ".vt' --plot '" << data << ".plot' --size " << width << "x" << height;
+    const bool movie = std::string(format) != "render";
+    const std::string out = std::string(folder) + "/out." + (movie ? format : "png");
+    for (auto _ : state)
+    {
+        for (int i = 0; i < (movie ? 1 : kProgramFrames); ++i)
+        {
+            std::ostringstream command;
+            command << "'" << HALCOSA_EXECUTABLE << "' " << common.str();
+            if (movie)
+                command << " --movie '" << out << "' --frames " << kProgramFrames;
+            else
+                command << " --render '" << out << "' --turn " << 360.0 * i / kProgramFrames
+                        << ",0";
+            command << " >/dev/null 2>&1";
+            if (std::system(command.str().c_str()) != 0)
+            {
+                state.SkipWithError(("failed: " + command.str()).c_str());
+                break;
+            }
+        }
+    }
+    state.counters["s/frame"] =
+        benchmark::Counter(kProgramFrames, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+    unlink(out.c_str());
+    rmdir(folder);
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_ProgramFrames, MovieMp4, "mp4")
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ProgramFrames, RenderEachFrame, "render")
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_EncodeFrame, Mp4, MovieFormat::Mp4H264, "bench.mp4")
     ->Args({640, 480})
     ->Args({1920, 1080})

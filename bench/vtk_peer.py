@@ -48,6 +48,32 @@ def sample(points):
     return table[:256]
 
 
+def write_movie(window, camera, folder, frames):
+    """Turns the camera a whole circle in `frames` steps; each frame is drawn, read back and
+    written as turn_NNNN.png in folder (VTK's own movie writers are not in every build)."""
+    import os
+    from vtkmodules.vtkRenderingCore import vtkWindowToImageFilter
+    from vtkmodules.vtkIOImage import vtkPNGWriter
+    os.makedirs(folder, exist_ok=True)
+    grab = vtkWindowToImageFilter()
+    grab.SetInput(window)
+    grab.ReadFrontBufferOff()
+    writer = vtkPNGWriter()
+    writer.SetInputConnection(grab.GetOutputPort())
+    start = time.perf_counter()
+    for frame in range(frames):
+        if frame:
+            camera.Azimuth(360.0 / frames)
+        window.Render()
+        grab.Modified()
+        writer.SetFileName(os.path.join(folder, "turn_%04d.png" % (frame + 1)))
+        writer.Write()
+    seconds = time.perf_counter() - start
+    print("vtk_version %s" % vtkVersion.GetVTKVersion())
+    print("vtk_movie_frames %d" % frames)
+    print("vtk_movie_frame_s %.4f" % (seconds / frames))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--raw", required=True, help="8-bit samples, x fastest")
@@ -59,6 +85,11 @@ def main():
                         help="samples along a ray through the volume's middle")
     parser.add_argument("--frames", type=int, default=10)
     parser.add_argument("--png", help="also write the last frame to this PNG file")
+    parser.add_argument("--movie", metavar="FOLDER",
+                        help="instead: a whole turn of --movie-frames frames about the vertical "
+                             "axis, each read back and written as a PNG into FOLDER, as a movie "
+                             "is made; prints the seconds per frame")
+    parser.add_argument("--movie-frames", type=int, default=360)
     parser.add_argument("--shade", choices=("on", "off"), default="on",
                         help="light the samples as the program does (VTK then takes the gradients "
                              "in the shader), or show the transfer function's colours unlit")
@@ -130,6 +161,9 @@ def main():
 
     window.Render()
     window.WaitForCompletion()
+    if args.movie:
+        write_movie(window, camera, args.movie, args.movie_frames)
+        return
     times = []
     for frame in range(args.frames + 2):
         # A small turn each frame, as a user's view changes, so nothing is reused.

@@ -13,6 +13,8 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "BatchMovie.h"
+#include "BatchScene.h"
 #include "HalcosaRenderer.h"
 #include "ImageFile.h"
 #include "TransferFunctionWidget.h"
@@ -64,8 +66,13 @@ private:
 
 }  // namespace
 
-int RunBatchRender(const RenderOptions& options)
+int RunBatchRender(const RenderOptions& given)
 {
+    // A scene stands for the data set and the settings the command line did not give after it.
+    RenderOptions options = given;
+    Scene scene;
+    if (!given.scene.empty() && !ReadBatchScene(given, &options, &scene))
+        return 1;
     BoxesToStandardError boxes;
     // The canvas needs an X window for its context: realising the frame makes the windows of
     // it and its children without mapping them, so nothing appears on the screen.
@@ -100,7 +107,9 @@ int RunBatchRender(const RenderOptions& options)
     };
     // The default grey ramp, then the file's channels, as the interactive panel hands them over.
     panel->SetListener(renderer);
-    if (!options.plot.empty())
+    if (!options.scene.empty() && !(options.overrides & OVERRIDE_PLOT))
+        panel->GetPlot()->SetChannels(scene.transfer);
+    else if (!options.plot.empty())
     {
         panel->GetPlot()->LoadPlot(options.plot.c_str());
         if (boxes.Count() > 0)
@@ -142,6 +151,10 @@ int RunBatchRender(const RenderOptions& options)
     Camera camera = renderer->GetCamera();
     TurnCamera(&camera, options.azimuth, options.elevation, options.zoom);
     renderer->SetCamera(camera);
+    if (!options.scene.empty())
+        ApplyBatchScene(scene, options, renderer);
+    if (options.movie)
+        return finish(WriteBatchMovie(renderer, options));
 
     std::vector<uint8_t> rgb;
     wxString error;

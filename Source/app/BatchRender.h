@@ -8,5 +8,6 @@
 // window: the canvas lives in a frame that is realised and never shown. Every message the
 // program would show in a box is printed on standard error instead. Returns the exit status:
 // 0 written; 1 the data set, the transfer function or the output file failed (its message
-// printed); 2 a size beyond the graphics driver's limit.
+// printed); 2 a size beyond the graphics driver's limit. With options.movie, writes the movie
+// instead (see WriteBatchMovie; 2 also for a movie name of no known format).
 int RunBatchRender(const RenderOptions& options);

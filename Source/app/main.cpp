@@ -40,8 +40,10 @@ int RenderWithoutWindow(int argc, char** argv, const RenderOptions& options)
     int toolkitArgc = argc > 0 ? 1 : 0;
     if (!wxEntryStart(toolkitArgc, argv))
     {
-        std::fprintf(stderr, "HalcosaRendering: --render needs an X display with OpenGL "
-                             "(is DISPLAY set? without a desktop use xvfb-run)\n");
+        std::fprintf(stderr,
+                     "HalcosaRendering: %s needs an X display with OpenGL (is DISPLAY set? "
+                     "without a desktop use xvfb-run)\n",
+                     options.movie ? "--movie" : "--render");
         return 1;
     }
     const int status = RunBatchRender(options);

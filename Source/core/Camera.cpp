@@ -18,6 +18,16 @@ void Camera::LookAt(const Point3& eye, const Point3& target_, const Vector3& up_
     up = Normalize(Cross(right, forward));
 }
 
+void Camera::RestoreAxes(const Point3& eye, const Point3& target_, const Vector3& right_,
+                         const Vector3& up_, const Vector3& forward_)
+{
+    position = eye;
+    target = target_;
+    right = right_;
+    up = up_;
+    forward = forward_;
+}
+
 Matrix4 Camera::GetViewMatrix() const
 {
     Matrix4 view;

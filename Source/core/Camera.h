@@ -17,6 +17,12 @@ public:
     // line of sight must not be parallel to `up`.
     void LookAt(const Point3& eye, const Point3& target, const Vector3& up);
 
+    // Places the eye and the target with the axes exactly as given, for a camera saved earlier
+    // (LookAt would recompute them, a last bit apart). The axes must be the unit, mutually
+    // perpendicular right, up and forward (towards the target) of such a camera.
+    void RestoreAxes(const Point3& eye, const Point3& target, const Vector3& right,
+                     const Vector3& up, const Vector3& forward);
+
     // Radius of the sphere around the target that Zoom keeps the eye out of.
     void SetMinDistance(float d) { minDistance = d; }
 

@@ -213,6 +213,23 @@ bool ParseWindow(const std::string& text, RenderOptions* options, std::string* e
     return false;
 }
 
+bool ParseFrames(const std::string& text, RenderOptions* options, std::string* error)
+{
+    if (ToInteger(text, MIN_MOVIE_FRAMES, MAX_MOVIE_FRAMES, &options->frames))
+        return true;
+    *error = "--frames " + Quoted(text) + ": expected a whole number from " +
+             std::to_string(MIN_MOVIE_FRAMES) + " to " + std::to_string(MAX_MOVIE_FRAMES);
+    return false;
+}
+
+bool ParseAxis(const std::string& text, RenderOptions* options, std::string* error)
+{
+    if (MovieAxisFromName(text, &options->axis))
+        return true;
+    *error = "--axis " + Quoted(text) + ": expected vertical or horizontal";
+    return false;
+}
+
 // A ".plot" file, told by its extension in any case; a name that only starts with a dot
 // (".plot") has no extension.
 bool HasPlotExtension(const std::string& path)
@@ -238,7 +255,7 @@ bool AsksForRender(const std::vector<std::string>& arguments)
     {
         if (argument == "--")
             break;
-        render = render || argument == "--render";
+        render = render || argument == "--render" || argument == "--movie";
         help = help || argument == "-h" || argument == "--help";
     }
     return render && !help;
@@ -250,7 +267,14 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                           std::string* error)
 {
     *options = RenderOptions();
-    bool haveOutput = false, havePlot = false;
+    bool haveOutput = false, havePlot = false, movieOption = false;
+    static const struct
+    {
+        const char* name;
+        unsigned bit;
+    } overriding[] = {{"--plot", OVERRIDE_PLOT}, {"--planes", OVERRIDE_PLANES},
+                      {"--size", OVERRIDE_SIZE}, {"--turn", OVERRIDE_TURN},
+                      {"--zoom", OVERRIDE_ZOOM}, {"--background", OVERRIDE_BACKGROUND}};
     bool optionsEnd = false;
     for (size_t i = 0; i < arguments.size(); ++i)
     {
@@ -288,6 +312,8 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                 return false;
             }
             options->dataSet = argument;
+            if (!options->scene.empty())
+                options->overrides |= OVERRIDE_DATA_SET;
             continue;
         }
         using Parser = bool (*)(const std::string&, RenderOptions*, std::string*);
@@ -303,8 +329,11 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                       {"--slice", ParseSlice},
                       {"--window", ParseWindow},
                       {"--light", ParseLight},
-                      {"--specular", ParseSpecular}};
-        const bool known = argument == "--render" || argument == "--plot" ||
+                      {"--specular", ParseSpecular},
+                      {"--frames", ParseFrames},
+                      {"--axis", ParseAxis}};
+        const bool output = argument == "--render" || argument == "--movie";
+        const bool known = output || argument == "--plot" || argument == "--scene" ||
                            std::any_of(std::begin(valued), std::end(valued),
                                        [&](const auto& v) { return argument == v.name; });
         if (!known)
@@ -318,18 +347,36 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             return false;
         }
         const std::string& value = arguments[++i];
-        if (argument == "--render" || argument == "--plot")
+        if (argument == "--scene")
         {
-            bool& have = argument == "--render" ? haveOutput : havePlot;
+            if (!options->scene.empty())
+            {
+                *error = "--scene given more than once";
+                return false;
+            }
+            options->scene = value;
+            continue;
+        }
+        if (!options->scene.empty())
+            for (const auto& o : overriding)
+                if (argument == o.name)
+                    options->overrides |= o.bit;
+        if (output || argument == "--plot")
+        {
+            bool& have = output ? haveOutput : havePlot;
             if (have)
             {
-                *error = argument + " given more than once";
+                *error = output && (argument == "--movie") != options->movie
+                             ? std::string("--render and --movie given together")
+                             : argument + " given more than once";
                 return false;
             }
             have = true;
-            (argument == "--render" ? options->output : options->plot) = value;
+            (output ? options->output : options->plot) = value;
+            options->movie = options->movie || argument == "--movie";
             continue;
         }
+        movieOption = movieOption || argument == "--frames" || argument == "--axis";
         for (const auto& v : valued)
             if (argument == v.name && !v.parse(value, options, error))
                 return false;
@@ -339,9 +386,15 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         *error = "--render needs the PNG file to write";
         return false;
     }
-    if (options->dataSet.empty())
+    const std::string mode = options->movie ? "--movie" : "--render";
+    if (options->dataSet.empty() && options->scene.empty())
     {
-        *error = "--render needs a data set to draw";
+        *error = mode + " needs a data set to draw";
+        return false;
+    }
+    if (movieOption && !options->movie)
+    {
+        *error = "--frames and --axis are for --movie only";
         return false;
     }
     return true;
@@ -406,9 +459,13 @@ const char* CommandLineUsage()
            "                        [--smooth-gradients]\n"
            "                        [--slice VIEW[:N] [--window W,L]]\n"
            "                        [--orientation] [--scale-bar]\n"
+           "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
+           "                        [any option of --render]\n"
+           "       HalcosaRendering (--render OUT.png | --movie OUT) --scene FILE [options]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
+           "  FILE may also be a scene (.hscene), saved with File > Save Scene...\n"
            "  -v, --verbose  print a line for every data set loaded\n"
            "  -h, --help     print this text\n"
            "Batch rendering: draws the data set DATA as the view would show it and writes the\n"
@@ -443,5 +500,17 @@ const char* CommandLineUsage()
            "  --orientation        draw the orientation marker (R/L, A/P, S/I) in the lower\n"
            "                       left corner, for image files (default: left out)\n"
            "  --scale-bar          draw a scale bar in millimetres in the lower right corner\n"
-           "                       (default: left out)\n";
+           "                       (default: left out)\n"
+           "  --scene FILE         a scene (.hscene) stands for DATA and every setting: its\n"
+           "                       transfer function, camera, crop, switches, colours, light\n"
+           "                       and size; DATA and options given after it replace the\n"
+           "                       scene's (--turn and --zoom then start from its camera)\n"
+           "Batch movie: a whole turn of the view drawn as --render draws it, one frame at a\n"
+           "time, written to OUT: .mp4 (H.264), .webm (VP9), .gif (animated), or .png (a\n"
+           "numbered series: turn.png gives turn_0001.png, ...; a name with %04d is numbered\n"
+           "through it). The first frame is the --render picture; 24 frames a second. The file\n"
+           "is written whole or not at all.\n"
+           "  --frames N           frames in the turn, 1 to 10000 (default 72)\n"
+           "  --axis A             vertical (the eye goes round, default) or horizontal (the\n"
+           "                       eye goes over the top)\n";
 }

@@ -19,8 +19,9 @@ struct CommandLine
     bool help = false;
     // "-v" or "--verbose": every successful data set load prints one line on standard output.
     bool verbose = false;
-    // "--render" among the options (before "--") and no "-h" or "--help" there: a batch render,
-    // its options in renderOptions; dataSet, plot, help and verbose are then left empty.
+    // "--render" or "--movie" among the options (before "--") and no "-h" or "--help" there: a
+    // batch render or movie (renderOptions.movie tells which), its options in renderOptions;
+    // dataSet, plot, help and verbose are then left empty.
     bool render = false;
     RenderOptions renderOptions;
 };
@@ -36,7 +37,8 @@ bool ParseWindowArguments(const std::vector<std::string>& arguments, CommandLine
                           std::string* error);
 
 // Parses "--render OUT DATA [--plot FILE] [--planes N] [--size WxH] [--turn AZ,EL] [--zoom F]
-// [--background R,G,B]" (the options in any order, "--render OUT" anywhere, "-v" allowed and
+// [--background R,G,B]", or the same with "--movie OUT" and also "[--frames N] [--axis
+// vertical|horizontal]" (the options in any order, "--render OUT" anywhere, "-v" allowed and
 // ignored). Every value is checked: whole numbers and finite numbers only, each in its range.
 // False on the first mistake, with a message for the user in *error naming the option and
 // the value; *options is then unspecified.

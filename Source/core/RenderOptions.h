@@ -8,6 +8,7 @@
 #include "Camera.h"
 #include "SliceViews.h"
 #include "Lighting.h"
+#include "MovieTurn.h"
 
 // The smallest side of an image drawn offscreen, in pixels.
 constexpr int MIN_IMAGE_SIDE = 16;
@@ -19,12 +20,25 @@ constexpr double MAX_TURN_DEGREES = 360.0;
 constexpr double MIN_ZOOM = 0.1;
 constexpr double MAX_ZOOM = 5.0;
 
+// What a batch render's command line gave after "--scene FILE", and so takes from the command
+// line rather than from the scene (RenderOptions::overrides).
+enum RenderOverride : unsigned
+{
+    OVERRIDE_DATA_SET = 1u << 0,
+    OVERRIDE_PLOT = 1u << 1,
+    OVERRIDE_PLANES = 1u << 2,
+    OVERRIDE_SIZE = 1u << 3,
+    OVERRIDE_TURN = 1u << 4,  // turned from the scene's camera
+    OVERRIDE_ZOOM = 1u << 5,  // zoomed from the scene's camera
+    OVERRIDE_BACKGROUND = 1u << 6,
+};
+
 // One frame drawn without a window. The defaults are what the interactive view shows after a
 // data set's first load: 256 textured planes, 640 x 480 pixels, the start camera, a black
 // background.
 struct RenderOptions
 {
-    std::string output;   // the PNG file to write
+    std::string output;   // the PNG file to write, or the movie ("--movie")
     std::string dataSet;  // any format the program opens
     std::string plot;     // a ".plot" transfer function; empty for the default grey ramp
     int planes = 256;     // 1..MAX_PLANES
@@ -50,6 +64,16 @@ struct RenderOptions
     // "--orientation", "--scale-bar": the overlays the view shows, left out unless asked for.
     bool orientation = false;  // the orientation marker (image files only)
     bool scaleBar = false;     // the scale bar in millimetres
+    // "--movie": a turn of `frames` frames about `axis`, starting at the camera above, written to
+    // `output` (its format chosen by the extension) instead of one PNG.
+    bool movie = false;
+    int frames = DEFAULT_MOVIE_FRAMES;  // MIN_MOVIE_FRAMES..MAX_MOVIE_FRAMES
+    MovieAxis axis = MovieAxis::Vertical;
+    // "--scene FILE": the scene file stands for the data set and every setting; what the
+    // command line gives after it (the RenderOverride bits in `overrides`) replaces the
+    // scene's. Empty for none.
+    std::string scene;
+    unsigned overrides = 0;
 };
 
 // Turns and zooms a camera from where it stands: first `azimuth` degrees about the world's

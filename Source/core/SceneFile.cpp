@@ -260,6 +260,15 @@ void ReadCamera(Reader& reader, const Json& section, SceneCamera* camera)
     read.eye = Point3(eye[0], eye[1], eye[2]);
     read.target = Point3(target[0], target[1], target[2]);
     read.up = Vector3(up[0], up[1], up[2]);
+    float right[3] = {0.0f, 0.0f, 0.0f}, forward[3] = {0.0f, 0.0f, 0.0f};
+    const bool axesGiven =
+        Reader::Find(section, "right") != nullptr && Reader::Find(section, "forward") != nullptr;
+    read.exactAxes = false;
+    if (axesGiven)
+    {
+        reader.Vector(section, "right", "camera.right", right);
+        reader.Vector(section, "forward", "camera.forward", forward);
+    }
     if (const Json* value = Reader::Find(section, "minDistance"); reader.Ok() && value)
     {
         if (!Reader::Float(*value, &read.minDistance) || read.minDistance < 0.0f)
@@ -279,8 +288,28 @@ void ReadCamera(Reader& reader, const Json& section, SceneCamera* camera)
         reader.Fail("camera", "an eye apart from the target");
     else if (!finite)
         reader.Fail("camera.up", "a direction not along the line of sight");
-    else
-        *camera = read;
+    if (!reader.Ok())
+        return;
+    if (axesGiven)
+    {
+        // Axes that are not those of a camera looking at the target would turn or skew the
+        // picture: refused, not repaired.
+        const Vector3 r(right[0], right[1], right[2]), f(forward[0], forward[1], forward[2]);
+        const Vector3 u = read.up;
+        const auto near = [](float value, float expected)
+        { return std::fabs(value - expected) <= 0.001f; };
+        if (!near(Length(r), 1.0f) || !near(Length(u), 1.0f) || !near(Length(f), 1.0f) ||
+            !near(Dot(r, u), 0.0f) || !near(Dot(r, f), 0.0f) || !near(Dot(u, f), 0.0f) ||
+            !near(Dot(f, Normalize(sight)), 1.0f))
+        {
+            reader.Fail("camera.right", "the axes of a camera looking at its target");
+            return;
+        }
+        read.right = r;
+        read.forward = f;
+        read.exactAxes = true;
+    }
+    *camera = read;
 }
 
 void ReadCrop(Reader& reader, const Json& section, CropRange* crop)
@@ -361,13 +390,19 @@ SceneCamera SceneCameraOf(const Camera& camera)
     scene.target = camera.GetTarget();
     scene.up = camera.GetUp();
     scene.minDistance = camera.GetMinDistance();
+    scene.right = camera.GetRight();
+    scene.forward = camera.GetForward();
+    scene.exactAxes = true;
     return scene;
 }
 
 Camera RestoreCamera(const SceneCamera& scene)
 {
     Camera camera;
-    camera.LookAt(scene.eye, scene.target, scene.up);
+    if (scene.exactAxes)
+        camera.RestoreAxes(scene.eye, scene.target, scene.right, scene.up, scene.forward);
+    else
+        camera.LookAt(scene.eye, scene.target, scene.up);
     camera.SetMinDistance(scene.minDistance);
     return camera;
 }
@@ -423,6 +458,11 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
           {"lightColor", ColorJson(s.light)}}},
         {"image", {{"width", scene.width}, {"height", scene.height}}},
     };
+    if (camera.exactAxes)
+    {
+        root["camera"]["right"] = Triple(camera.right.x, camera.right.y, camera.right.z);
+        root["camera"]["forward"] = Triple(camera.forward.x, camera.forward.y, camera.forward.z);
+    }
     // NaN and infinity are written as null, which the check below refuses.
     std::string written = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     Scene check;

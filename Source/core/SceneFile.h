@@ -22,6 +22,13 @@ struct SceneCamera
     Point3 target = Point3(0.0f, 0.0f, 0.0f);
     Vector3 up = Vector3(0.0f, 1.0f, 0.0f);
     float minDistance = 1.0f;  // finite, not negative
+    // The camera's own right and line of sight, when the scene holds them ("right" and
+    // "forward"): RestoreCamera then gives the saved camera back to the last bit. Checked to be
+    // unit, perpendicular to each other and to up, and forward along target - eye (each within
+    // 0.001); false for a scene without them, restored by LookAt.
+    bool exactAxes = false;
+    Vector3 right = Vector3(1.0f, 0.0f, 0.0f);
+    Vector3 forward = Vector3(0.0f, 0.0f, -1.0f);
 };
 
 SceneCamera SceneCameraOf(const Camera& camera);

@@ -30,8 +30,16 @@ enum
     ID_SAVE_PLOT_AS = 6020,
     ID_SAVE_IMAGE = 6021,
     ID_RESET_SETTINGS = 6022,
-    // The size choice in the "Save Image" dialog.
+    // The size choice in the "Save Image" dialog, and in the "Export Movie" dialog.
     ID_IMAGE_SIZE = 6023,
+    // "Export Movie..." in the File menu, and its dialog's axis, frame count and format.
+    ID_EXPORT_MOVIE = 6024,
+    ID_MOVIE_AXIS = 6025,
+    ID_MOVIE_FRAMES = 6026,
+    ID_MOVIE_FORMAT = 6027,
+    // "Open Scene..." and "Save Scene..." in the File menu.
+    ID_OPEN_SCENE = 6028,
+    ID_SAVE_SCENE = 6029,
     // The View menu: "Reset View", then the views along the axes in the order of AxisView.
     ID_RESET_VIEW = 6030,
     ID_VIEW_FRONT = 6031,

@@ -52,6 +52,17 @@ bool FileDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& paths)
     return true;
 }
 
+void MainWindow::OpenFiles(const wxArrayString& paths)
+{
+    for (const wxString& path : paths)
+    {
+        if (IsSceneFile(path))
+            scenes->OpenSceneFile(path);
+        else
+            files->OpenFiles(wxArrayString(1, &path));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Frame loop arithmetic
 // ---------------------------------------------------------------------------
@@ -116,6 +127,10 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     wxMenuBar* menuBar = new wxMenuBar();
     files = std::make_unique<WindowFiles>(this);
     files->BuildFileMenu(menuBar);
+    movies = std::make_unique<MovieExport>(this);
+    movies->AddMenuItem(menuBar);
+    scenes = std::make_unique<SceneFiles>(this);
+    scenes->AddMenuItems(menuBar);
     menuBar->Append(editMenu, "&Edit");
     BuildViewMenu(menuBar);
     menuBar->Append(helpMenu, wxGetStockLabel(wxID_HELP));
@@ -153,6 +168,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     // channels here, while the canvas's context is current.
     transferFunctionWidget->SetListener(renderer);
     files->SetViews(renderer, transferFunctionWidget, settings.get());
+    movies->SetRenderer(renderer);
+    scenes->SetViews(renderer, transferFunctionWidget, settings.get(), files.get());
     leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
 
     // Files dropped anywhere on the window open as from the command line: each window that

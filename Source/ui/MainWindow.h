@@ -20,6 +20,8 @@
 #include "ColorBox.h"
 #include "ControlIds.h"
 #include "MathCommon.h"
+#include "MovieExport.h"
+#include "SceneFiles.h"
 #include "SettingsPanel.h"
 #include "VolumePlacement.h"
 #include "WindowFiles.h"
@@ -93,6 +95,10 @@ public:
     {
         return files->SaveImageFile(path, factor);
     }
+    // "Export Movie...": its dialogs and the export itself (see MovieExport).
+    MovieExport* GetMovieExport() const { return movies.get(); }
+    // "Open Scene..." and "Save Scene..." (see SceneFiles).
+    SceneFiles* GetSceneFiles() const { return scenes.get(); }
     // Every setting back to its start-up default (the settings box, colours, light, the
     // resolution, the frame centred, the dialogs' folders, the recent data sets) and the stored
     // settings removed.
@@ -105,8 +111,8 @@ public:
     const wxString& GetDataSetFolder() const { return files->GetDataSetFolder(); }
     const wxString& GetImageFolder() const { return files->GetImageFolder(); }
     // Files from the command line or dropped on the window: ".plot" files go to the editor,
-    // anything else is loaded as a data set.
-    void OpenFiles(const wxArrayString& paths) { files->OpenFiles(paths); }
+    // ".hscene" files open as scenes, anything else is loaded as a data set.
+    void OpenFiles(const wxArrayString& paths);
     // Print a line for every data set loaded (the command line's --verbose).
     void SetVerbose(bool value) { files->SetVerbose(value); }
     // The settings controls (see SettingsPanel).
@@ -158,6 +164,8 @@ private:
     wxStaticText* fpsText = nullptr;
     std::unique_ptr<SettingsPanel> settings;
     std::unique_ptr<WindowFiles> files;
+    std::unique_ptr<MovieExport> movies;
+    std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<wxFileConfig> config;
     // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.
     int passesBeforeOnDemand = 0;

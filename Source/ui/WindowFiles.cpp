@@ -412,6 +412,7 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     wxFileName absolute(path);
     absolute.MakeAbsolute();
     fileHistory->AddFileToHistory(absolute.GetFullPath());
+    dataSetPath = absolute.GetFullPath();
     frame->Layout();
     if (verbose)
     {

@@ -54,6 +54,8 @@ public:
     void SetVerbose(bool value) { verbose = value; }
 
     wxFileHistory* GetFileHistory() const { return fileHistory.get(); }
+    // The data set shown now, as an absolute path; empty before the first good load.
+    const wxString& GetDataSetPath() const { return dataSetPath; }
     // Folders the dialogs open in next: data sets, images; empty for the default.
     const wxString& GetDataSetFolder() const { return dataSetFolder; }
     const wxString& GetImageFolder() const { return imageFolder; }
@@ -81,6 +83,7 @@ private:
     wxStaticText* dataSetNoteText = nullptr;
     std::unique_ptr<wxFileHistory> fileHistory;
     wxString dataSetFolder;
+    wxString dataSetPath;
     wxString imageFolder;
     bool verbose = false;
     bool loading = false;

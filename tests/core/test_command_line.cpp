@@ -79,6 +79,23 @@ TEST(CommandLine, MistakesNameTheirCause)
         {{"--render", "o.png", "a.vt", "--planes", "0"},
          "--planes '0': expected a whole number from 1 to 512"},
         {{"--render", "o.png", "a.vt", "--fast"}, "unknown option '--fast'"},
+        // A batch movie's.
+        {{"--movie", "o.mp4"}, "--movie needs a data set to draw"},
+        {{"--movie", "o.mp4", "a.vt", "--render", "o.png"}, "--render and --movie given together"},
+        {{"--render", "o.png", "a.vt", "--movie", "o.mp4"}, "--render and --movie given together"},
+        {{"--movie", "o.mp4", "a.vt", "--movie", "p.mp4"}, "--movie given more than once"},
+        {{"--render", "o.png", "a.vt", "--frames", "10"},
+         "--frames and --axis are for --movie only"},
+        {{"--movie", "o.mp4", "a.vt", "--frames", "0"},
+         "--frames '0': expected a whole number from 1 to 10000"},
+        {{"--movie", "o.mp4", "a.vt", "--frames", "10001"},
+         "--frames '10001': expected a whole number from 1 to 10000"},
+        {{"--movie", "o.mp4", "a.vt", "--axis", "Vertical"},
+         "--axis 'Vertical': expected vertical or horizontal"},
+        {{"--movie", "o.mp4", "a.vt", "--axis"}, "--axis needs a value"},
+        {{"--render", "o.png", "--scene", "a.hscene", "--scene", "b.hscene"},
+         "--scene given more than once"},
+        {{"--render", "o.png", "--scene"}, "--scene needs a value"},
     };
     for (const auto& row : rows)
     {
@@ -111,6 +128,58 @@ TEST(CommandLine, RenderAmongTheOptionsAsksForABatchRender)
     EXPECT_EQ(line.dataSet, "--render");
 }
 
+TEST(CommandLine, MovieTakesTheRenderOptionsAndItsOwn)
+{
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(
+        {"a.vt", "--movie", "o.gif", "--turn", "30,10", "--axis", "horizontal", "--frames", "5"},
+        &line, &error))
+        << error;
+    EXPECT_TRUE(line.render);
+    EXPECT_TRUE(line.renderOptions.movie);
+    EXPECT_EQ(line.renderOptions.output, "o.gif");
+    EXPECT_EQ(line.renderOptions.frames, 5);
+    EXPECT_EQ(line.renderOptions.axis, MovieAxis::Horizontal);
+    EXPECT_EQ(line.renderOptions.azimuth, 30.0);
+    // The defaults: 72 frames about the vertical axis; "--render" is no movie.
+    ASSERT_TRUE(ParseCommandLine({"--movie", "o.mp4", "a.vt"}, &line, &error)) << error;
+    EXPECT_EQ(line.renderOptions.frames, 72);
+    EXPECT_EQ(line.renderOptions.axis, MovieAxis::Vertical);
+    ASSERT_TRUE(ParseCommandLine({"--render", "o.png", "a.vt"}, &line, &error)) << error;
+    EXPECT_FALSE(line.renderOptions.movie);
+}
+
+TEST(CommandLine, WhatFollowsASceneOverridesIt)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        unsigned overrides;
+        const char* dataSet;
+    } rows[] = {
+        {{"--render", "o.png", "--scene", "s.hscene"}, 0u, ""},
+        {{"--planes", "9", "a.vt", "--render", "o.png", "--scene", "s.hscene"}, 0u, "a.vt"},
+        {{"--scene", "s.hscene", "--movie", "o.gif", "--turn", "1,2", "b.vt", "--frames", "3"},
+         OVERRIDE_TURN | OVERRIDE_DATA_SET,
+         "b.vt"},
+        {{"--render", "o.png", "--scene", "s.hscene", "--plot", "p.plot", "--size", "20x20",
+          "--zoom", "2", "--background", "1,2,3", "--planes", "5"},
+         OVERRIDE_PLOT | OVERRIDE_SIZE | OVERRIDE_ZOOM | OVERRIDE_BACKGROUND | OVERRIDE_PLANES,
+         ""},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(Joined(row.arguments));
+        CommandLine line;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(row.arguments, &line, &error)) << error;
+        EXPECT_EQ(line.renderOptions.scene, "s.hscene");
+        EXPECT_EQ(line.renderOptions.overrides, row.overrides);
+        EXPECT_EQ(line.renderOptions.dataSet, row.dataSet);
+    }
+}
+
 TEST(CommandLine, UsageNamesEveryOption)
 {
     const std::string usage = CommandLineUsage();
@@ -118,7 +187,7 @@ TEST(CommandLine, UsageNamesEveryOption)
     for (const char* option :
          {"--verbose", "--help", "--render", "--plot", "--planes", "--size", "--turn", "--zoom",
           "--background", "--light", "--light-follows-view", "--specular", "--smooth-gradients",
-          "--orientation", "--scale-bar", "--slice", "--window"})
+          "--orientation", "--scale-bar", "--slice", "--window", "--movie", "--frames", "--axis", "--scene"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

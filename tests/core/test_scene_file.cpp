@@ -157,8 +157,24 @@ TEST_F(SceneFileTest, RestoredCameraDrawsTheSameView)
     const Camera restored = RestoreCamera(SceneCameraOf(camera));
     const Matrix4 a = camera.GetViewMatrix(), b = restored.GetViewMatrix();
     for (int i = 0; i < 16; ++i)
-        EXPECT_NEAR(a.m[i], b.m[i], 1e-6f) << "entry " << i;
+        EXPECT_EQ(a.m[i], b.m[i]) << "entry " << i;
     EXPECT_EQ(restored.GetMinDistance(), 1.0f);
+    // Also through the file's text: the axes are stored, not recomputed.
+    Scene scene;
+    scene.dataSet = "/data/head.vt";
+    scene.camera = SceneCameraOf(camera);
+    std::string text, error;
+    ASSERT_TRUE(WriteScene(scene, "/data/view.hscene", &text, &error)) << error;
+    Scene read;
+    ASSERT_TRUE(ParseScene(text, "/data/view.hscene", &read, &error)) << error;
+    const Matrix4 c = RestoreCamera(read.camera).GetViewMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(a.m[i], c.m[i]) << "entry " << i << " read back";
+    // Without the axes (an older scene), LookAt rebuilds them from up.
+    read.camera.exactAxes = false;
+    const Matrix4 d = RestoreCamera(read.camera).GetViewMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a.m[i], d.m[i], 1e-6f) << "entry " << i << " rebuilt";
 }
 
 TEST_F(SceneFileTest, DataSetPathFollowsTheSceneWhenMovedTogether)
@@ -257,6 +273,12 @@ TEST_F(SceneFileTest, RefusesBadInputWithItsMessage)
          "\"transferFunction.green\": expected"},
         {head + R"("transferFunction": {"green": []}})", "\"transferFunction.green\": expected"},
         {head + R"("camera": {"eye": [0, 0]}})", "\"camera.eye\": expected"},
+        {head + R"("camera": {"right": [0, 1, 0], "forward": [0, -0.196, -0.981]}})",
+         "\"camera.right\": expected the axes of a camera looking at its target"},
+        {head + R"("camera": {"right": [1, 0, 0], "forward": [0, 0, -1]}})",
+         "\"camera.right\": expected the axes of a camera looking at its target"},
+        {head + R"("camera": {"right": [1, 0], "forward": [0, 0, -1]}})",
+         "\"camera.right\": expected"},
         {head + R"("camera": {"target": [0, null, 0]}})", "\"camera.target\": expected"},
         {head + R"("camera": {"eye": [1, 2, 3], "target": [1, 2, 3]}})",
          "\"camera\": expected an eye apart from the target"},

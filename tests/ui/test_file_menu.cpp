@@ -188,8 +188,11 @@ TEST_F(FileMenu, ComesBeforeHelpWithItsItemsAndShortcuts)
         items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().ToStdString());
     const std::vector<std::string> expected = {"Open Data Set...\tCtrl+O",
                                                "Open Transfer Function...",
+                                               "Open Scene...",
+                                               "Save Scene...",
                                                "Save Transfer Function...",
                                                "Save Image...\tCtrl+S",
+                                               "Export Movie...",
                                                "Recent Data Sets",
                                                "-",
                                                "Reset Settings",

@@ -1,0 +1,71 @@
+// A scene file standing for the data set and settings of a batch render ("--scene FILE").
+#include "BatchScene.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "FileAccess.h"
+#include "HalcosaRenderer.h"
+
+bool ReadBatchScene(const RenderOptions& given, RenderOptions* options, Scene* scene)
+{
+    *options = given;
+    RegularFileStream file;
+    std::string reason;
+    if (file.Open(given.scene, &reason) != FileOpenStatus::Ok)
+    {
+        std::fprintf(stderr, "HalcosaRendering: could not open the scene '%s'%s%s\n",
+                     given.scene.c_str(), reason.empty() ? "" : ": ", reason.c_str());
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    std::string error;
+    if (!ParseScene(text, given.scene, scene, &error))
+    {
+        std::fprintf(stderr, "HalcosaRendering: the scene '%s' could not be read: %s\n",
+                     given.scene.c_str(), error.c_str());
+        return false;
+    }
+    if (!(given.overrides & OVERRIDE_DATA_SET))
+        options->dataSet = scene->dataSet;
+    if (!(given.overrides & OVERRIDE_PLANES))
+        options->planes = scene->settings.planes;
+    if (!(given.overrides & OVERRIDE_SIZE))
+    {
+        options->width = scene->width;
+        options->height = scene->height;
+    }
+    return true;
+}
+
+void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRenderer* renderer)
+{
+    const SceneSettings& settings = scene.settings;
+    renderer->SetUseTexture(settings.useTexture);
+    renderer->SetHighPrecision(settings.highPrecision);
+    renderer->SetPreIntegration(settings.preIntegration);
+    renderer->SetOpacityCorrection(settings.opacityCorrection);
+    renderer->SetFastInteraction(settings.fastInteraction);
+    renderer->SetDrawPlanes(settings.drawPlanes);
+    renderer->SetDrawOutline(settings.drawOutline);
+    renderer->SetDrawFaces(settings.drawFaces);
+    renderer->SetCubeColor(settings.faces);
+    renderer->SetOutlineColor(settings.outline);
+    renderer->SetPlaneColor(settings.planeColor);
+    renderer->SetLightColor(settings.light);
+    renderer->SetLightDirection(settings.lightDirection);
+    renderer->SetCropRange(scene.crop);
+    // The scene's own colour, not rounded to the bytes of "--background".
+    if (!(options.overrides & OVERRIDE_BACKGROUND))
+        renderer->SetBackgroundColor(settings.background);
+    // The scene's camera exactly as the window restores it: a turn by nothing would still
+    // rebuild its axes.
+    Camera camera = RestoreCamera(scene.camera);
+    if (options.overrides & (OVERRIDE_TURN | OVERRIDE_ZOOM))
+        TurnCamera(&camera, options.overrides & OVERRIDE_TURN ? options.azimuth : 0.0,
+                   options.overrides & OVERRIDE_TURN ? options.elevation : 0.0,
+                   options.overrides & OVERRIDE_ZOOM ? options.zoom : 1.0);
+    renderer->SetCamera(camera);
+}
