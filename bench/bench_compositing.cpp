@@ -89,7 +89,7 @@ void BM_Compositing(benchmark::State& state, DataSet* set)
     const int planes = static_cast<int>(state.range(0));
     renderer->SetFastInteraction(false);
     renderer->SetNumberOfPlanes(planes);
-    std::vector<double> backToFront, frontToBack;
+    std::vector<double> backToFront, frontToBack, throughAll;
     for (const bool under : {false, true})
     {
         renderer->SetFrontToBack(under);
@@ -101,12 +101,26 @@ void BM_Compositing(benchmark::State& state, DataSet* set)
         backToFront.push_back(bench::FrameMs(renderer));
         renderer->SetFrontToBack(true);
         frontToBack.push_back(bench::FrameMs(renderer));
+        renderer->SetFrontToBack(true, false);
+        throughAll.push_back(bench::FrameMs(renderer));
     }
+    // The fragments let through to blending, once each way (counting waits for the drawing).
+    renderer->SetCountingFragments(true);
+    renderer->SetFrontToBack(false);
+    bench::FrameMs(renderer);
+    const double allFragments = static_cast<double>(renderer->GetLastPlanesFragments());
+    renderer->SetFrontToBack(true);
+    bench::FrameMs(renderer);
+    const double keptFragments = static_cast<double>(renderer->GetLastPlanesFragments());
+    renderer->SetCountingFragments(false);
     const std::string key = set->label + " " + std::to_string(planes);
     medianMs[key + " back"] = bench::Median(backToFront);
     medianMs[key + " front"] = bench::Median(frontToBack);
     state.counters["back_to_front_ms"] = bench::Median(backToFront);
     state.counters["front_to_back_ms"] = bench::Median(frontToBack);
+    medianMs[key + " all"] = bench::Median(throughAll);
+    medianMs[key + " fragments"] = allFragments > 0.0 ? keptFragments / allFragments : -1.0;
+    state.counters["without_termination_ms"] = bench::Median(throughAll);
     state.counters["ratio"] = bench::Median(frontToBack) / bench::Median(backToFront);
 }
 
@@ -173,9 +187,11 @@ void ClosingNote(bool runPeer)
                 if (set.key == dataSets.front().key && planes == PLANE_COUNTS[0])
                     std::printf("  VTK peer: %s\n", about.c_str());
             }
-            std::printf("  %s, %d planes: back to front %.1f ms, front to back %.1f ms (medians): "
-                        "%.2fx faster%s%s\n",
-                        set.label.c_str(), planes, back, front, back / front,
+            std::printf("  %s, %d planes: back to front %.1f ms, front to back %.1f ms (%.1f ms "
+                        "without termination; medians): %.2fx faster, %.0f%% of the fragments "
+                        "blended%s%s\n",
+                        set.label.c_str(), planes, back, front, Figure(key + " all"), back / front,
+                        100.0 * Figure(key + " fragments"),
                         set.key == "ct_bone" ? " (target at least 2x)" : "", peer.c_str());
         }
 }
@@ -208,13 +224,20 @@ int main(int argc, char** argv)
     {
         std::fclose(ct);
         dataSets.push_back(DataSet{"ct_bone", "CT head with CT Bone", folder, "ct_head.nii.gz",
-                                   Preset("ct_bone.plot")});
+                                   Preset("ct_bone.plot"), "", 0, 0, 0});
     }
     if (dataSets.empty())
         std::printf("DataSets/head.raw and ct_head.nii.gz are missing (the build's DataSets "
                     "target makes them): only the MRI-like volume is measured\n");
-    DataSet mri{"mri_like", "MRI-like 256^3 with the grey ramp", harness::TempDir() + "/", "mri.vt",
-                Preset("grey_ramp.plot")};
+    DataSet mri{"mri_like",
+                "MRI-like 256^3 with the grey ramp",
+                harness::TempDir() + "/",
+                "mri.vt",
+                Preset("grey_ramp.plot"),
+                "",
+                0,
+                0,
+                0};
     bench::WriteMriLike(mri.folder);
     mri.raw = mri.folder + "mri.raw";
     mri.width = mri.height = mri.depth = 256;

@@ -102,7 +102,9 @@ bool FrontToBackCompositor::CanComposite()
     GLint stencilBits = 0;
     glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
-    return alphaBits > 0 && stencilBits > 0;
+    // Under 32 bits a channel, the many small additions behind the front's large sum round away
+    // (half floats lose a few levels over a few hundred planes): back to front rounds better.
+    return alphaBits >= 32 && stencilBits > 0;
 }
 
 bool FrontToBackCompositor::BuildPrograms()

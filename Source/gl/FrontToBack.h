@@ -19,8 +19,10 @@
 // 254.5 / 255) counts as opaque, never one below the constant.
 constexpr float FRONT_TO_BACK_OPAQUE_ALPHA = 1.0f - 0.5f / 255.0f;
 // Planes blended between two markings of the opaque pixels: each marking copies the opacities
-// and draws one quad over the view, so it pays only when it spares several planes of shading.
-constexpr int FRONT_TO_BACK_PLANES_PER_MARK = 16;
+// and draws one quad over the view, and the copy waits for the drawing before it (a software
+// driver then stops overlapping its binning with its shading), so it pays only when it spares
+// many planes of shading. Measured on llvmpipe, 16 cost more than they saved on the sample heads.
+constexpr int FRONT_TO_BACK_PLANES_PER_MARK = 32;
 
 // The fragment shader that blends front to back: `source` (a fragment shader of one line
 // without a #version, writing gl_FragColor in main) with its main renamed, and a main that calls
@@ -62,7 +64,7 @@ public:
 
     // Whether the framebuffer being drawn to can be composited into front to back: an offscreen
     // one (the window's colour is left to back-to-front blending, as the 8-bit window rounds
-    // differently) with destination alpha and a stencil buffer.
+    // differently) with 32-bit float destination alpha and a stencil buffer.
     static bool CanComposite();
 
     // Starts the planes: clears the colour to transparent black and the stencil to 0, blends

@@ -216,12 +216,16 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
                                          const std::vector<uint16_t>* indices, bool underOperator)
 {
     const bool preIntegrated = IsPreIntegration() && slices == nullptr;
-    ShaderProgram& program =
-        preIntegrated ? (underOperator ? preIntegratedUnderProgram : preIntegratedProgram)
-                      : (underOperator ? underProgram : shaderProgram);
+    ShaderProgram& plain = preIntegrated ? preIntegratedProgram : shaderProgram;
+    ShaderProgram& under = preIntegrated ? preIntegratedUnderProgram : underProgram;
+    ShaderProgram& program = underOperator ? under : plain;
     // The uniform setters leave no program current, so they come before the program is bound.
-    program.SetUniform3f(lightDirection.x, lightDirection.y, lightDirection.z, "LDir");
-    program.SetUniform3f(lightColor.r, lightColor.g, lightColor.b, "LDiffuse");
+    // Both orders' programs get the light, so either shows the current one.
+    for (ShaderProgram* p : {&plain, &under})
+    {
+        p->SetUniform3f(lightDirection.x, lightDirection.y, lightDirection.z, "LDir");
+        p->SetUniform3f(lightColor.r, lightColor.g, lightColor.b, "LDiffuse");
+    }
     if (preIntegrated)
     {
         // One spacing along the slicing direction, in the cube's texture space (half the
