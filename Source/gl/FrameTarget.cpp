@@ -54,39 +54,52 @@ bool FrameTarget::Resize(int newWidth, int newHeight, bool fullFloat)
     Release();
     if (!(GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object) || newWidth <= 0 || newHeight <= 0)
         return false;
-    if (fullFloat)
-        return HasClampedFloatBuffers() && Make(GL_RGBA32F, newWidth, newHeight);
-    if (HasClampedFloatBuffers() && Make(GL_RGBA16F, newWidth, newHeight))
-        return true;
-    return Make(GL_RGBA16, newWidth, newHeight);
+    // With a stencil buffer for front-to-back compositing where the driver gives one, else
+    // without (frames are then blended back to front).
+    for (const GLenum depthFormat : {GLenum(GL_DEPTH24_STENCIL8), GLenum(0)})
+    {
+        if (fullFloat)
+        {
+            if (HasClampedFloatBuffers() && Make(GL_RGBA32F, newWidth, newHeight, depthFormat))
+                return true;
+            continue;
+        }
+        if (HasClampedFloatBuffers() && Make(GL_RGBA16F, newWidth, newHeight, depthFormat))
+            return true;
+        if (Make(GL_RGBA16, newWidth, newHeight, depthFormat))
+            return true;
+    }
+    return false;
 }
 
 bool FrameTarget::MakeImage(int newWidth, int newHeight)
 {
     Release();
-    return Make(GL_RGB8, newWidth, newHeight, true);
+    return Make(GL_RGB8, newWidth, newHeight, GL_DEPTH_COMPONENT24);
 }
 
-bool FrameTarget::Make(GLenum colorFormat, int newWidth, int newHeight, bool withDepth)
+bool FrameTarget::Make(GLenum colorFormat, int newWidth, int newHeight, GLenum depthFormat)
 {
     // Errors left over from elsewhere must not be taken for a refused format.
     ClearGLErrors();
     glGenRenderbuffers(1, &colorBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, colorFormat, newWidth, newHeight);
-    if (withDepth)
+    if (depthFormat != 0)
     {
         glGenRenderbuffers(1, &depthBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, newWidth, newHeight);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, newWidth, newHeight);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    if (withDepth)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                  depthBuffer);
+    if (depthFormat != 0)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                  depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT
+                                                                     : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, depthBuffer);
     failedStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     failedError = TakeGLError();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -24,10 +24,13 @@ public:
 
     // Makes the buffer width x height (kept when it already is): GL_RGBA16F where the driver
     // has float colour buffers with clamped fragment colours (OpenGL 3.0, or ARB_texture_float
-    // and ARB_color_buffer_float), else GL_RGBA16. Returns false, holding no buffer, where the
-    // driver has no framebuffer objects or refuses both formats at that size; frames are then
-    // drawn to the window directly. With fullFloat, only 32-bit floats (GL_RGBA32F, for
-    // measuring: rounding plays no part then) and false where the driver has none.
+    // and ARB_color_buffer_float), else GL_RGBA16; with fullFloat, only 32-bit floats
+    // (GL_RGBA32F: for measuring, and for front-to-back compositing, whose many small additions
+    // to a large sum half floats would round away) and false where the driver has none. Each
+    // with a depth and stencil buffer (GL_DEPTH24_STENCIL8, where front-to-back compositing
+    // marks the opaque pixels) where the driver gives one. Returns false, holding no buffer,
+    // where the driver has no framebuffer objects or refuses the formats at that size; frames
+    // are then drawn to the window directly.
     bool Resize(int width, int height, bool fullFloat = false);
     // Makes the target of an image: width x height of GL_RGB8 with a 24-bit depth buffer, as
     // the window's own buffers are. Returns false, holding no buffer, where the driver refuses
@@ -60,7 +63,8 @@ public:
     GLenum GetFormat() const { return format; }
 
 private:
-    bool Make(GLenum colorFormat, int newWidth, int newHeight, bool withDepth = false);
+    // depthFormat: 0 (none), GL_DEPTH_COMPONENT24 or GL_DEPTH24_STENCIL8.
+    bool Make(GLenum colorFormat, int newWidth, int newHeight, GLenum depthFormat = 0);
     // Float formats, whose fragment colours are clamped while drawing into them.
     bool IsFloat() const { return format == GL_RGBA16F || format == GL_RGBA32F; }
 

@@ -97,6 +97,7 @@ HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
     preIntegratedProgram.SetUniform1i(0, "volTex");
     preIntegratedProgram.SetUniform1i(2, "preIntegrated");
     preIntegratedProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
+    BuildUnderPrograms();
     sceneReady = true;
 }
 

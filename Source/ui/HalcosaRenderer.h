@@ -15,6 +15,7 @@
 #include "EmptySpace.h"
 #include "FramePolicy.h"
 #include "FrameTarget.h"
+#include "FrontToBack.h"
 #include "Interaction.h"
 #include "Lighting.h"
 #include "MathCommon.h"
@@ -104,6 +105,19 @@ public:
     // the window, rather than straight into the window's 8 bits per channel. Ignored (stays
     // off) where the driver has no such buffer. On by default where it has.
     void SetHighPrecision(bool value);
+    // Textured planes blended in the offscreen buffer are composited front to back, and the
+    // planes behind pixels already opaque are left out (see FRONT_TO_BACK_OPAQUE_ALPHA); the
+    // picture stays the same within one 8-bit level. Frames blended in the window are drawn
+    // back to front. On by default; earlyTermination off composites front to back through
+    // every plane (for comparisons and benchmarks).
+    void SetFrontToBack(bool value, bool earlyTermination = true);
+    bool IsFrontToBack() const { return frontToBack; }
+    // While on, the fragments that the textured planes let through to blending are counted for
+    // each frame (this waits for the drawing: for tests and measuring only).
+    void SetCountingFragments(bool value) { countingFragments = value; }
+    uint64_t GetLastPlanesFragments() const { return fragmentCounter.Total(); }
+    // Whether the last textured planes were composited front to back.
+    bool WasLastFrameFrontToBack() const { return lastFrameFrontToBack; }
     // Pre-integration: each slice stands for the slab around it, from half a spacing in front of
     // it to half a spacing behind. The slab is split at the slice: each half takes its colour and
     // opacity from the pre-integrated table of the transfer function over the data values at its
@@ -250,6 +264,8 @@ public:
 
 private:
     void InitGL();
+    // underProgram and preIntegratedUnderProgram from the volume's shader sources.
+    void BuildUnderPrograms();
     void LoadViewMatrix();
     void BeginFrame();
     // The outline (and faces) only, while the view moves without fast interaction.
@@ -260,7 +276,14 @@ private:
     void DrawFullContent();
     // The slices are the cube's, or the given unclipped ones.
     void DrawTexturedPlanes(const std::vector<SliceVertex>* slices = nullptr,
-                            const std::vector<uint16_t>* indices = nullptr);
+                            const std::vector<uint16_t>* indices = nullptr,
+                            bool underOperator = false);
+    // The textured planes, with their program and textures bound, blended back to front or
+    // (underOperator) front to back; counted when asked.
+    void DrawSlicedPlanes(bool underOperator);
+    // Makes the target of a frame blended offscreen: 32-bit floats for front-to-back
+    // compositing where the driver has them, else FrameTarget::Resize's own choice.
+    bool ResizeBlending(FrameTarget* target, int w, int h);
     // The light's uniforms of a volume program for the current camera (RendererLight.cpp).
     void SetLightUniforms(ShaderProgram* program) const;
     // Recomputes the texture's normals with the operator of the setting.
@@ -321,8 +344,19 @@ private:
     TransferFunctionTexture transferTexture;
     ShaderProgram shaderProgram;
     ShaderProgram preIntegratedProgram;
+    // The same two programs writing premultiplied colour, for front-to-back compositing.
+    ShaderProgram underProgram;
+    ShaderProgram preIntegratedUnderProgram;
     FrameTarget frameTarget;
     OverlayPainter overlay;
+    FrontToBackCompositor compositor;
+    SamplesCounter fragmentCounter;
+    std::vector<uint16_t> frontToBackIndices;
+    std::vector<int> frontToBackBatches;
+    bool frontToBack = true;
+    bool earlyTermination = true;
+    bool countingFragments = false;
+    bool lastFrameFrontToBack = false;
 
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;

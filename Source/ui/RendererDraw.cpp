@@ -118,7 +118,7 @@ void HalcosaRenderer::DrawFrame(bool interactive)
         OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, planes));
 
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    const bool offscreen = highPrecision && frameTarget.Resize(width, height);
+    const bool offscreen = highPrecision && ResizeBlending(&frameTarget, width, height);
     if (offscreen)
         frameTarget.Bind();
     BeginFrame();
@@ -214,7 +214,15 @@ void HalcosaRenderer::DrawFullContent()
     if (drawPlanes)
     {
         if (useTexture)
-            DrawTexturedPlanes();
+        {
+            // Front to back needs the destination's alpha and a stencil buffer: the frame
+            // target has both, the window's visual need not.
+            const bool under =
+                frontToBack && FrontToBackCompositor::CanComposite() && compositor.Begin();
+            DrawTexturedPlanes(nullptr, nullptr, under);
+            if (under)
+                compositor.End(backgroundColor);
+        }
         else
             cube.DrawPlanes();
     }
@@ -226,12 +234,16 @@ void HalcosaRenderer::DrawFullContent()
 }
 
 void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
-                                         const std::vector<uint16_t>* indices)
+                                         const std::vector<uint16_t>* indices, bool underOperator)
 {
     const bool preIntegrated = IsPreIntegration() && slices == nullptr;
-    ShaderProgram& program = preIntegrated ? preIntegratedProgram : shaderProgram;
+    ShaderProgram& plain = preIntegrated ? preIntegratedProgram : shaderProgram;
+    ShaderProgram& under = preIntegrated ? preIntegratedUnderProgram : underProgram;
+    ShaderProgram& program = underOperator ? under : plain;
     // The uniform setters leave no program current, so they come before the program is bound.
-    SetLightUniforms(&program);
+    // Both orders' programs get the light, so either shows the current one.
+    for (ShaderProgram* p : {&plain, &under})
+        SetLightUniforms(p);
     if (preIntegrated)
     {
         // One spacing along the slicing direction, in the cube's texture space (half the
@@ -258,7 +270,7 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
     if (slices == nullptr)
-        cube.DrawPlanes();
+        DrawSlicedPlanes(underOperator);
     else
         Cube::DrawSlices(slices->data(), indices->data(), static_cast<int>(indices->size()));
     glDisable(GL_ALPHA_TEST);

@@ -94,7 +94,7 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
         OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, userPlanes));
     FrameTarget largerPrecise;
     FrameTarget* precise = ownBuffer ? &frameTarget : &largerPrecise;
-    const bool blendPrecisely = highPrecision && precise->Resize(w, h);
+    const bool blendPrecisely = highPrecision && ResizeBlending(precise, w, h);
     if (blendPrecisely)
         precise->Bind();
     LoadProjection(w, h);

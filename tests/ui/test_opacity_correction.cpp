@@ -201,7 +201,8 @@ TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
     RecordProperty("uncorrected_mean_grey_levels", std::to_string(uncorrected.mean));
 
     ASSERT_GT(corrected.pixels, 20000) << "the ball fills a good part of the picture";
-    EXPECT_EQ(renderer->GetBlendingFormat(), GLenum(GL_RGBA16F))
+    // Front to back, the planes are composited in 32-bit floats.
+    EXPECT_EQ(renderer->GetBlendingFormat(), GLenum(GL_RGBA32F))
         << "in the window's 8 bits, 512 faint planes come out darker and banded";
     // Measured here: a mean of 1.5 grey levels, 15% of the pixels more than 3 apart, against
     // a mean of 31 without the correction.
