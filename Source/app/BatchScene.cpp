@@ -30,6 +30,7 @@ bool ReadBatchScene(const RenderOptions& given, RenderOptions* options, Scene* s
     }
     if (!(given.overrides & OVERRIDE_DATA_SET))
         options->dataSet = scene->dataSet;
+    options->smoothGradients = given.smoothGradients || scene->settings.smoothGradients;
     if (!(given.overrides & OVERRIDE_PLANES))
         options->planes = scene->settings.planes;
     if (!(given.overrides & OVERRIDE_SIZE))
@@ -55,7 +56,18 @@ void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRe
     renderer->SetOutlineColor(settings.outline);
     renderer->SetPlaneColor(settings.planeColor);
     renderer->SetLightColor(settings.light);
-    renderer->SetLightDirection(settings.lightDirection);
+    // The scene's light; a light direction or strength given after the scene, and a switch
+    // given anywhere, win.
+    LightSettings light = renderer->GetLight();
+    light.direction =
+        options.overrides & OVERRIDE_LIGHT ? options.light.direction : settings.lightDirection;
+    light.followsView = settings.lightFollowsView || options.light.followsView;
+    light.ambient = settings.ambient;
+    light.diffuse = settings.diffuse;
+    light.specular =
+        options.overrides & OVERRIDE_SPECULAR ? options.light.specular : settings.specular;
+    light.shininess = settings.shininess;
+    renderer->SetLight(light);
     renderer->SetCropRange(scene.crop);
     // The scene's own colour, not rounded to the bytes of "--background".
     if (!(options.overrides & OVERRIDE_BACKGROUND))

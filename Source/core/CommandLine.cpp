@@ -274,7 +274,8 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         unsigned bit;
     } overriding[] = {{"--plot", OVERRIDE_PLOT}, {"--planes", OVERRIDE_PLANES},
                       {"--size", OVERRIDE_SIZE}, {"--turn", OVERRIDE_TURN},
-                      {"--zoom", OVERRIDE_ZOOM}, {"--background", OVERRIDE_BACKGROUND}};
+                      {"--zoom", OVERRIDE_ZOOM}, {"--background", OVERRIDE_BACKGROUND},
+                      {"--light", OVERRIDE_LIGHT}, {"--specular", OVERRIDE_SPECULAR}};
     bool optionsEnd = false;
     for (size_t i = 0; i < arguments.size(); ++i)
     {

@@ -31,6 +31,8 @@ enum RenderOverride : unsigned
     OVERRIDE_TURN = 1u << 4,  // turned from the scene's camera
     OVERRIDE_ZOOM = 1u << 5,  // zoomed from the scene's camera
     OVERRIDE_BACKGROUND = 1u << 6,
+    OVERRIDE_LIGHT = 1u << 7,     // the light's direction
+    OVERRIDE_SPECULAR = 1u << 8,  // the highlight's strength
 };
 
 // One frame drawn without a window. The defaults are what the interactive view shows after a

@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "Lighting.h"
 #include "RenderOptions.h"
 #include "SliceGeometry.h"
 
@@ -158,6 +160,23 @@ public:
             Fail(key, "true or false");
         else
             *out = value->get<bool>();
+    }
+
+    void FloatIn(const Json& object, const char* name, const std::string& key, float low,
+                 float high, float* out)
+    {
+        const Json* value = Find(object, name);
+        float v = 0.0f;
+        if (!ok || !value)
+            return;
+        if (!Float(*value, &v) || !(v >= low && v <= high))
+        {
+            char range[64];
+            std::snprintf(range, sizeof range, "a number from %g to %g", low, high);
+            Fail(key, range);
+        }
+        else
+            *out = v;
     }
 
     void Int(const Json& object, const char* name, const std::string& key, long long low,
@@ -348,13 +367,30 @@ void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
     {
         const char* name;
         bool* value;
-    } flags[] = {
-        {"useTexture", &read.useTexture},           {"highPrecision", &read.highPrecision},
-        {"preIntegration", &read.preIntegration},   {"opacityCorrection", &read.opacityCorrection},
-        {"fastInteraction", &read.fastInteraction}, {"drawPlanes", &read.drawPlanes},
-        {"drawOutline", &read.drawOutline},         {"drawFaces", &read.drawFaces}};
+    } flags[] = {{"useTexture", &read.useTexture},
+                 {"highPrecision", &read.highPrecision},
+                 {"preIntegration", &read.preIntegration},
+                 {"opacityCorrection", &read.opacityCorrection},
+                 {"fastInteraction", &read.fastInteraction},
+                 {"drawPlanes", &read.drawPlanes},
+                 {"drawOutline", &read.drawOutline},
+                 {"drawFaces", &read.drawFaces},
+                 {"lightFollowsView", &read.lightFollowsView},
+                 {"smoothGradients", &read.smoothGradients}};
     for (const auto& flag : flags)
         reader.Bool(section, flag.name, std::string("rendering.") + flag.name, flag.value);
+    const struct
+    {
+        const char* name;
+        float low, high;
+        float* value;
+    } strengths[] = {{"ambient", 0.0f, MAX_LIGHT_STRENGTH, &read.ambient},
+                     {"diffuse", 0.0f, MAX_LIGHT_STRENGTH, &read.diffuse},
+                     {"specular", 0.0f, MAX_LIGHT_STRENGTH, &read.specular},
+                     {"shininess", MIN_SHININESS, MAX_SHININESS, &read.shininess}};
+    for (const auto& strength : strengths)
+        reader.FloatIn(section, strength.name, std::string("rendering.") + strength.name,
+                       strength.low, strength.high, strength.value);
     if (const Json* value = Reader::Find(section, "lightDirection"); reader.Ok() && value)
     {
         float v[3];
@@ -450,6 +486,12 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
           {"drawPlanes", s.drawPlanes},
           {"drawOutline", s.drawOutline},
           {"drawFaces", s.drawFaces},
+          {"lightFollowsView", s.lightFollowsView},
+          {"smoothGradients", s.smoothGradients},
+          {"ambient", s.ambient},
+          {"diffuse", s.diffuse},
+          {"specular", s.specular},
+          {"shininess", s.shininess},
           {"lightDirection", Triple(s.lightDirection.x, s.lightDirection.y, s.lightDirection.z)},
           {"backgroundColor", ColorJson(s.background)},
           {"outlineColor", ColorJson(s.outline)},

@@ -48,6 +48,14 @@ struct SceneSettings
     bool drawOutline = true;
     bool drawFaces = false;                              // the cube's faces
     Vector3 lightDirection = Vector3(0.0f, 0.0f, 1.0f);  // length within 0.001 of 1
+    // The light beyond its direction (LightSettings' ranges) and the normals' operator; a
+    // scene without them has the defaults.
+    bool lightFollowsView = false;
+    bool smoothGradients = false;
+    float ambient = 0.1f;
+    float diffuse = 1.0f;
+    float specular = 0.0f;
+    float shininess = 32.0f;
     // Colours: each component 0..1 (alpha is not stored).
     Color background = Color(0.0f, 0.0f, 0.0f);
     Color outline = Color(0.0f, 0.0f, 1.0f);

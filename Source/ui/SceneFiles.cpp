@@ -110,6 +110,13 @@ Scene SceneFiles::CurrentScene() const
     for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
         scene.settings.*COLORS[i] = settings->GetColorBox(i)->GetColor();
     scene.settings.lightDirection = settings->GetLightDirection();
+    const LightSettings& light = renderer->GetLight();
+    scene.settings.lightFollowsView = light.followsView;
+    scene.settings.ambient = light.ambient;
+    scene.settings.diffuse = light.diffuse;
+    scene.settings.specular = light.specular;
+    scene.settings.shininess = light.shininess;
+    scene.settings.smoothGradients = renderer->IsSmoothGradients();
     scene.width = renderer->GetCanvasWidth();
     scene.height = renderer->GetCanvasHeight();
     return scene;
@@ -195,6 +202,13 @@ void SceneFiles::ApplyScene(const Scene& scene)
     for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
         settings->ApplyColor(settings->GetColorBox(i), scene.settings.*COLORS[i]);
     settings->ApplyLightDirection(scene.settings.lightDirection);
+    LightSettings light = renderer->GetLight();
+    light.followsView = scene.settings.lightFollowsView;
+    light.ambient = scene.settings.ambient;
+    light.diffuse = scene.settings.diffuse;
+    light.specular = scene.settings.specular;
+    light.shininess = scene.settings.shininess;
+    settings->GetLightControls().Apply(light, scene.settings.smoothGradients);
     settings->ApplyCropRange(scene.crop);
     transferFunctionWidget->GetPlot()->SetChannels(scene.transfer);
     renderer->SetCamera(RestoreCamera(scene.camera));

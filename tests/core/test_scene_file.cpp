@@ -64,6 +64,10 @@ void ExpectSameScene(const Scene& a, const Scene& b)
     EXPECT_EQ(s.drawPlanes, t.drawPlanes);
     EXPECT_EQ(s.drawOutline, t.drawOutline);
     EXPECT_EQ(s.drawFaces, t.drawFaces);
+    EXPECT_EQ(s.lightFollowsView, t.lightFollowsView);
+    EXPECT_EQ(s.smoothGradients, t.smoothGradients);
+    EXPECT_TRUE(SameBits(s.ambient, t.ambient) && SameBits(s.diffuse, t.diffuse) &&
+                SameBits(s.specular, t.specular) && SameBits(s.shininess, t.shininess));
     EXPECT_TRUE(SameBits(s.lightDirection.x, t.lightDirection.x));
     EXPECT_TRUE(SameBits(s.lightDirection.y, t.lightDirection.y));
     EXPECT_TRUE(SameBits(s.lightDirection.z, t.lightDirection.z));
@@ -105,6 +109,12 @@ Scene UnusualScene(const std::string& dataSet)
     s.drawOutline = false;
     s.drawFaces = true;
     s.lightDirection = Normalize(Vector3(0.3f, -0.2f, 0.7f));
+    s.lightFollowsView = true;
+    s.smoothGradients = true;
+    s.ambient = 0.0f;
+    s.diffuse = 1.0f / 3.0f;
+    s.specular = 4.0f;
+    s.shininess = 200.5f;
     s.background = Color(0.1f, 0.2f, 0.3f);
     s.outline = Color(1.0f, 0.0f, 0.5f);
     s.faces = Color(0.01f, 0.99f, 0.333f);
@@ -296,6 +306,10 @@ TEST_F(SceneFileTest, RefusesBadInputWithItsMessage)
         {head + R"("rendering": {"planes": 2.5}})", "\"rendering.planes\""},
         {head + R"("rendering": {"useTexture": 1}})", "\"rendering.useTexture\": expected true"},
         {head + R"("rendering": {"drawFaces": "yes"}})", "\"rendering.drawFaces\""},
+        {head + R"("rendering": {"specular": 4.5}})",
+         "\"rendering.specular\": expected a number from 0 to 4"},
+        {head + R"("rendering": {"shininess": 0.5}})", "\"rendering.shininess\""},
+        {head + R"("rendering": {"lightFollowsView": 1}})", "\"rendering.lightFollowsView\""},
         {head + R"("rendering": {"lightDirection": [0, 0, 2]}})",
          "\"rendering.lightDirection\": expected [x, y, z] of length 1"},
         {head + R"("rendering": {"backgroundColor": [0, 0, 1.01]}})",
