@@ -180,6 +180,11 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         const bool isOption = !optionsEnd && argument.size() > 1 && argument[0] == '-';
         if (isOption && (argument == "-v" || argument == "--verbose"))
             continue;
+        if (isOption && argument == "--no-outline")
+        {
+            options->outline = false;
+            continue;
+        }
         if (!isOption)
         {
             if (!options->dataSet.empty())
@@ -296,9 +301,10 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
 
 const char* CommandLineUsage()
 {
-    return "Usage: HalcosaRendering [FILE [PLOT]]\n"
+    return "Usage: HalcosaRendering [-v] [FILE [PLOT]]\n"
            "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
            "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
+           "                        [--no-outline] [-v]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
@@ -319,5 +325,6 @@ const char* CommandLineUsage()
            "                       eye, like the W key); default 0,0\n"
            "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
            "                       (above 1 nearer; default 1)\n"
-           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n";
+           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n"
+           "  --no-outline         leave out the outline box around the data set\n";
 }

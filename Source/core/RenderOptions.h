@@ -18,8 +18,8 @@ constexpr double MIN_ZOOM = 0.1;
 constexpr double MAX_ZOOM = 5.0;
 
 // One frame drawn without a window. The defaults are what the interactive view shows after a
-// data set's first load: 256 textured planes, 640 x 480 pixels, the start camera, a black
-// background.
+// data set's first load: 256 textured planes, 640 x 480 pixels, the start camera framed on the
+// data set (see FrameBox), a black background, the outline box.
 struct RenderOptions
 {
     std::string output;   // the PNG file to write
@@ -32,6 +32,7 @@ struct RenderOptions
     double elevation = 0.0;         // degrees, -360..360
     double zoom = 1.0;              // MIN_ZOOM..MAX_ZOOM
     int background[3] = {0, 0, 0};  // 0..255 each
+    bool outline = true;            // the data set's outline box ("--no-outline": none)
 };
 
 // Turns and zooms a camera from where it stands: first `azimuth` degrees about the world's

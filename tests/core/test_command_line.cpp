@@ -114,9 +114,9 @@ TEST(CommandLine, RenderAmongTheOptionsAsksForABatchRender)
 TEST(CommandLine, UsageNamesEveryOption)
 {
     const std::string usage = CommandLineUsage();
-    EXPECT_EQ(usage.rfind("Usage: HalcosaRendering [FILE [PLOT]]\n", 0), 0u);
+    EXPECT_EQ(usage.rfind("Usage: HalcosaRendering [-v] [FILE [PLOT]]\n", 0), 0u);
     for (const char* option : {"--verbose", "--help", "--render", "--plot", "--planes", "--size",
-                               "--turn", "--zoom", "--background"})
+                               "--turn", "--zoom", "--background", "--no-outline", "-v,", "-h,"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -25,12 +25,14 @@ TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
     EXPECT_EQ(options.elevation, 0.0);
     EXPECT_EQ(options.zoom, 1.0);
     EXPECT_EQ(options.background[0] + options.background[1] + options.background[2], 0);
+    EXPECT_TRUE(options.outline);
 
     // Any order, "--" before a name that starts with '-', the edges of every range.
-    ASSERT_TRUE(ParseRenderArguments({"--size", "16X16384", "--planes", "512", "--turn", "-360,360",
-                                      "--zoom", "0.1", "--background", "255,0,7", "--plot",
-                                      "a.plot", "--render", "o.png", "--", "-odd.vt"},
-                                     &options, &error))
+    ASSERT_TRUE(
+        ParseRenderArguments({"--size", "16X16384", "--planes", "512", "--turn", "-360,360",
+                              "--zoom", "0.1", "--background", "255,0,7", "--plot", "a.plot",
+                              "--no-outline", "--render", "o.png", "--", "-odd.vt"},
+                             &options, &error))
         << error;
     EXPECT_EQ(options.dataSet, "-odd.vt");
     EXPECT_EQ(options.plot, "a.plot");
@@ -43,6 +45,7 @@ TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
     EXPECT_EQ(options.zoom, 0.1);
     EXPECT_EQ(options.background[0], 255);
     EXPECT_EQ(options.background[2], 7);
+    EXPECT_FALSE(options.outline);
 }
 
 TEST(RenderOptions, TurnMovesTheEyeRightThenUpThenNearer)
