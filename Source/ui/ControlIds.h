@@ -32,6 +32,8 @@ enum
     ID_RESET_SETTINGS = 6022,
     // The size choice in the "Save Image" dialog.
     ID_IMAGE_SIZE = 6023,
+    // The greyed "(none)" of an empty "Recent Data Sets" menu.
+    ID_RECENT_NONE = 6024,
     // The View menu: "Reset View", then the views along the axes in the order of AxisView.
     ID_RESET_VIEW = 6030,
     ID_VIEW_FRONT = 6031,
