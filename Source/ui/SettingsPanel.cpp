@@ -33,12 +33,13 @@ wxCheckBox* NewCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, 
 }
 
 // Wide enough for the widest text the field shows ("-0.894427", as ShowLightDirection writes
-// it) with the toolkit's own padding around it.
+// it) with the toolkit's own padding around it; with a digit's room to spare, since a field not
+// yet shown measures its padding smaller than it turns out on the screen.
 wxTextCtrl* NewLightField(wxWindow* parent, const wxString& value, const wxString& tooltip)
 {
     wxTextCtrl* field = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, 0,
                                        wxDefaultValidator, "text");
-    const wxSize size = field->GetSizeFromTextSize(field->GetTextExtent("-0.000000"));
+    const wxSize size = field->GetSizeFromTextSize(field->GetTextExtent("-00.000000"));
     field->SetInitialSize(wxSize(size.x, -1));
     field->SetToolTip(tooltip);
     return field;
