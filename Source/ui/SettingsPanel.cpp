@@ -58,12 +58,15 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
     : frame(frame_),
       renderer(renderer_)
 {
+    // Bound on the top-level window, which the controls' events reach from any window that
+    // holds them, so that events sent to the frame itself reach the handlers as well.
+    wxWindow* top = wxGetTopLevelParent(frame);
     for (wxEventType type :
          {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
           wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
           wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
-        frame->Bind(wxEventTypeTag<wxScrollEvent>(type), &SettingsPanel::OnPlanesScroll, this,
-                    ID_PLANES);
+        top->Bind(wxEventTypeTag<wxScrollEvent>(type), &SettingsPanel::OnPlanesScroll, this,
+                  ID_PLANES);
     const struct
     {
         int id;
@@ -78,11 +81,11 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
                       {ID_HIGH_PRECISION, &SettingsPanel::OnHighPrecision},
                       {ID_PRE_INTEGRATION, &SettingsPanel::OnPreIntegration}};
     for (const auto& box : checkBoxes)
-        frame->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
-    frame->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
-    frame->Bind(wxEVT_BUTTON, &SettingsPanel::OnSetLight, this, ID_SET_LIGHT);
-    frame->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetLight, this, ID_RESET_LIGHT);
-    frame->Bind(wxEVT_SLIDER, &SettingsPanel::OnCropSlider, this, ID_CROP_FIRST, ID_CROP_LAST);
+        top->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
+    top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
+    top->Bind(wxEVT_BUTTON, &SettingsPanel::OnSetLight, this, ID_SET_LIGHT);
+    top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetLight, this, ID_RESET_LIGHT);
+    top->Bind(wxEVT_SLIDER, &SettingsPanel::OnCropSlider, this, ID_CROP_FIRST, ID_CROP_LAST);
 }
 
 ColorBox* SettingsPanel::AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id,

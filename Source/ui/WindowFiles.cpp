@@ -465,6 +465,8 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     wxFileName absolute(path);
     absolute.MakeAbsolute();
     fileHistory->AddFileToHistory(absolute.GetFullPath());
+    // The rows' window (the settings column) lays out the new labels; the frame its columns.
+    dataSetNameText->GetParent()->Layout();
     frame->Layout();
     // The keys turn the new data set at once: the view gets the focus back once the windows
     // the load disabled are enabled again.
