@@ -139,6 +139,7 @@ int RunBatchRender(const RenderOptions& given)
     }
 
     renderer->SetUseTexture(true);
+    renderer->SetDrawOutline(options.outline);
     renderer->SetNumberOfPlanes(options.planes);
     renderer->SetLight(options.light);
     if (!renderer->SetSmoothGradients(options.smoothGradients))
@@ -148,7 +149,10 @@ int RunBatchRender(const RenderOptions& given)
     renderer->SetBackgroundColor(Color(options.background[0] / 255.0f,
                                        options.background[1] / 255.0f,
                                        options.background[2] / 255.0f));
-    Camera camera = renderer->GetCamera();
+    // Framed on the data set as the view frames it after a load, then turned from there.
+    Camera camera =
+        FrameBox(renderer->GetCamera(), renderer->GetVolumeTexture().Box(),
+                 static_cast<float>(options.width) / static_cast<float>(options.height));
     TurnCamera(&camera, options.azimuth, options.elevation, options.zoom);
     renderer->SetCamera(camera);
     if (!options.scene.empty())

@@ -1,7 +1,9 @@
 // Look-at camera: view matrix, yaw, pitch and bounded zoom; the start camera and the axis views.
 #include "Camera.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 
 Camera::Camera()
     : minDistance(0.0f)
@@ -132,4 +134,32 @@ Camera AxisViewCamera(const Camera& camera, AxisView view)
     Camera result = camera;
     result.LookAt(target + axis * distance, target, up);
     return result;
+}
+
+Camera FrameBox(const Camera& camera, const VolumeBox& box, float aspect)
+{
+    const Point3& target = camera.GetTarget();
+    // The farthest corner from the target gives the sphere's radius.
+    float radius = 0.0f;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Point3 p((corner & 1) ? box.max[0] : box.min[0],
+                       (corner & 2) ? box.max[1] : box.min[1],
+                       (corner & 4) ? box.max[2] : box.min[2]);
+        radius = std::max(radius, Length(p - target));
+    }
+    // Half-angles of the projection: tan = 1/2 vertically and aspect/2 horizontally.
+    const float halfTangent = 0.5f * std::min(1.0f, aspect);
+    const float sine = halfTangent / std::sqrt(1.0f + halfTangent * halfTangent);
+    // The whole sphere beyond the near plane too (distance 1 from the eye, see LoadProjection),
+    // which a small box framed from its minimum distance would cross.
+    const float distance = std::max({radius / sine, camera.GetMinDistance(), radius + 1.0f});
+    Camera result = camera;
+    result.LookAt(target + (-camera.GetForward()) * distance, target, camera.GetUp());
+    return result;
+}
+
+Camera FramedStartCamera(const VolumeBox& box, float aspect)
+{
+    return FrameBox(StartCamera(), box, aspect);
 }

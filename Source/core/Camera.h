@@ -3,6 +3,7 @@
 #pragma once
 
 #include "MathCommon.h"
+#include "VolumePlacement.h"
 
 // Needs no GL context: the renderer loads GetViewMatrix() as its model-view matrix and hands
 // GetViewDirection() to the cube's slicing planes.
@@ -66,6 +67,20 @@ private:
 // The camera the view starts with and returns to on "Reset View": Camera() kept out of the unit
 // sphere around the target (minimum distance 1).
 Camera StartCamera();
+
+// `camera` with its eye moved along its line of sight so that the sphere around the target
+// holding the whole box (cube coordinates) just fits the view of the canvas's projection (see
+// Matrix4::SetPerspective: vertical half-angle atan(1/2)) at width / height = aspect, in the
+// narrower of its two directions. The sphere, not the box's outline, is fitted so that the box
+// stays whole in the view however it is turned. The direction, target and minimum distance stay;
+// the eye never comes nearer than the minimum distance, nor so near that the sphere crosses the
+// projection's near plane (1 in front of the eye). aspect must be positive and finite; the
+// target should be the box's centre (the data set's box is centred on the cube's).
+Camera FrameBox(const Camera& camera, const VolumeBox& box, float aspect);
+
+// The camera the view returns to on "Reset View" with a data set of that box loaded: the start
+// camera's direction, framed as FrameBox does.
+Camera FramedStartCamera(const VolumeBox& box, float aspect);
 
 // The six views along the volume's axes. The axes: x towards the patient's left, y up
 // (superior), z towards the viewer of the start camera (anterior).

@@ -304,6 +304,11 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             (argument == "--orientation" ? options->orientation : options->scaleBar) = true;
             continue;
         }
+        if (isOption && argument == "--no-outline")
+        {
+            options->outline = false;
+            continue;
+        }
         if (!isOption)
         {
             if (!options->dataSet.empty())
@@ -453,13 +458,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
 
 const char* CommandLineUsage()
 {
-    return "Usage: HalcosaRendering [FILE [PLOT]]\n"
+    return "Usage: HalcosaRendering [-v] [FILE [PLOT]]\n"
            "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
            "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
            "                        [--light X,Y,Z] [--light-follows-view] [--specular S]\n"
            "                        [--smooth-gradients]\n"
            "                        [--slice VIEW[:N] [--window W,L]]\n"
-           "                        [--orientation] [--scale-bar]\n"
+           "                        [--orientation] [--scale-bar] [--no-outline]\n"
            "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
            "                        [any option of --render]\n"
            "       HalcosaRendering (--render OUT.png | --movie OUT) --scene FILE [options]\n"
@@ -502,6 +507,7 @@ const char* CommandLineUsage()
            "                       left corner, for image files (default: left out)\n"
            "  --scale-bar          draw a scale bar in millimetres in the lower right corner\n"
            "                       (default: left out)\n"
+           "  --no-outline         leave out the outline box around the data set\n"
            "  --scene FILE         a scene (.hscene) stands for DATA and every setting: its\n"
            "                       transfer function, camera, crop, switches, colours, light\n"
            "                       and size; DATA and options given after it replace the\n"

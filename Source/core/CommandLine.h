@@ -37,7 +37,7 @@ bool ParseWindowArguments(const std::vector<std::string>& arguments, CommandLine
                           std::string* error);
 
 // Parses "--render OUT DATA [--plot FILE] [--planes N] [--size WxH] [--turn AZ,EL] [--zoom F]
-// [--background R,G,B]", or the same with "--movie OUT" and also "[--frames N] [--axis
+// [--background R,G,B] [--no-outline] ...", or the same with "--movie OUT" and also "[--frames N] [--axis
 // vertical|horizontal]" (the options in any order, "--render OUT" anywhere, "-v" allowed and
 // ignored). Every value is checked: whole numbers and finite numbers only, each in its range.
 // False on the first mistake, with a message for the user in *error naming the option and

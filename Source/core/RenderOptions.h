@@ -36,8 +36,8 @@ enum RenderOverride : unsigned
 };
 
 // One frame drawn without a window. The defaults are what the interactive view shows after a
-// data set's first load: 256 textured planes, 640 x 480 pixels, the start camera, a black
-// background.
+// data set's first load: 256 textured planes, 640 x 480 pixels, the start camera framed on the
+// data set (see FrameBox), a black background, the outline box.
 struct RenderOptions
 {
     std::string output;   // the PNG file to write, or the movie ("--movie")
@@ -50,6 +50,7 @@ struct RenderOptions
     double elevation = 0.0;         // degrees, -360..360
     double zoom = 1.0;              // MIN_ZOOM..MAX_ZOOM
     int background[3] = {0, 0, 0};  // 0..255 each
+    bool outline = true;            // the data set's outline box ("--no-outline": none)
     // The light: its direction (normalised, as the settings box makes it), whether it follows
     // the view, and the specular strength; the rest stays the view's default.
     LightSettings light;

@@ -73,5 +73,7 @@ enum
     ID_LIGHT_FOLLOWS_VIEW = 6070,
     ID_SMOOTH_GRADIENTS = 6071,
     ID_LIGHT_FIELD_FIRST = 6072,
-    ID_LIGHT_FIELD_LAST = 6075
+    ID_LIGHT_FIELD_LAST = 6075,
+    // The greyed "(none)" of an empty "Recent Data Sets" menu.
+    ID_RECENT_NONE = 6080
 };

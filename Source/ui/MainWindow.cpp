@@ -18,6 +18,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/settings.h>
 #include <wx/slider.h>
@@ -28,6 +29,7 @@
 #include <wx/utils.h>
 
 #include "HalcosaRenderer.h"
+#include "ProgramIcon.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
 #include "SettingsText.h"
@@ -105,14 +107,16 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
 wxEND_EVENT_TABLE()
 
 MainWindow::MainWindow(const wxString& title, bool rememberSettings)
-    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600),
-              wxDEFAULT_FRAME_STYLE & ~wxRESIZE_BORDER, "frame")
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(800, 600), wxDEFAULT_FRAME_STYLE,
+              "frame")
 {
     aboutInfo.SetName("Halcosa Rendering");
     aboutInfo.AddDeveloper("Quennick");
     aboutInfo.SetDescription("The Halcosa Rendering program provides a Real-Time texture based "
                              "approch for rendering volume data.");
     aboutInfo.SetVersion("v1.0");
+    aboutInfo.SetIcon(ProgramIcon());
+    SetIcon(ProgramIcon());
 
     wxMenu* helpMenu = new wxMenu();
     helpMenu->Append(wxID_ABOUT, "About...", "Presents information about this application.",
@@ -135,6 +139,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     BuildViewMenu(menuBar);
     menuBar->Append(helpMenu, wxGetStockLabel(wxID_HELP));
     SetMenuBar(menuBar);
+    // What was done last, such as an image saved, and the menus' help.
+    CreateStatusBar();
 
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENUBAR));
     Show(true);
@@ -147,18 +153,22 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     leftColumn->Add(renderer, 0, wxALIGN_CENTER | wxALL, 5);
     topSizer->Add(leftColumn, 1, wxEXPAND, 5);
 
+    // The settings column scrolls when the frame is too short or narrow for it.
+    sidePanel = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxVSCROLL | wxHSCROLL, "settingsColumn");
+    sidePanel->SetScrollRate(10, 10);
     wxBoxSizer* rightColumn = new wxBoxSizer(wxVERTICAL);
-    wxStaticBox* settingsBox = new wxStaticBox(this, wxID_ANY, "Runtime Settings",
+    wxStaticBox* settingsBox = new wxStaticBox(sidePanel, wxID_ANY, "Runtime Settings",
                                                wxDefaultPosition, wxDefaultSize, 0, "groupBox");
     wxStaticBoxSizer* settingsSizer = new wxStaticBoxSizer(settingsBox, wxVERTICAL);
     rightColumn->Add(settingsSizer, 0, wxALL, 5);
-    topSizer->Add(rightColumn, 0, 0, 0);
+    topSizer->Add(sidePanel, 0, wxEXPAND, 0);
 
-    fpsText = new wxStaticText(this, wxID_ANY, "FPS: 00.0000", wxDefaultPosition, wxDefaultSize, 0,
-                               "staticText");
+    fpsText = new wxStaticText(sidePanel, wxID_ANY, "FPS: 00.0000", wxDefaultPosition,
+                               wxDefaultSize, 0, "staticText");
     fpsText->SetToolTip("The frames per second of the volume renderer (fixd at 60fps).");
     settingsSizer->Add(fpsText, 0, wxBOTTOM, 5);
-    settings = std::make_unique<SettingsPanel>(this, renderer);
+    settings = std::make_unique<SettingsPanel>(sidePanel, renderer);
     settings->BuildSettings(settingsSizer);
     files->BuildDataSetRows(settingsSizer);
     settings->BuildCropSection(rightColumn);
@@ -179,8 +189,9 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
                              static_cast<wxWindow*>(transferFunctionWidget->GetPlot())})
         window->SetDropTarget(new FileDropTarget(this));
 
-    SetSizerAndFit(topSizer);
-    Layout();
+    sidePanel->SetSizer(rightColumn);
+    SetSizer(topSizer);
+    FitFrameToView(renderer->GetSize());
     Centre(wxBOTH);
     if (rememberSettings)
     {
@@ -194,6 +205,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
         RestoreSettings();
     }
     currentTime = lastTime = wxGetLocalTimeMillis();
+    // The view takes the keys from the start, without a click into it first.
+    renderer->SetFocus();
 }
 
 MainWindow::~MainWindow() = default;
@@ -250,11 +263,6 @@ void MainWindow::UpdateEditMenu()
     DoMenuUpdates(editMenu);
 }
 
-void MainWindow::OnSize(wxSizeEvent&)
-{
-    // The frame is laid out at construction and after resolution changes and loads only.
-}
-
 void MainWindow::OnQuit(wxCommandEvent&)
 {
     Close(true);
@@ -305,7 +313,7 @@ void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
 
 void MainWindow::OnResetView(wxCommandEvent&)
 {
-    renderer->SetCamera(StartCamera());
+    renderer->SetCamera(ResetViewCamera(*renderer));
 }
 
 void MainWindow::OnAxisView(wxCommandEvent& event)
@@ -315,40 +323,11 @@ void MainWindow::OnAxisView(wxCommandEvent& event)
     renderer->SetCamera(AxisViewCamera(renderer->GetCamera(), view));
 }
 
-void MainWindow::OnResolution(wxCommandEvent& event)
-{
-    static const wxSize resolutions[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600),
-                                         wxSize(1024, 768)};
-    const int index = event.GetSelection();
-    if (index >= 0 && index < 4)
-        renderer->Resize(resolutions[index].x, resolutions[index].y);
-    // The canvas is pinned to its size; fitting sizes the frame to what the sizer then needs,
-    // never below the minimum size the frame got at construction.
-    Fit();
-    Layout();
-    Fit();
-    KeepFrameOnScreen();
-    Refresh(true);
-}
-
 void MainWindow::OnRealTime(wxCommandEvent& event)
 {
     realTime = event.IsChecked();
     renderer->SetOnlyOnChange(!realTime);
     transferFunctionWidget->SetDeferUpdates(!realTime);
-}
-
-void MainWindow::KeepFrameOnScreen()
-{
-    int index = wxDisplay::GetFromWindow(this);
-    if (index == wxNOT_FOUND)
-        index = 0;
-    const wxRect area = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
-    const wxRect frame = GetRect();
-    const FrameRect placed = KeepOnScreen({frame.x, frame.y, frame.width, frame.height},
-                                          {area.x, area.y, area.width, area.height});
-    if (placed.x != frame.x || placed.y != frame.y)
-        Move(placed.x, placed.y);
 }
 
 // ---------------------------------------------------------------------------
@@ -544,16 +523,21 @@ void MainWindow::ResetSettings()
     settings->ApplyCropRange(CropRange());
     files->SetFolders(wxString(), wxString());
     transferFunctionWidget->SetDialogFolder(wxString());
-    while (files->GetFileHistory()->GetCount() > 0)
-        files->GetFileHistory()->RemoveFileFromHistory(0);
-    Centre(wxBOTH);
+    // A loaded data set stays in view, as its first load showed it.
+    if (renderer->GetVolumeTexture().Width() > 0)
+        settings->ShowFirstDataSet();
     if (config)
         config->DeleteAll();
 }
 
 void MainWindow::OnResetSettings(wxCommandEvent&)
 {
-    ResetSettings();
+    const int answer =
+        wxMessageBox("Set every setting back to its default and forget the stored settings?\n"
+                     "The loaded data set and the recent data sets stay.",
+                     "Reset Settings", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this);
+    if (answer == wxYES)
+        ResetSettings();
 }
 
 void MainWindow::OnClose(wxCloseEvent& event)

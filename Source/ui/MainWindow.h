@@ -13,10 +13,12 @@
 #include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/longlong.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "Camera.h"
 #include "ColorBox.h"
 #include "ControlIds.h"
 #include "MathCommon.h"
@@ -49,6 +51,13 @@ unsigned FrameSleepMilliseconds(wxLongLong elapsed);
 // "FPS: " and the rate with six significant digits, as %g writes it ("FPS: 59.9401").
 wxString FormatFrameRate(float fps);
 
+// The smallest view the frame can be made to hold, in pixels.
+const wxSize MIN_VIEW_SIZE(160, 120);
+
+// The camera of "Reset View": the start camera, framed on the loaded data set's box at the
+// view's aspect (see FramedStartCamera) when there is one.
+Camera ResetViewCamera(const HalcosaRenderer& renderer);
+
 class MainWindow : public wxFrame
 {
 public:
@@ -76,7 +85,8 @@ public:
     wxStaticText* GetDataSetNoteText() const { return files->GetDataSetNoteText(); }
 
     // Loads the data set at path as "Load..." does after its dialog; false when it failed
-    // (the cause has been shown) and nothing changed.
+    // (the cause has been shown) and nothing changed. The camera then frames the data set
+    // (FrameBox, from the direction the view looked) and the view gets the keyboard focus.
     // A load that takes more than half a second shows a "Loading" dialog with Cancel; a
     // cancelled load returns false with nothing changed and no message. While a load runs,
     // another is refused (false).
@@ -90,7 +100,8 @@ public:
     void LoadTransferFunctionFile(const wxString& path) { files->LoadTransferFunctionFile(path); }
     // Draws what the view shows at factor times its size and writes it as a PNG at path
     // (whole or not at all); false when it failed, the cause shown in one "ERROR" box naming
-    // the file, and any file at path untouched.
+    // the file, and any file at path untouched. After a save the status line says
+    // "Saved PATH (W x H pixels)."; "Save Image..." suggests the data set's name (ImageNameFor).
     bool SaveImageFile(const wxString& path, int factor)
     {
         return files->SaveImageFile(path, factor);
@@ -100,8 +111,9 @@ public:
     // "Open Scene..." and "Save Scene..." (see SceneFiles).
     SceneFiles* GetSceneFiles() const { return scenes.get(); }
     // Every setting back to its start-up default (the settings box, colours, light, the
-    // resolution, the frame centred, the dialogs' folders, the recent data sets) and the stored
-    // settings removed.
+    // resolution, the dialogs' folders) and the stored settings removed. The frame stays where it
+    // is, the recent data sets stay, and a loaded data set stays in view ("Use Texture" and 256
+    // planes, as its first load showed it). The menu's "Reset Settings" asks first.
     void ResetSettings();
     // The recent data sets of the File menu (most recent first).
     wxFileHistory* GetFileHistory() const { return files->GetFileHistory(); }
@@ -125,9 +137,18 @@ public:
     wxTextCtrl* GetLightXText() const { return settings->GetLightXText(); }
     wxTextCtrl* GetLightYText() const { return settings->GetLightYText(); }
     wxTextCtrl* GetLightZText() const { return settings->GetLightZText(); }
+    // The scrolled column that holds the settings and the crop section.
+    wxScrolledWindow* GetSettingsColumn() const { return sidePanel; }
 
 private:
     void BuildViewMenu(wxMenuBar* menuBar);
+    // Sizes the frame for a view of `view` pixels with the settings column whole; where the
+    // screen's client area is too small for that, the frame takes the area and the view the room
+    // left in it (see ViewFollowsFrame).
+    void FitFrameToView(const wxSize& view);
+    // The view takes the room the frame's client area leaves beside the settings column and
+    // above the transfer-function panel, at least MIN_VIEW_SIZE.
+    void ViewFollowsFrame();
     // Moves the frame back on the screen it is on when part of it is off (see KeepOnScreen).
     void KeepFrameOnScreen();
     // A check box of the settings set as its user would tick it.
@@ -161,6 +182,12 @@ private:
     HalcosaRenderer* renderer = nullptr;
     TransferFunctionWidget* transferFunctionWidget = nullptr;
     wxBoxSizer* topSizer = nullptr;
+    wxScrolledWindow* sidePanel = nullptr;
+    // The frame's size as FitFrameToView left it: a size event to another size is the user's.
+    wxSize fittedSize;
+    // The view's size that FitFrameToView left.
+    wxSize fittedView;
+    bool fitting = false;
     wxStaticText* fpsText = nullptr;
     std::unique_ptr<SettingsPanel> settings;
     std::unique_ptr<WindowFiles> files;

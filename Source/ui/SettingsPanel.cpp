@@ -32,10 +32,15 @@ wxCheckBox* NewCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, 
     return box;
 }
 
+// Wide enough for the widest text the field shows ("-0.894427", as ShowLightDirection writes
+// it) with the toolkit's own padding around it; with a digit's room to spare, since a field not
+// yet shown measures its padding smaller than it turns out on the screen.
 wxTextCtrl* NewLightField(wxWindow* parent, const wxString& value, const wxString& tooltip)
 {
-    wxTextCtrl* field = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxSize(60, -1),
-                                       0, wxDefaultValidator, "text");
+    wxTextCtrl* field = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, wxDefaultSize, 0,
+                                       wxDefaultValidator, "text");
+    const wxSize size = field->GetSizeFromTextSize(field->GetTextExtent("-00.000000"));
+    field->SetInitialSize(wxSize(size.x, -1));
     field->SetToolTip(tooltip);
     return field;
 }
@@ -54,12 +59,15 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
       renderer(renderer_),
       lightControls(frame_, renderer_)
 {
+    // Bound on the top-level window, which the controls' events reach from any window that
+    // holds them, so that events sent to the frame itself reach the handlers as well.
+    wxWindow* top = wxGetTopLevelParent(frame);
     for (wxEventType type :
          {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
           wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
           wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
-        frame->Bind(wxEventTypeTag<wxScrollEvent>(type), &SettingsPanel::OnPlanesScroll, this,
-                    ID_PLANES);
+        top->Bind(wxEventTypeTag<wxScrollEvent>(type), &SettingsPanel::OnPlanesScroll, this,
+                  ID_PLANES);
     const struct
     {
         int id;
@@ -74,11 +82,11 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
                       {ID_HIGH_PRECISION, &SettingsPanel::OnHighPrecision},
                       {ID_PRE_INTEGRATION, &SettingsPanel::OnPreIntegration}};
     for (const auto& box : checkBoxes)
-        frame->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
-    frame->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
-    frame->Bind(wxEVT_BUTTON, &SettingsPanel::OnSetLight, this, ID_SET_LIGHT);
-    frame->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetLight, this, ID_RESET_LIGHT);
-    frame->Bind(wxEVT_SLIDER, &SettingsPanel::OnCropSlider, this, ID_CROP_FIRST, ID_CROP_LAST);
+        top->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
+    top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
+    top->Bind(wxEVT_BUTTON, &SettingsPanel::OnSetLight, this, ID_SET_LIGHT);
+    top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetLight, this, ID_RESET_LIGHT);
+    top->Bind(wxEVT_SLIDER, &SettingsPanel::OnCropSlider, this, ID_CROP_FIRST, ID_CROP_LAST);
 }
 
 ColorBox* SettingsPanel::AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id,
@@ -109,43 +117,46 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
     // Drawing switches and colours
     wxGridSizer* grid = new wxGridSizer(2, 0, 0);
     grid->Add(NewCheckBox(frame, ID_DRAW_CUBE, "Draw Cube", false,
-                          "Enable/Diable drawing the faces of the bonding cube."),
+                          "Draws the faces of the data set's bounding cube."),
               0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_DRAW_OUTLINE, "Draw Outline", true,
-                          "Enable/Diable drawing the outline of the bonding cube."),
+                          "Draws the outline of the data set's bounding cube."),
               0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_DRAW_PLANES, "Draw Planes", true,
-                          "Enable/Diable drawing the volume slicing planes."),
+    grid->Add(NewCheckBox(
+                  frame, ID_DRAW_PLANES, "Draw Planes", true,
+                  "Draws the slicing planes, which show the data set when Use Texture is ticked."),
               0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_USE_TEXTURE, "Use Texture", false,
-                          "Enable/Diable display of the loaded data set."),
+                          "Shows the loaded data set on the slicing planes."),
               0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_DETACH_CAMERA, "Detach Camera", false,
-                          "Detach/Attach slicing planes to the viewing direction of the camera."),
+    grid->Add(NewCheckBox(
+                  frame, ID_DETACH_CAMERA, "Detach Camera", false,
+                  "Keeps the slicing planes as they are when the view turns, instead of facing the "
+                  "camera."),
               0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_REAL_TIME, "Real-Time", true,
-                          "Disable to only render the volume data set when something changes."),
-              0, 0, 0);
+    grid->Add(
+        NewCheckBox(frame, ID_REAL_TIME, "Real-Time", true,
+                    "Draws the view all the time; untick to draw only when something changes."),
+        0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_OPACITY_CORRECTION, "Opacity Correction", false,
-                          "Keep the look of the volume the same at any number of planes: the "
-                          "opacities are made for 256 planes and adjusted to the planes drawn."),
+                          "Keeps the look of the volume the same at any number of planes by "
+                          "adjusting the opacities to the planes drawn."),
               0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_FAST_INTERACTION, "Fast Interaction", true,
-                          "Draw fewer planes while you turn, zoom or edit the transfer function, "
+                          "Draws fewer planes while you turn, zoom or edit the transfer function, "
                           "and the full picture as soon as you stop."),
               0, 0, 0);
     // Where the driver has no offscreen buffer, the box stays unticked and cannot be ticked.
     wxCheckBox* highPrecision =
         NewCheckBox(frame, ID_HIGH_PRECISION, "High Precision", renderer->IsHighPrecision(),
-                    "Blend the planes in a more precise picture before showing it, so that many "
-                    "faint planes add up without bands or darkening. Untick to blend straight "
-                    "into the window, which is a little faster.");
+                    "Blends the planes in a more precise picture, so that many faint planes add "
+                    "up without bands or darkening (untick for a little more speed).");
     highPrecision->Enable(renderer->IsHighPrecisionAvailable());
     grid->Add(highPrecision, 0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_PRE_INTEGRATION, "Pre-Integration", false,
-                          "Colour each plane by the data values over the whole slab around it, "
-                          "not just at the plane: no rings where the transfer function changes "
-                          "sharply, thin layers between planes shown. Slower."),
+                          "Colours each plane by the data values over the whole slab around it, "
+                          "which removes rings where the transfer function changes sharply "
+                          "(slower)."),
               0, 0, 0);
     lightControls.AddSwitches(grid);
     backgroundColorBox =
@@ -267,9 +278,10 @@ void SettingsPanel::BuildCropSection(wxSizer* column)
         grid->Add(NewLabel(frame, wxString(axes[axis]).Upper()), 0, wxALIGN_CENTER_VERTICAL, 0);
         for (int end = 0; end < 2; ++end)
         {
-            wxSlider* slider = new wxSlider(
-                frame, ID_CROP_FIRST + 2 * axis + end, end == 0 ? 0 : 100, 0, 100,
-                wxDefaultPosition, wxSize(110, -1), wxSL_HORIZONTAL, wxDefaultValidator, "slider");
+            wxSlider* slider =
+                new wxSlider(frame, ID_CROP_FIRST + 2 * axis + end, end == 0 ? 0 : 100, 0, 100,
+                             wxDefaultPosition, wxSize(110, -1), wxSL_HORIZONTAL | wxSL_VALUE_LABEL,
+                             wxDefaultValidator, "slider");
             slider->SetToolTip(wxString::Format(
                 "The %s end of the part of the data set drawn along %s, in percent of its size.",
                 end == 0 ? "lower" : "upper", axes[axis]));

@@ -18,9 +18,9 @@ class wxScrollEvent;
 // else (letters, "nan", "inf", an empty field) counts as 0.
 double ParseLightComponent(const wxString& text);
 
-// The controls are children of the frame (so its look and their names stay those of the
-// frame's own controls) and their events are bound on the frame. "Real-Time" and the resolution
-// list change the frame itself: the frame handles ID_REAL_TIME and ID_RESOLUTION.
+// The controls are children of the window given as the frame (the main window's scrolled
+// settings column) and their events are bound on its top-level window. "Real-Time" and the
+// resolution list change the frame itself: the frame handles ID_REAL_TIME and ID_RESOLUTION.
 class SettingsPanel : private ColorBoxListner
 {
 public:

@@ -145,7 +145,7 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
 
     histogramCheck = new wxCheckBox(this, ID_HISTOGRAM, "Histogram", wxDefaultPosition,
                                     wxDefaultSize, 0, wxDefaultValidator, "check");
-    histogramCheck->SetToolTip("Enables/Disables drawing of the histogram.");
+    histogramCheck->SetToolTip("Draws the histogram of the data set's values behind the curves.");
     channelColumn->Add(histogramCheck, 0, 0);
 
     logCheck = new wxCheckBox(this, ID_LOG_HISTOGRAM, "Log", wxDefaultPosition, wxDefaultSize, 0,

@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/progdlg.h>
+#include <wx/statbox.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
@@ -23,6 +24,7 @@
 #include "FileAccess.h"
 #include "HalcosaRenderer.h"
 #include "ImageFile.h"
+#include "RecentDataSets.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
 #include "TexelBlock.h"
@@ -60,8 +62,9 @@ namespace
 class ImageFileDialog : public wxFileDialog
 {
 public:
-    ImageFileDialog(wxWindow* parent, const wxString& folder, const wxArrayString& labels_)
-        : wxFileDialog(parent, "Save Image", folder, "", "PNG image (*.png)|*.png",
+    ImageFileDialog(wxWindow* parent, const wxString& folder, const wxString& name,
+                    const wxArrayString& labels_)
+        : wxFileDialog(parent, "Save Image", folder, name, "PNG image (*.png)|*.png",
                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                        "filedlg"),
           labels(labels_)
@@ -115,6 +118,18 @@ wxString ImagePath(wxWindow* parent, const wxString& chosen)
 }
 
 }  // namespace
+
+wxString ImageNameFor(const wxString& dataSet)
+{
+    if (dataSet.empty())
+        return "image.png";
+    wxString name = wxFileName(dataSet).GetFullName();
+    // The data set's whole extension goes, ".nii.gz" too.
+    const int dot = name.Find('.');
+    if (dot > 0)
+        name = name.Left(static_cast<size_t>(dot));
+    return name + ".png";
+}
 
 void ImageSizeChoices(int w, int h, int maxSide, std::vector<int>* factors, wxArrayString* labels)
 {
@@ -172,7 +187,7 @@ void WindowFiles::BuildFileMenu(wxMenuBar* menuBar)
                      "Sets every setting back to its default and forgets the stored ones.");
     fileMenu->Append(wxID_EXIT, "Quit\tCtrl+Q", "Ends the program.");
     menuBar->Append(fileMenu, "&File");
-    fileHistory = std::make_unique<wxFileHistory>(9, wxID_FILE1);
+    fileHistory = std::make_unique<RecentDataSets>();
     fileHistory->UseMenu(recentMenu);
 }
 
@@ -196,9 +211,19 @@ void WindowFiles::OnRecentFile(wxCommandEvent& event)
     if (index >= fileHistory->GetCount())
         return;
     const wxString path = fileHistory->GetHistoryFile(index);
-    // A file that has gone: the load says so in its box, and the entry goes.
-    if (!LoadDataSetFile(path) && !wxFileName::Exists(path))
-        fileHistory->RemoveFileFromHistory(index);
+    // A file that has gone is said to be gone, as on the command line, and its entry may go.
+    if (!wxFileName::Exists(path))
+    {
+        const int answer =
+            wxMessageBox("The data set '" + path +
+                             "' does not exist.\n"
+                             "Remove it from the recent data sets?",
+                         "Recent Data Sets", wxYES_NO | wxYES_DEFAULT | wxICON_WARNING, frame);
+        if (answer == wxYES)
+            fileHistory->RemoveFileFromHistory(index);
+        return;
+    }
+    LoadDataSetFile(path);
 }
 
 void WindowFiles::OnSaveImage(wxCommandEvent&)
@@ -207,7 +232,8 @@ void WindowFiles::OnSaveImage(wxCommandEvent&)
     std::vector<int> factors;
     wxArrayString labels;
     ImageSizeChoices(w, h, renderer->GetMaxImageSide(), &factors, &labels);
-    ImageFileDialog dialog(frame, imageFolder.empty() ? wxGetCwd() : imageFolder, labels);
+    ImageFileDialog dialog(frame, imageFolder.empty() ? wxGetCwd() : imageFolder,
+                           ImageNameFor(dataSetName), labels);
     if (dialog.ShowModal() != wxID_OK)
         return;
     imageFolder = wxFileName(dialog.GetPath()).GetPath();
@@ -240,26 +266,30 @@ bool WindowFiles::SaveImageFile(const wxString& path, int factor)
         ShowError(ToWx(message));
         return false;
     }
+    if (frame->GetStatusBar())
+        frame->SetStatusText(wxString::Format("Saved %s (%d x %d pixels).", path, w, h));
     return true;
 }
 
 void WindowFiles::BuildDataSetRows(wxStaticBoxSizer* settingsSizer)
 {
+    // The rows belong to the window that holds the settings box, as its other controls do.
+    wxWindow* parent = settingsSizer->GetStaticBox()->GetParent();
     settingsSizer->AddSpacer(10);
-    settingsSizer->Add(NewLabel(frame, "Data Set"), 0, wxALIGN_CENTER, 0);
-    dataSetNameText = NewLabel(frame, "(none)");
+    settingsSizer->Add(NewLabel(parent, "Data Set"), 0, wxALIGN_CENTER, 0);
+    dataSetNameText = NewLabel(parent, "(none)");
     settingsSizer->Add(dataSetNameText, 0, wxALIGN_CENTER, 0);
-    dataSetSizeText = NewLabel(frame, "0x0x0");
+    dataSetSizeText = NewLabel(parent, "0x0x0");
     settingsSizer->Add(dataSetSizeText, 0, wxALIGN_CENTER, 0);
     // Type and value range of data that are not plain bytes, and notes about the load.
-    dataSetTypeText = NewLabel(frame, "");
+    dataSetTypeText = NewLabel(parent, "");
     settingsSizer->Add(dataSetTypeText, 0, wxALIGN_CENTER, 0);
-    dataSetNoteText = NewLabel(frame, "");
+    dataSetNoteText = NewLabel(parent, "");
     dataSetNoteText->SetToolTip("A note on the loaded data set, e.g. a raw file shorter than its "
                                 "size, whose missing samples read as 0.");
     settingsSizer->Add(dataSetNoteText, 0, wxALIGN_CENTER, 0);
     settingsSizer->AddSpacer(10);
-    wxButton* load = new wxButton(frame, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition,
+    wxButton* load = new wxButton(parent, ID_LOAD_DATA_SET, "Load...", wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, "button");
     load->SetToolTip("Loads a data set.");
     settingsSizer->Add(load, 0, wxALIGN_CENTER, 0);
@@ -311,6 +341,11 @@ public:
             busy.reset();
             dialog = std::make_unique<wxProgressDialog>("Loading", message, 1000, parent,
                                                         wxPD_APP_MODAL | wxPD_CAN_ABORT);
+            // On the main window's centre: the window is disabled while it loads, so the
+            // toolkit would not take it as the dialog's parent and centres on the screen.
+            const wxRect over = wxGetTopLevelParent(parent)->GetScreenRect();
+            const wxSize size = dialog->GetSize();
+            dialog->Move(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
             shownMessage = message;
             if (loadDialogHook)
                 loadDialogHook(dialog.get());
@@ -383,6 +418,7 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     dataSetNameText->SetLabel(name);
     const wxString range = wxString::FromUTF8(VolumeRangeText(info).c_str());
     dataSetTypeText->SetLabel(range);
+    dataSetName = name;
     // A note that does not stop the user: the previous one goes with the next good load. Its
     // two clauses on two lines, so that it stays within the settings box.
     wxString note = ShortRawFileNote(info.bytesRead, info.size);
@@ -409,11 +445,20 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     }
     dataSetNoteText->SetLabel(note);
     settings->ShowFirstDataSet();
+    // The new data set fills most of the view, seen from where the view looked before.
+    renderer->SetCamera(FrameBox(renderer->GetCamera(), renderer->GetVolumeTexture().Box(),
+                                 static_cast<float>(renderer->GetCanvasWidth()) /
+                                     static_cast<float>(renderer->GetCanvasHeight())));
     wxFileName absolute(path);
     absolute.MakeAbsolute();
     fileHistory->AddFileToHistory(absolute.GetFullPath());
     dataSetPath = absolute.GetFullPath();
+    // The rows' window (the settings column) lays out the new labels; the frame its columns.
+    dataSetNameText->GetParent()->Layout();
     frame->Layout();
+    // The keys turn the new data set at once: the view gets the focus back once the windows
+    // the load disabled are enabled again.
+    frame->CallAfter([view = renderer] { view->SetFocus(); });
     if (verbose)
     {
         wxString line = wxString::Format("loaded %s: %s", name, dataSetSizeText->GetLabel());

@@ -27,6 +27,10 @@ extern const char* const DATA_SET_WILDCARD;
 // labels "View size (640 x 480)", "2 x (1280 x 960)", "4 x (2560 x 1920)" in *labels.
 void ImageSizeChoices(int w, int h, int maxSide, std::vector<int>* factors, wxArrayString* labels);
 
+// The file name "Save Image" suggests for the loaded data set's file name: its name without
+// its extensions, with ".png" ("brain.nii.gz" gives "brain.png"); "image.png" for none.
+wxString ImageNameFor(const wxString& dataSet);
+
 // The controls are children of the frame and their events are bound on it, as the frame's own.
 // The frame handles "Reset Settings" and "Quit" of the menu itself.
 class WindowFiles
@@ -82,6 +86,8 @@ private:
     wxStaticText* dataSetTypeText = nullptr;
     wxStaticText* dataSetNoteText = nullptr;
     std::unique_ptr<wxFileHistory> fileHistory;
+    // The loaded data set's file name; empty before the first load.
+    wxString dataSetName;
     wxString dataSetFolder;
     wxString dataSetPath;
     wxString imageFolder;

@@ -74,8 +74,10 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         double azimuth, elevation, zoom;
         int background[3];
         std::string options;
+        bool outline = true;
     } rows[] = {
         {"defaults", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, ""},
+        {"no outline", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, "--no-outline", false},
         {"every option",
          0,
          100,
@@ -95,6 +97,7 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         window->LoadTransferFunctionFile(DATA + "caffeine.plot");
         if (row.planes)
             renderer->SetNumberOfPlanes(row.planes);
+        harness::SetCheckBox(window, ID_DRAW_OUTLINE, row.outline);
         // The background swatch gives bytes / 255.
         renderer->SetBackgroundColor(Color(row.background[0] / 255.0f, row.background[1] / 255.0f,
                                            row.background[2] / 255.0f));

@@ -296,3 +296,75 @@ TEST(Camera, TurnsAfterTopAndBottomSpinThePictureAndStayFinite)
         }
     }
 }
+
+// Framing a data set's box: every corner lies in the view however the box is turned, the box
+// fills most of the narrower direction, and only the eye's distance changes.
+TEST(Camera, FrameBoxFitsEveryTurnOfTheBoxAndFillsMostOfTheView)
+{
+    const struct
+    {
+        const char* name;
+        VolumeBox box;
+        float aspect;
+    } rows[] = {
+        {"whole cube, 4:3", VolumeBox(), 4.0f / 3.0f},
+        {"whole cube, tall view", VolumeBox(), 0.5f},
+        {"flat slab, wide view", CentredBox(128, 128, 40), 3.0f},
+        {"long box", PhysicalBox(181, 217, 181, 1.0, 1.0, 1.0), 1.0f},
+        {"tiny box", {{-0.05f, -0.05f, -0.05f}, {0.05f, 0.05f, 0.05f}}, 4.0f / 3.0f},
+    };
+    Camera turnedAway = StartCamera();
+    turnedAway.Yaw(2.0f);
+    turnedAway.Pitch(0.4f);
+    for (const auto& row : rows)
+        for (const Camera& from : {StartCamera(), turnedAway})
+        {
+            const std::string what = row.name;
+            const Camera framed = FrameBox(from, row.box, row.aspect);
+            ExpectNear(framed.GetForward(), from.GetForward(), 1e-5f, what);
+            ExpectNear(framed.GetUp(), from.GetUp(), 1e-5f, what);
+            ExpectNear(framed.GetTarget(), from.GetTarget(), 0.0f, what);
+            EXPECT_EQ(framed.GetMinDistance(), from.GetMinDistance()) << what;
+            EXPECT_GE(Distance(framed), framed.GetMinDistance()) << what;
+            // The corners in normalised device coordinates, for the view and turns of it.
+            float largest = 0.0f;
+            for (float yaw : {0.0f, 0.7f, 1.9f})
+                for (float pitch : {0.0f, -0.5f, 1.1f})
+                {
+                    Camera camera = framed;
+                    camera.Yaw(yaw);
+                    camera.Pitch(pitch);
+                    const Matrix4 view = camera.GetViewMatrix();
+                    for (int corner = 0; corner < 8; ++corner)
+                    {
+                        const Point3 p((corner & 1) ? row.box.max[0] : row.box.min[0],
+                                       (corner & 2) ? row.box.max[1] : row.box.min[1],
+                                       (corner & 4) ? row.box.max[2] : row.box.min[2]);
+                        const Point3 eye = view * p;
+                        ASSERT_LE(eye.z, -1.0f + 1e-5f) << what << ": beyond the near plane";
+                        const float x = eye.x / -eye.z / (0.5f * row.aspect);
+                        const float y = eye.y / -eye.z / 0.5f;
+                        EXPECT_LE(std::fabs(x), 1.0f) << what << ", yaw " << yaw;
+                        EXPECT_LE(std::fabs(y), 1.0f) << what << ", yaw " << yaw;
+                        if (yaw == 0.0f && pitch == 0.0f)
+                            largest = std::max(largest, std::max(std::fabs(x), std::fabs(y)));
+                    }
+                }
+            if (std::string(row.name) != "tiny box")
+                EXPECT_GT(largest, 0.6f) << what << ": fills most of the view";
+        }
+}
+
+// The tiny box would want the eye inside the minimum distance and its sphere across the near
+// plane: the eye stops where the sphere lies just beyond the near plane.
+TEST(Camera, FrameBoxKeepsTheBoxBeyondTheNearPlaneAndResetFramesFromTheStart)
+{
+    const VolumeBox tiny{{-0.05f, -0.05f, -0.05f}, {0.05f, 0.05f, 0.05f}};
+    EXPECT_NEAR(Distance(FrameBox(StartCamera(), tiny, 1.0f)), 1.0f + 0.05f * std::sqrt(3.0f),
+                1e-5f);
+    const Camera reset = FramedStartCamera(VolumeBox(), 1.0f);
+    ExpectNear(reset.GetForward(), StartCamera().GetForward(), 1e-6f, "start direction");
+    // Sphere of radius sqrt(3) in a half-angle of atan(1/2): sqrt(3) * sqrt(5).
+    EXPECT_NEAR(Distance(reset), std::sqrt(15.0f), 1e-4f);
+    EXPECT_LT(Distance(reset), SQRT26) << "nearer than the start camera";
+}

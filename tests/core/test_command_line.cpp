@@ -183,11 +183,12 @@ TEST(CommandLine, WhatFollowsASceneOverridesIt)
 TEST(CommandLine, UsageNamesEveryOption)
 {
     const std::string usage = CommandLineUsage();
-    EXPECT_EQ(usage.rfind("Usage: HalcosaRendering [FILE [PLOT]]\n", 0), 0u);
+    EXPECT_EQ(usage.rfind("Usage: HalcosaRendering [-v] [FILE [PLOT]]\n", 0), 0u);
     for (const char* option :
          {"--verbose", "--help", "--render", "--plot", "--planes", "--size", "--turn", "--zoom",
           "--background", "--light", "--light-follows-view", "--specular", "--smooth-gradients",
-          "--orientation", "--scale-bar", "--slice", "--window", "--movie", "--frames", "--axis", "--scene"})
+          "--orientation", "--scale-bar", "--slice", "--window", "--movie", "--frames", "--axis",
+          "--scene", "--no-outline", "-v,", "-h,"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -27,12 +27,13 @@ TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
     EXPECT_EQ(options.background[0] + options.background[1] + options.background[2], 0);
     EXPECT_FALSE(options.orientation) << "the overlay is left out unless asked for";
     EXPECT_FALSE(options.scaleBar);
+    EXPECT_TRUE(options.outline);
 
     // Any order, "--" before a name that starts with '-', the edges of every range.
     ASSERT_TRUE(
         ParseRenderArguments({"--size", "16X16384", "--planes", "512", "--turn", "-360,360",
                               "--zoom", "0.1", "--background", "255,0,7", "--plot", "a.plot",
-                              "--render", "o.png", "--scale-bar", "--orientation", "--", "-odd.vt"},
+                              "--no-outline", "--render", "o.png", "--scale-bar", "--orientation", "--", "-odd.vt"},
                              &options, &error))
         << error;
     EXPECT_EQ(options.dataSet, "-odd.vt");
@@ -48,6 +49,7 @@ TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
     EXPECT_EQ(options.background[2], 7);
     EXPECT_TRUE(options.orientation);
     EXPECT_TRUE(options.scaleBar);
+    EXPECT_FALSE(options.outline);
 }
 
 TEST(RenderOptions, TurnMovesTheEyeRightThenUpThenNearer)

@@ -171,9 +171,9 @@ TEST_F(DataSetLoading, LoadShowsNameAndSizeAndPassesTheHistogramToThePlot)
     EXPECT_FALSE(AllBlack(HistogramImage()));
     EXPECT_TRUE(window->IsEnabled());
 
-    // The longer labels are centred again under "Data Set".
+    // The longer labels are centred again under "Data Set" (in the settings column).
     wxWindow* heading = nullptr;
-    for (wxWindow* child : window->GetChildren())
+    for (wxWindow* child : window->GetSettingsColumn()->GetChildren())
         if (child->GetLabel() == "Data Set")
             heading = child;
     ASSERT_NE(heading, nullptr);

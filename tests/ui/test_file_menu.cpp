@@ -216,9 +216,11 @@ TEST_F(FileMenu, CtrlOWithTheViewFocusedOpensADataSetAndItsFirstLoadShowsIt)
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>());
     EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
-    // The "O" did not turn the view, and the first load shows the data.
-    const Point3 after = renderer->GetCamera().GetPosition();
-    EXPECT_TRUE(after.x == eye.x && after.y == eye.y && after.z == eye.z);
+    // The "O" did not turn the view (the load only framed the data set along the same line of
+    // sight), and the first load shows the data.
+    const Vector3 from = Normalize(eye - Point3());
+    const Vector3 after = Normalize(renderer->GetCamera().GetPosition() - Point3());
+    EXPECT_NEAR(Dot(after, from), 1.0f, 1e-6f);
     EXPECT_TRUE(useTexture->GetValue());
     EXPECT_TRUE(renderer->IsUseTexture());
     EXPECT_EQ(planes->GetValue(), 256);
@@ -370,7 +372,9 @@ TEST_F(FileMenu, AFailedSaveNamesTheFileAndChangesNothing)
     EXPECT_EQ(harness::ReadFile(folder + "/kept.png"), old);
 }
 
-TEST_F(FileMenu, ARecentDataSetThatHasGoneShowsTheErrorAndLeavesTheList)
+// A recent data set that has gone is said not to exist, as on the command line, and leaves the
+// list only when the user agrees; the data set shown stays.
+TEST_F(FileMenu, ARecentDataSetThatHasGoneSaysSoAndOffersToRemoveIt)
 {
     const std::string copy = folder + "/gone.vt";
     harness::WriteFile(copy, harness::ReadFile(DATA + "caffeine.vt"));
@@ -381,28 +385,71 @@ TEST_F(FileMenu, ARecentDataSetThatHasGoneShowsTheErrorAndLeavesTheList)
     EXPECT_EQ(window->GetFileHistory()->GetHistoryFile(1), copy);
     ASSERT_EQ(unlink(copy.c_str()), 0);
 
-    // File menu, "Recent Data Sets", its second entry, with the keyboard.
-    ClickIntoView();
-    harness::ModalRecorder boxes;
-    harness::xinput::Key("alt+f");
-    harness::Pump(200);
-    for (int i = 0; i < 4; ++i)
+    const struct
     {
+        int answer;
+        size_t left;
+    } rows[] = {{wxID_NO, 2u}, {wxID_YES, 1u}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.answer == wxID_YES ? "yes" : "no");
+        // File menu, "Recent Data Sets", its second entry, with the keyboard.
+        ClickIntoView();
+        harness::ModalRecorder boxes([&row](wxDialog*) { return row.answer; });
+        harness::xinput::Key("alt+f");
+        harness::Pump(200);
+        for (int i = 0; i < 4; ++i)
+        {
+            harness::xinput::Key("Down");
+            harness::Pump(60);
+        }
+        harness::xinput::Key("Right");
+        harness::Pump(200);
         harness::xinput::Key("Down");
         harness::Pump(60);
+        harness::xinput::Key("Return");
+        harness::Pump(300);
+        ASSERT_EQ(boxes.Records().size(), 1u);
+        EXPECT_EQ(boxes.Records()[0].title, "Recent Data Sets");
+        EXPECT_EQ(boxes.Records()[0].message, "The data set '" + copy +
+                                                  "' does not exist.\n"
+                                                  "Remove it from the recent data sets?");
+        EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>());
+        ASSERT_EQ(window->GetFileHistory()->GetCount(), row.left);
+        EXPECT_EQ(window->GetFileHistory()->GetHistoryFile(0), DATA + "caffeine.vt");
+        EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
     }
-    harness::xinput::Key("Right");
-    harness::Pump(200);
-    harness::xinput::Key("Down");
-    harness::Pump(60);
-    harness::xinput::Key("Return");
-    harness::Pump(300);
-    ASSERT_EQ(boxes.ErrorMessages().size(), 1u);
-    EXPECT_NE(boxes.ErrorMessages()[0].find("gone.vt"), std::string::npos)
-        << boxes.ErrorMessages()[0];
-    ASSERT_EQ(window->GetFileHistory()->GetCount(), 1u);
-    EXPECT_EQ(window->GetFileHistory()->GetHistoryFile(0), DATA + "caffeine.vt");
-    EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
+}
+
+// The menu's entries: whole paths, so that files of the same name in different folders stay
+// apart, and a greyed "(none)" (no separator) while there are none.
+TEST_F(FileMenu, RecentDataSetsShowWholePathsAndAGreyedNoneWhenEmpty)
+{
+    wxMenuItem* recent = window->GetMenuBar()->FindItem(
+        window->GetMenuBar()->GetMenu(0)->FindItem("Recent Data Sets"));
+    ASSERT_TRUE(recent && recent->GetSubMenu());
+    wxMenu* menu = recent->GetSubMenu();
+    const auto labels = [menu]
+    {
+        std::vector<std::string> items;
+        for (wxMenuItem* item : menu->GetMenuItems())
+            items.push_back(item->IsSeparator()  ? "-"
+                            : !item->IsEnabled() ? "grey " + item->GetItemLabelText().ToStdString()
+                                                 : item->GetItemLabelText().ToStdString());
+        return items;
+    };
+    EXPECT_EQ(labels(), std::vector<std::string>{"grey (none)"});
+
+    const std::string other = folder + "/caffeine.vt";
+    harness::WriteFile(other, harness::ReadFile(DATA + "caffeine.vt"));
+    harness::WriteFile(folder + "/caffeine.raw", harness::ReadFile(DATA + "caffeine.raw"));
+    ASSERT_TRUE(window->LoadDataSetFile(other));
+    EXPECT_EQ(labels(), std::vector<std::string>{"1 " + other});
+    ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"1 " + DATA + "caffeine.vt", "2 " + other}));
+    window->GetFileHistory()->RemoveFileFromHistory(0);
+    window->GetFileHistory()->RemoveFileFromHistory(0);
+    EXPECT_EQ(labels(), std::vector<std::string>{"grey (none)"});
 }
 
 TEST_F(FileMenu, CtrlQWithTheViewFocusedClosesTheWindow)

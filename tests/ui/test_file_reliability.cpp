@@ -196,7 +196,7 @@ TEST_F(DataSetFiles, ByteOrderMarkLoadsAndAShortRawFileLoadsWithZerosAndANote)
     EXPECT_GE(note.width, window->GetDataSetNoteText()->GetBestSize().x);
     EXPECT_GT(note.y, window->GetDataSetSizeText()->GetRect().y);
     wxRect box;
-    for (wxWindow* child : window->GetChildren())
+    for (wxWindow* child : window->GetSettingsColumn()->GetChildren())
         if (child->GetLabel() == "Runtime Settings")
             box = child->GetRect();
     EXPECT_TRUE(box.Contains(note));

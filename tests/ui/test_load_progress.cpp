@@ -106,6 +106,9 @@ protected:
         // A full frame: right after a transfer-function change, frames with fewer planes
         // would make the picture depend on timing.
         Renderer()->SetFastInteraction(false);
+        // Seen from the start camera, whatever framing the load chose: the limits below were
+        // measured at its scale.
+        Renderer()->SetCamera(StartCamera());
         Renderer()->Draw();
         harness::MakeCurrent(Renderer());
         return harness::ReadFrontBuffer(Renderer()->GetCanvasWidth(),

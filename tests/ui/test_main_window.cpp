@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, StartsWithTitleMenuAboutAndReadout)
 {
     EXPECT_EQ(window->GetTitle(), "HalcosaRendering");
     EXPECT_EQ(window->GetName(), "frame");
-    EXPECT_FALSE(window->HasFlag(wxRESIZE_BORDER));
+    EXPECT_TRUE(window->HasFlag(wxRESIZE_BORDER));
     ASSERT_NE(window->GetMenuBar(), nullptr);
     // File, Edit, View, then Help last (the File menu's items: test_file_menu, the View menu's:
     // test_view_menu).

@@ -289,7 +289,7 @@ TEST(RememberedSettings, StoredValuesThatCannotBeUsedKeepTheirDefaults)
     }
 }
 
-TEST(RememberedSettings, ResetSettingsFromTheFileMenuRestoresEveryDefaultAndForgetsTheStored)
+TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheDataSetInView)
 {
     SettingsFolder settings;
     ASSERT_TRUE(wxFileName::Mkdir(wxFileName(settings.File()).GetPath(), wxS_DIR_DEFAULT,
@@ -312,42 +312,60 @@ TEST(RememberedSettings, ResetSettingsFromTheFileMenuRestoresEveryDefaultAndForg
     harness::PressButton(window, ID_SET_LIGHT);
     harness::Pump(100);
 
-    // File, then down to "Reset Settings" (past the separator), with the keyboard.
-    const wxPoint at = renderer->GetScreenPosition();
-    harness::xinput::MoveTo(at.x + 100, at.y + 100);
-    harness::xinput::Click();
-    harness::Pump(150);
-    harness::xinput::Key("alt+f");
-    harness::Pump(200);
-    for (int i = 0; i < 5; ++i)
+    const wxPoint position = window->GetPosition();
+    ASSERT_EQ(window->GetFileHistory()->GetCount(), 1u);
+
+    // File, then down to "Reset Settings" (past the separator), with the keyboard; the question
+    // answered No first (nothing changes), then Yes.
+    const auto chooseReset = [renderer](int answer)
     {
-        harness::xinput::Key("Down");
-        harness::Pump(60);
-    }
-    harness::xinput::Key("Return");
-    harness::Pump(300);
+        harness::ModalRecorder boxes([answer](wxDialog*) { return answer; });
+        const wxPoint at = renderer->GetScreenPosition();
+        harness::xinput::MoveTo(at.x + 100, at.y + 100);
+        harness::xinput::Click();
+        harness::Pump(150);
+        harness::xinput::Key("alt+f");
+        harness::Pump(200);
+        for (int i = 0; i < 5; ++i)
+        {
+            harness::xinput::Key("Down");
+            harness::Pump(60);
+        }
+        harness::xinput::Key("Return");
+        harness::Pump(300);
+        return boxes.Records();
+    };
+    const auto asked = chooseReset(wxID_NO);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Reset Settings");
+    EXPECT_EQ(asked[0].message, "Set every setting back to its default and forget the stored "
+                                "settings?\nThe loaded data set and the recent data sets stay.");
+    EXPECT_TRUE(Checked(window, ID_DETACH_CAMERA));
+    EXPECT_EQ(renderer->GetSize(), wxSize(320, 240));
+    EXPECT_EQ(window->GetOutlineColorBox()->GetColor().r, 1.0f);
+    ASSERT_EQ(chooseReset(wxID_YES).size(), 1u);
 
     EXPECT_FALSE(wxFileExists(settings.File()));
     EXPECT_EQ(renderer->GetSize(), wxSize(640, 480));
-    const wxRect area = wxDisplay(0u).GetClientArea();
-    const wxRect frame = window->GetRect();
-    EXPECT_EQ(frame.GetPosition(), wxPoint(area.x + (area.width - frame.width) / 2,
-                                           area.y + (area.height - frame.height) / 2));
+    // The frame stays where the user put it.
+    EXPECT_EQ(window->GetPosition(), position);
     EXPECT_TRUE(Checked(window, ID_DRAW_PLANES));
     EXPECT_TRUE(renderer->IsDrawPlanes());
     EXPECT_FALSE(Checked(window, ID_DETACH_CAMERA));
     EXPECT_TRUE(renderer->IsPlanesFollowCamera());
-    EXPECT_FALSE(Checked(window, ID_USE_TEXTURE));
-    EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 1);
     const Color outline = window->GetOutlineColorBox()->GetColor();
     EXPECT_TRUE(outline.r == 0.0f && outline.g == 0.0f && outline.b == 1.0f);
     const Vector3 light = renderer->GetLightDirection();
     EXPECT_TRUE(light.x == 0.0f && light.y == 0.0f && light.z == 1.0f);
     EXPECT_EQ(window->GetLightYText()->GetValue(), "0.000000");
-    EXPECT_EQ(window->GetFileHistory()->GetCount(), 0u);
     EXPECT_EQ(window->GetDataSetFolder(), "");
-    // The loaded data set stays.
+    // The loaded data set stays, and stays in view as its first load showed it; the recent data
+    // sets stay.
     EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
+    EXPECT_TRUE(Checked(window, ID_USE_TEXTURE));
+    EXPECT_TRUE(renderer->IsUseTexture());
+    EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 256);
+    EXPECT_EQ(window->GetFileHistory()->GetCount(), 1u);
     window->Destroy();
     harness::Pump(50);
 }

@@ -139,26 +139,26 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         bool checked;
         const char* tooltip;
     } checks[] = {
-        {ID_DRAW_CUBE, "Draw Cube", false, "Enable/Diable drawing the faces of the bonding cube."},
+        {ID_DRAW_CUBE, "Draw Cube", false, "Draws the faces of the data set's bounding cube."},
         {ID_DRAW_OUTLINE, "Draw Outline", true,
-         "Enable/Diable drawing the outline of the bonding cube."},
-        {ID_DRAW_PLANES, "Draw Planes", true, "Enable/Diable drawing the volume slicing planes."},
-        {ID_USE_TEXTURE, "Use Texture", false, "Enable/Diable display of the loaded data set."},
+         "Draws the outline of the data set's bounding cube."},
+        {ID_DRAW_PLANES, "Draw Planes", true,
+         "Draws the slicing planes, which show the data set when Use Texture is ticked."},
+        {ID_USE_TEXTURE, "Use Texture", false, "Shows the loaded data set on the slicing planes."},
         {ID_DETACH_CAMERA, "Detach Camera", false,
-         "Detach/Attach slicing planes to the viewing direction of the camera."},
+         "Keeps the slicing planes as they are when the view turns, instead of facing the camera."},
         {ID_REAL_TIME, "Real-Time", true,
-         "Disable to only render the volume data set when something changes."},
+         "Draws the view all the time; untick to draw only when something changes."},
         {ID_OPACITY_CORRECTION, "Opacity Correction", false,
-         "Keep the look of the volume the same at any number of planes: the opacities are made "
-         "for 256 planes and adjusted to the planes drawn."},
+         "Keeps the look of the volume the same at any number of planes by adjusting the "
+         "opacities to the planes drawn."},
         {ID_FAST_INTERACTION, "Fast Interaction", true,
-         "Draw fewer planes while you turn, zoom or edit the transfer function, and the full "
+         "Draws fewer planes while you turn, zoom or edit the transfer function, and the full "
          "picture as soon as you stop."},
         // The driver here (llvmpipe) has the float buffer: the box is enabled.
         {ID_HIGH_PRECISION, "High Precision", true,
-         "Blend the planes in a more precise picture before showing it, so that many faint "
-         "planes add up without bands or darkening. Untick to blend straight into the window, "
-         "which is a little faster."},
+         "Blends the planes in a more precise picture, so that many faint planes add up without "
+         "bands or darkening (untick for a little more speed)."},
     };
     for (const auto& c : checks)
     {
@@ -231,7 +231,9 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         EXPECT_EQ(f.field->GetValue(), f.value);
         EXPECT_EQ(f.field->GetToolTipText(), f.tooltip);
         EXPECT_EQ(f.field->GetName(), "text");
-        EXPECT_EQ(f.field->GetSize().x, 60);
+        // The widest text the field shows fits in it.
+        EXPECT_GE(f.field->GetSize().x,
+                  f.field->GetSizeFromTextSize(f.field->GetTextExtent("-0.894427")).x);
         EXPECT_LT(f.field->GetId(), 0)
             << "created with id -1, which the toolkit turns into an automatic id";
     }
@@ -267,9 +269,9 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         EXPECT_EQ(s.box->GetSize(), wxSize(50, 15)) << s.id;
     }
 
-    // The labels of the box, typos included.
+    // The labels of the box (in the scrolled settings column), typos included.
     std::vector<wxString> labels;
-    for (wxWindow* child : window->GetChildren())
+    for (wxWindow* child : window->GetSettingsColumn()->GetChildren())
         if (wxStaticText* text = dynamic_cast<wxStaticText*>(child))
             labels.push_back(text->GetLabel());
     for (const char* label :
@@ -613,7 +615,7 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
 // Resolution
 // ---------------------------------------------------------------------------
 
-TEST_F(Settings, ResolutionGrowsTheFrameButNeverShrinksItBelowItsInitialSize)
+TEST_F(Settings, ResolutionSetsTheViewAndFitsTheFrameToIt)
 {
     const struct
     {
@@ -634,8 +636,16 @@ TEST_F(Settings, ResolutionGrowsTheFrameButNeverShrinksItBelowItsInitialSize)
         EXPECT_EQ(renderer->GetCanvasWidth(), row.canvas.x) << what;
         EXPECT_EQ(renderer->GetCanvasHeight(), row.canvas.y) << what;
         const wxSize frame = window->GetSize();
-        EXPECT_GE(frame.x, initialSize.x) << what;
-        EXPECT_GE(frame.y, initialSize.y) << what;
+        if (row.canvas.x >= 640)
+        {
+            EXPECT_GE(frame.x, initialSize.x) << what;
+            EXPECT_GE(frame.y, initialSize.y) << what;
+        }
+        else
+        {
+            EXPECT_LE(frame.x, initialSize.x) << what << ": the frame fits the smaller view";
+            EXPECT_LE(frame.y, initialSize.y) << what << ": the frame fits the smaller view";
+        }
         // The whole canvas lies inside the frame's client area.
         const wxRect canvasRect(renderer->GetPosition(), renderer->GetSize());
         const wxRect client(wxPoint(0, 0), window->GetClientSize());
@@ -661,10 +671,12 @@ TEST_F(Settings, ResolutionGrowsTheFrameButNeverShrinksItBelowItsInitialSize)
         }
     }
 
-    // At 320 x 240 the frame keeps its initial size exactly: its minimum.
-    ChooseResolution(0);
-    EXPECT_EQ(window->GetSize(), initialSize);
+    // The frame is fitted to the chosen view each time, however the user sized it meanwhile.
+    window->SetSize(initialSize + wxSize(150, 100));
+    harness::Pump(100);
     ChooseResolution(1);
+    EXPECT_EQ(renderer->GetSize(), wxSize(640, 480));
+    EXPECT_EQ(window->GetSize(), initialSize);
 }
 
 TEST_F(Settings, OnDemandFrameAfterAResolutionChangeFillsTheNewSize)

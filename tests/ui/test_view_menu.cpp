@@ -3,6 +3,7 @@
 // keys through the X server while the view holds the keyboard focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -15,12 +16,15 @@
 #include <wx/utils.h>
 
 #include "Camera.h"
+#include "CoreTestUtil.h"
 #include "HalcosaRenderer.h"
 #include "Harness.h"
 #include "MainWindow.h"
 
 namespace
 {
+
+using testutil::ExpectNear;
 
 // The data set: SIDE^3 samples split into six pyramids, each from one face of the cube to its
 // centre, each with its own value; the transfer function gives each value its own colour.
@@ -340,6 +344,57 @@ TEST_F(ViewMenu, ResetViewGivesTheStartPictureExactly)
     EXPECT_GT(CountDifferences(ShownView(), start), 10000);
 
     KeyThatMoves("ctrl+r");
-    EXPECT_TRUE(SameCamera(renderer->GetCamera(), StartCamera()));
+    // The start camera framed on the data set, as the load left it.
+    EXPECT_TRUE(SameCamera(renderer->GetCamera(),
+                           FramedStartCamera(renderer->GetVolumeTexture().Box(), 640.0f / 480.0f)));
     EXPECT_EQ(CountDifferences(ShownView(), start), 0);
+}
+
+namespace
+{
+
+// The rows and columns of the view that show anything but the black background.
+wxRect DrawnExtent(const harness::Pixels& view)
+{
+    int left = view.width, right = -1, top = view.height, bottom = -1;
+    for (int y = 0; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x)
+        {
+            const uint8_t* p = view.At(x, y);
+            if (p[0] + p[1] + p[2] > 30)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return right < 0 ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
+}
+
+}  // namespace
+
+// A load frames the data set: it fills most of the view's height, centred, from the direction
+// the view looked before; a data set loaded with the view turned keeps the turn.
+TEST_F(ViewMenu, ALoadFramesTheDataSetToFillMostOfTheView)
+{
+    const float startDistance = Length(renderer->GetCamera().GetPosition() - Point3());
+    LoadPyramids();
+    const Camera& camera = renderer->GetCamera();
+    EXPECT_LT(Length(camera.GetPosition() - Point3()), startDistance - 1.0f);
+    const wxRect drawn = DrawnExtent(ShownView());
+    EXPECT_GT(drawn.height, 480 * 6 / 10) << drawn.y << " to " << drawn.GetBottom();
+    EXPECT_LT(drawn.height, 480);
+    EXPECT_NEAR(drawn.x + drawn.width / 2, 320, 8);
+    EXPECT_NEAR(drawn.y + drawn.height / 2, 240, 40);
+
+    ClickIntoView();
+    KeyThatMoves("ctrl+3");
+    KeyThatMoves("x");
+    const Vector3 turned = renderer->GetCamera().GetForward();
+    LoadPyramids();
+    ExpectNear(renderer->GetCamera().GetForward(), turned, 1e-5f, "the turn stays");
+    EXPECT_TRUE(SameCamera(
+        renderer->GetCamera(),
+        FrameBox(renderer->GetCamera(), renderer->GetVolumeTexture().Box(), 640.0f / 480.0f)));
 }

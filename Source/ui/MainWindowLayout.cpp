@@ -1,0 +1,118 @@
+// The main window's size: the frame fitted to the view the Resolution list chooses, the view
+// following the frame when its user resizes it, and the frame kept on the screen.
+#include <algorithm>
+
+#include <wx/display.h>
+
+#include "HalcosaRenderer.h"
+#include "MainWindow.h"
+#include "SettingsText.h"
+#include "TransferFunctionWidget.h"
+
+namespace
+{
+
+// The view's margin on each side and the transfer-function panel's below it (see the frame's
+// sizers).
+constexpr int VIEW_MARGIN = 5;
+constexpr int PANEL_MARGIN = 5;
+
+// The client area of the screen the window is on (the first screen when it is on none).
+wxRect ScreenArea(const wxWindow* window)
+{
+    int index = wxDisplay::GetFromWindow(window);
+    if (index == wxNOT_FOUND)
+        index = 0;
+    return wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+}
+
+}  // namespace
+
+Camera ResetViewCamera(const HalcosaRenderer& renderer)
+{
+    if (renderer.GetVolumeTexture().Width() == 0)
+        return StartCamera();
+    return FramedStartCamera(renderer.GetVolumeTexture().Box(),
+                             static_cast<float>(renderer.GetCanvasWidth()) /
+                                 static_cast<float>(renderer.GetCanvasHeight()));
+}
+
+void MainWindow::FitFrameToView(const wxSize& view)
+{
+    fitting = true;
+    renderer->Resize(view.x, view.y);
+    // The settings column whole while the frame is fitted; afterwards it may shrink and scroll.
+    const wxSize column = sidePanel->GetSizer()->CalcMin();
+    sidePanel->SetMinSize(column);
+    sidePanel->SetVirtualSize(column);
+    SetMinSize(wxDefaultSize);
+    Fit();
+    const wxSize panel = transferFunctionWidget ? transferFunctionWidget->GetBestSize() : wxSize();
+    sidePanel->SetMinSize(wxSize(column.x, MIN_VIEW_SIZE.y));
+    SetMinClientSize(wxSize(std::max(MIN_VIEW_SIZE.x + 2 * VIEW_MARGIN, panel.x) + column.x,
+                            MIN_VIEW_SIZE.y + 2 * VIEW_MARGIN + panel.y + PANEL_MARGIN));
+    // Never larger than the screen's client area.
+    const wxRect area = ScreenArea(this);
+    const wxSize wanted = GetSize();
+    const wxSize size(std::min(wanted.x, area.width), std::min(wanted.y, area.height));
+    if (size != wanted)
+        SetSize(size);
+    Layout();
+    fittedSize = GetSize();
+    fittedView = renderer->GetSize();
+    fitting = false;
+    if (size != wanted)
+        ViewFollowsFrame();
+    KeepFrameOnScreen();
+    Refresh(true);
+}
+
+void MainWindow::ViewFollowsFrame()
+{
+    const wxSize client = GetClientSize();
+    const int panelHeight = transferFunctionWidget ? transferFunctionWidget->GetSize().y : 0;
+    const int w = client.x - sidePanel->GetMinSize().x - 2 * VIEW_MARGIN;
+    const int h = client.y - 2 * VIEW_MARGIN - panelHeight - PANEL_MARGIN;
+    const wxSize view(std::max(w, MIN_VIEW_SIZE.x), std::max(h, MIN_VIEW_SIZE.y));
+    if (view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
+        view.y != renderer->GetCanvasHeight())
+        renderer->Resize(view.x, view.y);
+    Layout();
+}
+
+void MainWindow::OnSize(wxSizeEvent&)
+{
+    if (!sidePanel || !renderer)
+        return;
+    // The frame's own fitting lays out once it is done; a size that is not the fitted one
+    // comes from the user (or the window manager), and the view takes the room.
+    if (fitting)
+        return;
+    // Back at the fitted size, the view is the one chosen for it again.
+    if (GetSize() == fittedSize)
+    {
+        if (renderer->GetSize() != fittedView)
+            renderer->Resize(fittedView.x, fittedView.y);
+        Layout();
+        return;
+    }
+    ViewFollowsFrame();
+}
+
+void MainWindow::OnResolution(wxCommandEvent& event)
+{
+    static const wxSize resolutions[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600),
+                                         wxSize(1024, 768)};
+    const int index = event.GetSelection();
+    FitFrameToView(index >= 0 && index < 4 ? resolutions[index] : renderer->GetSize());
+}
+
+void MainWindow::KeepFrameOnScreen()
+{
+    const wxRect area = ScreenArea(this);
+    const wxRect frame = GetRect();
+    const FrameRect placed = KeepOnScreen({frame.x, frame.y, frame.width, frame.height},
+                                          {area.x, area.y, area.width, area.height});
+    if (placed.x != frame.x || placed.y != frame.y)
+        Move(placed.x, placed.y);
+}
