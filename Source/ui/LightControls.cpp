@@ -51,13 +51,13 @@ void LightControls::AddSwitches(wxSizer* grid)
 {
     grid->Add(NewSwitch(frame, ID_LIGHT_FOLLOWS_VIEW, "Light Follows View",
                         renderer->GetLight().followsView,
-                        "Give the light direction in the view's coordinates (x right, y up, "
-                        "z towards you), so the side facing you stays lit as you turn."),
+                        "Takes the light direction in the view's coordinates (x right, y up, "
+                        "z towards you), so that the side facing you stays lit as you turn."),
               0, 0, 0);
     grid->Add(NewSwitch(frame, ID_SMOOTH_GRADIENTS, "Smooth Gradients",
                         renderer->IsSmoothGradients(),
-                        "Compute the surface directions over 3 x 3 x 3 samples, which calms the "
-                        "grain of noisy data. Slower to switch and to load."),
+                        "Computes the surface directions over 3 x 3 x 3 samples, which calms the "
+                        "grain of noisy data but takes longer to switch and to load."),
               0, 0, 0);
 }
 

@@ -117,27 +117,23 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
     // Drawing switches and colours
     wxGridSizer* grid = new wxGridSizer(2, 0, 0);
     grid->Add(NewCheckBox(frame, ID_DRAW_CUBE, "Draw Cube", false,
-                          "Draws the faces of the data set's bounding cube."),
+                          "Enable/Diable drawing the faces of the bonding cube."),
               0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_DRAW_OUTLINE, "Draw Outline", true,
-                          "Draws the outline of the data set's bounding cube."),
+                          "Enable/Diable drawing the outline of the bonding cube."),
               0, 0, 0);
-    grid->Add(NewCheckBox(
-                  frame, ID_DRAW_PLANES, "Draw Planes", true,
-                  "Draws the slicing planes, which show the data set when Use Texture is ticked."),
+    grid->Add(NewCheckBox(frame, ID_DRAW_PLANES, "Draw Planes", true,
+                          "Enable/Diable drawing the volume slicing planes."),
               0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_USE_TEXTURE, "Use Texture", false,
-                          "Shows the loaded data set on the slicing planes."),
+                          "Enable/Diable display of the loaded data set."),
               0, 0, 0);
-    grid->Add(NewCheckBox(
-                  frame, ID_DETACH_CAMERA, "Detach Camera", false,
-                  "Keeps the slicing planes as they are when the view turns, instead of facing the "
-                  "camera."),
+    grid->Add(NewCheckBox(frame, ID_DETACH_CAMERA, "Detach Camera", false,
+                          "Detach/Attach slicing planes to the viewing direction of the camera."),
               0, 0, 0);
-    grid->Add(
-        NewCheckBox(frame, ID_REAL_TIME, "Real-Time", true,
-                    "Draws the view all the time; untick to draw only when something changes."),
-        0, 0, 0);
+    grid->Add(NewCheckBox(frame, ID_REAL_TIME, "Real-Time", true,
+                          "Disable to only render the volume data set when something changes."),
+              0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_OPACITY_CORRECTION, "Opacity Correction", false,
                           "Keeps the look of the volume the same at any number of planes by "
                           "adjusting the opacities to the planes drawn."),

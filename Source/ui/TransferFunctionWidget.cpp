@@ -145,7 +145,7 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
 
     histogramCheck = new wxCheckBox(this, ID_HISTOGRAM, "Histogram", wxDefaultPosition,
                                     wxDefaultSize, 0, wxDefaultValidator, "check");
-    histogramCheck->SetToolTip("Draws the histogram of the data set's values behind the curves.");
+    histogramCheck->SetToolTip("Enables/Disables drawing of the histogram.");
     channelColumn->Add(histogramCheck, 0, 0);
 
     logCheck = new wxCheckBox(this, ID_LOG_HISTOGRAM, "Log", wxDefaultPosition, wxDefaultSize, 0,
@@ -164,9 +164,7 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     modeBox->SetToolTip("Choose the tool for altering the transfer function:\n"
                         " *Move - Allows for moving the individual plot points.\n"
                         " *Add - Allows for new plot points to be created.\n"
-                        " *Remove - Allows for the removal of plot points.\n"
-                        "With any tool, a double-click adds a point and a right-click removes "
-                        "one.");
+                        " *Remove - Allows for the removal of plot points.");
     // The presets beside the tools, in a box of their own like the tools' box.
     wxArrayString presetNames;
     for (const TransferPreset& preset : TransferPresets())

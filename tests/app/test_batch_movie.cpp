@@ -94,9 +94,10 @@ TEST(BatchMovie, EveryFrameAtItsSizeTheFirstAsRenderDrawsIt)
         {"over.png", "over_%04d.png", "horizontal", 0.0, 0, 0.0},
         // H.264 and VP9 keep colour at half the resolution (4:2:0): the one-pixel blue outline
         // smears into its neighbours, far in some channel but little in brightness, where a
-        // frame of another angle differs by more than 2.
-        {"turn.mp4", "turn.mp4", "vertical", 8.0, 255, 1.0},
-        {"turn.webm", "turn.webm", "horizontal", 8.0, 255, 1.0},
+        // frame of another angle differs by more than 2. The data set framed to fill the view
+        // has more fine detail for the codec to soften than a small one.
+        {"turn.mp4", "turn.mp4", "vertical", 8.0, 255, 1.5},
+        {"turn.webm", "turn.webm", "horizontal", 8.0, 255, 1.5},
         // The palette rounds a little.
         {"turn.gif", "turn.gif", "vertical", 0.5, 8, 0.2},
     };

@@ -1,6 +1,9 @@
 // What the X server shows, read back, and real clicks on it.
 #include "Screen.h"
 
+#include <wx/frame.h>
+#include <wx/menu.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -37,6 +40,39 @@ wxPoint ScreenCentre(wxWindow* window)
 {
     const wxSize size = window->GetSize();
     return window->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2);
+}
+
+namespace
+{
+
+template <typename Match>
+int StepsTo(wxWindow* frame, Match match)
+{
+    auto* window = dynamic_cast<wxFrame*>(frame);
+    if (!window || !window->GetMenuBar() || window->GetMenuBar()->GetMenuCount() == 0)
+        return -1;
+    int steps = 0;
+    for (const wxMenuItem* item : window->GetMenuBar()->GetMenu(0)->GetMenuItems())
+    {
+        if (match(item))
+            return steps;
+        if (!item->IsSeparator())
+            ++steps;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int FileMenuSteps(wxWindow* frame, int id)
+{
+    return StepsTo(frame, [id](const wxMenuItem* item) { return item->GetId() == id; });
+}
+
+int FileMenuSteps(wxWindow* frame, const wxString& label)
+{
+    return StepsTo(frame,
+                   [&label](const wxMenuItem* item) { return item->GetItemLabelText() == label; });
 }
 
 void ClickAt(const wxPoint& at)

@@ -18,4 +18,11 @@ wxPoint ScreenCentre(wxWindow* window);
 // A real left click at a screen position, the toolkit's events handled before and after.
 void ClickAt(const wxPoint& at);
 
+// How many Down presses after opening the File menu with its mnemonic (which selects its first
+// item) reach the item of the given id: its place among the items that are not separators; -1
+// when the menu bar's first menu does not hold it.
+int FileMenuSteps(wxWindow* frame, int id);
+// The same for the item with the given label (without its accelerator), a submenu's too.
+int FileMenuSteps(wxWindow* frame, const wxString& label);
+
 }  // namespace harness

@@ -24,6 +24,7 @@
 #include "FileDialogDriver.h"
 #include "HalcosaRenderer.h"
 #include "Harness.h"
+#include "Screen.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
 #include "SettingsText.h"
@@ -398,7 +399,9 @@ TEST_F(FileMenu, ARecentDataSetThatHasGoneSaysSoAndOffersToRemoveIt)
         harness::ModalRecorder boxes([&row](wxDialog*) { return row.answer; });
         harness::xinput::Key("alt+f");
         harness::Pump(200);
-        for (int i = 0; i < 4; ++i)
+        const int steps = harness::FileMenuSteps(window, "Recent Data Sets");
+        ASSERT_GT(steps, 0);
+        for (int i = 0; i < steps; ++i)
         {
             harness::xinput::Key("Down");
             harness::Pump(60);

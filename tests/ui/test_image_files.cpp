@@ -171,6 +171,9 @@ TEST_F(ImageFiles, EveryOrientationAndFormatShowsTheSamePicture)
                                  std::to_string(BASE[storage.axis[2]]);
         EXPECT_EQ(Label(window->GetDataSetSizeText()), size);
         EXPECT_EQ(Label(window->GetDataSetTypeText()), "int16, -1000 to 1300");
+        // Seen from one camera: each load frames the box it read, and the formats keep the
+        // spacing at different precisions.
+        Renderer()->SetCamera(StartCamera());
         const harness::Pixels picture = Picture();
         if (first.rgba.empty())
         {

@@ -157,8 +157,7 @@ TEST_F(PanelTest, ControlsLabelsTooltipsIdsAndInitialState)
          "Choose the tool for altering the transfer function:\n"
          " *Move - Allows for moving the individual plot points.\n"
          " *Add - Allows for new plot points to be created.\n"
-         " *Remove - Allows for the removal of plot points.\n"
-         "With any tool, a double-click adds a point and a right-click removes one."},
+         " *Remove - Allows for the removal of plot points."},
         {-1, "Preset", "groupBox", ""},
         {ID_PRESET, "", "choice",
          "Replaces the transfer function with a built-in one placed on the loaded data, which can "

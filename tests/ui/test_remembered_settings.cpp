@@ -27,6 +27,7 @@
 #include "FileDialogDriver.h"
 #include "HalcosaRenderer.h"
 #include "Harness.h"
+#include "Screen.h"
 #include "MainWindow.h"
 #include "TransferFunctionWidget.h"
 
@@ -317,7 +318,9 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
 
     // File, then down to "Reset Settings" (past the separator), with the keyboard; the question
     // answered No first (nothing changes), then Yes.
-    const auto chooseReset = [renderer](int answer)
+    const int steps = harness::FileMenuSteps(window, ID_RESET_SETTINGS);
+    ASSERT_GT(steps, 0);
+    const auto chooseReset = [renderer, steps](int answer)
     {
         harness::ModalRecorder boxes([answer](wxDialog*) { return answer; });
         const wxPoint at = renderer->GetScreenPosition();
@@ -326,7 +329,7 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
         harness::Pump(150);
         harness::xinput::Key("alt+f");
         harness::Pump(200);
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < steps; ++i)
         {
             harness::xinput::Key("Down");
             harness::Pump(60);
