@@ -40,11 +40,11 @@ render() {
   "$program" --render "$out/$name.png" "$@"
   echo "wrote docs/images/$name.png"
 }
-render head "$data/head.vt" --plot "$data/head.plot" --size 800x600 --turn 30,10 --zoom 1.6
-render engine "$data/engine.vt" --plot "$data/engine.plot" --size 800x600 --turn -35,25 --zoom 1.5
-render caffeine "$data/caffeine.vt" --plot "$data/caffeine.plot" --size 800x600 --zoom 2.2
-render ct_head "$data/ct_head.nii.gz" --plot "$data/ct_head.plot" --size 800x600 --turn 150,5 \
-  --zoom 1.6
+render head "$data/head.vt" --plot "$data/head.plot" --size 800x600 --turn 30,10
+render engine "$data/engine.vt" --plot "$data/engine.plot" --size 800x600 --turn -35,25
+render caffeine "$data/caffeine.vt" --plot "$data/caffeine.plot" --size 800x600 --zoom 1.5
+render ct_head "$data/ct_head.nii.gz" --plot "$data/ct_head.plot" --size 800x600 --turn 30,5 --orientation --scale-bar \
+  --specular 0.4
 
 # The window: started with a data set and its transfer function, captured once it has drawn.
 (cd "$root" && HALCOSA_NO_RESTART=1 XDG_CONFIG_HOME="$(mktemp -d)" \
