@@ -5,6 +5,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+# ParaView and Open MPI for the test of the exported ParaView scripts (never a dependency of the
+# program). Its Python module conflicts with Debian's VTK module of the benchmarks, which it
+# replaces; without it the test says it is skipped.
+"$root/scripts/install-paraview.sh" || echo "ParaView could not be installed: its test will be skipped."
 "$root/scripts/build.sh"
 cd "$root/build"
 # The core's tests need no display: they also run with AddressSanitizer and UBSan.

@@ -185,6 +185,19 @@ def main():
     environment['MESA_GL_VERSION_OVERRIDE'] = '3.3'
     passed = failed = 0
     try:
+        # pvbatch without ParaView's Python module (Debian's python3-paraview, which the VTK
+        # module of the benchmarks replaces) cannot run any script: that is a missing package,
+        # not a failure of the export.
+        probe = os.path.join(work, 'probe.py')
+        with open(probe, 'w') as f:
+            f.write('import paraview.simple\n')
+        result = subprocess.run([pvbatch, probe], env=environment, capture_output=True,
+                                text=True, timeout=120)
+        os.remove(probe)
+        if "No module named 'paraview'" in result.stderr + result.stdout:
+            print("skipped: pvbatch has no 'paraview' Python module (python3-paraview; "
+                  'scripts/install-paraview.sh installs it)')
+            return SKIPPED
         for case in sorted(os.listdir(work)):
             folder = os.path.join(work, case)
             width, height, expected = read_pgm(os.path.join(folder, 'expected.pgm'))
