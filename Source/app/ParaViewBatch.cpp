@@ -27,7 +27,9 @@ bool ReadPlot(const std::string& path, TransferChannels* channels)
     {
         case FileOpenStatus::Ok: break;
         case FileOpenStatus::CannotOpen:
-        case FileOpenStatus::Folder: PrintError("Could not open the file '" + path + "'"); return false;
+        case FileOpenStatus::Folder:
+            PrintError("Could not open the file '" + path + "'");
+            return false;
         case FileOpenStatus::NotRegularFile:
             PrintError("The file '" + path + "' is not a regular file (it is " + reason + ").");
             return false;
@@ -78,8 +80,9 @@ int RunParaViewExport(const RenderOptions& given)
     if (!fromScene)
     {
         // Framed on the data set as a load frames it, then turned from there (as --render).
-        Camera camera = FrameBox(StartCamera(), DisplayBox(data),
-                                 static_cast<float>(options.width) / static_cast<float>(options.height));
+        Camera camera =
+            FrameBox(StartCamera(), DisplayBox(data),
+                     static_cast<float>(options.width) / static_cast<float>(options.height));
         TurnCamera(&camera, options.azimuth, options.elevation, options.zoom);
         scene.camera = SceneCameraOf(camera);
     }

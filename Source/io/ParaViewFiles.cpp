@@ -63,8 +63,7 @@ ComponentType CopyType(const ScalarVolume& volume)
     if (integer && volume.minimum >= std::numeric_limits<int32_t>::min() &&
         volume.maximum <= std::numeric_limits<int32_t>::max())
         return ComponentType::Int32;
-    return volume.type == ComponentType::Float64 ? ComponentType::Float64
-                                                 : ComponentType::Float32;
+    return volume.type == ComponentType::Float64 ? ComponentType::Float64 : ComponentType::Float32;
 }
 
 template <typename T>
@@ -134,8 +133,8 @@ bool ReadParaViewData(const std::string& path, ParaViewData* data, ScalarVolume*
             return false;
         if (description.components != 1)
         {
-            *error = "Only data sets of one component per sample can be exported for ParaView: " +
-                     path;
+            *error =
+                "Only data sets of one component per sample can be exported for ParaView: " + path;
             return false;
         }
         facts.format = "Volume Texture";
@@ -293,9 +292,8 @@ std::string ParaViewExportSummary(const ParaViewExportReport& report)
 {
     const std::string name = fs::path(report.scriptPath).filename().string();
     std::string text = "Wrote the ParaView script " + report.scriptPath + "; run it with pvbatch " +
-                       name + " (on a cluster: mpiexec -n N pvbatch " + name +
-                       ") and it saves " + fs::path(report.imagePath).filename().string() +
-                       " beside itself.\n";
+                       name + " (on a cluster: mpiexec -n N pvbatch " + name + ") and it saves " +
+                       fs::path(report.imagePath).filename().string() + " beside itself.\n";
     if (!report.metaImagePath.empty())
         text += "Wrote the data set beside it in MetaImage, as " + report.metaImagePath +
                 ", which the script reads: " + CopyReason(report.format) + ".\n";

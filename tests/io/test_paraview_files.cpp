@@ -125,9 +125,9 @@ void ExpectSameVolume(const ScalarVolume& copy, const ScalarVolume& original)
     for (uint64_t i = 0; i < count; ++i)
     {
         double expected = PhysicalValue(original, i);
-        expected = std::isnan(expected) ? original.minimum
-                                        : std::fmin(std::fmax(expected, original.minimum),
-                                                    original.maximum);
+        expected = std::isnan(expected)
+                       ? original.minimum
+                       : std::fmin(std::fmax(expected, original.minimum), original.maximum);
         ASSERT_EQ(PhysicalValue(copy, i), expected) << i;
     }
 }
@@ -187,15 +187,27 @@ TEST_F(ParaViewFiles, CopiesHoldPhysicalValuesInTheNarrowestTypeThatKeepsThem)
         ComponentType written;
     } rows[] = {
         // A CT series kept in its stored type with its rescale: Hounsfield units fit int16.
-        {"rescaled int16", ComponentType::Int16, 1.0, -1024.0, {0, 24, 1064, 2047},
+        {"rescaled int16",
+         ComponentType::Int16,
+         1.0,
+         -1024.0,
+         {0, 24, 1064, 2047},
          ComponentType::Int16},
         {"beyond int16", ComponentType::UInt16, 2.0, 0.0, {0, 40000, 1, 2}, ComponentType::Int32},
         {"fractional", ComponentType::UInt8, 0.5, 0.0, {0, 1, 2, 255}, ComponentType::Float32},
         {"as stored", ComponentType::UInt16, 1.0, 0.0, {0, 1, 65535, 7}, ComponentType::UInt16},
         // Non-finite values as the program shows them.
-        {"float with NaN", ComponentType::Float32, 1.0, 0.0, {nan, -inf, 1.5, inf},
+        {"float with NaN",
+         ComponentType::Float32,
+         1.0,
+         0.0,
+         {nan, -inf, 1.5, inf},
          ComponentType::Float32},
-        {"double", ComponentType::Float64, 1.0, 0.0, {1e-300, 2.0, 3.0, 4.0},
+        {"double",
+         ComponentType::Float64,
+         1.0,
+         0.0,
+         {1e-300, 2.0, 3.0, 4.0},
          ComponentType::Float64},
     };
     for (const auto& row : rows)

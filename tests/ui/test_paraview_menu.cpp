@@ -80,9 +80,9 @@ TEST_F(ParaViewMenuTest, TheMenuWritesTheScriptOfTheViewAndItsDataBesideIt)
     // The batch export of the scene the window saves writes the same script, byte for byte.
     ASSERT_TRUE(window->GetSceneFiles()->SaveSceneFile(folder + "/view.hscene"));
     wxMkdir(folder + "/batch");
-    const std::string command = std::string("'") + HALCOSA_EXECUTABLE +
-                                "' --export-paraview '" + folder + "/batch/head.py' --scene '" +
-                                folder + "/view.hscene' >/dev/null 2>&1";
+    const std::string command = std::string("'") + HALCOSA_EXECUTABLE + "' --export-paraview '" +
+                                folder + "/batch/head.py' --scene '" + folder +
+                                "/view.hscene' >/dev/null 2>&1";
     const int status_code = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status_code) && WEXITSTATUS(status_code) == 0);
     EXPECT_TRUE(harness::ReadFile(folder + "/batch/head.py") == script)
