@@ -189,9 +189,10 @@ def run_case(folder, ranks, pvbatch, mpiexec, environment):
                 continue
             return None, 'pvbatch on %d rank(s) did not finish within 120 s:\n%s' % (
                 ranks, log[-3000:])
-        if (process.returncode != 0 or not os.path.exists(image)) and ranks > 1 and attempt < TRIES:
+        if (process.returncode != 0 or not os.path.exists(image)) and attempt < TRIES:
             # The same failed OpenGL check on one rank can also end the job with an abort in
-            # MPI rather than a wait.
+            # MPI rather than a wait, and a single pvbatch with an abort in its first window
+            # (vtkXOpenGLRenderWindow::CreateAWindow); a fault of the script fails every try.
             print('note: %s on %d rank(s): pvbatch failed (exit %d); trying again' % (
                 os.path.basename(folder), ranks, process.returncode))
             continue
