@@ -208,8 +208,10 @@ def check_case(folder, program, pvbatch, mpiexec, environment):
     """Exports and draws the scene of one case and compares the pictures; (passed, failed)."""
     case = os.path.basename(folder)
     passed = failed = 0
+    # The export needs no display at all.
+    headless = {k: v for k, v in environment.items() if k != 'DISPLAY'}
     exported = run_program(program, ['--export-paraview', 'view.py', '--scene', 'view.hscene'],
-                           folder, environment)
+                           folder, headless)
     drawn = run_program(program, ['--render', 'ours.png', '--scene', 'view.hscene'], folder,
                         environment)
     if exported is None or drawn is None:
