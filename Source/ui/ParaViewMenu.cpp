@@ -61,13 +61,11 @@ bool ParaViewMenu::ExportFile(const wxString& path)
         ShowError("Could not export '" + path + "' for ParaView: " + ToWx(error));
         return false;
     }
-    wxString status = "Exported " + path + " for ParaView (pvbatch " +
-                      wxFileName(path).GetFullName() + " saves " +
-                      wxFileName(ToWx(report.imagePath)).GetFullName() + ")";
+    // The status line is as wide as the window: the path, and the copy's name only.
+    wxString status = "Exported " + path + " for ParaView";
     if (!report.metaImagePath.empty())
-        status += ", with the data set beside it in MetaImage as " +
-                  wxFileName(ToWx(report.metaImagePath)).GetFullName() +
-                  ", which ParaView reads on several MPI ranks";
+        status += " with " + wxFileName(ToWx(report.metaImagePath)).GetFullName() +
+                  ", the data set in MetaImage";
     if (frame->GetStatusBar())
         frame->SetStatusText(status + ".");
     return true;
