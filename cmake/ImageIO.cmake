@@ -69,6 +69,7 @@ add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SliceSource.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/PngFile.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/ParaViewFiles.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.h
   ${CMAKE_SOURCE_DIR}/Source/io/ImageReaderClient.h
   ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.h
@@ -105,7 +106,7 @@ if(HALCOSA_BUILD_TESTS)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(test_volume_image_file PROPERTIES TIMEOUT 600 LABELS io)
   # Files written byte by byte: files that lie about themselves, and the direct reading.
-  foreach(name test_hostile_files test_direct_read test_slice_source)
+  foreach(name test_hostile_files test_direct_read test_slice_source test_paraview_files)
     add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/io/${name}.cpp)
     target_link_libraries(${name} PRIVATE halcosa_io ZLIB::ZLIB GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -8,6 +8,7 @@
 
 #include "App.h"
 #include "BatchRender.h"
+#include "ParaViewBatch.h"
 #include "SliceRender.h"
 #include "CommandLine.h"
 
@@ -65,7 +66,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "HalcosaRendering: %s\n%s", error.c_str(), CommandLineUsage());
         return 2;
     }
-    // A slice view needs no GL and no window system: it is drawn before the toolkit starts.
+    // A slice view and a ParaView export need no GL and no window system: they are made
+    // before the toolkit starts.
+    if (line.render && line.renderOptions.paraView)
+        return RunParaViewExport(line.renderOptions);
     if (line.render && line.renderOptions.sliceView)
         return RunSliceRender(line.renderOptions);
     if (line.render)

@@ -255,10 +255,26 @@ bool AsksForRender(const std::vector<std::string>& arguments)
     {
         if (argument == "--")
             break;
-        render = render || argument == "--render" || argument == "--movie";
+        render = render || argument == "--render" || argument == "--movie" ||
+                 argument == "--export-paraview";
         help = help || argument == "-h" || argument == "--help";
     }
     return render && !help;
+}
+
+// The option that names the batch output: "--render", "--movie" or "--export-paraview".
+std::string OutputOption(const RenderOptions& options)
+{
+    return options.movie ? "--movie" : (options.paraView ? "--export-paraview" : "--render");
+}
+
+// The message for two different outputs, named in the order of the usage text.
+std::string OutputsTogether(const std::string& a, const std::string& b)
+{
+    static const char* const order[] = {"--render", "--movie", "--export-paraview"};
+    const auto rank = [](const std::string& name)
+    { return std::find(std::begin(order), std::end(order), name) - std::begin(order); };
+    return (rank(a) < rank(b) ? a + " and " + b : b + " and " + a) + " given together";
 }
 
 }  // namespace
@@ -338,7 +354,8 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                       {"--specular", ParseSpecular},
                       {"--frames", ParseFrames},
                       {"--axis", ParseAxis}};
-        const bool output = argument == "--render" || argument == "--movie";
+        const bool output =
+            argument == "--render" || argument == "--movie" || argument == "--export-paraview";
         const bool known = output || argument == "--plot" || argument == "--scene" ||
                            std::any_of(std::begin(valued), std::end(valued),
                                        [&](const auto& v) { return argument == v.name; });
@@ -372,14 +389,16 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             bool& have = output ? haveOutput : havePlot;
             if (have)
             {
-                *error = output && (argument == "--movie") != options->movie
-                             ? std::string("--render and --movie given together")
+                const std::string first = OutputOption(*options);
+                *error = output && argument != first
+                             ? OutputsTogether(first, argument)
                              : argument + " given more than once";
                 return false;
             }
             have = true;
             (output ? options->output : options->plot) = value;
             options->movie = options->movie || argument == "--movie";
+            options->paraView = options->paraView || argument == "--export-paraview";
             continue;
         }
         movieOption = movieOption || argument == "--frames" || argument == "--axis";
@@ -392,7 +411,7 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         *error = "--render needs the PNG file to write";
         return false;
     }
-    const std::string mode = options->movie ? "--movie" : "--render";
+    const std::string mode = OutputOption(*options);
     if (options->dataSet.empty() && options->scene.empty())
     {
         *error = mode + " needs a data set to draw";
@@ -401,6 +420,11 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
     if (movieOption && !options->movie)
     {
         *error = "--frames and --axis are for --movie only";
+        return false;
+    }
+    if (options->paraView && (options->sliceView || options->windowGiven))
+    {
+        *error = "--slice and --window are for --render only";
         return false;
     }
     return true;
@@ -467,7 +491,10 @@ const char* CommandLineUsage()
            "                        [--orientation] [--scale-bar] [--no-outline]\n"
            "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
            "                        [any option of --render]\n"
-           "       HalcosaRendering (--render OUT.png | --movie OUT) --scene FILE [options]\n"
+           "       HalcosaRendering --export-paraview OUT.py DATA [--plot FILE] [--planes N]\n"
+           "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
+           "       HalcosaRendering (--render OUT.png | --movie OUT | --export-paraview OUT.py)\n"
+           "                        --scene FILE [options]\n"
            "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
            "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
            "  PLOT  a transfer function (.plot) to load at start\n"
@@ -519,5 +546,12 @@ const char* CommandLineUsage()
            "is written whole or not at all.\n"
            "  --frames N           frames in the turn, 1 to 10000 (default 72)\n"
            "  --axis A             vertical (the eye goes round, default) or horizontal (the\n"
-           "                       eye goes over the top)\n";
+           "                       eye goes over the top)\n"
+           "ParaView export: writes OUT.py, a script for ParaView's pvbatch that draws the view\n"
+           "--render would draw (transfer function, camera, crop, background, size; not the\n"
+           "light, outline or overlays) and saves OUT.png beside itself; it runs unchanged on\n"
+           "several MPI ranks (mpiexec -n N pvbatch OUT.py). A NIfTI, NRRD or DICOM data set is\n"
+           "also written beside it, once, as OUT.mha (MetaImage, which ParaView reads in\n"
+           "parallel) at full resolution with its values, spacing and orientation. Needs no\n"
+           "display and no OpenGL.\n";
 }

@@ -156,6 +156,14 @@ bool CroppedSamples(const CropRange& crop, const ParaViewData& data, long voi[6]
 
 }  // namespace
 
+VolumeBox DisplayBox(const ParaViewData& data)
+{
+    const uint32_t* source = data.displaySource;
+    return PhysicalBox(data.dimensions[source[0]], data.dimensions[source[1]],
+                       data.dimensions[source[2]], data.spacing[source[0]],
+                       data.spacing[source[1]], data.spacing[source[2]]);
+}
+
 DisplayToWorld DisplayToWorldMap(const ParaViewData& data)
 {
     DisplayToWorld map;
@@ -167,7 +175,7 @@ DisplayToWorld DisplayToWorldMap(const ParaViewData& data)
         n[a] = data.dimensions[map.axis[a]];
         spacing[a] = data.spacing[map.axis[a]];
     }
-    const VolumeBox box = PhysicalBox(n[0], n[1], n[2], spacing[0], spacing[1], spacing[2]);
+    const VolumeBox box = DisplayBox(data);
     int flips = 0;
     for (int a = 0; a < 3; ++a)
     {

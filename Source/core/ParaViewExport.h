@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SceneFile.h"
+#include "VolumePlacement.h"
 
 // What the export needs to know about the data set as the program loaded it.
 struct ParaViewData
@@ -86,3 +87,7 @@ struct DisplayToWorld
     bool mirrored = false;
 };
 DisplayToWorld DisplayToWorldMap(const ParaViewData& data);
+
+// Where the program puts the data set in its cube: PhysicalBox of the display-order dimensions
+// and spacings (the centred box of a ".vt" data set, whose spacing is 1), as a load gives it.
+VolumeBox DisplayBox(const ParaViewData& data);

@@ -40,7 +40,7 @@ enum RenderOverride : unsigned
 // data set (see FrameBox), a black background, the outline box.
 struct RenderOptions
 {
-    std::string output;   // the PNG file to write, or the movie ("--movie")
+    std::string output;   // the PNG file to write, the movie or the ParaView script
     std::string dataSet;  // any format the program opens
     std::string plot;     // a ".plot" transfer function; empty for the default grey ramp
     int planes = 256;     // 1..MAX_PLANES
@@ -72,6 +72,9 @@ struct RenderOptions
     bool movie = false;
     int frames = DEFAULT_MOVIE_FRAMES;  // MIN_MOVIE_FRAMES..MAX_MOVIE_FRAMES
     MovieAxis axis = MovieAxis::Vertical;
+    // "--export-paraview": no picture here; `output` is a script for ParaView's pvbatch that
+    // draws the same view (see ParaViewExport), written with no display and no GL.
+    bool paraView = false;
     // "--scene FILE": the scene file stands for the data set and every setting; what the
     // command line gives after it (the RenderOverride bits in `overrides`) replaces the
     // scene's. Empty for none.

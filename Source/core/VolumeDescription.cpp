@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "FileAccess.h"
 #include "TextInput.h"
 
 namespace
@@ -261,4 +262,23 @@ std::string VolumeLimitMessage(VolumeLimitStatus status, uint32_t width, uint32_
                    std::to_string(maxTextureSize) + " texels per side): " + name;
     }
     return std::string();
+}
+
+bool ReadVolumeDescriptionFile(const std::string& path, VolumeDescription* description,
+                               std::string* error)
+{
+    RegularFileStream file;
+    std::string reason;
+    if (file.Open(path, &reason) != FileOpenStatus::Ok)
+    {
+        *error = "The Volume Texture Description file could not be opened: " + path;
+        return false;
+    }
+    const VolumeDescriptionStatus status = ParseVolumeDescription(file, description);
+    if (status != VolumeDescriptionStatus::Ok)
+    {
+        *error = VolumeDescriptionMessage(status, *description, path);
+        return false;
+    }
+    return true;
 }

@@ -97,6 +97,12 @@ VolumeDescriptionStatus ParseVolumeDescription(std::istream& in, VolumeDescripti
 std::string VolumeDescriptionMessage(VolumeDescriptionStatus status,
                                      const VolumeDescription& description, const std::string& name);
 
+// Opens and parses the description file at path (a regular file only). False with one sentence
+// for the user in *error: "The Volume Texture Description file could not be opened: PATH", or
+// the parse's VolumeDescriptionMessage.
+bool ReadVolumeDescriptionFile(const std::string& path, VolumeDescription* description,
+                               std::string* error);
+
 enum class VolumeLimitStatus
 {
     Ok,

@@ -154,20 +154,9 @@ bool ReadSliceSource(const std::string& path, uint64_t memoryBudget, SliceSource
         return true;
     }
 
-    RegularFileStream file;
-    std::string reason;
-    if (file.Open(path, &reason) != FileOpenStatus::Ok)
-    {
-        *error = "The Volume Texture Description file could not be opened: " + path;
-        return false;
-    }
     VolumeDescription description;
-    const VolumeDescriptionStatus status = ParseVolumeDescription(file, &description);
-    if (status != VolumeDescriptionStatus::Ok)
-    {
-        *error = VolumeDescriptionMessage(status, description, path);
+    if (!ReadVolumeDescriptionFile(path, &description, error))
         return false;
-    }
     if (description.components != 1)
     {
         *error = "Only data sets of one component per sample have slice views: " + path;

@@ -51,6 +51,8 @@ enum
     // The View menu's overlay switches: the orientation marker and the scale bar.
     ID_SHOW_ORIENTATION = 6037,
     ID_SHOW_SCALE_BAR = 6038,
+    // "Export for ParaView..." in the File menu.
+    ID_EXPORT_PARAVIEW = 6039,
     // The transfer-function panel.
     ID_DRAW_ALL = 6041,
     ID_HISTOGRAM = 6042,

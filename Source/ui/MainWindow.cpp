@@ -133,6 +133,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     files->BuildFileMenu(menuBar);
     movies = std::make_unique<MovieExport>(this);
     movies->AddMenuItem(menuBar);
+    paraView = std::make_unique<ParaViewMenu>(this);
+    paraView->AddMenuItem(menuBar);
     scenes = std::make_unique<SceneFiles>(this);
     scenes->AddMenuItems(menuBar);
     menuBar->Append(editMenu, "&Edit");
@@ -180,6 +182,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     files->SetViews(renderer, transferFunctionWidget, settings.get());
     movies->SetRenderer(renderer);
     scenes->SetViews(renderer, transferFunctionWidget, settings.get(), files.get());
+    paraView->SetViews(scenes.get(), files.get());
     leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
 
     // Files dropped anywhere on the window open as from the command line: each window that

@@ -23,6 +23,7 @@
 #include "ControlIds.h"
 #include "MathCommon.h"
 #include "MovieExport.h"
+#include "ParaViewMenu.h"
 #include "SceneFiles.h"
 #include "SettingsPanel.h"
 #include "VolumePlacement.h"
@@ -108,6 +109,8 @@ public:
     }
     // "Export Movie...": its dialogs and the export itself (see MovieExport).
     MovieExport* GetMovieExport() const { return movies.get(); }
+    // "Export for ParaView...": the script of the view (see ParaViewMenu).
+    ParaViewMenu* GetParaViewMenu() const { return paraView.get(); }
     // "Open Scene..." and "Save Scene..." (see SceneFiles).
     SceneFiles* GetSceneFiles() const { return scenes.get(); }
     // Every setting back to its start-up default (the settings box, colours, light, the
@@ -192,6 +195,7 @@ private:
     std::unique_ptr<SettingsPanel> settings;
     std::unique_ptr<WindowFiles> files;
     std::unique_ptr<MovieExport> movies;
+    std::unique_ptr<ParaViewMenu> paraView;
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<wxFileConfig> config;
     // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.

@@ -96,6 +96,18 @@ TEST(CommandLine, MistakesNameTheirCause)
         {{"--render", "o.png", "--scene", "a.hscene", "--scene", "b.hscene"},
          "--scene given more than once"},
         {{"--render", "o.png", "--scene"}, "--scene needs a value"},
+        // A ParaView export's.
+        {{"--export-paraview", "o.py"}, "--export-paraview needs a data set to draw"},
+        {{"--export-paraview", "o.py", "a.vt", "--render", "o.png"},
+         "--render and --export-paraview given together"},
+        {{"--movie", "o.mp4", "a.vt", "--export-paraview", "o.py"},
+         "--movie and --export-paraview given together"},
+        {{"--export-paraview", "o.py", "a.vt", "--export-paraview", "p.py"},
+         "--export-paraview given more than once"},
+        {{"--export-paraview", "o.py", "a.vt", "--frames", "10"},
+         "--frames and --axis are for --movie only"},
+        {{"--export-paraview", "o.py", "a.vt", "--slice", "axial"},
+         "--slice and --window are for --render only"},
     };
     for (const auto& row : rows)
     {
@@ -150,6 +162,32 @@ TEST(CommandLine, MovieTakesTheRenderOptionsAndItsOwn)
     EXPECT_FALSE(line.renderOptions.movie);
 }
 
+TEST(CommandLine, ParaViewExportTakesTheViewOptions)
+{
+    CommandLine line;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"a.nii", "--export-paraview", "o.py", "--plot", "p.plot",
+                                  "--turn", "30,10", "--size", "320x240"},
+                                 &line, &error))
+        << error;
+    EXPECT_TRUE(line.render);
+    EXPECT_TRUE(line.renderOptions.paraView);
+    EXPECT_FALSE(line.renderOptions.movie);
+    EXPECT_EQ(line.renderOptions.output, "o.py");
+    EXPECT_EQ(line.renderOptions.dataSet, "a.nii");
+    EXPECT_EQ(line.renderOptions.plot, "p.plot");
+    EXPECT_EQ(line.renderOptions.azimuth, 30.0);
+    EXPECT_EQ(line.renderOptions.width, 320);
+    ASSERT_TRUE(ParseCommandLine({"--export-paraview", "o.py", "--scene", "s.hscene", "--zoom",
+                                  "2"},
+                                 &line, &error))
+        << error;
+    EXPECT_EQ(line.renderOptions.scene, "s.hscene");
+    EXPECT_EQ(line.renderOptions.overrides, unsigned(OVERRIDE_ZOOM));
+    ASSERT_TRUE(ParseCommandLine({"--render", "o.png", "a.vt"}, &line, &error)) << error;
+    EXPECT_FALSE(line.renderOptions.paraView);
+}
+
 TEST(CommandLine, WhatFollowsASceneOverridesIt)
 {
     const struct
@@ -188,7 +226,7 @@ TEST(CommandLine, UsageNamesEveryOption)
          {"--verbose", "--help", "--render", "--plot", "--planes", "--size", "--turn", "--zoom",
           "--background", "--light", "--light-follows-view", "--specular", "--smooth-gradients",
           "--orientation", "--scale-bar", "--slice", "--window", "--movie", "--frames", "--axis",
-          "--scene", "--no-outline", "-v,", "-h,"})
+          "--scene", "--no-outline", "--export-paraview", "-v,", "-h,"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -1,17 +1,20 @@
-// Writes small phantom data sets, a scene of each and its ParaView script, and the silhouette the
-// program's own camera gives of the phantom, for the ParaView hand-off test.
-// Usage: export_scene FOLDER   (writes FOLDER/CASE/{view.py, view.scene, expected.pgm, data})
+// Writes small phantom data sets (MetaImage, NIfTI, ".vt"), a scene of each and the silhouette
+// the program's own camera gives of the phantom, and a scene of a sample data set, for the
+// ParaView hand-off test (the program itself exports the scenes).
+// Usage: export_scene FOLDER [DATA PLOT]
+//   (writes FOLDER/CASE/{view.hscene, expected.pgm, data}, and FOLDER/sample/view.hscene)
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "ParaViewExport.h"
+#include "PlotFile.h"
 #include "RenderOptions.h"
 #include "SceneFile.h"
 #include "VolumePlacement.h"
@@ -156,72 +159,106 @@ std::vector<uint8_t> ExpectedSilhouette(const Case& c, const Scene& scene)
     return mask;
 }
 
+// A NIfTI-1 file of the phantom whose sform gives the index axes the case's directions: the
+// MetaImage transform is in LPS, the sform in RAS (x and y negated).
+std::string NiftiFile(const Case& c, const std::string& raw)
+{
+    std::string bytes(352, '\0');
+    const auto put = [&bytes](size_t at, auto value) { std::memcpy(&bytes[at], &value, sizeof value); };
+    put(0, int32_t(348));
+    const int16_t dims[8] = {3, int16_t(DIMENSIONS[0]), int16_t(DIMENSIONS[1]),
+                             int16_t(DIMENSIONS[2]), 1, 1, 1, 1};
+    for (int i = 0; i < 8; ++i)
+        put(40 + 2 * i, dims[i]);
+    put(70, int16_t(2));  // uint8
+    put(72, int16_t(8));
+    put(76, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        put(80 + 4 * i, float(c.spacing[i]));
+    put(108, 352.0f);
+    put(112, 1.0f);
+    put(254, int16_t(1));  // sform_code: scanner; no qform
+    double columns[9];
+    std::sscanf(c.transform, "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &columns[0], &columns[1],
+                &columns[2], &columns[3], &columns[4], &columns[5], &columns[6], &columns[7],
+                &columns[8]);
+    for (int row = 0; row < 3; ++row)
+        for (int axis = 0; axis < 3; ++axis)
+            put(280 + 16 * row + 4 * axis,
+                float((row < 2 ? -1.0 : 1.0) * columns[3 * axis + row] * c.spacing[axis]) + 0.0f);
+    std::memcpy(&bytes[344], "n+1\0", 4);
+    return bytes + raw;
+}
+
+// What the program draws in these tests: the textured planes, the light following the view with
+// no ambient term, so that lit and unlit colours differ in brightness only, and no outline box.
+void PlainLight(Scene* scene)
+{
+    scene->settings.useTexture = true;
+    scene->settings.lightFollowsView = true;
+    scene->settings.lightDirection = Vector3(0.0f, 0.0f, 1.0f);
+    scene->settings.ambient = 0.0f;
+    scene->settings.diffuse = 1.0f;
+    scene->settings.specular = 0.0f;
+    scene->settings.drawOutline = false;
+}
+
+bool WriteScene(const Scene& scene, const fs::path& folder, const char* name)
+{
+    std::string text, error;
+    const fs::path scenePath = folder / "view.hscene";
+    if (!WriteScene(scene, scenePath.string(), &text, &error) || !WriteFile(scenePath, text))
+    {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool WriteCase(const fs::path& folder, const Case& c, const std::vector<uint8_t>& samples)
 {
     fs::create_directories(folder);
     const std::string raw(samples.begin(), samples.end());
-    ParaViewData data;
-    data.format = c.format;
-    for (int a = 0; a < 3; ++a)
+    const std::string format = c.format;
+    std::string dataSet;
+    if (format == "Volume Texture")
     {
-        data.dimensions[a] = DIMENSIONS[a];
-        data.spacing[a] = c.spacing[a];
-        data.displaySource[a] = c.source[a];
-        data.displayFlipped[a] = c.flipped[a];
-    }
-    data.minimum = 0.0;
-    data.maximum = 255.0;
-    if (data.format == "Volume Texture")
-    {
-        data.path = (folder / "phantom.vt").string();
-        data.rawFile = (folder / "phantom.raw").string();
-        if (!WriteFile(data.rawFile, raw) ||
-            !WriteFile(data.path, "1\n40 32 24 1\nRAW phantom.raw\n"))
+        dataSet = (folder / "phantom.vt").string();
+        if (!WriteFile(folder / "phantom.raw", raw) ||
+            !WriteFile(dataSet, "1\n40 32 24 1\nRAW phantom.raw\n"))
             return false;
     }
-    else if (data.format == "MetaImage")
+    else if (format == "MetaImage")
     {
-        data.path = (folder / "phantom.mhd").string();
+        dataSet = (folder / "phantom.mhd").string();
         if (!WriteFile(folder / "phantom.raw", raw) ||
-            !WriteFile(data.path, MetaImageHeader(c, "phantom.raw")))
+            !WriteFile(dataSet, MetaImageHeader(c, "phantom.raw")))
             return false;
     }
     else
-        data.path = (folder / "phantom.nii").string();  // never read: the copy stands in
+    {
+        dataSet = (folder / "phantom.nii").string();
+        if (!WriteFile(dataSet, NiftiFile(c, raw)))
+            return false;
+    }
 
     Scene scene;
-    scene.dataSet = data.path;
+    scene.dataSet = dataSet;
     scene.width = 200;
     scene.height = 160;
-    // Transparent below 60, opaque white from 100: the phantom's surface.
-    const std::vector<PlotPoint> white = {{1.0f, 0}, {1.0f, 255}};
+    // Transparent below 60, opaque orange from 100: the phantom's surface.
+    const std::vector<PlotPoint> red = {{1.0f, 0}, {1.0f, 255}},
+                                 green = {{0.6f, 0}, {0.6f, 255}},
+                                 blue = {{0.2f, 0}, {0.2f, 255}};
     scene.transfer =
-        TransferChannels{white, white, white, {{0.0f, 0}, {0.0f, 60}, {1.0f, 100}, {1.0f, 255}}};
+        TransferChannels{red, green, blue, {{0.0f, 0}, {0.0f, 60}, {1.0f, 100}, {1.0f, 255}}};
     Camera camera = StartCamera();
     TurnCamera(&camera, c.azimuth, c.elevation, c.zoom);
     scene.camera = SceneCameraOf(camera);
     scene.crop = c.crop;
     scene.settings.planes = 512;
-
-    std::string text, error;
-    const fs::path scenePath = folder / "view.scene";
-    if (!WriteScene(scene, scenePath.string(), &text, &error) || !WriteFile(scenePath, text))
-    {
-        std::fprintf(stderr, "%s: %s\n", c.name, error.c_str());
-        return false;
-    }
-    ParaViewExport result;
-    const fs::path scriptPath = folder / "view.py";
-    if (!ExportParaView(scene, data, scriptPath.string(), &result, &error))
-    {
-        std::fprintf(stderr, "%s: %s\n", c.name, error.c_str());
-        return false;
-    }
-    if (!WriteFile(scriptPath, result.script))
-        return false;
-    // What the io layer does for formats ParaView cannot read in parallel.
-    if (result.writeMetaImage && (!WriteFile(folder / "view.raw", raw) ||
-                                  !WriteFile(result.metaImagePath, MetaImageHeader(c, "view.raw"))))
+    PlainLight(&scene);
+    if (!WriteScene(scene, folder, c.name))
         return false;
 
     const std::vector<uint8_t> mask = ExpectedSilhouette(c, scene);
@@ -231,13 +268,35 @@ bool WriteCase(const fs::path& folder, const Case& c, const std::vector<uint8_t>
     return WriteFile(folder / "expected.pgm", pgm);
 }
 
+// A scene of a sample data set and its transfer function, turned, framed on the whole cube.
+bool WriteSampleCase(const fs::path& folder, const std::string& dataSet, const std::string& plot)
+{
+    fs::create_directories(folder);
+    Scene scene;
+    scene.dataSet = fs::absolute(dataSet).string();
+    scene.width = 240;
+    scene.height = 200;
+    std::ifstream in(plot);
+    if (!ReadPlotChannels(in, scene.transfer.red, scene.transfer.green, scene.transfer.blue,
+                          scene.transfer.alpha))
+    {
+        std::fprintf(stderr, "%s: not a usable plot file\n", plot.c_str());
+        return false;
+    }
+    Camera camera = FrameBox(StartCamera(), VolumeBox(), float(scene.width) / scene.height);
+    TurnCamera(&camera, 30.0, 10.0, 1.3);
+    scene.camera = SceneCameraOf(camera);
+    PlainLight(&scene);
+    return WriteScene(scene, folder, "sample");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 4)
     {
-        std::fprintf(stderr, "usage: export_scene FOLDER\n");
+        std::fprintf(stderr, "usage: export_scene FOLDER [DATA PLOT]\n");
         return 2;
     }
     CropRange whole, cropped;
@@ -255,8 +314,8 @@ int main(int argc, char** argv)
          20.0,
          1.2,
          whole},
-        // Index axis 1 toward Anterior: the display is a mirror image of the index axes; read
-        // from the MetaImage copy that stands in for a NIfTI file.
+        // Index axis 1 toward Anterior: the display is a mirror image of the index axes; a
+        // NIfTI file, which the script reads from its MetaImage copy.
         {"mirrored",
          "NIfTI",
          {1.0, 1.0, 1.0},
@@ -286,5 +345,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "export_scene: writing %s failed\n", c.name);
             return 1;
         }
+    if (argc == 4 && !WriteSampleCase(fs::path(argv[1]) / "sample", argv[2], argv[3]))
+        return 1;
     return 0;
 }

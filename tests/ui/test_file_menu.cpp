@@ -194,6 +194,7 @@ TEST_F(FileMenu, ComesBeforeHelpWithItsItemsAndShortcuts)
                                                "Save Transfer Function...",
                                                "Save Image...\tCtrl+S",
                                                "Export Movie...",
+                                               "Export for ParaView...",
                                                "Recent Data Sets",
                                                "-",
                                                "Reset Settings",
