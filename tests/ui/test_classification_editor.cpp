@@ -18,6 +18,7 @@
 
 #include "ClassificationEditor.h"
 #include "Harness.h"
+#include "MainWindow.h"
 #include "MainWindowFixture.h"
 #include "Screen.h"
 #include "TransferFunctionWidget.h"
@@ -578,4 +579,22 @@ TEST_F(ClassificationEditorTest, ReadoutNamesValueAndGradientUnderThePointer)
         for (int x = 20; x < 200; ++x)
             ink += Grey(image, x, y) > 128;
     EXPECT_GT(ink, 40);
+}
+
+// ---------------------------------------------------------------------------
+// In the program
+// ---------------------------------------------------------------------------
+
+class ClassificationInProgram : public harness::MainWindowFixture
+{
+};
+
+TEST_F(ClassificationInProgram, ALoadedDataSetGivesTheReadoutItsUnits)
+{
+    Editor* editor = window->GetTransferFunctionWidget()->GetClassificationEditor();
+    EXPECT_EQ(editor->ReadoutText(), "Value 0, Gradient 0");
+    // The CT sample's values run from -1012 to 1524.
+    ASSERT_TRUE(
+        window->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) + "/DataSets/ct_head.nii.gz"));
+    EXPECT_EQ(editor->ReadoutText(), "Value -1012, Gradient 0");
 }
