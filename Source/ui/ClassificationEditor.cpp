@@ -250,7 +250,11 @@ void ClassificationEditor::SetWidgets(std::vector<ClassWidget> newWidgets)
 
 void ClassificationEditor::Select(int index)
 {
-    selection = index >= 0 && index < static_cast<int>(widgets.size()) ? index : -1;
+    const int chosen = index >= 0 && index < static_cast<int>(widgets.size()) ? index : -1;
+    // A drag belongs to the widget it started on.
+    if (chosen != selection)
+        EndDrag(true);
+    selection = chosen;
     ShowSelection();
     view->Refresh();
 }

@@ -76,7 +76,8 @@ public:
 
     // The selected widget's index, -1 for none.
     int GetSelection() const { return selection; }
-    // Selects a widget (-1 or an index out of range: none) and shows its fields.
+    // Selects a widget (-1 or an index out of range: none) and shows its fields; a drag of
+    // another widget ends there as at its release.
     void Select(int index);
     // What the "Add Widget" button does: a new widget of NEW_SIZE at the area's centre,
     // selected; final change.
