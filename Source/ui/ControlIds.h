@@ -64,6 +64,14 @@ enum
     ID_RESET_PLOT = 6048,
     ID_LOG_HISTOGRAM = 6049,
     ID_PRESET = 6050,
+    // The two-dimensional editor: the panel's "2D" switch, then the editor's buttons and the
+    // selected widget's colour, opacity and soft edge.
+    ID_TWO_DIMENSIONAL = 6051,
+    ID_ADD_WIDGET = 6052,
+    ID_DELETE_WIDGET = 6053,
+    ID_WIDGET_COLOUR = 6054,
+    ID_WIDGET_OPACITY = 6055,
+    ID_WIDGET_SOFTNESS = 6056,
     // The crop section: the six sliders in the order x min, x max, y min, y max, z min, z max,
     // its "Reset" button, and the "Pre-Integration" box of the settings.
     ID_CROP_FIRST = 6060,

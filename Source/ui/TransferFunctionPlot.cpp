@@ -493,11 +493,17 @@ DataValueScale TransferFunctionPlot::GetDataValueScale() const
 
 wxString TransferFunctionPlot::DataValueText(int dataValue) const
 {
-    if (!rangeMapped)
+    return FormatDataValue(dataValue, rangeMapped, rangeMinimum, rangeMaximum, rangeInteger);
+}
+
+wxString TransferFunctionPlot::FormatDataValue(int dataValue, bool mapped, double minimum,
+                                               double maximum, bool integer)
+{
+    if (!mapped)
         return wxString::Format("%d", dataValue);
     // Byte d stands for the values around minimum + d (maximum - minimum) / 255.
-    const double value = rangeMinimum + dataValue * (rangeMaximum - rangeMinimum) / 255.0;
-    if (rangeInteger)
+    const double value = minimum + dataValue * (maximum - minimum) / 255.0;
+    if (integer)
         return wxString::Format("%.0f", std::round(value));
     // Six significant digits: "3071.5" of a float CT stays whole.
     return wxString::Format("%.6g", value);

@@ -74,6 +74,9 @@ public:
     const std::vector<unsigned int>& GetHistogramCounts() const { return histogramCounts; }
     // The readout's text for data value d under the current range.
     wxString DataValueText(int dataValue) const;
+    // The text for data value d under a range as SetDataRange takes it.
+    static wxString FormatDataValue(int dataValue, bool mapped, double minimum, double maximum,
+                                    bool integer);
     // While set, mouse edits repaint without notifying the listener.
     void SetDeferUpdates(bool defer);
     void SetDrawAll(bool draw);

@@ -15,6 +15,7 @@
 #include <wx/statbox.h>
 #include <wx/utils.h>
 
+#include "ClassificationEditor.h"
 #include "DataPresets.h"
 #include "ErrorMessage.h"
 #include "FileAccess.h"
@@ -32,6 +33,7 @@ wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
     EVT_BUTTON(ID_RESET_PLOT, TransferFunctionWidget::OnReset)
     EVT_CHECKBOX(ID_LOG_HISTOGRAM, TransferFunctionWidget::OnLogHistogram)
     EVT_CHOICE(ID_PRESET, TransferFunctionWidget::OnPreset)
+    EVT_CHECKBOX(ID_TWO_DIMENSIONAL, TransferFunctionWidget::OnTwoDimensional)
 wxEND_EVENT_TABLE()
 
 const std::vector<TransferPreset>& TransferPresets()
@@ -183,6 +185,20 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     toolRow->AddSpacer(20);
     toolRow->Add(presetSizer, 0, wxEXPAND);
     plotColumn->Add(toolRow, 0, wxALIGN_CENTER);
+
+    // The two-dimensional editor, made last so that the plot's controls keep their order: of the
+    // plot's size, in its place while shown (hidden, the sizer leaves it out), and its switch
+    // under the plot's.
+    classificationEditor = new ClassificationEditor(this);
+    plotColumn->Insert(2, classificationEditor, 0, wxALL, 5);
+    classificationEditor->Hide();
+    twoDimensionalCheck = new wxCheckBox(this, ID_TWO_DIMENSIONAL, "2D", wxDefaultPosition,
+                                         wxDefaultSize, 0, wxDefaultValidator, "check");
+    twoDimensionalCheck->SetToolTip("Shows the two-dimensional editor in place of the plot: "
+                                    "widgets over the histogram of data value and gradient "
+                                    "magnitude.");
+    channelColumn->AddSpacer(5);
+    channelColumn->Add(twoDimensionalCheck, 0, 0);
 
     // The plot starts with the Grey Ramp; every change of the channels renames the selection.
     appliedChannels = plot->GetChannels();
@@ -350,4 +366,26 @@ bool TransferFunctionWidget::ApplyPreset(int index)
     plot->SetChannels(std::move(channels));
     ShowPresetSelection();
     return true;
+}
+
+void TransferFunctionWidget::OnTwoDimensional(wxCommandEvent& event)
+{
+    ShowClassificationEditor(event.IsChecked());
+}
+
+bool TransferFunctionWidget::IsClassificationEditorShown() const
+{
+    return classificationEditor->IsShown();
+}
+
+void TransferFunctionWidget::ShowClassificationEditor(bool show)
+{
+    twoDimensionalCheck->SetValue(show);
+    plot->Show(!show);
+    classificationEditor->Show(show);
+    // What only the plot uses.
+    for (int id : {ID_SELECT_CHANNEL, ID_DRAW_ALL, ID_HISTOGRAM, ID_LOG_HISTOGRAM, ID_POINT_MODE})
+        if (wxWindow* control = FindWindow(id))
+            control->Enable(!show);
+    Layout();
 }

@@ -10,6 +10,8 @@
 #include "ControlIds.h"
 #include "TransferFunctionPlot.h"
 
+class ClassificationEditor;
+
 // A built-in transfer function: its name in the "Preset" list and its file in the resource
 // folder's Presets/ folder: a ".plot" file taken as it is, or a ".preset" file placed on the
 // loaded data (PlacePreset: Hounsfield units through the data's value range, or the
@@ -41,6 +43,11 @@ public:
 
     TransferFunctionPlot* GetPlot() const { return plot; }
     wxChoice* GetPresetChoice() const { return presetChoice; }
+    // The two-dimensional editor, which the "2D" switch shows in the plot's place (the panel
+    // keeps its size; the plot's channel switches are disabled meanwhile).
+    ClassificationEditor* GetClassificationEditor() const { return classificationEditor; }
+    void ShowClassificationEditor(bool show);
+    bool IsClassificationEditorShown() const;
 
     // Loads preset `index` of TransferPresets() into the plot as "Load" loads a file (an undoable
     // change; a missing or damaged file shows one error box and changes nothing), placed on the
@@ -67,12 +74,15 @@ private:
     void OnReset(wxCommandEvent& event);
     void OnLogHistogram(wxCommandEvent& event);
     void OnPreset(wxCommandEvent& event);
+    void OnTwoDimensional(wxCommandEvent& event);
 
     TransferFunctionPlot* plot = nullptr;
     wxCheckBox* drawAllCheck = nullptr;
     wxCheckBox* histogramCheck = nullptr;
     wxCheckBox* logCheck = nullptr;
     wxChoice* presetChoice = nullptr;
+    ClassificationEditor* classificationEditor = nullptr;
+    wxCheckBox* twoDimensionalCheck = nullptr;
     // The preset applied last and the channels it gave.
     int appliedPreset = 0;
     TransferChannels appliedChannels;

@@ -18,6 +18,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include "ClassificationEditor.h"
 #include "ControlIds.h"
 #include "Downsample.h"
 #include "ErrorMessage.h"
@@ -414,6 +415,8 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     transferFunctionWidget->SetHistogram(histogram);
     transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
                                                     info.integer);
+    transferFunctionWidget->GetClassificationEditor()->SetDataRange(info.mapped, info.minimum,
+                                                                    info.maximum, info.integer);
     dataSetSizeText->SetLabel(wxString::FromUTF8(VolumeSizeText(info).c_str()));
     dataSetNameText->SetLabel(name);
     const wxString range = wxString::FromUTF8(VolumeRangeText(info).c_str());

@@ -162,6 +162,10 @@ TEST_F(PanelTest, ControlsLabelsTooltipsIdsAndInitialState)
         {ID_PRESET, "", "choice",
          "Replaces the transfer function with a built-in one placed on the loaded data, which can "
          "then be edited (Edit > Undo goes back)."},
+        {-1, "", "classificationEditor", ""},
+        {ID_TWO_DIMENSIONAL, "2D", "check",
+         "Shows the two-dimensional editor in place of the plot: widgets over the histogram of "
+         "data value and gradient magnitude."},
     };
     const wxWindowList& children = panel->GetChildren();
     ASSERT_EQ(children.size(), std::size(controls));
