@@ -137,7 +137,7 @@ ClassificationEditor::ClassificationEditor(wxWindow* parent)
     buttonRow->AddSpacer(4);
     buttonRow->Add(deleteButton, 0, 0);
     wxFlexGridSizer* fields = new wxFlexGridSizer(2, 4, 6);
-    fields->Add(new wxStaticText(this, wxID_ANY, "Colour"), 0, wxALIGN_CENTER_VERTICAL);
+    fields->Add(new wxStaticText(this, wxID_ANY, "Color"), 0, wxALIGN_CENTER_VERTICAL);
     fields->Add(colourBox, 0, wxALIGN_CENTER_VERTICAL);
     fields->Add(new wxStaticText(this, wxID_ANY, "Opacity"), 0, wxALIGN_CENTER_VERTICAL);
     fields->Add(opacityField, 0, wxALIGN_CENTER_VERTICAL);
