@@ -35,6 +35,7 @@ const Switch SWITCHES[] = {
     {ID_USE_TEXTURE, &SceneSettings::useTexture},
     {ID_HIGH_PRECISION, &SceneSettings::highPrecision},
     {ID_PRE_INTEGRATION, &SceneSettings::preIntegration},
+    {ID_JITTER, &SceneSettings::jitter},
     {ID_OPACITY_CORRECTION, &SceneSettings::opacityCorrection},
     {ID_FAST_INTERACTION, &SceneSettings::fastInteraction},
     {ID_DRAW_PLANES, &SceneSettings::drawPlanes},
