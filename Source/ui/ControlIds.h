@@ -77,5 +77,7 @@ enum
     // The greyed "(none)" of an empty "Recent Data Sets" menu.
     ID_RECENT_NONE = 6080,
     // The settings box's "Jitter".
-    ID_JITTER = 6095
+    ID_JITTER = 6095,
+    // "Open DICOM Folder..." in the File menu.
+    ID_OPEN_DICOM_FOLDER = 6096
 };

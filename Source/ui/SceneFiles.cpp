@@ -177,6 +177,7 @@ bool SceneFiles::OpenSceneFile(const wxString& path)
                             wxFileName(path).GetPath(), wxFileName(dataSet).GetFullName(),
                             DATA_SET_WILDCARD, wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
                             wxDefaultSize, "filedlg");
+        ShowDicomNamesUnderFirstFilter(&dialog);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         dataSet = dialog.GetPath();
