@@ -431,6 +431,7 @@ bool WindowFiles::OpenDicomFolder(const wxString& folder)
                              series.size()),
             "Open DICOM Series", labels);
         choice.SetSelection(0);
+        choice.CentreOnParent();
         if (choice.ShowModal() != wxID_OK)
             return false;
         chosen = static_cast<size_t>(choice.GetSelection());
