@@ -2,10 +2,11 @@
 // drawn: the RMS difference of frames at 128, 256 and 512 planes, plain and pre-integrated, each
 // blended in the window's 8 bits and in the float buffer ("High Precision"), to a reference of
 // 2048 planes blended in 32-bit floats, over the pixels either covers; for the sample head,
-// engine and caffeine with their ".plot" files and an MRI-like volume. Then the head's frame
-// times at 256 and 512 planes in the four ways, in turns. One run ends with a closing note of
-// the figures and the target (pre-integrated with High Precision at 256 planes at most half the
-// error of plain 8-bit slicing at 256 planes).
+// engine and caffeine with their ".plot" files, the CT head with "CT Soft Tissue and Bone" and an
+// MRI-like volume; each way also with jittered planes. Then the head's frame times at 256 and
+// 512 planes in every way, in turns. One run ends with a closing note of the figures and the
+// target (pre-integrated with High Precision at 256 planes at most half the error of plain 8-bit
+// slicing at 256 planes).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fstream>
 #include <wx/frame.h>
 
 #include "BenchSupport.h"
@@ -37,7 +39,7 @@ struct DataSet
     std::string label;
     std::string folder;  // ends in a separator
     std::string description;
-    std::string plotFile;
+    std::string plotFile;  // a ".plot" file, or a ".preset" file placed on the data
 };
 
 struct Way
@@ -45,23 +47,45 @@ struct Way
     bool preIntegrated;
     bool precise;
     const char* name;
+    bool jittered;
 };
-const Way WAYS[] = {{false, false, "plain 8-bit"},
-                    {false, true, "plain float"},
-                    {true, false, "pre-integrated 8-bit"},
-                    {true, true, "pre-integrated float"}};
+const Way WAYS[] = {{false, false, "plain 8-bit", false},
+                    {false, true, "plain float", false},
+                    {true, false, "pre-integrated 8-bit", false},
+                    {true, true, "pre-integrated float", false},
+                    {false, false, "plain 8-bit jittered", true},
+                    {false, true, "plain float jittered", true},
+                    {true, false, "pre-integrated 8-bit jittered", true},
+                    {true, true, "pre-integrated float jittered", true}};
 
 bool Use(const DataSet& set)
 {
-    if (!renderer->LoadDataSet(set.description, set.folder, nullptr))
+    VolumeInfo info{};
+    if (!renderer->LoadDataSet(set.description, set.folder, &info))
         return false;
-    return plot->LoadPlot((set.folder + set.plotFile).c_str());
+    const std::string path = set.folder + set.plotFile;
+    if (path.size() < 7 || path.compare(path.size() - 7, 7, ".preset") != 0)
+        return plot->LoadPlot(path.c_str());
+    // Placed as the window places a preset: on the data's value range and histogram.
+    std::ifstream in(path);
+    PresetDefinition preset;
+    if (!ReadPresetDefinition(in, &preset))
+        return false;
+    DataValueScale range;
+    range.mapped = info.mapped;
+    range.minimum = info.minimum;
+    range.maximum = info.maximum;
+    unsigned int counts[256] = {};
+    renderer->GetHistogram(counts, 256);
+    plot->SetChannels(PlacePreset(preset, range, counts));
+    return true;
 }
 
 void Configure(const Way& way, int planes)
 {
     renderer->SetPreIntegration(way.preIntegrated);
     renderer->SetHighPrecision(way.precise);
+    renderer->SetJitter(way.jittered);
     renderer->SetNumberOfPlanes(planes);
 }
 
@@ -146,7 +170,7 @@ void ClosingNote(const std::vector<DataSet>& sets)
     std::printf("\nClosing note (%d x %d, start camera, opacity-corrected, %s):\n", WIDTH, HEIGHT,
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::printf("  RMS difference to 2048 planes blended in 32-bit floats, over covered pixels:\n");
-    std::printf("  %-34s %-22s %8s %8s %8s\n", "data set", "way", "128", "256", "512");
+    std::printf("  %-34s %-29s %8s %8s %8s\n", "data set", "way", "128", "256", "512");
     for (const DataSet& set : sets)
     {
         if (errors.count(set.label) == 0)
@@ -154,7 +178,7 @@ void ClosingNote(const std::vector<DataSet>& sets)
         for (const Way& way : WAYS)
         {
             const auto& row = errors[set.label][way.name];
-            std::printf("  %-34s %-22s %8.4f %8.4f %8.4f\n", set.label.c_str(), way.name,
+            std::printf("  %-34s %-29s %8.4f %8.4f %8.4f\n", set.label.c_str(), way.name,
                         row.at(128), row.at(256), row.at(512));
         }
         const double plain = errors[set.label]["plain 8-bit"][256];
@@ -198,6 +222,8 @@ int main(int argc, char** argv)
         {"sample head 256^3, head.plot", folder, "head.vt", "head.plot"},
         {"sample engine 256x256x113, engine.plot", folder, "engine.vt", "engine.plot"},
         {"sample caffeine, caffeine.plot", folder, "caffeine.vt", "caffeine.plot"},
+        {"CT head, CT Soft Tissue and Bone", folder, "ct_head.nii.gz",
+         "../Resources/Presets/ct_soft_tissue_and_bone.preset"},
     };
     const std::string mri = harness::TempDir() + "/";
     bench::WriteMriLike(mri);

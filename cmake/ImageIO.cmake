@@ -93,6 +93,10 @@ add_executable(MakeImageSamples ${CMAKE_SOURCE_DIR}/tools/MakeImageSamples.cpp)
 halcosa_use_itk(MakeImageSamples)
 target_link_libraries(MakeImageSamples PRIVATE halcosa_io)
 
+# Writes a folder of two DICOM series (for "Open DICOM Folder..." and its tests).
+add_executable(MakeDicomFolder ${CMAKE_SOURCE_DIR}/tools/MakeDicomFolder.cpp)
+halcosa_use_itk(MakeDicomFolder)
+
 if(HALCOSA_BUILD_TESTS)
   find_package(GTest REQUIRED)
   enable_testing()

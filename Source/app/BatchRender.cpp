@@ -140,6 +140,7 @@ int RunBatchRender(const RenderOptions& given)
 
     renderer->SetUseTexture(true);
     renderer->SetDrawOutline(options.outline);
+    renderer->SetJitter(options.jitter);
     renderer->SetNumberOfPlanes(options.planes);
     renderer->SetLight(options.light);
     if (!renderer->SetSmoothGradients(options.smoothGradients))

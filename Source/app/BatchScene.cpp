@@ -47,6 +47,8 @@ void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRe
     renderer->SetUseTexture(settings.useTexture);
     renderer->SetHighPrecision(settings.highPrecision);
     renderer->SetPreIntegration(settings.preIntegration);
+    // "--jitter" or "--no-jitter" anywhere wins over the scene.
+    renderer->SetJitter(options.overrides & OVERRIDE_JITTER ? options.jitter : settings.jitter);
     renderer->SetOpacityCorrection(settings.opacityCorrection);
     renderer->SetFastInteraction(settings.fastInteraction);
     renderer->SetDrawPlanes(settings.drawPlanes);

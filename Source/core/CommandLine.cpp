@@ -320,6 +320,12 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             (argument == "--orientation" ? options->orientation : options->scaleBar) = true;
             continue;
         }
+        if (isOption && (argument == "--jitter" || argument == "--no-jitter"))
+        {
+            options->jitter = argument == "--jitter";
+            options->overrides |= OVERRIDE_JITTER;
+            continue;
+        }
         if (isOption && argument == "--no-outline")
         {
             options->outline = false;
@@ -486,7 +492,7 @@ const char* CommandLineUsage()
            "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
            "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
            "                        [--light X,Y,Z] [--light-follows-view] [--specular S]\n"
-           "                        [--smooth-gradients]\n"
+           "                        [--smooth-gradients] [--jitter | --no-jitter]\n"
            "                        [--slice VIEW[:N] [--window W,L]]\n"
            "                        [--orientation] [--scale-bar] [--no-outline]\n"
            "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
@@ -534,6 +540,9 @@ const char* CommandLineUsage()
            "                       left corner, for image files (default: left out)\n"
            "  --scale-bar          draw a scale bar in millimetres in the lower right corner\n"
            "                       (default: left out)\n"
+           "  --jitter, --no-jitter shift each pixel's samples by a fixed small amount along\n"
+           "                       the view, so that the planes' rings become fine grain, or\n"
+           "                       not (default: not; a scene's own setting otherwise)\n"
            "  --no-outline         leave out the outline box around the data set\n"
            "  --scene FILE         a scene (.hscene) stands for DATA and every setting: its\n"
            "                       transfer function, camera, crop, switches, colours, light\n"

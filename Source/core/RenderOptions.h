@@ -9,6 +9,7 @@
 #include "SliceViews.h"
 #include "Lighting.h"
 #include "MovieTurn.h"
+#include "SliceGeometry.h"
 
 // The smallest side of an image drawn offscreen, in pixels.
 constexpr int MIN_IMAGE_SIDE = 16;
@@ -33,6 +34,7 @@ enum RenderOverride : unsigned
     OVERRIDE_BACKGROUND = 1u << 6,
     OVERRIDE_LIGHT = 1u << 7,     // the light's direction
     OVERRIDE_SPECULAR = 1u << 8,  // the highlight's strength
+    OVERRIDE_JITTER = 1u << 9,    // "--jitter" or "--no-jitter", given anywhere
 };
 
 // One frame drawn without a window. The defaults are what the interactive view shows after a
@@ -55,6 +57,7 @@ struct RenderOptions
     // the view, and the specular strength; the rest stays the view's default.
     LightSettings light;
     bool smoothGradients = false;  // the normals by the Sobel-type operator
+    bool jitter = JITTER_DEFAULT;  // jittered planes ("--jitter", "--no-jitter")
 
     // "--slice VIEW[:N]": a slice view instead of the 3D picture, slice N counted from 0 at the
     // patient's right (sagittal), back (coronal) or feet (axial); -1 for the middle one.

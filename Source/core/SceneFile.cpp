@@ -362,6 +362,7 @@ void ReadCrop(Reader& reader, const Json& section, CropRange* crop)
 void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
 {
     SceneSettings read = *settings;
+    read.jitter = false;
     reader.Int(section, "planes", "rendering.planes", 1, MAX_PLANES, &read.planes);
     const struct
     {
@@ -370,6 +371,7 @@ void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
     } flags[] = {{"useTexture", &read.useTexture},
                  {"highPrecision", &read.highPrecision},
                  {"preIntegration", &read.preIntegration},
+                 {"jitter", &read.jitter},
                  {"opacityCorrection", &read.opacityCorrection},
                  {"fastInteraction", &read.fastInteraction},
                  {"drawPlanes", &read.drawPlanes},
@@ -481,6 +483,7 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
           {"useTexture", s.useTexture},
           {"highPrecision", s.highPrecision},
           {"preIntegration", s.preIntegration},
+          {"jitter", s.jitter},
           {"opacityCorrection", s.opacityCorrection},
           {"fastInteraction", s.fastInteraction},
           {"drawPlanes", s.drawPlanes},

@@ -7,6 +7,7 @@
 #include "Camera.h"
 #include "MathCommon.h"
 #include "TransferFunction.h"
+#include "SliceGeometry.h"
 #include "VolumePlacement.h"
 
 // The "format" and "version" a scene file carries; ParseScene refuses any other.
@@ -42,6 +43,8 @@ struct SceneSettings
     bool useTexture = false;
     bool highPrecision = true;
     bool preIntegration = false;
+    // A scene without it was written before the planes could be jittered: off.
+    bool jitter = JITTER_DEFAULT;
     bool opacityCorrection = false;
     bool fastInteraction = true;
     bool drawPlanes = true;

@@ -342,37 +342,52 @@ std::string ImageReaderProgram()
     return Folder(executable) + "/HalcosaReader";
 }
 
-bool ReadThroughReader(const std::string& path, ScalarVolume* volume, std::string* error,
-                       const std::atomic<bool>* cancel, uint64_t memoryBudget)
+namespace
 {
-    if (!CheckPath(path, error))
-        return false;
-    const NiftiAlias alias(path);
-    const FileDescriptor memory = AboveFixed(memfd_create("halcosa-volume", MFD_CLOEXEC));
+
+// One run of the reader on `argument` (a file to read, or a folder to list), to its end.
+struct ReaderRun
+{
+    FileDescriptor memory;
+    MemoryMapping reportPage;
+
+    const ReaderReport& Report() const
+    {
+        return *reinterpret_cast<const ReaderReport*>(reportPage.Data());
+    }
+};
+
+// Starts the reader on `argument` and waits for its end. True when it finished its report (the
+// outcome, good or bad, is in run->Report()); false with the sentence in *error when it could
+// not start, was cancelled or stopped without finishing.
+bool RunReader(const std::string& argument, uint64_t memoryBudget,
+               const std::atomic<bool>* cancel, ReaderRun* run, std::string* error)
+{
+    run->memory = AboveFixed(memfd_create("halcosa-volume", MFD_CLOEXEC));
     const size_t offset = ReaderDataOffset();
-    if (!memory.Valid() || ftruncate(memory.Get(), off_t(offset)) != 0)
+    if (!run->memory.Valid() || ftruncate(run->memory.Get(), off_t(offset)) != 0)
     {
         *error = "could not be read: no shared memory for the reader (" + SystemReason(errno) + ")";
         return false;
     }
-    const MemoryMapping reportPage(
-        mmap(nullptr, offset, PROT_READ | PROT_WRITE, MAP_SHARED, memory.Get(), 0), offset);
+    run->reportPage = MemoryMapping(
+        mmap(nullptr, offset, PROT_READ | PROT_WRITE, MAP_SHARED, run->memory.Get(), 0), offset);
     int ends[2];
-    if (!reportPage.Valid() || pipe2(ends, O_CLOEXEC) != 0)
+    if (!run->reportPage.Valid() || pipe2(ends, O_CLOEXEC) != 0)
     {
         *error = "could not be read: no shared memory for the reader (" + SystemReason(errno) + ")";
         return false;
     }
     const FileDescriptor doneRead = AboveFixed(ends[0]);
     FileDescriptor doneWrite = AboveFixed(ends[1]);
-    const ReaderReport& report = *reinterpret_cast<const ReaderReport*>(reportPage.Data());
+    const ReaderReport& report = run->Report();
 
     ReaderProcess reader;
     const std::string program = ImageReaderProgram();
-    const int started =
-        doneRead.Valid() && doneWrite.Valid()
-            ? reader.Start(program, alias.Name(path), memoryBudget, memory.Get(), doneWrite.Get())
-            : errno;
+    const int started = doneRead.Valid() && doneWrite.Valid()
+                            ? reader.Start(program, argument, memoryBudget, run->memory.Get(),
+                                           doneWrite.Get())
+                            : errno;
     // Only the reader holds the write end now: its end of file is the reader's end.
     doneWrite.Reset();
     if (started != 0)
@@ -393,20 +408,7 @@ bool ReadThroughReader(const std::string& path, ScalarVolume* volume, std::strin
     // With SIGCHLD ignored the reader is reaped unseen; its report still tells.
     const bool exited = !seen || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
     if (report.finished == READER_FINISHED && exited)
-    {
-        if (report.ok == 1)
-            return TakeOver(report, memory.Get(), volume, error);
-        // The libraries name the file they were given: the user's own name, not the alias.
-        *error = Text(report.message, sizeof report.message);
-        const std::string& given = alias.Name(path);
-        for (size_t at = error->find(given); given != path && at != std::string::npos;
-             at = error->find(given, at))
-        {
-            error->replace(at, given.size(), BaseName(path));
-            at += BaseName(path).size();
-        }
-        return false;
-    }
+        return true;
     if (seen && WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL || WTERMSIG(status) == SIGBUS))
         *error = "could not be read: the system ran out of memory while reading it";
     else
@@ -416,4 +418,120 @@ bool ReadThroughReader(const std::string& path, ScalarVolume* volume, std::strin
                  (stage.empty() ? std::string("starting") : stage);
     }
     return false;
+}
+
+// The fields of one line of the reader's series list (see ReaderProtocol.h).
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+uint32_t Count(const std::string& text)
+{
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0' && value <= UINT32_MAX ? uint32_t(value) : 0;
+}
+
+}  // namespace
+
+bool ReadThroughReader(const std::string& path, ScalarVolume* volume, std::string* error,
+                       const std::atomic<bool>* cancel, uint64_t memoryBudget)
+{
+    if (!CheckPath(path, error))
+        return false;
+    const NiftiAlias alias(path);
+    ReaderRun run;
+    if (!RunReader(alias.Name(path), memoryBudget, cancel, &run, error))
+        return false;
+    const ReaderReport& report = run.Report();
+    if (report.ok == 1)
+        return TakeOver(report, run.memory.Get(), volume, error);
+    // The libraries name the file they were given: the user's own name, not the alias.
+    *error = Text(report.message, sizeof report.message);
+    const std::string& given = alias.Name(path);
+    for (size_t at = error->find(given); given != path && at != std::string::npos;
+         at = error->find(given, at))
+    {
+        error->replace(at, given.size(), BaseName(path));
+        at += BaseName(path).size();
+    }
+    return false;
+}
+
+bool ListDicomSeries(const std::string& folder, std::vector<DicomSeriesEntry>* series,
+                     std::string* error, const std::atomic<bool>* cancel)
+{
+    struct stat status;
+    if (folder.empty() || stat(folder.c_str(), &status) != 0)
+    {
+        *error = errno == EACCES ? "could not be opened: " + std::string(std::strerror(errno))
+                                 : "does not exist";
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode))
+    {
+        *error = "is not a folder";
+        return false;
+    }
+    if (access(folder.c_str(), R_OK | X_OK) != 0)
+    {
+        *error = "could not be opened: " + std::string(std::strerror(errno));
+        return false;
+    }
+    // The reader takes a folder's path ending in a separator as the request for its list.
+    const std::string request = folder.back() == '/' ? folder : folder + "/";
+    ReaderRun run;
+    if (!RunReader(request, 0, cancel, &run, error))
+        return false;
+    const ReaderReport& report = run.Report();
+    if (report.ok != 1)
+    {
+        *error = Text(report.message, sizeof report.message);
+        return false;
+    }
+    struct stat memoryStatus;
+    const size_t offset = ReaderDataOffset();
+    if (fstat(run.memory.Get(), &memoryStatus) != 0 || size_t(memoryStatus.st_size) < offset)
+    {
+        *error = "could not be read: the image reader gave an inconsistent answer";
+        return false;
+    }
+    const size_t bytes = size_t(memoryStatus.st_size) - offset;
+    std::string text;
+    if (bytes > 0)
+    {
+        const MemoryMapping list(
+            mmap(nullptr, bytes, PROT_READ, MAP_SHARED, run.memory.Get(), off_t(offset)), bytes);
+        if (!list.Valid())
+        {
+            *error = "could not be read: the list of its series could not be taken over";
+            return false;
+        }
+        text.assign(reinterpret_cast<const char*>(list.Data()), bytes);
+    }
+    series->clear();
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    {
+        const std::vector<std::string> fields = Fields(text.substr(start, end - start));
+        if (fields.size() != 8)
+            continue;
+        DicomSeriesEntry entry;
+        entry.uid = fields[0];
+        entry.file = fields[1];
+        entry.description = fields[2];
+        entry.modality = fields[3];
+        entry.width = Count(fields[4]);
+        entry.height = Count(fields[5]);
+        entry.depth = Count(fields[6]);
+        entry.files = Count(fields[7]);
+        series->push_back(std::move(entry));
+    }
+    return true;
 }

@@ -10,6 +10,12 @@
 // reader writes the Report at offset 0 (the stage as it goes, the outcome last) and, on
 // success, grows the file to ReaderDataOffset() + the samples' bytes and writes the samples
 // there, where the parent maps them when the reader is done.
+//
+// A PATH that ends in a separator names a folder whose DICOM series are asked for instead (no
+// budget). On success the data hold one line ('\n') per series, its fields separated by tabs
+// (tabs and line breaks within a field replaced by spaces): the series' key, its first file's
+// path, Series Description, Modality, columns, rows, slices and the number of files; the file
+// is sized to ReaderDataOffset() + the text's bytes.
 #pragma once
 
 #include <cstddef>

@@ -85,5 +85,9 @@ enum
     ID_LIGHT_FIELD_FIRST = 6072,
     ID_LIGHT_FIELD_LAST = 6075,
     // The greyed "(none)" of an empty "Recent Data Sets" menu.
-    ID_RECENT_NONE = 6080
+    ID_RECENT_NONE = 6080,
+    // The settings box's "Jitter".
+    ID_JITTER = 6095,
+    // "Open DICOM Folder..." in the File menu.
+    ID_OPEN_DICOM_FOLDER = 6096
 };

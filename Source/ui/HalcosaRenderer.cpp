@@ -234,6 +234,12 @@ void HalcosaRenderer::SetPreIntegration(bool value)
     framePolicy.NoteChange();
 }
 
+void HalcosaRenderer::SetJitter(bool value)
+{
+    jitter = value;
+    framePolicy.NoteChange();
+}
+
 void HalcosaRenderer::SetCropRange(const CropRange& crop)
 {
     cropRange = ValidCropRange(crop);

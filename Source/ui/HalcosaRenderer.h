@@ -127,6 +127,12 @@ public:
     // rings, and the light is sampled twice as densely. Off by default.
     void SetPreIntegration(bool value);
     bool IsPreIntegration() const { return transferTexture.IsPreIntegration(); }
+    // Jittered slicing: the samples of each pixel move along the slicing direction by an offset
+    // of up to half a plane spacing either way, fixed per pixel and spread over neighbouring
+    // pixels like noise, so the rings that the planes draw across surfaces become fine grain.
+    // The reference picture (DrawReferenceImage) is never jittered. Off by default.
+    void SetJitter(bool value);
+    bool IsJitter() const { return jitter; }
     // What is drawn of the data set (see CropRange; made valid). The slices, textured or not,
     // are cut at its box on the data set's box; the data stay as they are, and a new data set
     // is cut the same way. The box's outline shows in CROP_OUTLINE_COLOR for the outline time
@@ -323,10 +329,12 @@ private:
     bool emptySpaceSkipping = true;
     bool highPrecision = true;
     bool highPrecisionAvailable = false;
+    bool jitter = false;
     CropRange cropRange;
     double cropOutlineSeconds = CROP_OUTLINE_SECONDS;
     // How far the visible bricks are grown on each side for the slices cut at them: a
-    // pre-integrated slice also samples half a spacing to either side.
+    // pre-integrated slice also samples half a spacing to either side, and so does a jittered
+    // one.
     float clipMargin = 0.0f;
     DetailControl detail;
     // The texture's upload that visibleBricks and visibleBox were made for.

@@ -357,6 +357,7 @@ const struct
     {ID_FAST_INTERACTION, "/View/FastInteraction", true},
     {ID_HIGH_PRECISION, "/View/HighPrecision", true},
     {ID_PRE_INTEGRATION, "/View/PreIntegration", false},
+    {ID_JITTER, "/View/Jitter", JITTER_DEFAULT},
     {ID_LIGHT_FOLLOWS_VIEW, "/Light/FollowsView", false},
     {ID_SMOOTH_GRADIENTS, "/View/SmoothGradients", false},
 };

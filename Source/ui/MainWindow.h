@@ -92,6 +92,11 @@ public:
     // cancelled load returns false with nothing changed and no message. While a load runs,
     // another is refused (false).
     bool LoadDataSetFile(const wxString& path) { return files->LoadDataSetFile(path); }
+    // "Open DICOM Folder..." after its folder dialog: lists the folder's DICOM series, lets
+    // the user choose one when there are several and loads it. A folder that cannot be read or
+    // holds no series is reported and changes nothing; false then, and when the choice is
+    // cancelled or the load fails.
+    bool OpenDicomFolder(const wxString& folder) { return files->OpenDicomFolder(folder); }
     // Calls hook with the progress dialog of each later load once it is up (empty: none).
     static void SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook)
     {

@@ -28,10 +28,22 @@ const char* const VERTEX_SOURCE =
     "return Ambient + LDiffuse * rgb * mix(1.0, dot(n, LDir), w) + "                               \
     "LSpecular * (pow(max(dot(n, HalfDir), 0.0), Shininess) * w);}"
 
+// Jittered slicing (see SetJitter): every sample of a pixel moves along the slicing direction by
+// the same offset, JitterStep (one plane spacing in the volume texture's coordinates, zero when
+// off) times a value in -0.5..0.5 of interleaved gradient noise over the pixel's window
+// position. The noise is fixed per pixel, so a still view does not flicker, and neighbouring
+// pixels take well-spread offsets, so the planes' rings break up into fine noise.
+#define HALCOSA_JITTER_GLSL                                                                        \
+    "uniform vec3 JitterStep;"                                                                     \
+    "vec3 Jitter(){"                                                                               \
+    "float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));"   \
+    "return JitterStep * (n - 0.5);}"
+
 const char* const FRAGMENT_SOURCE =
     "uniform sampler1D transferFunc;uniform sampler3D volTex;" HALCOSA_LIGHTING_GLSL
+    HALCOSA_JITTER_GLSL
     "void main(){\t"
-    "vec4 tex = texture3D(volTex, gl_TexCoord[0].xyz);\t"
+    "vec4 tex = texture3D(volTex, gl_TexCoord[0].xyz + Jitter());\t"
     "/* Unbias the normal vector */\t"
     "vec3 n = normalize( vec3(tex.gba) - 0.5 );\t"
     "/* Samples the transfer function */\t"
@@ -50,10 +62,12 @@ const char* const PRE_INTEGRATED_VERTEX_SOURCE =
 
 const char* const PRE_INTEGRATED_FRAGMENT_SOURCE =
     "uniform sampler2D preIntegrated;uniform sampler3D volTex;" HALCOSA_LIGHTING_GLSL
+    HALCOSA_JITTER_GLSL
     "void main(){\t"
-    "vec4 front = texture3D(volTex, gl_TexCoord[0].xyz);\t"
-    "vec4 back = texture3D(volTex, gl_TexCoord[1].xyz);\t"
-    "vec4 centre = texture3D(volTex, gl_TexCoord[2].xyz);\t"
+    "vec3 j = Jitter();\t"
+    "vec4 front = texture3D(volTex, gl_TexCoord[0].xyz + j);\t"
+    "vec4 back = texture3D(volTex, gl_TexCoord[1].xyz + j);\t"
+    "vec4 centre = texture3D(volTex, gl_TexCoord[2].xyz + j);\t"
     "/* The slab's two halves, each lit by the mean of the normals at its ends */\t"
     "vec3 g1 = vec3(front.gba) + vec3(centre.gba) - 1.0;\t"
     "vec3 g2 = vec3(centre.gba) + vec3(back.gba) - 1.0;\t"
@@ -159,9 +173,11 @@ void HalcosaRenderer::UpdateSlicing(int planes, bool interactive)
     // A pre-integrated slice samples half a spacing in front of and behind it, and a spacing is
     // at most the cube's diagonal (2 sqrt 3) over planes + 1: the bricks are grown by half of that
     // for every direction, with a little to spare for rounding.
-    const float margin = IsPreIntegration() && useTexture
-                             ? 1.05f * std::sqrt(3.0f) / static_cast<float>(planes + 1)
-                             : 0.0f;
+    // A jittered sample lies up to half a spacing further on either side.
+    const int halfSpacings = (IsPreIntegration() ? 1 : 0) + (jitter ? 1 : 0);
+    const float margin = useTexture ? static_cast<float>(halfSpacings) * 1.05f *
+                                          std::sqrt(3.0f) / static_cast<float>(planes + 1)
+                                    : 0.0f;
     if (margin != clipMargin)
     {
         clipMargin = margin;
@@ -244,17 +260,21 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     // Both orders' programs get the light, so either shows the current one.
     for (ShaderProgram* p : {&plain, &under})
         SetLightUniforms(p);
+    // One spacing along the slicing direction, in the cube's texture space (half the cube's
+    // coordinates).
+    const Vector3 step = (0.5f * cube.GetSliceSpacing()) * cube.GetViewDirection();
     if (preIntegrated)
-    {
-        // One spacing along the slicing direction, in the cube's texture space (half the
-        // cube's coordinates).
-        const Vector3 step = (0.5f * cube.GetSliceSpacing()) * cube.GetViewDirection();
         program.SetUniform3f(step.x, step.y, step.z, "SlabStep");
-    }
     // The slices carry the cube's texture coordinates; the texture matrix of unit 0 maps them
     // onto the data set's box.
     float textureMatrix[16];
     BoxTextureMatrix(volumeTexture.Box(), textureMatrix);
+    // The jitter's spacing in the volume texture's coordinates (the matrix only scales the
+    // axes); the given slices (the reference picture) are never jittered.
+    const bool jittered = jitter && slices == nullptr;
+    program.SetUniform3f(jittered ? textureMatrix[0] * step.x : 0.0f,
+                         jittered ? textureMatrix[5] * step.y : 0.0f,
+                         jittered ? textureMatrix[10] * step.z : 0.0f, "JitterStep");
     glActiveTexture(GL_TEXTURE0);
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();

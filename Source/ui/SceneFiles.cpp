@@ -35,6 +35,7 @@ const Switch SWITCHES[] = {
     {ID_USE_TEXTURE, &SceneSettings::useTexture},
     {ID_HIGH_PRECISION, &SceneSettings::highPrecision},
     {ID_PRE_INTEGRATION, &SceneSettings::preIntegration},
+    {ID_JITTER, &SceneSettings::jitter},
     {ID_OPACITY_CORRECTION, &SceneSettings::opacityCorrection},
     {ID_FAST_INTERACTION, &SceneSettings::fastInteraction},
     {ID_DRAW_PLANES, &SceneSettings::drawPlanes},
@@ -176,6 +177,7 @@ bool SceneFiles::OpenSceneFile(const wxString& path)
                             wxFileName(path).GetPath(), wxFileName(dataSet).GetFullName(),
                             DATA_SET_WILDCARD, wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
                             wxDefaultSize, "filedlg");
+        ShowDicomNamesUnderFirstFilter(&dialog);
         if (dialog.ShowModal() != wxID_OK)
             return false;
         dataSet = dialog.GetPath();

@@ -80,7 +80,8 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
                       {ID_OPACITY_CORRECTION, &SettingsPanel::OnOpacityCorrection},
                       {ID_FAST_INTERACTION, &SettingsPanel::OnFastInteraction},
                       {ID_HIGH_PRECISION, &SettingsPanel::OnHighPrecision},
-                      {ID_PRE_INTEGRATION, &SettingsPanel::OnPreIntegration}};
+                      {ID_PRE_INTEGRATION, &SettingsPanel::OnPreIntegration},
+                      {ID_JITTER, &SettingsPanel::OnJitter}};
     for (const auto& box : checkBoxes)
         top->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
@@ -154,6 +155,12 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
                           "which removes rings where the transfer function changes sharply "
                           "(slower)."),
               0, 0, 0);
+    grid->Add(NewCheckBox(frame, ID_JITTER, "Jitter", JITTER_DEFAULT,
+                          "Shifts each pixel's samples by a small fixed amount along the view, "
+                          "which turns the rings of the planes into a fine grain."),
+              0, 0, 0);
+    // The swatches below take a label and a box each: they start on a row of their own.
+    grid->AddSpacer(0);
     lightControls.AddSwitches(grid);
     backgroundColorBox =
         AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
@@ -260,6 +267,11 @@ void SettingsPanel::OnHighPrecision(wxCommandEvent& event)
 void SettingsPanel::OnPreIntegration(wxCommandEvent& event)
 {
     renderer->SetPreIntegration(event.IsChecked());
+}
+
+void SettingsPanel::OnJitter(wxCommandEvent& event)
+{
+    renderer->SetJitter(event.IsChecked());
 }
 
 void SettingsPanel::BuildCropSection(wxSizer* column)

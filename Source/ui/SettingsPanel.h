@@ -74,6 +74,7 @@ private:
     void OnFastInteraction(wxCommandEvent& event);
     void OnHighPrecision(wxCommandEvent& event);
     void OnPreIntegration(wxCommandEvent& event);
+    void OnJitter(wxCommandEvent& event);
     // A crop slider moved: an end moved past the other end takes that one along.
     void OnCropSlider(wxCommandEvent& event);
     void OnResetCrop(wxCommandEvent& event);

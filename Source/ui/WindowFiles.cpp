@@ -3,11 +3,16 @@
 #include "WindowFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+
+#include <dlfcn.h>
 
 #include <wx/busyinfo.h>
 #include <wx/button.h>
+#include <wx/choicdlg.h>
 #include <wx/choice.h>
+#include <wx/dirdlg.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -25,6 +30,7 @@
 #include "FileAccess.h"
 #include "HalcosaRenderer.h"
 #include "ImageFile.h"
+#include "ImageReaderClient.h"
 #include "RecentDataSets.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
@@ -132,6 +138,76 @@ wxString ImageNameFor(const wxString& dataSet)
     return name + ".png";
 }
 
+wxString DicomSeriesLabel(const DicomSeriesEntry& series)
+{
+    wxString label = series.description.empty() ? wxString("(no description)")
+                                                 : wxString::FromUTF8(series.description.c_str());
+    if (!series.modality.empty())
+        label += " (" + wxString::FromUTF8(series.modality.c_str()) + ")";
+    return label + wxString::Format(", %u x %u x %u, %u file%s", series.width, series.height,
+                                    series.depth, series.files, series.files == 1 ? "" : "s");
+}
+
+bool LooksLikeDicomName(const char* name)
+{
+    // No extension, or a UID as name: digits and dots only ("1.2.840.113619.2.55.3.1").
+    if (std::strchr(name, '.') == nullptr)
+        return *name != '\0';
+    for (const char* c = name; *c != '\0'; ++c)
+        if (*c != '.' && !std::isdigit(static_cast<unsigned char>(*c)))
+            return false;
+    return std::isdigit(static_cast<unsigned char>(*name)) != 0;
+}
+
+namespace
+{
+
+// GTK's file filters and the rule added to them, found at run time in the toolkit that
+// wxWidgets has loaded (its headers are not a build dependency). The layouts are GTK 3's.
+struct FilterInfo
+{
+    int contains;  // GtkFileFilterFlags
+    const char* filename;
+    const char* uri;
+    const char* displayName;
+    const char* mimeType;
+};
+constexpr int GTK_FILE_FILTER_DISPLAY_NAME = 1 << 2;
+struct FilterList
+{
+    void* data;
+    FilterList* next;
+};
+
+int AcceptDicomName(const FilterInfo* info, void*)
+{
+    return info->displayName != nullptr && LooksLikeDicomName(info->displayName);
+}
+
+}  // namespace
+
+bool ShowDicomNamesUnderFirstFilter(wxFileDialog* dialog)
+{
+    using ListFilters = FilterList* (*)(void*);
+    using AddCustom = void (*)(void*, int, int (*)(const FilterInfo*, void*), void*,
+                               void (*)(void*));
+    using FreeList = void (*)(FilterList*);
+    const auto list =
+        reinterpret_cast<ListFilters>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_list_filters"));
+    const auto add = reinterpret_cast<AddCustom>(dlsym(RTLD_DEFAULT, "gtk_file_filter_add_custom"));
+    const auto freeList = reinterpret_cast<FreeList>(dlsym(RTLD_DEFAULT, "g_slist_free"));
+    if (!list || !add || !freeList || dialog->GetHandle() == nullptr)
+        return false;
+    // The dialog's widget is GTK's file chooser dialog; its filters are those of the wildcard,
+    // in order. A file passes a filter when any of its rules accepts it.
+    FilterList* filters = list(dialog->GetHandle());
+    if (filters == nullptr)
+        return false;
+    add(filters->data, GTK_FILE_FILTER_DISPLAY_NAME, AcceptDicomName, nullptr, nullptr);
+    freeList(filters);
+    return true;
+}
+
 void ImageSizeChoices(int w, int h, int maxSide, std::vector<int>* factors, wxArrayString* labels)
 {
     factors->assign(1, 1);
@@ -151,6 +227,7 @@ WindowFiles::WindowFiles(wxFrame* frame_)
 {
     frame->Bind(wxEVT_BUTTON, &WindowFiles::OnLoadDataSet, this, ID_LOAD_DATA_SET);
     frame->Bind(wxEVT_MENU, &WindowFiles::OnLoadDataSet, this, wxID_OPEN);
+    frame->Bind(wxEVT_MENU, &WindowFiles::OnOpenDicomFolder, this, ID_OPEN_DICOM_FOLDER);
     frame->Bind(wxEVT_MENU, &WindowFiles::OnOpenPlot, this, ID_OPEN_PLOT);
     frame->Bind(wxEVT_MENU, &WindowFiles::OnSavePlotAs, this, ID_SAVE_PLOT_AS);
     frame->Bind(wxEVT_MENU, &WindowFiles::OnSaveImage, this, ID_SAVE_IMAGE);
@@ -175,6 +252,8 @@ void WindowFiles::BuildFileMenu(wxMenuBar* menuBar)
 {
     wxMenu* fileMenu = new wxMenu();
     fileMenu->Append(wxID_OPEN, "Open Data Set...\tCtrl+O", "Loads a data set, as \"Load...\".");
+    fileMenu->Append(ID_OPEN_DICOM_FOLDER, "Open DICOM Folder...",
+                     "Loads a DICOM series from a folder, offering a choice when it holds several.");
     fileMenu->Append(ID_OPEN_PLOT, "Open Transfer Function...",
                      "Loads a transfer function (.plot), as the panel's \"Load\".");
     fileMenu->Append(ID_SAVE_PLOT_AS, "Save Transfer Function...",
@@ -302,10 +381,64 @@ void WindowFiles::OnLoadDataSet(wxCommandEvent&)
                         dataSetFolder.empty() ? DefaultDataSetFolder() : dataSetFolder, "",
                         DATA_SET_WILDCARD, wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition,
                         wxDefaultSize, "filedlg");
+    ShowDicomNamesUnderFirstFilter(&dialog);
     if (dialog.ShowModal() != wxID_OK)
         return;
     dataSetFolder = wxFileName(dialog.GetPath()).GetPath();
     LoadDataSetFile(dialog.GetPath());
+}
+
+void WindowFiles::OnOpenDicomFolder(wxCommandEvent&)
+{
+    wxDirDialog dialog(frame, "Open DICOM Folder",
+                       dataSetFolder.empty() ? DefaultDataSetFolder() : dataSetFolder,
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
+                       "dirdlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    OpenDicomFolder(dialog.GetPath());
+}
+
+bool WindowFiles::OpenDicomFolder(const wxString& folder)
+{
+    if (loading)
+        return false;
+    std::vector<DicomSeriesEntry> series;
+    std::string error;
+    bool listed;
+    {
+        wxBusyInfo busy("Looking for DICOM series in " + folder + "...", frame);
+        listed = ListDicomSeries(std::string(folder.fn_str()), &series, &error);
+    }
+    if (!listed)
+    {
+        ShowError("The folder '" + folder + "' " + wxString::FromUTF8(error.c_str()) + ".");
+        return false;
+    }
+    if (series.empty())
+    {
+        ShowError("The folder '" + folder + "' holds no DICOM series.");
+        return false;
+    }
+    size_t chosen = 0;
+    if (series.size() > 1)
+    {
+        wxArrayString labels;
+        for (const DicomSeriesEntry& entry : series)
+            labels.Add(DicomSeriesLabel(entry));
+        wxSingleChoiceDialog choice(
+            frame,
+            wxString::Format("The folder holds %zu DICOM series. Choose the one to open:",
+                             series.size()),
+            "Open DICOM Series", labels);
+        choice.SetSelection(0);
+        choice.CentreOnParent();
+        if (choice.ShowModal() != wxID_OK)
+            return false;
+        chosen = static_cast<size_t>(choice.GetSelection());
+    }
+    dataSetFolder = folder;
+    return LoadDataSetFile(wxString(series[chosen].file.c_str(), wxConvFile));
 }
 
 namespace

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -15,12 +16,24 @@
 #include <wx/stattext.h>
 
 class HalcosaRenderer;
+struct DicomSeriesEntry;
 class SettingsPanel;
 class TransferFunctionWidget;
 
 // The wildcard of the "Load..." dialog: every volume format first, then each on its own, the
 // ".vt" description and all files (DICOM files often have no extension).
 extern const char* const DATA_SET_WILDCARD;
+
+// Whether a file name is one that DICOM files commonly have beside "*.dcm": no extension
+// ("IM0001", "I10"), or a UID of digits and dots.
+bool LooksLikeDicomName(const char* name);
+
+// Lets the first filter of a data-set dialog ("All volume files") show the files named as
+// DICOM files commonly are (LooksLikeDicomName) as well as its patterns: a rule of GTK's own,
+// added to the filter that the wildcard made. False (the dialog unchanged) where the toolkit
+// has no such filters.
+class wxFileDialog;
+bool ShowDicomNamesUnderFirstFilter(wxFileDialog* dialog);
 
 // The choices of the "Save Image" dialog's size list for a view of w x h pixels: the view's
 // size, then 2 and 4 times it while both sides stay within maxSide. Factors in *factors,
@@ -30,6 +43,10 @@ void ImageSizeChoices(int w, int h, int maxSide, std::vector<int>* factors, wxAr
 // The file name "Save Image" suggests for the loaded data set's file name: its name without
 // its extensions, with ".png" ("brain.nii.gz" gives "brain.png"); "image.png" for none.
 wxString ImageNameFor(const wxString& dataSet);
+
+// A line of the "Open DICOM Folder" series list: "Head 1.0 (CT), 512 x 512 x 40, 40 files";
+// "(no description)" for a series without one.
+wxString DicomSeriesLabel(const DicomSeriesEntry& series);
 
 // The controls are children of the frame and their events are bound on it, as the frame's own.
 // The frame handles "Reset Settings" and "Quit" of the menu itself.
@@ -51,6 +68,7 @@ public:
 
     // See MainWindow for each of these.
     bool LoadDataSetFile(const wxString& path);
+    bool OpenDicomFolder(const wxString& folder);
     static void SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook);
     void LoadTransferFunctionFile(const wxString& path);
     bool SaveImageFile(const wxString& path, int factor);
@@ -72,6 +90,7 @@ public:
 
 private:
     void OnLoadDataSet(wxCommandEvent& event);
+    void OnOpenDicomFolder(wxCommandEvent& event);
     void OnOpenPlot(wxCommandEvent& event);
     void OnSavePlotAs(wxCommandEvent& event);
     void OnSaveImage(wxCommandEvent& event);

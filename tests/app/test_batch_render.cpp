@@ -75,9 +75,11 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         int background[3];
         std::string options;
         bool outline = true;
+        bool jitter = false;
     } rows[] = {
         {"defaults", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, ""},
         {"no outline", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, "--no-outline", false},
+        {"jitter", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, "--jitter", true, true},
         {"every option",
          0,
          100,
@@ -98,6 +100,7 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         if (row.planes)
             renderer->SetNumberOfPlanes(row.planes);
         harness::SetCheckBox(window, ID_DRAW_OUTLINE, row.outline);
+        harness::SetCheckBox(window, ID_JITTER, row.jitter);
         // The background swatch gives bytes / 255.
         renderer->SetBackgroundColor(Color(row.background[0] / 255.0f, row.background[1] / 255.0f,
                                            row.background[2] / 255.0f));

@@ -226,7 +226,8 @@ TEST(CommandLine, UsageNamesEveryOption)
          {"--verbose", "--help", "--render", "--plot", "--planes", "--size", "--turn", "--zoom",
           "--background", "--light", "--light-follows-view", "--specular", "--smooth-gradients",
           "--orientation", "--scale-bar", "--slice", "--window", "--movie", "--frames", "--axis",
-          "--scene", "--no-outline", "--export-paraview", "-v,", "-h,"})
+           "--scene", "--no-outline", "--export-paraview", "--jitter", "--no-jitter", "-v,",
+           "-h,"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

@@ -28,6 +28,18 @@ TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
     EXPECT_FALSE(options.orientation) << "the overlay is left out unless asked for";
     EXPECT_FALSE(options.scaleBar);
     EXPECT_TRUE(options.outline);
+    EXPECT_EQ(options.jitter, JITTER_DEFAULT);
+    EXPECT_EQ(options.overrides & OVERRIDE_JITTER, 0u);
+
+    // The last of "--jitter" and "--no-jitter" wins, and either overrides a scene's setting.
+    for (const bool last : {false, true})
+    {
+        ASSERT_TRUE(ParseRenderArguments({"--render", "o.png", "a.vt", last ? "--no-jitter" : "--jitter",
+                                          last ? "--jitter" : "--no-jitter"},
+                                         &options, &error));
+        EXPECT_EQ(options.jitter, last);
+        EXPECT_NE(options.overrides & OVERRIDE_JITTER, 0u);
+    }
 
     // Any order, "--" before a name that starts with '-', the edges of every range.
     ASSERT_TRUE(

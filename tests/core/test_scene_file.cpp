@@ -59,6 +59,7 @@ void ExpectSameScene(const Scene& a, const Scene& b)
     EXPECT_EQ(s.useTexture, t.useTexture);
     EXPECT_EQ(s.highPrecision, t.highPrecision);
     EXPECT_EQ(s.preIntegration, t.preIntegration);
+    EXPECT_EQ(s.jitter, t.jitter);
     EXPECT_EQ(s.opacityCorrection, t.opacityCorrection);
     EXPECT_EQ(s.fastInteraction, t.fastInteraction);
     EXPECT_EQ(s.drawPlanes, t.drawPlanes);
@@ -103,6 +104,7 @@ Scene UnusualScene(const std::string& dataSet)
     s.useTexture = true;
     s.highPrecision = false;
     s.preIntegration = true;
+    s.jitter = !JITTER_DEFAULT;
     s.opacityCorrection = true;
     s.fastInteraction = false;
     s.drawPlanes = false;
@@ -246,6 +248,8 @@ TEST_F(SceneFileTest, MissingKeysTakeDefaultsAndUnknownKeysAreIgnored)
     expected.dataSet = "/d/x.vt";
     expected.camera.eye = Point3(0.0f, 0.0f, 3.0f);
     expected.settings.planes = 12;
+    // A scene without the key was written before the planes could be jittered.
+    expected.settings.jitter = false;
     ExpectSameScene(expected, read);
 }
 

@@ -16,6 +16,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
@@ -238,6 +239,17 @@ protected:
             }
             shown = true;
         }
+        else if (auto* dirDialog = dynamic_cast<wxDirDialog*>(dialog))
+        {
+            if (!result.shown)
+            {
+                result.shown = true;
+                result.message = dirDialog->GetMessage();
+                result.directory = dirDialog->GetPath();
+                result.style = dirDialog->GetWindowStyleFlag();
+            }
+            shown = true;
+        }
         return wxID_NONE;
     }
 
@@ -248,6 +260,11 @@ protected:
             result.returnCode = fileDialog->GetReturnCode();
             result.path = fileDialog->GetPath();
             result.filename = fileDialog->GetFilename();
+        }
+        else if (auto* dirDialog = dynamic_cast<wxDirDialog*>(dialog))
+        {
+            result.returnCode = dirDialog->GetReturnCode();
+            result.path = dirDialog->GetPath();
         }
     }
 
@@ -590,7 +607,11 @@ int ShownWindowRecorder::CountContaining(const std::string& text) const
 ModalRecorder::Handler LetFileDialogsShow(int answer)
 {
     return [answer](wxDialog* dialog)
-    { return dynamic_cast<wxFileDialog*>(dialog) ? wxID_NONE : answer; };
+    {
+        return dynamic_cast<wxFileDialog*>(dialog) || dynamic_cast<wxDirDialog*>(dialog)
+                   ? wxID_NONE
+                   : answer;
+    };
 }
 
 }  // namespace harness

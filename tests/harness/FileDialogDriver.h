@@ -63,7 +63,8 @@ struct FileDialogResult
     std::string log;
 };
 
-// Runs `show` on this (the GUI) thread and answers the one modal wxFileDialog that it opens as
+// Runs `show` on this (the GUI) thread and answers the one modal wxFileDialog (or wxDirDialog,
+// GTK's same chooser choosing a folder; the wildcard stays empty) that it opens as
 // `answer` says. `show` may open the dialog itself (sending a button event) or only queue the
 // input that opens it (a real click); the toolkit is then pumped until the dialog has come and
 // gone, or 30 s have passed without it. Other modal dialogs raised meanwhile (message boxes)

@@ -75,6 +75,18 @@ int FileMenuSteps(wxWindow* frame, const wxString& label)
                    [&label](const wxMenuItem* item) { return item->GetItemLabelText() == label; });
 }
 
+void TypeFileMenuChoice(int steps)
+{
+    xinput::Key("alt+f");
+    Pump(200);
+    for (int i = 0; i < steps; ++i)
+    {
+        xinput::Key("Down");
+        Pump(60);
+    }
+    xinput::Key("Return");
+}
+
 void ClickAt(const wxPoint& at)
 {
     xinput::MoveTo(at.x, at.y);

@@ -25,4 +25,8 @@ int FileMenuSteps(wxWindow* frame, int id);
 // The same for the item with the given label (without its accelerator), a submenu's too.
 int FileMenuSteps(wxWindow* frame, const wxString& label);
 
+// Chooses the File menu's item `steps` Down presses from its first (see FileMenuSteps) with
+// the keyboard of the window that has the focus: Alt+F, the presses, Return.
+void TypeFileMenuChoice(int steps);
+
 }  // namespace harness

@@ -36,6 +36,7 @@
 #include "Downsample.h"
 #include "TexelBlock.h"
 #include "VolumeDescription.h"
+#include "ImagePaths.h"
 #include "ImageReaderClient.h"
 #include "VolumeImageFile.h"
 
@@ -130,6 +131,7 @@ struct DicomSlice
     std::string slope = "1";
     std::string intercept = "0";
     std::string thickness;  // Slice Thickness, when not empty
+    std::string description;  // Series Description, when not empty
 };
 
 bool WriteDicomSlice(const std::string& path, const DicomSlice& slice,
@@ -149,9 +151,26 @@ bool WriteDicomSlice(const std::string& path, const DicomSlice& slice,
     itk::EncapsulateMetaData<std::string>(tags, "0028|1052", slice.intercept);
     if (!slice.thickness.empty())
         itk::EncapsulateMetaData<std::string>(tags, "0018|0050", slice.thickness);
+    if (!slice.description.empty())
+        itk::EncapsulateMetaData<std::string>(tags, "0008|103e", slice.description);
     auto io = itk::GDCMImageIO::New();
     io->KeepOriginalUIDOn();
     return Write<itk::Image<int16_t, 3>>(image, path, io);
+}
+
+// A second series of 7 x 5 x 3 slices at z = 40, 41, 42, in files prefix0 to prefix2.
+void WriteOtherSeries(const std::string& prefix)
+{
+    for (int z = 0; z < 3; ++z)
+    {
+        DicomSlice other;
+        other.width = 7;
+        other.height = 5;
+        other.z = 40.0 + z;
+        other.series = "1.2.826.0.1.3680043.9.7.2";
+        ASSERT_TRUE(WriteDicomSlice(prefix + std::to_string(z), other,
+                                    std::vector<int16_t>(35, int16_t(z))));
+    }
 }
 
 void Truncate(const std::string& path, long keep)
@@ -523,16 +542,7 @@ TEST_F(ImageFiles, DicomSeriesLoadsSortedByPosition)
             ASSERT_TRUE(WriteDicomSlice(dir + "/IM" + std::to_string(k), slice, physical[z]));
         }
         // Another series in the same folder, of another size.
-        for (int z = 0; z < 3; ++z)
-        {
-            DicomSlice other;
-            other.width = 7;
-            other.height = 5;
-            other.z = 40.0 + z;
-            other.series = "1.2.826.0.1.3680043.9.7.2";
-            ASSERT_TRUE(WriteDicomSlice(dir + "/other" + std::to_string(z), other,
-                                        std::vector<int16_t>(35, int16_t(z))));
-        }
+        WriteOtherSeries(dir + "/other");
 
         const ScalarVolume v = MustRead(dir + "/IM2");
         EXPECT_EQ(v.format, "DICOM");
@@ -713,6 +723,101 @@ TEST_F(ImageFiles, MultiFrameDicomLoadsOnItsOwn)
     EXPECT_EQ(v.fileIntercept, -1024.0);
     for (size_t i = 0; i < values.size(); ++i)
         ASSERT_EQ(PhysicalValue(v, i), values[i]) << "sample " << i;
+}
+
+// The series of a folder as "Open DICOM Folder" lists them: description, modality, size and
+// file count each, the first file by position loading that series alone; other files (text,
+// a damaged slice, a subfolder) are passed over.
+TEST_F(ImageFiles, DicomFolderListsItsSeriesAndEachLoadsByItsFirstFile)
+{
+    const std::string dir = MakeFolder("two series");
+    for (int z = 0; z < 5; ++z)
+    {
+        DicomSlice slice;
+        slice.z = 20.0 - 2.0 * z;  // the names' order is not the positions'
+        slice.instance = z + 1;
+        slice.description = "Head\t1.0";
+        ASSERT_TRUE(WriteDicomSlice(dir + "/IM" + std::to_string(z), slice,
+                                    std::vector<int16_t>(24, int16_t(z))));
+    }
+    WriteOtherSeries(dir + "/1.2.3.");
+    WriteBytes(dir + "/notes.txt", "not an image\n");
+    WriteBytes(dir + "/broken", std::string(128, '\0') + "DICM" + std::string(10, '\x7f'));
+    MakeFolder("two series/sub");
+
+    std::vector<DicomSeriesEntry> series;
+    std::string error;
+    ASSERT_TRUE(ListDicomSeries(dir, &series, &error)) << error;
+    ASSERT_EQ(series.size(), 2u);
+    const bool headFirst = series[0].description == "Head 1.0";
+    const DicomSeriesEntry& head = series[headFirst ? 0 : 1];
+    const DicomSeriesEntry& other = series[headFirst ? 1 : 0];
+    EXPECT_EQ(head.description, "Head 1.0") << "a tab within a field becomes a space";
+    EXPECT_EQ(head.modality, "CT");
+    EXPECT_EQ(head.width, 6u);
+    EXPECT_EQ(head.height, 4u);
+    EXPECT_EQ(head.depth, 5u);
+    EXPECT_EQ(head.files, 5u);
+    EXPECT_NE(head.uid.find("1.2.826.0.1.3680043.9.7.1"), std::string::npos) << head.uid;
+    EXPECT_EQ(other.description, "");
+    EXPECT_EQ(other.width, 7u);
+    EXPECT_EQ(other.height, 5u);
+    EXPECT_EQ(other.depth, 3u);
+    EXPECT_EQ(other.files, 3u);
+    for (const DicomSeriesEntry& entry : {head, other})
+    {
+        const ScalarVolume v = MustRead(entry.file);
+        EXPECT_EQ(v.width, entry.width);
+        EXPECT_EQ(v.depth, entry.depth);
+    }
+    // The first file is the first slice: the head's IM4 (z = 12) or the slice at z = 40.
+    EXPECT_EQ(BaseName(head.file), "IM4");
+    EXPECT_EQ(BaseName(other.file), "1.2.3.0");
+    // With a separator at the end, the same.
+    std::vector<DicomSeriesEntry> again;
+    ASSERT_TRUE(ListDicomSeries(dir + "/", &again, &error)) << error;
+    EXPECT_EQ(again.size(), 2u);
+}
+
+// Folders without DICOM series give an empty list; what is no folder, or cannot be read, is
+// refused with a sentence for after its name.
+TEST_F(ImageFiles, DicomFolderWithoutSeriesOrUnreadableIsSaidPlainly)
+{
+    const std::string empty = MakeFolder("empty");
+    const std::string others = MakeFolder("others");
+    // Many small files that are no DICOM, and a NIfTI file.
+    for (int i = 0; i < 3000; ++i)
+        WriteBytes(others + "/f" + std::to_string(i), "line " + std::to_string(i) + "\n");
+    WriteBytes(others + "/n.nii", Nifti2File());
+    std::vector<DicomSeriesEntry> series(1);
+    std::string error;
+    for (const std::string& dir : {empty, others})
+    {
+        SCOPED_TRACE(dir);
+        ASSERT_TRUE(ListDicomSeries(dir, &series, &error)) << error;
+        EXPECT_TRUE(series.empty());
+    }
+    WriteBytes(Path("file.dcm"), "x");
+    const struct
+    {
+        std::string path;
+        const char* message;
+    } refusals[] = {{Path("missing"), "does not exist"},
+                    {Path("file.dcm"), "is not a folder"},
+                    {"", "does not exist"}};
+    for (const auto& r : refusals)
+    {
+        EXPECT_FALSE(ListDicomSeries(r.path, &series, &error)) << r.path;
+        EXPECT_EQ(error, r.message);
+    }
+    if (geteuid() != 0)
+    {
+        const std::string closed = MakeFolder("closed");
+        chmod(closed.c_str(), 0);
+        EXPECT_FALSE(ListDicomSeries(closed, &series, &error));
+        EXPECT_EQ(error.rfind("could not be opened: ", 0), 0u) << error;
+        chmod(closed.c_str(), 0700);
+    }
 }
 
 // ---------------------------------------------------------------------------

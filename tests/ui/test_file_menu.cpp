@@ -188,6 +188,7 @@ TEST_F(FileMenu, ComesBeforeHelpWithItsItemsAndShortcuts)
     for (wxMenuItem* item : bar->GetMenu(0)->GetMenuItems())
         items.push_back(item->IsSeparator() ? "-" : item->GetItemLabel().ToStdString());
     const std::vector<std::string> expected = {"Open Data Set...\tCtrl+O",
+                                               "Open DICOM Folder...",
                                                "Open Transfer Function...",
                                                "Open Scene...",
                                                "Save Scene...",

@@ -229,6 +229,79 @@ TEST_F(PictureQuality, PreIntegratedSlicesComeCloserToTheDenseReference)
     }
 }
 
+// The rings' energy: the difference to the reference, averaged over each ring of pixels one
+// pixel wide around the picture's centre (where the shells' common centre lies), as a profile
+// along the radius; then the mean square of that profile's steps from one radius to the next.
+// Rings around the centre survive the averaging and make the profile jump; noise that changes
+// from pixel to pixel averages away, and an error that changes slowly with the radius makes
+// small steps only.
+double RingEnergy(const harness::Pixels& picture, const std::vector<float>& reference)
+{
+    const int rings = std::min(picture.width, picture.height) / 2;
+    std::vector<double> sum(rings, 0.0);
+    std::vector<int> count(rings, 0);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const int r = static_cast<int>(std::hypot(x + 0.5 - 0.5 * picture.width,
+                                                      y + 0.5 - 0.5 * picture.height));
+            if (r >= rings)
+                continue;
+            const float* want = &reference[3 * (static_cast<size_t>(y) * picture.width + x)];
+            for (int c = 0; c < 3; ++c)
+                sum[r] += picture.At(x, y)[c] / 255.0 - want[c];
+            count[r] += 3;
+        }
+    double energy = 0.0;
+    for (int r = 1; r < rings; ++r)
+    {
+        const double step = sum[r] / count[r] - sum[r - 1] / count[r - 1];
+        energy += step * step;
+    }
+    return energy / (rings - 1);
+}
+
+// The nested thin shells at 48 planes ring plainly. Jittered, the rings turn into fine noise:
+// the rings' energy falls to a fraction, the pixels stay
+// the same from frame to frame (the offsets are fixed per pixel), and unticking gives the
+// plain picture back exactly. In both blending orders.
+TEST_F(PictureQuality, JitterTurnsRingsIntoFineNoise)
+{
+    Load(Onion, ONION_PLOT);
+    renderer->SetOpacityCorrection(true);
+    renderer->SetHighPrecision(true);
+    const std::vector<float> reference = Reference();
+    ASSERT_EQ(reference.size(), size_t(3 * WIDTH * HEIGHT));
+    for (const bool frontToBack : {true, false})
+    {
+        SCOPED_TRACE(frontToBack ? "front to back" : "back to front");
+        renderer->SetFrontToBack(frontToBack);
+        renderer->SetJitter(false);
+        const harness::Pixels plain = Picture(48);
+        renderer->SetJitter(true);
+        const harness::Pixels jittered = Picture(48);
+        EXPECT_EQ(renderer->WasLastFrameFrontToBack(), frontToBack);
+        const double plainRings = RingEnergy(plain, reference);
+        const double jitteredRings = RingEnergy(jittered, reference);
+        std::cout << "ring energy at 48 planes: plain " << plainRings << ", jittered "
+                  << jitteredRings << " (RMS " << Rms(plain, reference).rms << ", "
+                  << Rms(jittered, reference).rms << ")" << std::endl;
+        // Measured here: 0.0003 against 0.0079.
+        EXPECT_LT(jitteredRings, 0.2 * plainRings);
+        EXPECT_NE(jittered.rgba, plain.rgba);
+        renderer->SetNumberOfPlanes(47);
+        renderer->Draw();
+        EXPECT_EQ(Picture(48).rgba, jittered.rgba) << "the same offsets in every frame";
+        renderer->SetJitter(false);
+        EXPECT_EQ(Picture(48).rgba, plain.rgba);
+        if (::testing::Test::HasFailure())
+        {
+            plain.SavePng(std::string(HALCOSA_BINARY_DIR) + "/jitter_plain.png");
+            jittered.SavePng(std::string(HALCOSA_BINARY_DIR) + "/jitter_on.png");
+        }
+    }
+}
+
 // 512 planes that each add a third of an 8-bit step: blended in the window every one rounds
 // away and the volume stays black; blended in the float buffer they add up to a clear grey.
 TEST_F(PictureQuality, FloatBufferKeepsWhatManyFaintPlanesAdd)

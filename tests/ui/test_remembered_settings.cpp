@@ -327,14 +327,7 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
         harness::xinput::MoveTo(at.x + 100, at.y + 100);
         harness::xinput::Click();
         harness::Pump(150);
-        harness::xinput::Key("alt+f");
-        harness::Pump(200);
-        for (int i = 0; i < steps; ++i)
-        {
-            harness::xinput::Key("Down");
-            harness::Pump(60);
-        }
-        harness::xinput::Key("Return");
+        harness::TypeFileMenuChoice(steps);
         harness::Pump(300);
         return boxes.Records();
     };

@@ -662,7 +662,8 @@ TEST_F(Settings, ResolutionSetsTheViewAndFitsTheFrameToIt)
         if (row.canvas.x > 640)
         {
             EXPECT_GT(frame.x, initialSize.x) << what << ": the frame grew with the canvas";
-            EXPECT_GT(frame.y, initialSize.y) << what << ": the frame grew with the canvas";
+            // The settings column beside the view may be taller than the view still.
+            EXPECT_GE(frame.y, initialSize.y) << what << ": the frame grew with the canvas";
         }
         if (row.canvas.x == 640)
         {

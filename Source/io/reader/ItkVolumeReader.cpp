@@ -89,7 +89,7 @@ public:
         bool ok = false;
         try
         {
-            ok = Read(path);
+            ok = !path.empty() && path.back() == '/' ? ListSeries(path) : Read(path);
         }
         catch (const itk::ExceptionObject& e)
         {
@@ -414,15 +414,78 @@ private:
         itk::IOComponentEnum stored;
     };
 
-    std::vector<std::string> SeriesFiles(const std::string& path)
+    // The DICOM series of a folder: split by Series Instance UID and the details that tell one
+    // kind of slice from another (series number, sequence, thickness, rows, columns). The list
+    // and the loading of a file both group this way, so that a listed series loads as listed.
+    static itk::GDCMSeriesFileNames::Pointer ScanFolder(const std::string& folder)
     {
-        Stage("scanning its folder for the other slices of its DICOM series");
         itk::GDCMSeriesFileNames::Pointer names = itk::GDCMSeriesFileNames::New();
         names->SetUseSeriesDetails(true);
-        names->SetInputDirectory(Folder(path));
+        names->SetInputDirectory(folder);
         // The scan switches GDCM's warnings off for the whole process; incomplete pixel data
         // are reported as a warning only.
         gdcm::Trace::WarningOn();
+        return names;
+    }
+
+    // A tag's text for the series list: trimmed, with tabs and line breaks as spaces.
+    static std::string ListField(std::string text)
+    {
+        for (char& c : text)
+            if (c == '\t' || c == '\n' || c == '\r' || c == '\0')
+                c = ' ';
+        const size_t first = text.find_first_not_of(' ');
+        const size_t last = text.find_last_not_of(' ');
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    }
+
+    bool ListSeries(const std::string& folder)
+    {
+        Stage("scanning the folder for DICOM series");
+        itk::GDCMSeriesFileNames::Pointer names = ScanFolder(folder);
+        std::string list;
+        for (const std::string& uid : names->GetSeriesUIDs())
+        {
+            const std::vector<std::string> files = names->GetFileNames(uid);
+            if (files.empty())
+                continue;
+            Stage("reading the header of " + BaseName(files.front()));
+            itk::GDCMImageIO::Pointer io = itk::GDCMImageIO::New();
+            io->SetFileName(files.front());
+            try
+            {
+                io->ReadImageInformation();
+            }
+            catch (const itk::ExceptionObject&)
+            {
+                continue;  // a series whose first slice cannot be read is not offered
+            }
+            std::string description, modality;
+            io->GetValueFromTag("0008|103e", description);
+            io->GetValueFromTag("0008|0060", modality);
+            const unsigned rank = io->GetNumberOfDimensions();
+            const uint64_t depth =
+                files.size() == 1 && rank > 2 ? io->GetDimensions(2) : uint64_t(files.size());
+            list += ListField(uid) + '\t' + ListField(files.front()) + '\t' +
+                    ListField(description) + '\t' + ListField(modality) + '\t' +
+                    std::to_string(io->GetDimensions(0)) + '\t' +
+                    std::to_string(rank > 1 ? io->GetDimensions(1) : 1) + '\t' +
+                    std::to_string(depth) + '\t' + std::to_string(files.size()) + '\n';
+        }
+        captured.str(std::string());
+        if (list.empty())
+            return true;
+        uint8_t* data = MapData(list.size());
+        if (data == nullptr)
+            return Fail("could not be read: there is not enough memory for the list of its series");
+        std::memcpy(data, list.data(), list.size());
+        return true;
+    }
+
+    std::vector<std::string> SeriesFiles(const std::string& path)
+    {
+        Stage("scanning its folder for the other slices of its DICOM series");
+        itk::GDCMSeriesFileNames::Pointer names = ScanFolder(Folder(path));
         char chosen[PATH_MAX];
         if (realpath(path.c_str(), chosen) == nullptr)
             return {path};
