@@ -22,9 +22,9 @@
 #include "Downsample.h"
 #include "ErrorMessage.h"
 #include "FileAccess.h"
-#include "HalcosaRenderer.h"
 #include "ImageFile.h"
 #include "RecentDataSets.h"
+#include "RendererCanvas.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
 #include "TexelBlock.h"
@@ -156,7 +156,7 @@ WindowFiles::WindowFiles(wxFrame* frame_)
     frame->Bind(wxEVT_MENU, &WindowFiles::OnRecentFile, this, wxID_FILE1, wxID_FILE9);
 }
 
-void WindowFiles::SetViews(HalcosaRenderer* renderer_, TransferFunctionWidget* widget,
+void WindowFiles::SetViews(RendererCanvas* renderer_, TransferFunctionWidget* widget,
                            SettingsPanel* settings_)
 {
     renderer = renderer_;

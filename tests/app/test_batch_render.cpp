@@ -13,7 +13,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "RenderOptions.h"
@@ -91,7 +91,7 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
     {
         SCOPED_TRACE(row.name);
         MainWindow* window = harness::ShowMainWindow();
-        HalcosaRenderer* renderer = window->GetRenderer();
+        RendererCanvas* renderer = window->GetRenderer();
         harness::ChooseItem(window, ID_RESOLUTION, row.resolution);
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
         window->LoadTransferFunctionFile(DATA + "caffeine.plot");
@@ -137,7 +137,7 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
     }
 }
 
-TEST(BatchRender, MapsNoWindow)
+TEST(BatchRender, MakesNoWindowOnTheDisplay)
 {
     // Every window made or mapped at the top of the screen's tree is reported to a client
     // that asks for the root window's structure events.
@@ -158,7 +158,8 @@ TEST(BatchRender, MapsNoWindow)
         mapped += event.type == MapNotify;
     }
     XCloseDisplay(display);
-    EXPECT_GT(created, 0);  // the program's windows are seen
+    // It draws offscreen through EGL and never connects to the display.
+    EXPECT_EQ(created, 0);
     EXPECT_EQ(mapped, 0);
     wxImage image;
     ASSERT_TRUE(image.LoadFile(out, wxBITMAP_TYPE_PNG));

@@ -19,7 +19,7 @@
 
 #include "ControlIds.h"
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "RenderOptions.h"
@@ -43,7 +43,7 @@ std::string FolderWithCaffeine(const std::string& name)
 }
 
 // What the view shows at full quality, as Save Image draws it.
-std::vector<uint8_t> ViewPixels(HalcosaRenderer* renderer)
+std::vector<uint8_t> ViewPixels(RendererCanvas* renderer)
 {
     harness::MakeCurrent(renderer);
     std::vector<uint8_t> rgb;
