@@ -372,6 +372,11 @@ void Flush()
 }
 }  // namespace xinput
 
+std::string WithoutDisplay(const std::string& command)
+{
+    return "env -u DISPLAY -u WAYLAND_DISPLAY " + command;
+}
+
 std::string TempDir()
 {
     char pattern[] = "/tmp/halcosa-test-XXXXXX";

@@ -183,6 +183,10 @@ struct CountingListener final : TransferPlotChangeListner
 // ordinary top-level windows (frames, dialogs) otherwise. On a connection of its own.
 int TopLevelWindowCount(bool popups);
 
+// The shell command run as on a machine without a window system: DISPLAY and WAYLAND_DISPLAY
+// unset for it (the tests themselves run on a display).
+std::string WithoutDisplay(const std::string& command);
+
 // Path of a fresh temporary folder for the calling test.
 std::string TempDir();
 void WriteFile(const std::string& path, const std::string& content);

@@ -86,7 +86,7 @@ int RunProgram(const std::string& arguments, std::string* errors)
     const std::string log = harness::TempDir() + "/stderr";
     const std::string command =
         std::string("'") + HALCOSA_EXECUTABLE + "' " + arguments + " 2>'" + log + "' >/dev/null";
-    const int raw = std::system(command.c_str());
+    const int raw = std::system(harness::WithoutDisplay(command).c_str());
     *errors = harness::ReadFile(log);
     return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
