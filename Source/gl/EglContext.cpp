@@ -146,8 +146,8 @@ bool EglContext::Create(std::string* error)
     const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
-    const bool configured = egl.chooseConfig(display, configAttributes, &config, 1, &configs) &&
-                            configs > 0;
+    const bool configured =
+        egl.chooseConfig(display, configAttributes, &config, 1, &configs) && configs > 0;
     // Without attributes the context is the compatibility profile of the newest version the
     // driver has, as the window's GLX context is.
     if (!configured)

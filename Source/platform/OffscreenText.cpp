@@ -55,7 +55,8 @@ const TextCalls& Calls()
                   Find(cairo, "cairo_surface_destroy", &c.surfaceDestroy) &&
                   Find(cairo, "cairo_image_surface_get_data", &c.imageSurfaceData) &&
                   Find(cairo, "cairo_image_surface_get_stride", &c.imageSurfaceStride) &&
-                  Find(cairo, "cairo_create", &c.create) && Find(cairo, "cairo_destroy", &c.destroy) &&
+                  Find(cairo, "cairo_create", &c.create) &&
+                  Find(cairo, "cairo_destroy", &c.destroy) &&
                   Find(cairo, "cairo_set_source_rgb", &c.setSourceRgb) &&
                   Find(cairo, "cairo_paint", &c.paint) && Find(cairo, "cairo_move_to", &c.moveTo) &&
                   Find(pangoCairo, "pango_cairo_create_layout", &c.createLayout) &&

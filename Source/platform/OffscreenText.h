@@ -9,7 +9,7 @@
 // pixels are the toolkit's own for the same font: its memory DC lays text out and draws it with
 // the same calls. *rgba gets *width x *height pixels of 4 bytes, rows bottom first as
 // glDrawPixels takes them: white, alpha the ink's brightness. Needs no display; the libraries
-// are opened at run time. False, with nothing drawn (0 x 0), when they are missing or the text
-// has no extent.
+// are opened at run time (the toolkit links them, so they are there wherever the program runs).
+// False, with nothing drawn (0 x 0), when they are missing or the text has no extent.
 bool DrawTextOffscreen(const std::string& text, const std::string& font, int* width, int* height,
                        std::vector<unsigned char>* rgba);

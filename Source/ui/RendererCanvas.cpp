@@ -49,7 +49,8 @@ std::array<int, 6> CanvasAttributes()
 // CanvasContext
 // ---------------------------------------------------------------------------
 
-detail::CanvasContext::CanvasContext(wxGLCanvas* canvas_) : canvas(canvas_)
+detail::CanvasContext::CanvasContext(wxGLCanvas* canvas_)
+    : canvas(canvas_)
 {
     canvas->Show(true);
     glContext.reset(new wxGLContext(canvas));

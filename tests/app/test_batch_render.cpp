@@ -38,8 +38,7 @@ ProgramRun RunProgram(const std::string& arguments, bool onDisplay = false)
     const std::string errors = harness::TempDir() + "/stderr";
     const std::string command =
         std::string("'") + HALCOSA_EXECUTABLE + "' " + arguments + " 2>'" + errors + "' >/dev/null";
-    const int raw =
-        std::system((onDisplay ? command : harness::WithoutDisplay(command)).c_str());
+    const int raw = std::system((onDisplay ? command : harness::WithoutDisplay(command)).c_str());
     ProgramRun run;
     if (raw != -1 && WIFEXITED(raw))
         run.status = WEXITSTATUS(raw);
@@ -109,8 +108,18 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
          1.5,
          {20, 40, 60},
          "--size 320x240 --planes 100 --turn 30,-20 --zoom 1.5 --background 20,40,60"},
-        {"labels drawn without the toolkit", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0},
-         "--orientation --scale-bar", true, "ct_head.nii.gz", "ct_head.plot", true},
+        {"labels drawn without the toolkit",
+         1,
+         0,
+         0.0,
+         0.0,
+         1.0,
+         {0, 0, 0},
+         "--orientation --scale-bar",
+         true,
+         "ct_head.nii.gz",
+         "ct_head.plot",
+         true},
     };
     for (const auto& row : rows)
     {
@@ -208,8 +217,7 @@ TEST(BatchRender, SaysSoWhenEGLGivesNoContext)
     EXPECT_EQ(render.errors.find("HalcosaRendering: --render cannot draw: EGL "), 0u)
         << render.errors;
     EXPECT_EQ(movie.status, 1);
-    EXPECT_EQ(movie.errors.find("HalcosaRendering: --movie cannot draw: EGL "), 0u)
-        << movie.errors;
+    EXPECT_EQ(movie.errors.find("HalcosaRendering: --movie cannot draw: EGL "), 0u) << movie.errors;
     EXPECT_FALSE(wxFileExists(out));
 }
 
