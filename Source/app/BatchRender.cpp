@@ -116,7 +116,7 @@ int RunBatchRender(const RenderOptions& given)
         return 1;
     EglContext context;
     std::string error;
-    if (!context.Create(&error))
+    if (!context.Create(options.width, options.height, &error))
     {
         std::fprintf(stderr, "HalcosaRendering: %s cannot draw: %s\n",
                      options.movie ? "--movie" : "--render", error.c_str());

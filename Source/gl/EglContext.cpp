@@ -23,6 +23,8 @@ struct EglCalls
     PFNEGLTERMINATEPROC terminate = nullptr;
     PFNEGLBINDAPIPROC bindAPI = nullptr;
     PFNEGLCHOOSECONFIGPROC chooseConfig = nullptr;
+    PFNEGLCREATEPBUFFERSURFACEPROC createPbufferSurface = nullptr;
+    PFNEGLDESTROYSURFACEPROC destroySurface = nullptr;
     PFNEGLCREATECONTEXTPROC createContext = nullptr;
     PFNEGLDESTROYCONTEXTPROC destroyContext = nullptr;
     PFNEGLMAKECURRENTPROC makeCurrent = nullptr;
@@ -48,13 +50,15 @@ bool FindCalls(void* library, EglCalls* egl)
     Find(*egl, "eglTerminate", &egl->terminate);
     Find(*egl, "eglBindAPI", &egl->bindAPI);
     Find(*egl, "eglChooseConfig", &egl->chooseConfig);
+    Find(*egl, "eglCreatePbufferSurface", &egl->createPbufferSurface);
+    Find(*egl, "eglDestroySurface", &egl->destroySurface);
     Find(*egl, "eglCreateContext", &egl->createContext);
     Find(*egl, "eglDestroyContext", &egl->destroyContext);
     Find(*egl, "eglMakeCurrent", &egl->makeCurrent);
     Find(*egl, "eglGetError", &egl->getError);
     return egl->queryString && egl->initialize && egl->terminate && egl->bindAPI &&
-           egl->chooseConfig && egl->createContext && egl->destroyContext && egl->makeCurrent &&
-           egl->getError;
+           egl->chooseConfig && egl->createPbufferSurface && egl->destroySurface &&
+           egl->createContext && egl->destroyContext && egl->makeCurrent && egl->getError;
 }
 
 // Whether the space-separated list has the name.
@@ -81,7 +85,7 @@ EglContext::~EglContext()
     Release();
 }
 
-bool EglContext::Create(std::string* error)
+bool EglContext::Create(int width, int height, std::string* error)
 {
     Release();
     library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
@@ -135,23 +139,60 @@ bool EglContext::Create(std::string* error)
         return false;
     }
     display = found;
-    const char* extensions = egl.queryString(display, EGL_EXTENSIONS);
-    if (!HasExtension(extensions, "EGL_KHR_surfaceless_context") || !egl.bindAPI(EGL_OPENGL_API))
+    if (!egl.bindAPI(EGL_OPENGL_API))
     {
-        *error = "EGL's " + platform + " platform gives no desktop OpenGL without a surface";
+        *error = "EGL's " + platform + " platform has no desktop OpenGL";
         Release();
         return false;
     }
-    // The frames go into framebuffer objects: the configuration only has to be OpenGL's.
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    // The window's format: blending into 8 bits a channel rounds as it does there.
+    const EGLint bufferAttributes[] = {EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_BIT,
+                                       EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       24,
+                                       EGL_NONE};
+    const EGLint anyAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
-    const bool configured =
-        egl.chooseConfig(display, configAttributes, &config, 1, &configs) && configs > 0;
+    if (egl.chooseConfig(display, bufferAttributes, &config, 1, &configs) && configs > 0)
+    {
+        const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        surface = egl.createPbufferSurface(display, config, size);
+        if (surface == EGL_NO_SURFACE)
+            surface = nullptr;
+    }
+    const char* extensions = egl.queryString(display, EGL_EXTENSIONS);
+    if (!surface)
+    {
+        if (!HasExtension(extensions, "EGL_KHR_surfaceless_context"))
+        {
+            *error = "EGL's " + platform +
+                     " platform gives neither a pbuffer nor a context "
+                     "without a surface";
+            Release();
+            return false;
+        }
+        configs = 0;
+        if (!egl.chooseConfig(display, anyAttributes, &config, 1, &configs) || configs == 0)
+            config = nullptr;
+    }
+    else
+    {
+        bufferWidth = width;
+        bufferHeight = height;
+    }
     // Without attributes the context is the compatibility profile of the newest version the
     // driver has, as the window's GLX context is.
-    if (!configured)
-        config = nullptr;
     context = egl.createContext(display, config, EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT)
     {
@@ -163,7 +204,7 @@ bool EglContext::Create(std::string* error)
         Release();
         return false;
     }
-    if (!egl.makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+    if (!egl.makeCurrent(display, surface, surface, context))
     {
         *error = "EGL could not make its OpenGL context current";
         Release();
@@ -180,10 +221,15 @@ void EglContext::Release()
         egl.makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (context)
             egl.destroyContext(display, context);
+        if (surface)
+            egl.destroySurface(display, surface);
         egl.terminate(display);
     }
     context = nullptr;
+    surface = nullptr;
     display = nullptr;
+    bufferWidth = 0;
+    bufferHeight = 0;
     platform.clear();
     // The library stays loaded: Mesa's driver cannot always be unloaded safely.
     library = nullptr;
@@ -192,11 +238,11 @@ void EglContext::Release()
 void EglContext::MakeCurrent()
 {
     if (display && context)
-        Calls().makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+        Calls().makeCurrent(display, surface, surface, context);
 }
 
 void EglContext::GetBufferSize(int* width, int* height) const
 {
-    *width = 0;
-    *height = 0;
+    *width = bufferWidth;
+    *height = bufferHeight;
 }

@@ -199,6 +199,33 @@ TEST(SceneFiles, WhatIsNoSceneIsRefusedWithABoxNamingIt)
     harness::Pump(50);
 }
 
+TEST(SceneFiles, BatchRenderOfASceneBlendedInEightBitsIsTheViewToo)
+{
+    // Without "High Precision" the planes blend in the frame's own 8 bits a channel, where the
+    // rounding follows the buffer's format: batch work draws in the window's.
+    const std::string folder = FolderWithCaffeine("eight");
+    MainWindow* window = harness::ShowMainWindow();
+    ASSERT_TRUE(window->LoadDataSetFile(folder + "/caffeine.vt"));
+    ChangeEverything(window);
+    window->GetSettings()->ApplyCheckBox(ID_HIGH_PRECISION, false);
+    ASSERT_FALSE(window->GetRenderer()->IsHighPrecision());
+    harness::Pump(50);
+    const std::vector<uint8_t> shown = ViewPixels(window->GetRenderer());
+    ASSERT_TRUE(window->GetSceneFiles()->SaveSceneFile(folder + "/view.hscene"));
+    window->Destroy();
+    harness::Pump(50);
+
+    const std::string out = folder + "/out.png";
+    std::string errors;
+    ASSERT_EQ(RunProgram("--render '" + out + "' --scene '" + folder + "/view.hscene'", &errors), 0)
+        << errors;
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(out, wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(size_t(image.GetWidth()) * image.GetHeight() * 3, shown.size());
+    const std::vector<uint8_t> written(image.GetData(), image.GetData() + shown.size());
+    EXPECT_TRUE(written == shown) << "the batch render of the scene differs from the view";
+}
+
 TEST(SceneFiles, BatchRenderTakesTheSceneAndWhatFollowsItOverrides)
 {
     const std::string folder = FolderWithCaffeine("batch");
