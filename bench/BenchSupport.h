@@ -14,7 +14,7 @@
 
 #include <wx/frame.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
 
@@ -63,7 +63,7 @@ inline double Median(std::vector<double> values)
 }
 
 // One frame of the canvas, timed to the finished drawing, in milliseconds.
-inline double FrameMs(HalcosaRenderer* renderer)
+inline double FrameMs(RendererCanvas* renderer)
 {
     const auto start = std::chrono::steady_clock::now();
     renderer->Draw();
@@ -76,7 +76,7 @@ inline double FrameMs(HalcosaRenderer* renderer)
 // with a hidden transfer-function plot that feeds it and "Use Texture" on. False, with the
 // reason on stderr, when there is no display.
 inline bool OpenCanvas(int argc, char** argv, const char* title, int width, int height,
-                       HalcosaRenderer** renderer, TransferFunctionPlot** plot)
+                       RendererCanvas** renderer, TransferFunctionPlot** plot)
 {
     if (!harness::InitWx(argc, argv))
     {
@@ -86,7 +86,7 @@ inline bool OpenCanvas(int argc, char** argv, const char* title, int width, int 
     }
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, title);
     frame->Show(true);
-    *renderer = new HalcosaRenderer(frame, width, height);
+    *renderer = new RendererCanvas(frame, width, height);
     frame->SetClientSize(width, height);
     harness::Settle(*renderer, (*renderer)->GetContext());
     *plot = new TransferFunctionPlot(frame);

@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
 
@@ -24,7 +24,7 @@ const int WIDTH = 640;
 const int HEIGHT = 480;
 const int PLANE_COUNTS[] = {256, 512};
 
-HalcosaRenderer* renderer = nullptr;
+RendererCanvas* renderer = nullptr;
 TransferFunctionPlot* plot = nullptr;
 
 struct DataSet

@@ -8,14 +8,14 @@
 #include <benchmark/benchmark.h>
 #include <wx/frame.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
 
 namespace
 {
 
-HalcosaRenderer* renderer = nullptr;
+RendererCanvas* renderer = nullptr;
 
 // A 256^3 volume with nested soft shells and some texture, written once to a temporary folder.
 std::string MakeVolume()
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         return 1;
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "frame benchmark");
     frame->Show(true);
-    renderer = new HalcosaRenderer(frame, 640, 480);
+    renderer = new RendererCanvas(frame, 640, 480);
     frame->SetClientSize(640, 480);
     harness::Settle(renderer, renderer->GetContext());
 

@@ -18,7 +18,7 @@
 
 #include "BenchSupport.h"
 #include "EmptySpace.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TexelBlock.h"
 #include "TransferFunctionPlot.h"
@@ -30,7 +30,7 @@ const int WIDTH = 640;
 const int HEIGHT = 480;
 const int PLANES = 512;
 
-HalcosaRenderer* renderer = nullptr;
+RendererCanvas* renderer = nullptr;
 TransferFunctionPlot* plot = nullptr;
 
 struct DataSet

@@ -20,7 +20,7 @@
 #include <wx/frame.h>
 
 #include "BenchSupport.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
 
@@ -31,7 +31,7 @@ const int WIDTH = 640;
 const int HEIGHT = 480;
 const int PLANE_COUNTS[] = {128, 256, 512};
 
-HalcosaRenderer* renderer = nullptr;
+RendererCanvas* renderer = nullptr;
 TransferFunctionPlot* plot = nullptr;
 
 struct DataSet

@@ -13,7 +13,7 @@
 #include <wx/frame.h>
 
 #include "BenchSupport.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "TexelBlock.h"
 #include "TransferFunctionPlot.h"
 #include "VolumeTexture.h"
@@ -21,7 +21,7 @@
 namespace
 {
 
-HalcosaRenderer* renderer = nullptr;
+RendererCanvas* renderer = nullptr;
 
 // Soft nested shells with some texture: x fastest.
 std::vector<uint8_t> Shells(uint32_t w, uint32_t h, uint32_t d)
@@ -165,7 +165,7 @@ int main(int argc, char** argv)
         return 1;
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "scale benchmark");
     frame->Show(true);
-    renderer = new HalcosaRenderer(frame, 640, 480);
+    renderer = new RendererCanvas(frame, 640, 480);
     frame->SetClientSize(640, 480);
     harness::Settle(renderer, renderer->GetContext());
     TransferFunctionPlot* plot = new TransferFunctionPlot(frame);

@@ -11,7 +11,7 @@
 
 #include <wx/frame.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "PlotFile.h"
 #include "TransferFunctionPlot.h"
@@ -108,7 +108,7 @@ void BM_ReadPlotFile(benchmark::State& state)
 }
 BENCHMARK(BM_ReadPlotFile)->Arg(2)->Arg(64)->Unit(benchmark::kMicrosecond);
 
-HalcosaRenderer* renderer = nullptr;
+RendererCanvas* renderer = nullptr;
 
 // A 128^3 volume of nested shells, so that the transfer function decides which bricks show.
 bool LoadShells()
@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     harness::GLWindow::Get();
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "transfer benchmark");
     frame->Show(true);
-    renderer = new HalcosaRenderer(frame, 320, 240);
+    renderer = new RendererCanvas(frame, 320, 240);
     frame->SetClientSize(320, 240);
     harness::Settle(renderer, renderer->GetContext());
     if (!LoadShells())

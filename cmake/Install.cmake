@@ -91,7 +91,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The GL driver comes through libgl1's own dependencies; Mesa's software renderer is enough.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+# Batch rendering opens EGL at run time (so shlibdeps cannot see it) and says so when it is
+# missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, libegl1, libegl-mesa0")
 # The long description; CPack puts the summary before it and indents it as a control field.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Halcosa Rendering shows 8-bit volume data sets (CT, MRI, simulation output)

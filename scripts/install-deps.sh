@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libglew-dev libgl1-mesa-dri libglu1-mesa-dev
+  libegl-dev libegl1 libegl-mesa0
   libgtest-dev libbenchmark-dev
   libx11-dev libxtst-dev xvfb xauth x11-xserver-utils
   clang libclang-rt-dev

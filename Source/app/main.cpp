@@ -33,23 +33,11 @@ void RestartWithHugePages(char** argv)
     }
 }
 
-// Draws one frame into a file with the toolkit started but no main window; the exit status.
-int RenderWithoutWindow(int argc, char** argv, const RenderOptions& options)
+// Draws one frame (or a movie) into a file with an offscreen context: no toolkit, no display.
+int RenderWithoutWindow(char** argv, const RenderOptions& options)
 {
     RestartWithHugePages(argv);
-    // The toolkit gets the program's name only (see main()).
-    int toolkitArgc = argc > 0 ? 1 : 0;
-    if (!wxEntryStart(toolkitArgc, argv))
-    {
-        std::fprintf(stderr,
-                     "HalcosaRendering: %s needs an X display with OpenGL (is DISPLAY set? "
-                     "without a desktop use xvfb-run)\n",
-                     options.movie ? "--movie" : "--render");
-        return 1;
-    }
-    const int status = RunBatchRender(options);
-    wxEntryCleanup();
-    return status;
+    return RunBatchRender(options);
 }
 
 }  // namespace
@@ -66,14 +54,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "HalcosaRendering: %s\n%s", error.c_str(), CommandLineUsage());
         return 2;
     }
-    // A slice view and a ParaView export need no GL and no window system: they are made
-    // before the toolkit starts.
+    // Batch work needs no window system: it is done before the toolkit starts (a slice view
+    // and a ParaView export need no GL either).
     if (line.render && line.renderOptions.paraView)
         return RunParaViewExport(line.renderOptions);
     if (line.render && line.renderOptions.sliceView)
         return RunSliceRender(line.renderOptions);
     if (line.render)
-        return RenderWithoutWindow(argc, argv, line.renderOptions);
+        return RenderWithoutWindow(argv, line.renderOptions);
     if (line.help)
     {
         std::fputs(CommandLineUsage(), stdout);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "FileAccess.h"
 #include "TextInput.h"
 
 namespace
@@ -106,5 +107,32 @@ bool ReadPlotChannel(std::istream& in, std::vector<PlotPoint>& points, int count
             return false;
         points.push_back(PlotPoint{value, static_cast<uint8_t>(dataValue & 0xFF)});
     }
+    return true;
+}
+
+bool ReadPlotFile(const std::string& path, TransferChannels* channels, std::string* message)
+{
+    RegularFileStream file;
+    std::string reason;
+    switch (file.Open(path, &reason))
+    {
+        case FileOpenStatus::Ok: break;
+        case FileOpenStatus::CannotOpen:
+        case FileOpenStatus::Folder:
+            *message = "Could not open the file '" + path + "'";
+            return false;
+        case FileOpenStatus::NotRegularFile:
+            *message = "The file '" + path + "' is not a regular file (it is " + reason + ").";
+            return false;
+    }
+    file.imbue(std::locale::classic());
+    std::vector<PlotPoint> red, green, blue, alpha;
+    if (!ReadPlotChannels(file, red, green, blue, alpha))
+    {
+        *message = "The plot file '" + path + "' is improperly formatted.";
+        return false;
+    }
+    *channels =
+        TransferChannels{std::move(red), std::move(green), std::move(blue), std::move(alpha)};
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "TransferFunction.h"
@@ -17,6 +18,11 @@
 // output channels are left untouched.
 bool ReadPlotChannels(std::istream& in, std::vector<PlotPoint>& red, std::vector<PlotPoint>& green,
                       std::vector<PlotPoint>& blue, std::vector<PlotPoint>& alpha);
+// Opens and reads the ".plot" file at path into *channels (as ReadPlotChannels, with the
+// period as decimal separator whatever the locale). False with the user's message in *message
+// when the file cannot be opened, is not a regular file or is improperly formatted; *channels is
+// then untouched.
+bool ReadPlotFile(const std::string& path, TransferChannels* channels, std::string* message);
 void WritePlotChannels(std::ostream& out, const std::vector<PlotPoint>& red,
                        const std::vector<PlotPoint>& green, const std::vector<PlotPoint>& blue,
                        const std::vector<PlotPoint>& alpha);

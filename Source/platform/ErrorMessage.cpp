@@ -1,12 +1,20 @@
 // The two message functions through which every user-visible failure is reported.
 #include "ErrorMessage.h"
 
+#include <cstdio>
 #include <cstdlib>
 
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 
 void ShowError(const wxString& text)
 {
+    // Batch work without a display never starts the toolkit: there is no box to show.
+    if (!wxTheApp)
+    {
+        std::fprintf(stderr, "HalcosaRendering: %s\n", text.utf8_str().data());
+        return;
+    }
     wxMessageBox(text, "ERROR", wxOK | wxICON_ERROR, nullptr);
 }
 

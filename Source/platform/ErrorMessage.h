@@ -6,7 +6,8 @@
 #include <wx/string.h>
 
 // Modal box titled "ERROR" with the text, an OK button and the error icon, without a parent.
-// Returns when the user dismisses it.
+// Returns when the user dismisses it. Without the toolkit started (no application object, as in
+// batch work without a display) the text goes to standard error as "HalcosaRendering: TEXT".
 void ShowError(const wxString& text);
 
 // ShowError, then ends the process with the exit status.

@@ -1,13 +1,9 @@
-// The OpenGL canvas of the main window: context, GL set-up, the settings of the scene and what
-// is clipped of it. Frames are drawn in RendererDraw.cpp, input handled in RendererInput.cpp,
-// offscreen images made in RendererImage.cpp.
+// The volume's renderer: GL set-up, the settings of the scene and what is clipped of it. Frames
+// are drawn in RendererDraw.cpp, input handled in RendererInput.cpp, offscreen images made in
+// RendererImage.cpp; the window's canvas is RendererCanvas.
 #include "HalcosaRenderer.h"
 
-#include <array>
 #include <cstdint>
-
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 #include "ErrorMessage.h"
 #include "Projection.h"
@@ -21,61 +17,19 @@ ClipBox BoxOf(const float lower[3], const float upper[3])
     return ClipBox{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
 }
 
-const char* const GL2_REQUIRED = "OpenGL 2.0 support is required to run this program.\n";
-
-// A wxGLCanvas on an X server without GLX stops in a toolkit assertion and hangs, so the
-// extension is looked for on a connection of our own before any canvas exists.
-bool DisplayHasGLX()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    int errorBase = 0, eventBase = 0;
-    const bool hasGLX = glXQueryExtension(display, &errorBase, &eventBase);
-    XCloseDisplay(display);
-    return hasGLX;
-}
-
-// RGBA, double buffered, with a 32-bit depth buffer where the driver has one and the largest
-// it offers otherwise (the depth buffer is cleared but never tested). Ends the process like a
-// missing OpenGL 2.0 when the display has no OpenGL at all.
-std::array<int, 6> CanvasAttributes()
-{
-    if (!DisplayHasGLX())
-        FatalError(GL2_REQUIRED, 1);
-    for (int depth : {32, 24, 16, 1})
-    {
-        const std::array<int, 6> attributes = {
-            WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, depth, 0, 0};
-        if (wxGLCanvas::IsDisplaySupported(attributes.data()))
-            return attributes;
-    }
-    FatalError(GL2_REQUIRED, 1);
-}
-
 }  // namespace
+
+const char* const GL2_REQUIRED = "OpenGL 2.0 support is required to run this program.\n";
 
 // ---------------------------------------------------------------------------
 // HalcosaRenderer
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(HalcosaRenderer, wxGLCanvas)
-    EVT_PAINT(HalcosaRenderer::OnPaint)
-    EVT_KEY_DOWN(HalcosaRenderer::OnKeyDown)
-    EVT_MOUSEWHEEL(HalcosaRenderer::OnMouseWheel)
-    EVT_LEFT_DOWN(HalcosaRenderer::OnLeftDown)
-    EVT_LEFT_UP(HalcosaRenderer::OnLeftUp)
-    EVT_MOTION(HalcosaRenderer::OnMouseMove)
-wxEND_EVENT_TABLE()
-
-HalcosaRenderer::HalcosaRenderer(wxWindow* parent, int width_, int height_)
-    : wxGLCanvas(parent, wxID_ANY, CanvasAttributes().data(), wxDefaultPosition,
-                 wxSize(width_, height_), 0, "Volume Renderer", wxNullPalette),
+HalcosaRenderer::HalcosaRenderer(RenderContext& context_, int width_, int height_)
+    : context(&context_),
       width(width_),
       height(height_)
 {
-    Show(true);
-    context.reset(new wxGLContext(this));
     SetCurrent(*context);
     InitGL();
     Resize(width, height);
@@ -107,13 +61,16 @@ HalcosaRenderer::~HalcosaRenderer()
     // (frame target, program, transfer-function texture, volume texture, cube); the context
     // outlives them.
     sceneReady = false;
-    if (context)
-        SetCurrent(*context);
+    SetCurrent(*context);
 }
 
 void HalcosaRenderer::InitGL()
 {
-    const GLenum e = glewInit();
+    GLenum e = glewInit();
+    // GLEW's window-system part wants a GLX context; an EGL context has none, and GLEW has
+    // looked up OpenGL's own entry points before it says so.
+    if (e == GLEW_ERROR_NO_GLX_DISPLAY && glGetString(GL_VERSION) != nullptr)
+        e = GLEW_OK;
     if (e != GLEW_OK)
         FatalError(wxString("Glew could not be initialized: ") +
                        wxString(reinterpret_cast<const char*>(glewGetErrorString(e))),
@@ -137,10 +94,7 @@ void HalcosaRenderer::Resize(int w, int h)
 {
     width = w;
     height = h;
-    // Minimum = maximum: sizers can neither stretch nor shrink the canvas.
-    SetMinSize(wxSize(w, h));
-    SetMaxSize(wxSize(w, h));
-    SetSize(wxSize(w, h));
+    context->PinSize(w, h);
 
     LoadProjection(width, height);
     framePolicy.NoteChange();

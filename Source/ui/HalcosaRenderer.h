@@ -1,5 +1,5 @@
-// The OpenGL canvas of the main window: context, GL state, the scene, navigation input and the
-// textured drawing of the volume.
+// The volume's renderer: GL state, the scene, navigation input and the textured drawing of the
+// volume, into a window's canvas (RendererCanvas) or an offscreen context (batch work).
 #pragma once
 
 #include <chrono>
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <GL/glew.h>
-#include <wx/glcanvas.h>
+#include <wx/event.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
 
 #include "Camera.h"
 #include "Cube.h"
@@ -19,6 +21,7 @@
 #include "Interaction.h"
 #include "Lighting.h"
 #include "MathCommon.h"
+#include "RenderContext.h"
 #include "RendererOverlay.h"
 #include "ShaderProgram.h"
 #include "TransferFunctionTexture.h"
@@ -35,32 +38,25 @@ extern const char* const FRAGMENT_SOURCE;
 extern const char* const PRE_INTEGRATED_VERTEX_SOURCE;
 extern const char* const PRE_INTEGRATED_FRAGMENT_SOURCE;
 
+// The message, and exit status 1, when the driver has no OpenGL 2.0.
+extern const char* const GL2_REQUIRED;
+
 // The colour of the crop box's outline while the crop changes.
 const Color CROP_OUTLINE_COLOR(1.0f, 0.85f, 0.0f);
 // How long the crop box's outline shows after the last change, in seconds.
 constexpr double CROP_OUTLINE_SECONDS = 1.5;
 
-namespace detail
-{
-// Holds the canvas's one GL context. As a base class it outlives the members of the canvas,
-// whose GL objects are deleted while the context is still current.
-class GLContextOwner
-{
-protected:
-    std::unique_ptr<wxGLContext> context;
-};
-}  // namespace detail
-
-class HalcosaRenderer : public wxGLCanvas,
-                        public TransferPlotChangeListner,
-                        private detail::GLContextOwner
+// Needs no window: it draws with the context it is given, which it makes current before it
+// draws (see RenderContext).
+class HalcosaRenderer : public TransferPlotChangeListner
 {
 public:
-    // Shows itself, makes its context current, initialises OpenGL (ending the process with
-    // status 1 when OpenGL 2.0 is missing), sets viewport and projection, builds the cube, the
-    // camera's minimum distance and the shader program with its uniforms.
-    HalcosaRenderer(wxWindow* parent, int width, int height);
-    ~HalcosaRenderer() override;
+    // Makes the context current, initialises OpenGL (ending the process with status 1 when
+    // OpenGL 2.0 is missing), sets viewport and projection, builds the cube, the camera's
+    // minimum distance and the shader program with its uniforms. The context outlives the
+    // renderer.
+    HalcosaRenderer(RenderContext& context, int width, int height);
+    virtual ~HalcosaRenderer();
 
     // One frame, or nothing in on-demand mode when nothing changed.
     // With fast interaction on, a frame drawn within DetailControl::REFINE_DELAY of the last
@@ -250,7 +246,6 @@ public:
     float GetFrameTime() const { return frameTime; }
     int GetCanvasWidth() const { return width; }
     int GetCanvasHeight() const { return height; }
-    wxGLContext* GetContext() const { return context.get(); }
     bool IsHighPrecision() const { return highPrecision; }
     // Whether the driver gave the offscreen buffer when the canvas was made.
     bool IsHighPrecisionAvailable() const { return highPrecisionAvailable; }
@@ -269,6 +264,13 @@ public:
     double GetLastFrameSeconds() const { return lastFrameSeconds; }
 
 private:
+    // The window's canvas binds the input handlers below.
+    friend class RendererCanvas;
+
+    // What the drawing code calls on its context.
+    void SetCurrent(RenderContext& target) { target.MakeCurrent(); }
+    void SwapBuffers() { context->Present(); }
+
     void InitGL();
     // underProgram and preIntegratedUnderProgram from the volume's shader sources.
     void BuildUnderPrograms();
@@ -304,7 +306,7 @@ private:
     void NoteInput(float settle = 0.0f);
     void UpdateVisibleBox();
     void ApplyClip();
-    // The X window's own size; 0 x 0 when it has none.
+    // The default framebuffer's own size; 0 x 0 when there is none.
     wxSize WindowSize() const;
 
     void OnPaint(wxPaintEvent& event);
@@ -315,6 +317,7 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnMouseMove(wxMouseEvent& event);
 
+    RenderContext* context;
     Camera camera;
     Cube cube;
     bool drawFaces = false;
@@ -377,6 +380,4 @@ private:
     unsigned interactiveFrameCount = 0;
     int lastFramePlanes = 0;
     double lastFrameSeconds = 0.0;
-
-    wxDECLARE_EVENT_TABLE();
 };

@@ -28,7 +28,7 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "ProgramIcon.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
@@ -147,7 +147,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENUBAR));
     Show(true);
 
-    renderer = new HalcosaRenderer(this, 640, 480);
+    renderer = new RendererCanvas(this, 640, 480);
     renderer->SetShowOrientation(true);
 
     topSizer = new wxBoxSizer(wxHORIZONTAL);

@@ -30,6 +30,7 @@
 #include "WindowFiles.h"
 
 class HalcosaRenderer;
+class RendererCanvas;
 class MainWindow;
 class TransferFunctionWidget;
 
@@ -70,7 +71,7 @@ public:
     ~MainWindow() override;
 
     // For tests and tools: the windows the frame addresses.
-    HalcosaRenderer* GetRenderer() const { return renderer; }
+    RendererCanvas* GetRenderer() const { return renderer; }
     TransferFunctionWidget* GetTransferFunctionWidget() const { return transferFunctionWidget; }
     wxStaticText* GetFpsText() const { return fpsText; }
     float GetFps() const { return fps; }
@@ -187,7 +188,7 @@ private:
     // What Undo and Redo could do when the Edit menu was last updated (bit 0 undo, bit 1 redo);
     // -1 before the first update.
     int editMenuState = -1;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     TransferFunctionWidget* transferFunctionWidget = nullptr;
     wxBoxSizer* topSizer = nullptr;
     wxScrolledWindow* sidePanel = nullptr;

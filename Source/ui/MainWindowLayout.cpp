@@ -4,8 +4,8 @@
 
 #include <wx/display.h>
 
-#include "HalcosaRenderer.h"
 #include "MainWindow.h"
+#include "RendererCanvas.h"
 #include "SettingsText.h"
 #include "TransferFunctionWidget.h"
 

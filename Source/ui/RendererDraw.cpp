@@ -4,8 +4,6 @@
 #include <chrono>
 #include <cmath>
 
-#include <wx/dcclient.h>
-
 // Each source is one line without line breaks: no // comments and no preprocessor lines.
 const char* const VERTEX_SOURCE =
     "void main(){\tgl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;\tgl_Position = "
@@ -197,11 +195,10 @@ bool HalcosaRenderer::DrawCropOutline()
 
 void HalcosaRenderer::OnPaint(wxPaintEvent&)
 {
-    // The toolkit wants a paint DC in every paint handler, whether it draws or not.
-    wxPaintDC dc(this);
     // A message box shown while the constructor builds the scene runs its own loop, which can
-    // deliver paint events before there is a scene; none are drawn once destruction has begun.
-    if (!sceneReady || IsBeingDeleted())
+    // deliver paint events before there is a scene; none are drawn once destruction has begun
+    // (the canvas's handler asks the window too).
+    if (!sceneReady)
         return;
     // The loop's next pass draws the whole canvas anyway: in real-time mode every pass does,
     // in on-demand mode a waiting change, the quick frames of a moving view or the full frame

@@ -8,10 +8,6 @@
 #include "Projection.h"
 #include "RenderOptions.h"
 
-// After GLEW, which must come before the system GL headers.
-#include <GL/glx.h>
-#include <X11/Xlib.h>
-
 namespace
 {
 
@@ -24,16 +20,9 @@ bool HasFramebufferObjects()
 
 wxSize HalcosaRenderer::WindowSize() const
 {
-    // The size of the X window itself, which the driver's buffers follow (the toolkit's idea of
-    // the size can differ for a window that was never shown).
-    Display* display = glXGetCurrentDisplay();
-    ::Window root = 0;
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (!display || !GetXWindow() ||
-        !XGetGeometry(display, GetXWindow(), &root, &x, &y, &w, &h, &border, &depth))
-        return wxSize();
-    return wxSize(static_cast<int>(w), static_cast<int>(h));
+    int w = 0, h = 0;
+    context->GetBufferSize(&w, &h);
+    return wxSize(w, h);
 }
 
 int HalcosaRenderer::GetMaxImageSide()

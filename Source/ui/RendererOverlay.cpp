@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <GL/glew.h>
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
@@ -12,7 +13,8 @@
 #include <wx/menu.h>
 
 #include "ControlIds.h"
-#include "HalcosaRenderer.h"
+#include "OffscreenText.h"
+#include "RendererCanvas.h"
 #include "ViewOverlay.h"
 
 namespace
@@ -45,7 +47,7 @@ void HalcosaRenderer::SetShowScaleBar(bool show)
 }
 
 void AppendOverlayItems(wxMenu* menu, wxWindow* frame,
-                        const std::function<HalcosaRenderer*()>& renderer)
+                        const std::function<RendererCanvas*()>& renderer)
 {
     menu->AppendSeparator();
     menu->AppendCheckItem(ID_SHOW_ORIENTATION, "Orientation Marker\tCtrl+7",
@@ -59,7 +61,7 @@ void AppendOverlayItems(wxMenu* menu, wxWindow* frame,
         wxEVT_MENU,
         [renderer](wxCommandEvent& event)
         {
-            if (HalcosaRenderer* view = renderer())
+            if (RendererCanvas* view = renderer())
             {
                 if (event.GetId() == ID_SHOW_ORIENTATION)
                     view->SetShowOrientation(event.IsChecked());
@@ -91,6 +93,14 @@ const OverlayPainter::TextImage& OverlayPainter::Text(const std::string& text)
         return found->second;
     TextImage& image = texts[text];
     const wxFont font(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+    // Batch work without a display has no toolkit, whose DCs need one: the libraries it draws
+    // text with draw it, the same pixels.
+    if (!wxTheApp)
+    {
+        DrawTextOffscreen(text, font.GetNativeFontInfoDesc().utf8_str().data(), &image.width,
+                          &image.height, &image.rgba);
+        return image;
+    }
     wxSize size;
     {
         wxBitmap probe(1, 1, 24);

@@ -9,7 +9,7 @@
 
 #include "VolumeDescription.h"
 
-class HalcosaRenderer;
+class RendererCanvas;
 class wxMenu;
 class wxWindow;
 
@@ -57,4 +57,4 @@ private:
 // "Scale Bar"; their commands, handled on `frame`, switch the overlay of the renderer that
 // `renderer` gives.
 void AppendOverlayItems(wxMenu* menu, wxWindow* frame,
-                        const std::function<HalcosaRenderer*()>& renderer);
+                        const std::function<RendererCanvas*()>& renderer);

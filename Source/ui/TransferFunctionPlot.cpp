@@ -309,29 +309,14 @@ void TransferFunctionPlot::SavePlot(const char* fileName)
 
 bool TransferFunctionPlot::LoadPlot(const char* fileName)
 {
-    RegularFileStream file;
-    std::string reason;
-    switch (file.Open(fileName, &reason))
+    TransferChannels channels;
+    std::string message;
+    if (!ReadPlotFile(fileName, &channels, &message))
     {
-        case FileOpenStatus::Ok: break;
-        case FileOpenStatus::CannotOpen:
-        case FileOpenStatus::Folder:
-            ShowError("Could not open the file '" + ToWx(fileName) + "'");
-            return false;
-        case FileOpenStatus::NotRegularFile:
-            ShowError(ToWx(std::string("The file '") + fileName +
-                           "' is not a regular file (it is " + reason + ")."));
-            return false;
-    }
-    file.imbue(std::locale::classic());
-    std::vector<PlotPoint> red, green, blue, alpha;
-    if (!ReadPlotChannels(file, red, green, blue, alpha))
-    {
-        ShowError("The plot file '" + ToWx(fileName) + "' is improperly formatted.");
+        ShowError(ToWx(message));
         return false;
     }
-    SetChannels(
-        TransferChannels{std::move(red), std::move(green), std::move(blue), std::move(alpha)});
+    SetChannels(std::move(channels));
     return true;
 }
 

@@ -28,10 +28,10 @@
 #include "Downsample.h"
 #include "ErrorMessage.h"
 #include "FileAccess.h"
-#include "HalcosaRenderer.h"
 #include "ImageFile.h"
 #include "ImageReaderClient.h"
 #include "RecentDataSets.h"
+#include "RendererCanvas.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
 #include "TexelBlock.h"
@@ -234,7 +234,7 @@ WindowFiles::WindowFiles(wxFrame* frame_)
     frame->Bind(wxEVT_MENU, &WindowFiles::OnRecentFile, this, wxID_FILE1, wxID_FILE9);
 }
 
-void WindowFiles::SetViews(HalcosaRenderer* renderer_, TransferFunctionWidget* widget,
+void WindowFiles::SetViews(RendererCanvas* renderer_, TransferFunctionWidget* widget,
                            SettingsPanel* settings_)
 {
     renderer = renderer_;

@@ -15,7 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-class HalcosaRenderer;
+class RendererCanvas;
 struct DicomSeriesEntry;
 class SettingsPanel;
 class TransferFunctionWidget;
@@ -59,7 +59,7 @@ public:
     WindowFiles& operator=(const WindowFiles&) = delete;
 
     // The views a load fills, once they exist (all three outlive the menu's use).
-    void SetViews(HalcosaRenderer* renderer, TransferFunctionWidget* transferFunctionWidget,
+    void SetViews(RendererCanvas* renderer, TransferFunctionWidget* transferFunctionWidget,
                   SettingsPanel* settings);
 
     void BuildFileMenu(wxMenuBar* menuBar);
@@ -97,7 +97,7 @@ private:
     void OnRecentFile(wxCommandEvent& event);
 
     wxFrame* frame;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     TransferFunctionWidget* transferFunctionWidget = nullptr;
     SettingsPanel* settings = nullptr;
     wxStaticText* dataSetNameText = nullptr;

@@ -34,7 +34,7 @@ ProgramRun RunProgram(const std::string& arguments)
     const std::string errors = harness::TempDir() + "/stderr";
     const std::string command =
         std::string("'") + HALCOSA_EXECUTABLE + "' " + arguments + " 2>'" + errors + "' >/dev/null";
-    const int raw = std::system(command.c_str());
+    const int raw = std::system(harness::WithoutDisplay(command).c_str());
     ProgramRun run;
     if (raw != -1 && WIFEXITED(raw))
         run.status = WEXITSTATUS(raw);

@@ -1,10 +1,11 @@
-// "--render" run as the program itself: the same pixels as the interactive view with the same
-// settings, no window on the screen, and the command line's mistakes refused with a message and
-// a non-zero status.
+// "--render" and "--movie" run as the program itself on no display: the same pixels as the
+// interactive view with the same settings, no window, and the command line's mistakes refused
+// with a message and a non-zero status.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,10 +14,11 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
-#include "HalcosaRenderer.h"
 #include "Harness.h"
 #include "MainWindow.h"
+#include "MovieTurn.h"
 #include "RenderOptions.h"
+#include "RendererCanvas.h"
 
 namespace
 {
@@ -29,13 +31,14 @@ struct ProgramRun
     std::string errors;
 };
 
-// Runs the program with the arguments (already quoted for the shell), standard error kept.
-ProgramRun RunProgram(const std::string& arguments)
+// Runs the program with the arguments (already quoted for the shell), standard error kept;
+// without a display unless asked.
+ProgramRun RunProgram(const std::string& arguments, bool onDisplay = false)
 {
     const std::string errors = harness::TempDir() + "/stderr";
     const std::string command =
         std::string("'") + HALCOSA_EXECUTABLE + "' " + arguments + " 2>'" + errors + "' >/dev/null";
-    const int raw = std::system(command.c_str());
+    const int raw = std::system((onDisplay ? command : harness::WithoutDisplay(command)).c_str());
     ProgramRun run;
     if (raw != -1 && WIFEXITED(raw))
         run.status = WEXITSTATUS(raw);
@@ -62,6 +65,22 @@ int CountDifferences(const harness::Pixels& view, const std::string& png)
     return differences;
 }
 
+// The largest difference of a channel between the RGB pixels (top row first) and the PNG file;
+// -1 when sizes differ or the file cannot be read.
+int LargestDifference(const std::vector<uint8_t>& rgb, int width, int height,
+                      const std::string& png)
+{
+    wxImage image;
+    if (!image.LoadFile(png, wxBITMAP_TYPE_PNG) || image.GetWidth() != width ||
+        image.GetHeight() != height || rgb.size() != size_t(width) * height * 3)
+        return -1;
+    int largest = 0;
+    const uint8_t* file = image.GetData();
+    for (size_t i = 0; i < rgb.size(); ++i)
+        largest = std::max(largest, std::abs(int(rgb[i]) - int(file[i])));
+    return largest;
+}
+
 }  // namespace
 
 TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
@@ -75,11 +94,15 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         int background[3];
         std::string options;
         bool outline = true;
+        const char* data = "caffeine.vt";
+        const char* plot = "caffeine.plot";
+        bool overlay = false;  // the orientation marker and the scale bar with their labels
         bool jitter = false;
     } rows[] = {
         {"defaults", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, ""},
         {"no outline", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, "--no-outline", false},
-        {"jitter", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, "--jitter", true, true},
+        {"jitter", 1, 0, 0.0, 0.0, 1.0, {0, 0, 0}, "--jitter", true, "caffeine.vt", "caffeine.plot",
+         false, true},
         {"every option",
          0,
          100,
@@ -88,15 +111,29 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
          1.5,
          {20, 40, 60},
          "--size 320x240 --planes 100 --turn 30,-20 --zoom 1.5 --background 20,40,60"},
+        {"labels drawn without the toolkit",
+         1,
+         0,
+         0.0,
+         0.0,
+         1.0,
+         {0, 0, 0},
+         "--orientation --scale-bar",
+         true,
+         "ct_head.nii.gz",
+         "ct_head.plot",
+         true},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         MainWindow* window = harness::ShowMainWindow();
-        HalcosaRenderer* renderer = window->GetRenderer();
+        RendererCanvas* renderer = window->GetRenderer();
         harness::ChooseItem(window, ID_RESOLUTION, row.resolution);
-        ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
-        window->LoadTransferFunctionFile(DATA + "caffeine.plot");
+        ASSERT_TRUE(window->LoadDataSetFile(DATA + row.data));
+        window->LoadTransferFunctionFile(DATA + row.plot);
+        renderer->SetShowOrientation(row.overlay);
+        renderer->SetShowScaleBar(row.overlay);
         if (row.planes)
             renderer->SetNumberOfPlanes(row.planes);
         harness::SetCheckBox(window, ID_DRAW_OUTLINE, row.outline);
@@ -131,16 +168,64 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         harness::Pump(50);
 
         const std::string out = harness::TempDir() + "/frame.png";
-        const ProgramRun run =
-            RunProgram("--render '" + out + "' '" + DATA + "caffeine.vt' --plot '" + DATA +
-                       "caffeine.plot' " + row.options);
+        const ProgramRun run = RunProgram("--render '" + out + "' '" + DATA + row.data +
+                                          "' --plot '" + DATA + row.plot + "' " + row.options);
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(run.errors, "");
         EXPECT_EQ(CountDifferences(view, out), 0);
     }
 }
 
-TEST(BatchRender, MapsNoWindow)
+TEST(BatchRender, AMovieWithoutADisplayIsTheViewTurnedFrameByFrame)
+{
+    MainWindow* window = harness::ShowMainWindow();
+    RendererCanvas* renderer = window->GetRenderer();
+    harness::ChooseItem(window, ID_RESOLUTION, 1);
+    ASSERT_TRUE(window->LoadDataSetFile(DATA + "ct_head.nii.gz"));
+    window->LoadTransferFunctionFile(DATA + "ct_head.plot");
+    renderer->SetShowOrientation(true);
+    renderer->SetShowScaleBar(true);
+    harness::Pump(100);
+    const Camera start = renderer->GetCamera();
+    const int frames = 3;
+    const std::string folder = harness::TempDir();
+    const ProgramRun run =
+        RunProgram("--movie '" + folder + "/turn.png' '" + DATA + "ct_head.nii.gz' --plot '" +
+                   DATA + "ct_head.plot' --orientation --scale-bar --frames 3");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        renderer->SetCamera(MovieFrameCamera(start, MovieAxis::Vertical, frame, frames));
+        std::vector<uint8_t> rgb;
+        wxString error;
+        ASSERT_TRUE(renderer->DrawImage(640, 480, 1.0f, &rgb, &error)) << error;
+        const std::string name = folder + "/turn_000" + std::to_string(frame + 1) + ".png";
+        EXPECT_LE(LargestDifference(rgb, 640, 480, name), 1) << name;
+        EXPECT_GE(LargestDifference(rgb, 640, 480, name), 0) << name;
+    }
+    window->Destroy();
+    harness::Pump(50);
+}
+
+TEST(BatchRender, SaysSoWhenEGLGivesNoContext)
+{
+    // No vendor library for the dispatching libEGL: EGL is there but has nothing to draw with.
+    setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1);
+    const std::string out = harness::TempDir() + "/frame.png";
+    const ProgramRun render = RunProgram("--render '" + out + "' '" + DATA + "caffeine.vt'");
+    const ProgramRun movie = RunProgram("--movie '" + out + "' '" + DATA + "caffeine.vt'");
+    unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    EXPECT_EQ(render.status, 1);
+    EXPECT_EQ(render.errors.find("HalcosaRendering: --render cannot draw: EGL "), 0u)
+        << render.errors;
+    EXPECT_EQ(movie.status, 1);
+    EXPECT_EQ(movie.errors.find("HalcosaRendering: --movie cannot draw: EGL "), 0u) << movie.errors;
+    EXPECT_FALSE(wxFileExists(out));
+}
+
+TEST(BatchRender, MakesNoWindowOnTheDisplay)
 {
     // Every window made or mapped at the top of the screen's tree is reported to a client
     // that asks for the root window's structure events.
@@ -149,7 +234,7 @@ TEST(BatchRender, MapsNoWindow)
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
     const std::string out = harness::TempDir() + "/frame.png";
-    const ProgramRun run = RunProgram("--render '" + out + "' '" + DATA + "caffeine.vt'");
+    const ProgramRun run = RunProgram("--render '" + out + "' '" + DATA + "caffeine.vt'", true);
     ASSERT_EQ(run.status, 0) << run.errors;
     XSync(display, False);
     int created = 0, mapped = 0;
@@ -161,7 +246,8 @@ TEST(BatchRender, MapsNoWindow)
         mapped += event.type == MapNotify;
     }
     XCloseDisplay(display);
-    EXPECT_GT(created, 0);  // the program's windows are seen
+    // It draws offscreen through EGL and never connects to the display.
+    EXPECT_EQ(created, 0);
     EXPECT_EQ(mapped, 0);
     wxImage image;
     ASSERT_TRUE(image.LoadFile(out, wxBITMAP_TYPE_PNG));

@@ -29,7 +29,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "MainWindow.h"
 #include "TransferFunctionWidget.h"
 
@@ -372,6 +372,11 @@ void Flush()
 }
 }  // namespace xinput
 
+std::string WithoutDisplay(const std::string& command)
+{
+    return "env -u DISPLAY -u WAYLAND_DISPLAY " + command;
+}
+
 std::string TempDir()
 {
     char pattern[] = "/tmp/halcosa-test-XXXXXX";
@@ -427,7 +432,7 @@ void CanvasFrame::Open(const wxString& title, int width, int height)
 {
     frame = new wxFrame(nullptr, wxID_ANY, title, wxPoint(0, 0), wxSize(width + 40, height + 300));
     frame->Show(true);
-    renderer = new HalcosaRenderer(frame, width, height);
+    renderer = new RendererCanvas(frame, width, height);
     panel = new TransferFunctionWidget(frame);
     panel->SetListener(renderer);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
@@ -455,7 +460,7 @@ MainWindow* ShowMainWindow()
     return window;
 }
 
-void MakeCurrent(HalcosaRenderer* renderer)
+void MakeCurrent(RendererCanvas* renderer)
 {
     renderer->SetCurrent(*renderer->GetContext());
 }

@@ -17,7 +17,7 @@
 #include "Camera.h"
 #include "TransferPlotChangeListner.h"
 
-class HalcosaRenderer;
+class RendererCanvas;
 class TransferFunctionWidget;
 class MainWindow;
 
@@ -30,7 +30,7 @@ namespace harness
 struct CanvasFrame
 {
     wxFrame* frame = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
 
     // Makes and shows the frame.
@@ -157,7 +157,7 @@ void TapKeyOn(struct _XDisplay* display, unsigned long keysym,
 MainWindow* ShowMainWindow();
 
 // Makes the renderer's context current (windows that tests create may have changed it).
-void MakeCurrent(HalcosaRenderer* renderer);
+void MakeCurrent(RendererCanvas* renderer);
 
 // What the toolkit sends when the user uses a control found by id among parent's children:
 // a button's click; a check box's new state, set first; a radio box's or combo box's item,
@@ -182,6 +182,10 @@ struct CountingListener final : TransferPlotChangeListner
 // one pixel: override-redirect pop-ups (menus, tooltips, combo lists) when popups is true,
 // ordinary top-level windows (frames, dialogs) otherwise. On a connection of its own.
 int TopLevelWindowCount(bool popups);
+
+// The shell command run as on a machine without a window system: DISPLAY and WAYLAND_DISPLAY
+// unset for it (the tests themselves run on a display).
+std::string WithoutDisplay(const std::string& command);
 
 // Path of a fresh temporary folder for the calling test.
 std::string TempDir();

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-class HalcosaRenderer;
+class RendererCanvas;
 class MainWindow;
 
 namespace harness
@@ -30,7 +30,7 @@ protected:
     void TearDown() override;
 
     MainWindow* window = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
 };
 
 }  // namespace harness

@@ -48,7 +48,7 @@
 
 #include "ColorBox.h"
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "PlotFile.h"
@@ -333,7 +333,7 @@ uint64_t Hash(const uint8_t* data, size_t size, uint64_t hash = 1469598103934665
 
 // The volume texture of the renderer as GL holds it (RGBA bytes, side^3 texels); empty when
 // there is none.
-bool ReadVolumeTexture(HalcosaRenderer* renderer, std::vector<uint8_t>* texels,
+bool ReadVolumeTexture(RendererCanvas* renderer, std::vector<uint8_t>* texels,
                        std::array<int, 3>* size)
 {
     harness::MakeCurrent(renderer);
@@ -662,7 +662,7 @@ private:
     {
         return dynamic_cast<T*>(wxWindow::FindWindowById(id, window));
     }
-    HalcosaRenderer* Renderer() const { return window->GetRenderer(); }
+    RendererCanvas* Renderer() const { return window->GetRenderer(); }
     TransferFunctionPlot* Plot() const { return window->GetTransferFunctionWidget()->GetPlot(); }
 
     void Note(const std::string& what);
@@ -1290,7 +1290,7 @@ Outcome RandomRun::UseSlider(Dice& dice)
 
 Outcome RandomRun::PressViewKeys(Dice& dice)
 {
-    HalcosaRenderer* renderer = Renderer();
+    RendererCanvas* renderer = Renderer();
     const wxRect rect = ScreenRect(renderer);
     const wxPoint at(rect.x + dice.Int(1, rect.width - 2), rect.y + dice.Int(1, rect.height - 2));
     if (!OnScreen(at))
@@ -1320,7 +1320,7 @@ Outcome RandomRun::PressViewKeys(Dice& dice)
 
 Outcome RandomRun::DragView(Dice& dice)
 {
-    HalcosaRenderer* renderer = Renderer();
+    RendererCanvas* renderer = Renderer();
     const wxRect rect = ScreenRect(renderer);
     std::vector<wxPoint> path;
     path.push_back(
@@ -1346,7 +1346,7 @@ Outcome RandomRun::DragView(Dice& dice)
 // before it, and the redos bring back exactly the channels from before.
 Outcome RandomRun::PressUndoKeys(Dice& dice)
 {
-    HalcosaRenderer* renderer = Renderer();
+    RendererCanvas* renderer = Renderer();
     TransferFunctionPlot* plot = Plot();
     const wxRect rect = ScreenRect(renderer);
     const wxPoint at(rect.x + dice.Int(1, rect.width - 2), rect.y + dice.Int(1, rect.height - 2));
@@ -1397,7 +1397,7 @@ Outcome RandomRun::PressUndoKeys(Dice& dice)
 
 Outcome RandomRun::WheelView(Dice& dice)
 {
-    HalcosaRenderer* renderer = Renderer();
+    RendererCanvas* renderer = Renderer();
     const wxRect rect = ScreenRect(renderer);
     const wxPoint at(rect.x + dice.Int(1, rect.width - 2), rect.y + dice.Int(1, rect.height - 2));
     if (!OnScreen(at))
@@ -1994,7 +1994,7 @@ bool RandomRun::AcceptGoodLoad(const DataSetFile& file)
 
 void RandomRun::CheckControls()
 {
-    HalcosaRenderer* renderer = Renderer();
+    RendererCanvas* renderer = Renderer();
     TransferFunctionPlot* plot = Plot();
     const struct
     {
@@ -2104,7 +2104,7 @@ void RandomRun::CheckView()
 
 void RandomRun::CheckColours()
 {
-    HalcosaRenderer* renderer = Renderer();
+    RendererCanvas* renderer = Renderer();
     harness::MakeCurrent(renderer);
     const auto same = [](const Color& a, float r, float g, float b) {
         return std::fabs(a.r - r) < 1e-6f && std::fabs(a.g - g) < 1e-6f &&

@@ -18,7 +18,7 @@
 
 #include "ControlIds.h"
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"

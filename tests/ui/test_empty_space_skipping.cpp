@@ -13,7 +13,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionWidget.h"
 
@@ -92,7 +92,7 @@ class EmptySpaceSkipping : public ::testing::Test
 {
 protected:
     harness::CanvasFrame canvas;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
     std::string dir;
 

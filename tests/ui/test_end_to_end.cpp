@@ -21,7 +21,7 @@
 #include <wx/utils.h>
 
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
@@ -122,7 +122,7 @@ protected:
 
     static harness::Pixels Canvas()
     {
-        HalcosaRenderer* renderer = window->GetRenderer();
+        RendererCanvas* renderer = window->GetRenderer();
         renderer->SetCurrent(*renderer->GetContext());
         return harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
     }
@@ -155,7 +155,7 @@ MainWindow* EndToEnd::window = nullptr;
 
 TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
 {
-    HalcosaRenderer* renderer = window->GetRenderer();
+    RendererCanvas* renderer = window->GetRenderer();
     TransferFunctionPlot* plot = window->GetTransferFunctionWidget()->GetPlot();
     const std::string folder = harness::TempDir();
     harness::WriteFile(folder + "/sphere.vt",

@@ -22,7 +22,7 @@
 #include <wx/slider.h>
 
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "Screen.h"
 #include "MainWindow.h"

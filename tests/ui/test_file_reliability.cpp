@@ -20,7 +20,7 @@
 
 #include "CoreTestUtil.h"
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "TransferFunctionWidget.h"

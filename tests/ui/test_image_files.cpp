@@ -23,7 +23,7 @@
 #include "itkRGBPixel.h"
 
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "PlotFile.h"
@@ -124,7 +124,7 @@ protected:
         harness::Pump(50);
     }
 
-    HalcosaRenderer* Renderer() const { return window->GetRenderer(); }
+    RendererCanvas* Renderer() const { return window->GetRenderer(); }
     std::string Label(wxStaticText* text) const { return text->GetLabel().ToStdString(); }
 
     // The canvas after a full textured frame.

@@ -15,7 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "TransferFunctionWidget.h"
@@ -90,14 +90,14 @@ class SteadyInput : public ::testing::Test
 {
 protected:
     wxFrame* frame = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
 
     void SetUp() override
     {
         frame = new wxFrame(nullptr, wxID_ANY, "Steady input", wxPoint(0, 0),
                             wxSize(WIDTH + 40, HEIGHT + 60));
         frame->Show(true);
-        renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
+        renderer = new RendererCanvas(frame, WIDTH, HEIGHT);
         harness::Settle(renderer, renderer->GetContext());
     }
 
@@ -196,7 +196,7 @@ class FastInteraction : public ::testing::Test
 {
 protected:
     MainWindow* window = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
 
     void SetUp() override
     {

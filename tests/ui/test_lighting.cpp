@@ -13,7 +13,7 @@
 #include <wx/sizer.h>
 
 #include "ControlIds.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "LightControls.h"
 #include "MainWindow.h"
@@ -115,7 +115,7 @@ class Lighting : public ::testing::Test
 {
 protected:
     wxFrame* frame = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
     std::string dir;
 
@@ -125,7 +125,7 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "Lighting", wxPoint(0, 0),
                             wxSize(WIDTH + 40, HEIGHT + 300));
         frame->Show(true);
-        renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
+        renderer = new RendererCanvas(frame, WIDTH, HEIGHT);
         renderer->SetFastInteraction(false);
         panel = new TransferFunctionWidget(frame);
         panel->SetListener(renderer);
@@ -323,7 +323,7 @@ TEST_F(Lighting, SmoothGradientsRecomputeTheTexturesNormalsInPlace)
 TEST(LightControlsInTheWindow, SwitchesAndFieldsSetTheViewsLight)
 {
     MainWindow* window = harness::ShowMainWindow();
-    HalcosaRenderer* renderer = window->GetRenderer();
+    RendererCanvas* renderer = window->GetRenderer();
     LightControls& controls = window->GetSettings()->GetLightControls();
     for (int id : {ID_LIGHT_FOLLOWS_VIEW, ID_SMOOTH_GRADIENTS})
     {

@@ -16,7 +16,7 @@
 #include <wx/stattext.h>
 
 #include "Downsample.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "TransferFunctionWidget.h"
@@ -86,7 +86,7 @@ protected:
         harness::Pump(50);
     }
 
-    HalcosaRenderer* Renderer() const { return window->GetRenderer(); }
+    RendererCanvas* Renderer() const { return window->GetRenderer(); }
 
     // Later loads halve down to sideLimit texels a side (0: the driver's limit) and, with
     // `held` a stage, hold it until they are cancelled.

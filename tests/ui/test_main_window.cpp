@@ -5,7 +5,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, StartsWithTitleMenuAboutAndReadout)
 
 TEST_F(MainWindowTest, FrameFitsTheCanvasNot800x600)
 {
-    HalcosaRenderer* renderer = window->GetRenderer();
+    RendererCanvas* renderer = window->GetRenderer();
     EXPECT_EQ(renderer->GetSize(), wxSize(640, 480));
     EXPECT_EQ(renderer->GetName(), "Volume Renderer");
     const wxSize size = window->GetSize();
@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, FrameFitsTheCanvasNot800x600)
 
 TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
 {
-    HalcosaRenderer* renderer = window->GetRenderer();
+    RendererCanvas* renderer = window->GetRenderer();
     harness::Settle(renderer, renderer->GetContext());
     renderer->SetBackgroundColor(Color(0.0f, 1.0f, 0.0f));
     const unsigned swapsBefore = renderer->GetSwapCount();

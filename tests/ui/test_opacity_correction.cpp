@@ -11,7 +11,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionWidget.h"
 
@@ -102,7 +102,7 @@ class OpacityCorrection : public ::testing::Test
 {
 protected:
     harness::CanvasFrame canvas;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
 
     void SetUp() override

@@ -14,7 +14,7 @@
 #include <wx/frame.h>
 #include <wx/slider.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "RenderOptions.h"
@@ -146,7 +146,7 @@ class PictureQuality : public ::testing::Test
 {
 protected:
     harness::CanvasFrame canvas;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
 
     void SetUp() override
@@ -396,7 +396,7 @@ TEST_F(PictureQuality, OnDemandFramesDropTheOutlineWhenItsTimeIsOver)
 TEST(CropSection, SlidersDraggedWithTheMouseCropTheViewAndResetRestores)
 {
     MainWindow* window = harness::ShowMainWindow();
-    HalcosaRenderer* renderer = window->GetRenderer();
+    RendererCanvas* renderer = window->GetRenderer();
 
     auto* preIntegration = dynamic_cast<wxCheckBox*>(window->FindWindow(ID_PRE_INTEGRATION));
     ASSERT_NE(preIntegration, nullptr);

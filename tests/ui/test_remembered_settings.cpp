@@ -25,7 +25,7 @@
 #include <wx/textctrl.h>
 
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "Screen.h"
 #include "MainWindow.h"
@@ -262,7 +262,7 @@ TEST(RememberedSettings, StoredValuesThatCannotBeUsedKeepTheirDefaults)
         MainWindow* window = new MainWindow("HalcosaRendering", true);
         window->Show(true);
         harness::Pump(100);
-        HalcosaRenderer* renderer = window->GetRenderer();
+        RendererCanvas* renderer = window->GetRenderer();
         const wxRect frame = window->GetRect();
         EXPECT_EQ(frame.GetPosition(), wxPoint(area.x + (area.width - frame.width) / 2,
                                                area.y + (area.height - frame.height) / 2));
@@ -300,7 +300,7 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     MainWindow* window = new MainWindow("HalcosaRendering", true);
     window->Show(true);
     harness::Pump(200);
-    HalcosaRenderer* renderer = window->GetRenderer();
+    RendererCanvas* renderer = window->GetRenderer();
     ASSERT_EQ(window->GetPosition(), wxPoint(10, 10));
     ASSERT_FALSE(renderer->IsDrawPlanes());
     ASSERT_EQ(renderer->GetCube().GetNumberOfPlanes(), 64);

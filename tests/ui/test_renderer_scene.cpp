@@ -10,7 +10,7 @@
 #include <wx/sizer.h>
 
 #include "Camera.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 
 namespace
@@ -97,14 +97,14 @@ class RendererScene : public ::testing::Test
 {
 protected:
     wxFrame* frame = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
 
     void SetUp() override
     {
         frame = new wxFrame(nullptr, wxID_ANY, "Renderer scene", wxPoint(0, 0),
                             wxSize(WIDTH + 40, HEIGHT + 60));
         frame->Show(true);
-        renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
+        renderer = new RendererCanvas(frame, WIDTH, HEIGHT);
         // Laid out by a sizer, as in the main window: the canvas keeps the size it pins.
         wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(renderer, 0, 0, 0);
@@ -800,20 +800,20 @@ TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
     const struct
     {
         const char* name;
-        void (*apply)(HalcosaRenderer*);
+        void (*apply)(RendererCanvas*);
     } rows[] = {
-        {"SetCubeColor", [](HalcosaRenderer* r) { r->SetCubeColor(Color(1, 0, 0, 1)); }},
-        {"SetOutlineColor", [](HalcosaRenderer* r) { r->SetOutlineColor(Color(0, 1, 0, 0.3f)); }},
-        {"SetPlaneColor", [](HalcosaRenderer* r) { r->SetPlaneColor(Color(1, 1, 0, 1)); }},
-        {"SetNumberOfPlanes", [](HalcosaRenderer* r) { r->SetNumberOfPlanes(7); }},
-        {"SetDrawFaces", [](HalcosaRenderer* r) { r->SetDrawFaces(false); }},
-        {"SetDrawOutline", [](HalcosaRenderer* r) { r->SetDrawOutline(true); }},
-        {"SetDrawPlanes", [](HalcosaRenderer* r) { r->SetDrawPlanes(true); }},
-        {"SetUseTexture", [](HalcosaRenderer* r) { r->SetUseTexture(false); }},
-        {"SetLightColor", [](HalcosaRenderer* r) { r->SetLightColor(WHITE); }},
-        {"SetLightDirection", [](HalcosaRenderer* r) { r->SetLightDirection(Vector3(0, 0, 1)); }},
-        {"SetBackgroundColor", [](HalcosaRenderer* r) { r->SetBackgroundColor(BLACK); }},
-        {"Resize", [](HalcosaRenderer* r) { r->Resize(WIDTH, HEIGHT); }},
+        {"SetCubeColor", [](RendererCanvas* r) { r->SetCubeColor(Color(1, 0, 0, 1)); }},
+        {"SetOutlineColor", [](RendererCanvas* r) { r->SetOutlineColor(Color(0, 1, 0, 0.3f)); }},
+        {"SetPlaneColor", [](RendererCanvas* r) { r->SetPlaneColor(Color(1, 1, 0, 1)); }},
+        {"SetNumberOfPlanes", [](RendererCanvas* r) { r->SetNumberOfPlanes(7); }},
+        {"SetDrawFaces", [](RendererCanvas* r) { r->SetDrawFaces(false); }},
+        {"SetDrawOutline", [](RendererCanvas* r) { r->SetDrawOutline(true); }},
+        {"SetDrawPlanes", [](RendererCanvas* r) { r->SetDrawPlanes(true); }},
+        {"SetUseTexture", [](RendererCanvas* r) { r->SetUseTexture(false); }},
+        {"SetLightColor", [](RendererCanvas* r) { r->SetLightColor(WHITE); }},
+        {"SetLightDirection", [](RendererCanvas* r) { r->SetLightDirection(Vector3(0, 0, 1)); }},
+        {"SetBackgroundColor", [](RendererCanvas* r) { r->SetBackgroundColor(BLACK); }},
+        {"Resize", [](RendererCanvas* r) { r->Resize(WIDTH, HEIGHT); }},
     };
     for (const auto& row : rows)
     {

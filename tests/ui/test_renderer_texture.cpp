@@ -13,7 +13,7 @@
 
 #include "Camera.h"
 #include "CoreTestUtil.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionWidget.h"
 
@@ -78,7 +78,7 @@ class RendererTexture : public ::testing::Test
 {
 protected:
     wxFrame* frame = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
     std::vector<harness::ModalRecorder::Record> constructionBoxes;
     std::string dir;
@@ -93,7 +93,7 @@ protected:
         frame = new wxFrame(nullptr, wxID_ANY, "Renderer texture", wxPoint(0, 0),
                             wxSize(WIDTH + 40, HEIGHT + 300));
         frame->Show(true);
-        renderer = new HalcosaRenderer(frame, WIDTH, HEIGHT);
+        renderer = new RendererCanvas(frame, WIDTH, HEIGHT);
         // The pictures here are full frames: frames with fewer planes right after a change
         // would make them depend on timing.
         renderer->SetFastInteraction(false);

@@ -16,7 +16,7 @@
 #include <wx/utils.h>
 
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
@@ -143,7 +143,7 @@ protected:
     }
 
     MainWindow* window = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     int passes = 0;
 };
 

@@ -19,7 +19,7 @@
 
 #include "ControlIds.h"
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "RenderOptions.h"
@@ -43,7 +43,7 @@ std::string FolderWithCaffeine(const std::string& name)
 }
 
 // What the view shows at full quality, as Save Image draws it.
-std::vector<uint8_t> ViewPixels(HalcosaRenderer* renderer)
+std::vector<uint8_t> ViewPixels(RendererCanvas* renderer)
 {
     harness::MakeCurrent(renderer);
     std::vector<uint8_t> rgb;
@@ -86,7 +86,7 @@ int RunProgram(const std::string& arguments, std::string* errors)
     const std::string log = harness::TempDir() + "/stderr";
     const std::string command =
         std::string("'") + HALCOSA_EXECUTABLE + "' " + arguments + " 2>'" + log + "' >/dev/null";
-    const int raw = std::system(command.c_str());
+    const int raw = std::system(harness::WithoutDisplay(command).c_str());
     *errors = harness::ReadFile(log);
     return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -197,6 +197,33 @@ TEST(SceneFiles, WhatIsNoSceneIsRefusedWithABoxNamingIt)
     EXPECT_FALSE(wxFileExists(folder + "/none.hscene"));
     window->Destroy();
     harness::Pump(50);
+}
+
+TEST(SceneFiles, BatchRenderOfASceneBlendedInEightBitsIsTheViewToo)
+{
+    // Without "High Precision" the planes blend in the frame's own 8 bits a channel, where the
+    // rounding follows the buffer's format: batch work draws in the window's.
+    const std::string folder = FolderWithCaffeine("eight");
+    MainWindow* window = harness::ShowMainWindow();
+    ASSERT_TRUE(window->LoadDataSetFile(folder + "/caffeine.vt"));
+    ChangeEverything(window);
+    window->GetSettings()->ApplyCheckBox(ID_HIGH_PRECISION, false);
+    ASSERT_FALSE(window->GetRenderer()->IsHighPrecision());
+    harness::Pump(50);
+    const std::vector<uint8_t> shown = ViewPixels(window->GetRenderer());
+    ASSERT_TRUE(window->GetSceneFiles()->SaveSceneFile(folder + "/view.hscene"));
+    window->Destroy();
+    harness::Pump(50);
+
+    const std::string out = folder + "/out.png";
+    std::string errors;
+    ASSERT_EQ(RunProgram("--render '" + out + "' --scene '" + folder + "/view.hscene'", &errors), 0)
+        << errors;
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(out, wxBITMAP_TYPE_PNG));
+    ASSERT_EQ(size_t(image.GetWidth()) * image.GetHeight() * 3, shown.size());
+    const std::vector<uint8_t> written(image.GetData(), image.GetData() + shown.size());
+    EXPECT_TRUE(written == shown) << "the batch render of the scene differs from the view";
 }
 
 TEST(SceneFiles, BatchRenderTakesTheSceneAndWhatFollowsItOverrides)

@@ -17,7 +17,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "TransferFunctionWidget.h"
@@ -38,7 +38,7 @@ class Settings : public ::testing::Test
 {
 protected:
     MainWindow* window = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     wxSize initialSize;
 
     void SetUp() override

@@ -17,7 +17,7 @@
 
 #include "Camera.h"
 #include "CoreTestUtil.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 
@@ -210,7 +210,7 @@ protected:
     }
 
     MainWindow* window = nullptr;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
 };
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <wx/menu.h>
 
 #include "ControlIds.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"

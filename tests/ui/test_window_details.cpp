@@ -17,7 +17,7 @@
 #include <wx/textctrl.h>
 
 #include "FileDialogDriver.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"

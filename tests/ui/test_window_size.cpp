@@ -9,7 +9,7 @@
 #include <wx/display.h>
 #include <wx/slider.h>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
