@@ -144,6 +144,9 @@ int RunBatchRender(const RenderOptions& given)
     renderer->SetLight(options.light);
     if (!renderer->SetSmoothGradients(options.smoothGradients))
         return finish(1);
+    renderer->SetShadows(options.shadows);
+    renderer->SetSoftShadows(options.softShadows);
+    renderer->SetShadowQuality(options.shadowQuality);
     renderer->SetShowOrientation(options.orientation);
     renderer->SetShowScaleBar(options.scaleBar);
     renderer->SetBackgroundColor(Color(options.background[0] / 255.0f,

@@ -75,5 +75,9 @@ enum
     ID_LIGHT_FIELD_FIRST = 6072,
     ID_LIGHT_FIELD_LAST = 6075,
     // The greyed "(none)" of an empty "Recent Data Sets" menu.
-    ID_RECENT_NONE = 6080
+    ID_RECENT_NONE = 6080,
+    // The shadows' switches and their quality choice in the settings box.
+    ID_SHADOWS = 6090,
+    ID_SOFT_SHADOWS = 6091,
+    ID_SHADOW_QUALITY = 6092
 };

@@ -356,6 +356,8 @@ const struct
     {ID_PRE_INTEGRATION, "/View/PreIntegration", false},
     {ID_LIGHT_FOLLOWS_VIEW, "/Light/FollowsView", false},
     {ID_SMOOTH_GRADIENTS, "/View/SmoothGradients", false},
+    {ID_SHADOWS, "/View/Shadows", false},
+    {ID_SOFT_SHADOWS, "/View/SoftShadows", false},
 };
 
 // The resolution list's entries, as stored.

@@ -7,6 +7,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
@@ -80,9 +81,12 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
                       {ID_OPACITY_CORRECTION, &SettingsPanel::OnOpacityCorrection},
                       {ID_FAST_INTERACTION, &SettingsPanel::OnFastInteraction},
                       {ID_HIGH_PRECISION, &SettingsPanel::OnHighPrecision},
-                      {ID_PRE_INTEGRATION, &SettingsPanel::OnPreIntegration}};
+                      {ID_PRE_INTEGRATION, &SettingsPanel::OnPreIntegration},
+                      {ID_SHADOWS, &SettingsPanel::OnShadows},
+                      {ID_SOFT_SHADOWS, &SettingsPanel::OnSoftShadows}};
     for (const auto& box : checkBoxes)
         top->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
+    top->Bind(wxEVT_CHOICE, &SettingsPanel::OnShadowQuality, this, ID_SHADOW_QUALITY);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnSetLight, this, ID_SET_LIGHT);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetLight, this, ID_RESET_LIGHT);
@@ -154,6 +158,23 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
                           "which removes rings where the transfer function changes sharply "
                           "(slower)."),
               0, 0, 0);
+    grid->Add(NewCheckBox(frame, ID_SHADOWS, "Shadows", false,
+                          "Lets the volume cast shadows from the light, which shows what lies in "
+                          "front of what (slower). Not while the planes are detached from the "
+                          "camera, nor where the graphics driver has no offscreen buffers."),
+              0, 0, 0);
+    grid->Add(NewCheckBox(frame, ID_SOFT_SHADOWS, "Soft Shadows", false,
+                          "Softens the shadows' edges and lets the light scatter forward a little "
+                          "(slower). Needs Shadows."),
+              0, 0, 0);
+    grid->Add(NewLabel(frame, "Shadow Quality   "), 0, wxALIGN_RIGHT, 0);
+    const wxString qualities[] = {"Half", "Full"};
+    wxChoice* quality = new wxChoice(frame, ID_SHADOW_QUALITY, wxDefaultPosition, wxDefaultSize,
+                                     2, qualities);
+    quality->SetSelection(0);
+    quality->SetToolTip("The shadows' resolution: half or the full size of the view (sharper, "
+                        "slower). Needs Shadows.");
+    grid->Add(quality, 0, 0, 0);
     lightControls.AddSwitches(grid);
     backgroundColorBox =
         AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
@@ -172,6 +193,7 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
     std::copy(std::begin(boxes), std::end(boxes), colorBoxes);
     settingsSizer->Add(grid, 0, wxALIGN_CENTER, 0);
     settingsSizer->AddSpacer(10);
+    UpdateShadowControls();
 
     // Light direction
     settingsSizer->Add(NewLabel(frame, "Light Direction"), 0, wxALIGN_CENTER | wxBOTTOM, 5);
@@ -240,6 +262,7 @@ void SettingsPanel::OnUseTexture(wxCommandEvent& event)
 void SettingsPanel::OnDetachCamera(wxCommandEvent&)
 {
     renderer->TogglePlanesFollowCamera();
+    UpdateShadowControls();
 }
 
 void SettingsPanel::OnOpacityCorrection(wxCommandEvent& event)
@@ -260,6 +283,47 @@ void SettingsPanel::OnHighPrecision(wxCommandEvent& event)
 void SettingsPanel::OnPreIntegration(wxCommandEvent& event)
 {
     renderer->SetPreIntegration(event.IsChecked());
+}
+
+void SettingsPanel::OnShadows(wxCommandEvent& event)
+{
+    renderer->SetShadows(event.IsChecked());
+    UpdateShadowControls();
+}
+
+void SettingsPanel::OnSoftShadows(wxCommandEvent& event)
+{
+    renderer->SetSoftShadows(event.IsChecked());
+}
+
+void SettingsPanel::OnShadowQuality(wxCommandEvent& event)
+{
+    renderer->SetShadowQuality(event.GetSelection() == 1 ? ShadowQuality::Full
+                                                         : ShadowQuality::Half);
+}
+
+void SettingsPanel::UpdateShadowControls()
+{
+    auto* shadows = dynamic_cast<wxCheckBox*>(frame->FindWindow(ID_SHADOWS));
+    if (!shadows)
+        return;
+    shadows->Enable(renderer->IsShadowsAvailable() && renderer->IsPlanesFollowCamera());
+    const bool on = shadows->IsEnabled() && shadows->GetValue();
+    for (const int id : {ID_SOFT_SHADOWS, ID_SHADOW_QUALITY})
+        if (wxWindow* control = frame->FindWindow(id))
+            control->Enable(on);
+}
+
+void SettingsPanel::ApplyShadowQuality(int index)
+{
+    auto* quality = dynamic_cast<wxChoice*>(frame->FindWindow(ID_SHADOW_QUALITY));
+    if (!quality || quality->GetSelection() == index)
+        return;
+    quality->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, ID_SHADOW_QUALITY);
+    event.SetEventObject(quality);
+    event.SetInt(index);
+    frame->GetEventHandler()->ProcessEvent(event);
 }
 
 void SettingsPanel::BuildCropSection(wxSizer* column)
