@@ -87,3 +87,9 @@ int ShadowLagSlices(float lightRadius, int lightSide, float spacing)
     const float slices = std::ceil(1.5f * texel / spacing);
     return static_cast<int>(std::min(std::max(slices, 1.0f), float(MAX_SHADOW_LAG)));
 }
+
+int ShadowBatchPlanes(int planes, int lag)
+{
+    const int spread = (std::max(planes, 0) + MAX_SHADOW_BATCHES - 1) / MAX_SHADOW_BATCHES;
+    return std::max({lag, spread, 1});
+}

@@ -66,3 +66,11 @@ float SoftShadowOffset(int planes);
 // MAX_SHADOW_LAG. spacing is the slices' spacing (> 0; anything else gives 1).
 constexpr int MAX_SHADOW_LAG = 8;
 int ShadowLagSlices(float lightRadius, int lightSide, float spacing);
+
+// How many planes are drawn between two updates of the light buffer, of `planes` planes in all
+// and a lag of `lag` slices: lag, and at least planes / MAX_SHADOW_BATCHES (rounded up), so that
+// at most that many times a frame the drawing turns from the eye buffer to the light buffer and
+// back (each turn costs a software driver a pass over the whole buffer). A plane shades those
+// behind it from the next batch on: at most one batch of planes more of lag. At least 1.
+constexpr int MAX_SHADOW_BATCHES = 64;
+int ShadowBatchPlanes(int planes, int lag);

@@ -2,6 +2,7 @@
 // settings.
 #include "HalcosaRenderer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "SliceOrder.h"
@@ -193,15 +194,18 @@ void HalcosaRenderer::DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light)
     FrontToBackSlices(cube.GetSliceVertices(), cube.GetSliceIndices(), cube.GetTriangleCount(),
                       cube.GetViewDirection(), backDepth, spacing, planes, 1, &shadowIndices,
                       &shadowPlaneStarts);
-    const float blur = SoftShadowOffset(planes);
     const bool soft = lightBuffer.IsSoft();
     const int lag = ShadowLagSlices(LIGHT_RADIUS, lightBuffer.GetLightSide(), spacing);
     const int count = static_cast<int>(shadowPlaneStarts.size()) - 1;
-    for (int p = 0; p < count; ++p)
+    const int batch = ShadowBatchPlanes(count, lag);
+    const float blur = SoftShadowOffset((count + batch - 1) / batch);
+    auto start = [this](int plane) { return shadowPlaneStarts[static_cast<size_t>(plane)]; };
+    // The planes the light buffer has taken so far: [0, lit).
+    int lit = 0;
+    for (int p0 = 0; p0 < count; p0 += batch)
     {
-        const int first = shadowPlaneStarts[static_cast<size_t>(p)];
-        const int size = shadowPlaneStarts[static_cast<size_t>(p) + 1] - first;
-        if (size > 0)
+        const int p1 = std::min(p0 + batch, count);
+        if (start(p1) > start(p0))
         {
             lightBuffer.BindEye();
             glActiveTexture(LIGHT_UNIT);
@@ -212,17 +216,13 @@ void HalcosaRenderer::DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light)
                 glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_ONE);
             else
                 glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            Cube::DrawSlices(cube.GetSliceVertices(), shadowIndices.data() + first, size);
+            Cube::DrawSlices(cube.GetSliceVertices(), shadowIndices.data() + start(p0),
+                             start(p1) - start(p0));
         }
-        // The light buffer takes the slice `lag` slices before: what lies behind a slice is
-        // shaded by it only from `lag` slices on (see ShadowLagSlices). Nothing lies behind the
-        // last slices to be shaded by them.
-        const int stopping = p - lag + 1;
-        if (stopping < 0 || p + 1 == count)
-            continue;
-        const int lightFirst = shadowPlaneStarts[static_cast<size_t>(stopping)];
-        const int lightSize = shadowPlaneStarts[static_cast<size_t>(stopping) + 1] - lightFirst;
-        if (lightSize <= 0 && !soft)
+        // The next batch's first plane is lit through the planes `lag` and more before it (see
+        // ShadowLagSlices). Nothing lies behind the last batch to be shaded by it.
+        const int upTo = p1 - lag + 1;
+        if (p1 == count || upTo <= lit)
             continue;
         // The light buffer is drawn into, so it is not bound for reading meanwhile.
         glActiveTexture(LIGHT_UNIT);
@@ -231,9 +231,10 @@ void HalcosaRenderer::DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light)
         lightBuffer.BindLight();
         light->Bind();
         glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-        if (lightSize > 0)
-            Cube::DrawSlices(cube.GetSliceVertices(), shadowIndices.data() + lightFirst,
-                             lightSize);
+        if (start(upTo) > start(lit))
+            Cube::DrawSlices(cube.GetSliceVertices(), shadowIndices.data() + start(lit),
+                             start(upTo) - start(lit));
+        lit = upTo;
         if (soft)
             lightBuffer.Blur(blur);
     }

@@ -134,3 +134,20 @@ TEST(HalfAngle, LightBufferSidesAndBlurOffsets)
                     1e-6f);
     EXPECT_EQ(SoftShadowOffset(0), SOFT_SHADOW_SPREAD);
 }
+
+TEST(HalfAngle, TheLightBufferLagsByATexelAndIsUpdatedInBatches)
+{
+    // A half-size buffer of a 640 x 480 view: 320 texels over 2 sqrt 3.
+    const float radius = std::sqrt(3.0f);
+    EXPECT_EQ(ShadowLagSlices(radius, 320, 0.0135f), 2);  // 256 planes
+    EXPECT_EQ(ShadowLagSlices(radius, 640, 0.0135f), 1);
+    EXPECT_EQ(ShadowLagSlices(radius, 320, 0.0068f), 3);  // 512 planes
+    EXPECT_EQ(ShadowLagSlices(radius, 1, 0.0001f), MAX_SHADOW_LAG);
+    EXPECT_EQ(ShadowLagSlices(radius, 320, 0.0f), 1);
+    EXPECT_EQ(ShadowLagSlices(radius, 320, NAN_F), 1);
+    EXPECT_EQ(ShadowBatchPlanes(512, 3), 8);
+    EXPECT_EQ(ShadowBatchPlanes(256, 2), 4);
+    EXPECT_EQ(ShadowBatchPlanes(100, 3), 3);
+    EXPECT_EQ(ShadowBatchPlanes(1, 1), 1);
+    EXPECT_EQ(ShadowBatchPlanes(0, 0), 1);
+}
