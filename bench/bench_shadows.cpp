@@ -114,6 +114,8 @@ int main(int argc, char** argv)
     {
         benchmark::RegisterBenchmark((std::string("BM_Frame/") + MODE_NAMES[mode]).c_str(),
                                      BM_Frame, mode)
+            ->Arg(16)
+            ->Arg(64)
             ->Arg(256)
             ->Arg(512)
             ->Unit(benchmark::kMillisecond)

@@ -72,5 +72,5 @@ int ShadowLagSlices(float lightRadius, int lightSide, float spacing);
 // at most that many times a frame the drawing turns from the eye buffer to the light buffer and
 // back (each turn costs a software driver a pass over the whole buffer). A plane shades those
 // behind it from the next batch on: at most one batch of planes more of lag. At least 1.
-constexpr int MAX_SHADOW_BATCHES = 64;
+constexpr int MAX_SHADOW_BATCHES = 32;
 int ShadowBatchPlanes(int planes, int lag);

@@ -124,11 +124,10 @@ bool LightBuffer::MakeTarget(GLenum format, int w, int h, GLuint* texture, GLuin
     return complete;
 }
 
-bool LightBuffer::Resize(int newEyeWidth, int newEyeHeight, bool precise, int newLightSide,
-                         bool soft)
+bool LightBuffer::Resize(int newEyeWidth, int newEyeHeight, bool precise, int newLightSide)
 {
     if (eyeFramebuffer != 0 && newEyeWidth == eyeWidth && newEyeHeight == eyeHeight &&
-        precise == eyePrecise && newLightSide == lightSide && soft == IsSoft())
+        precise == eyePrecise && newLightSide == lightSide)
         return true;
     Release();
     if (!IsAvailable() || newEyeWidth <= 0 || newEyeHeight <= 0 || newLightSide <= 0 ||
@@ -151,8 +150,8 @@ bool LightBuffer::Resize(int newEyeWidth, int newEyeHeight, bool precise, int ne
                        &lightFramebuffers[0]))
             lightFormat = format;
     made = made && lightFormat != 0 &&
-           (!soft || MakeTarget(lightFormat, newLightSide, newLightSide, &lightTextures[1],
-                                &lightFramebuffers[1]));
+           MakeTarget(lightFormat, newLightSide, newLightSide, &lightTextures[1],
+                      &lightFramebuffers[1]);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (!made)
     {
@@ -186,13 +185,7 @@ void LightBuffer::BindEye()
     glViewport(0, 0, eyeWidth, eyeHeight);
 }
 
-void LightBuffer::BindLight()
-{
-    glBindFramebuffer(GL_FRAMEBUFFER, lightFramebuffers[current]);
-    glViewport(0, 0, lightSide, lightSide);
-}
-
-void LightBuffer::Blur(float offset)
+void LightBuffer::BeginLightUpdate(float offset)
 {
     const int next = 1 - current;
     glBindFramebuffer(GL_FRAMEBUFFER, lightFramebuffers[next]);
@@ -203,6 +196,7 @@ void LightBuffer::Blur(float offset)
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, lightTextures[current]);
+    // Four samples at one point are that point's value: a copy.
     blurProgram.SetUniform1f(offset, "offset");
     blurProgram.Bind();
     DrawQuad();

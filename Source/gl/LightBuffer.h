@@ -12,8 +12,11 @@
 // opacity (32-bit floats where asked for and the driver has them, else 8 bits a channel) and is
 // composited over the frame at the end; the light buffer holds in its alpha the opacity the
 // light has passed through so far (16-bit floats where the driver has them, else 8 bits), seen
-// along the light (see LightProjection). With soft shadows there are two light buffers, and
-// each blur goes from one into the other. Not copyable: it owns GL names. Every call needs the
+// along the light (see LightProjection). There are two light buffers, taken in turn: each
+// update copies (or, for soft shadows, blurs) the one the eye reads into the other and adds the
+// new slices there, so that a software driver never waits for the eye's drawing to finish before
+// it draws into the buffer that drawing reads, only for the light's before the eye reads it.
+// Not copyable: it owns GL names. Every call needs the
 // renderer's context current.
 class LightBuffer
 {
@@ -27,25 +30,23 @@ public:
     static bool IsAvailable();
 
     // Makes the eye buffer eyeWidth x eyeHeight (precise: 32-bit floats where the driver has
-    // them) and the light buffer lightSide x lightSide, two of them with `soft`; kept when they
-    // already are. Builds the programs the first time. False, holding nothing, where the
-    // driver refuses them; shadows are then not drawn.
-    bool Resize(int eyeWidth, int eyeHeight, bool precise, int lightSide, bool soft);
+    // them) and the two light buffers lightSide x lightSide; kept when they already are. Builds
+    // the programs the first time. False, holding nothing, where the driver refuses them;
+    // shadows are then not drawn.
+    bool Resize(int eyeWidth, int eyeHeight, bool precise, int lightSide);
     void Release();
 
     // Clears the eye buffer and the light buffer to transparent black: no light stopped yet.
     void Clear();
     // Directs drawing to the eye buffer, with the viewport on all of it.
     void BindEye();
-    // Directs drawing to the light buffer read last (the one the blur wrote into), with the
-    // viewport on all of it.
-    void BindLight();
     // The texture of the light buffer to read, for the eye's slices.
     GLuint GetLightTexture() const { return lightTextures[current]; }
-    // Blurs the light buffer by four bilinear samples `offset` (texture coordinates) away
-    // diagonally into the other one, which is then the one read and drawn into. Needs `soft`.
-    // Leaves no program current and drawing directed at the light buffer.
-    void Blur(float offset);
+    // Starts an update of the light: the light buffer read so far goes into the other one,
+    // copied (blur 0) or blurred by four bilinear samples `blur` (texture coordinates) away
+    // diagonally, and drawing is directed there, with the viewport on all of it; from now on the
+    // eye reads that one. Leaves blending on and no program current; the light's slices follow.
+    void BeginLightUpdate(float blur);
     // Composites the eye buffer over the framebuffer `framebuffer` (0: the window) in the
     // viewport, premultiplied (colour + (1 - alpha) x what is there), and leaves drawing
     // directed there with back-to-front blending (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA) and no
@@ -57,7 +58,6 @@ public:
     // GL_RGBA16F or GL_RGBA8 while ready, else 0.
     GLenum GetLightFormat() const { return lightFormat; }
     int GetLightSide() const { return lightSide; }
-    bool IsSoft() const { return lightFramebuffers[1] != 0; }
 
 private:
     bool BuildPrograms();

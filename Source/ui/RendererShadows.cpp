@@ -144,7 +144,7 @@ bool HalcosaRenderer::DrawShadowedPlanes()
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
     const int side = LightBufferSide(shadowQuality, viewport[2], viewport[3], maxTexture);
     if (!BuildShadowPrograms() ||
-        !lightBuffer.Resize(viewport[2], viewport[3], highPrecision, side, softShadows))
+        !lightBuffer.Resize(viewport[2], viewport[3], highPrecision, side))
         return false;
     lightBuffer.Clear();
 
@@ -194,7 +194,6 @@ void HalcosaRenderer::DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light)
     FrontToBackSlices(cube.GetSliceVertices(), cube.GetSliceIndices(), cube.GetTriangleCount(),
                       cube.GetViewDirection(), backDepth, spacing, planes, 1, &shadowIndices,
                       &shadowPlaneStarts);
-    const bool soft = lightBuffer.IsSoft();
     const int lag = ShadowLagSlices(LIGHT_RADIUS, lightBuffer.GetLightSide(), spacing);
     const int count = static_cast<int>(shadowPlaneStarts.size()) - 1;
     const int batch = ShadowBatchPlanes(count, lag);
@@ -224,19 +223,17 @@ void HalcosaRenderer::DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light)
         const int upTo = p1 - lag + 1;
         if (p1 == count || upTo <= lit)
             continue;
-        // The light buffer is drawn into, so it is not bound for reading meanwhile.
+        // The eye reads the light buffer it was bound to; the update goes into the other one.
         glActiveTexture(LIGHT_UNIT);
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
-        lightBuffer.BindLight();
+        lightBuffer.BeginLightUpdate(softShadows ? blur : 0.0f);
         light->Bind();
         glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_ONE);
         if (start(upTo) > start(lit))
             Cube::DrawSlices(cube.GetSliceVertices(), shadowIndices.data() + start(lit),
                              start(upTo) - start(lit));
         lit = upTo;
-        if (soft)
-            lightBuffer.Blur(blur);
     }
     glActiveTexture(LIGHT_UNIT);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -145,9 +145,10 @@ TEST(HalfAngle, TheLightBufferLagsByATexelAndIsUpdatedInBatches)
     EXPECT_EQ(ShadowLagSlices(radius, 1, 0.0001f), MAX_SHADOW_LAG);
     EXPECT_EQ(ShadowLagSlices(radius, 320, 0.0f), 1);
     EXPECT_EQ(ShadowLagSlices(radius, 320, NAN_F), 1);
-    EXPECT_EQ(ShadowBatchPlanes(512, 3), 8);
-    EXPECT_EQ(ShadowBatchPlanes(256, 2), 4);
-    EXPECT_EQ(ShadowBatchPlanes(100, 3), 3);
+    EXPECT_EQ(ShadowBatchPlanes(512, 3), 16);
+    EXPECT_EQ(ShadowBatchPlanes(256, 2), 8);
+    EXPECT_EQ(ShadowBatchPlanes(256, 9), 9);
+    EXPECT_EQ(ShadowBatchPlanes(40, 1), 2);
     EXPECT_EQ(ShadowBatchPlanes(1, 1), 1);
     EXPECT_EQ(ShadowBatchPlanes(0, 0), 1);
 }
