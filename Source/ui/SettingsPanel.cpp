@@ -7,7 +7,6 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
@@ -86,7 +85,7 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
                       {ID_SOFT_SHADOWS, &SettingsPanel::OnSoftShadows}};
     for (const auto& box : checkBoxes)
         top->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
-    top->Bind(wxEVT_CHOICE, &SettingsPanel::OnShadowQuality, this, ID_SHADOW_QUALITY);
+    top->Bind(wxEVT_COMBOBOX, &SettingsPanel::OnShadowQuality, this, ID_SHADOW_QUALITY);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnSetLight, this, ID_SET_LIGHT);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetLight, this, ID_RESET_LIGHT);
@@ -167,14 +166,6 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
                           "Softens the shadows' edges and lets the light scatter forward a little "
                           "(slower). Needs Shadows."),
               0, 0, 0);
-    grid->Add(NewLabel(frame, "Shadow Quality   "), 0, wxALIGN_RIGHT, 0);
-    const wxString qualities[] = {"Half", "Full"};
-    wxChoice* quality = new wxChoice(frame, ID_SHADOW_QUALITY, wxDefaultPosition, wxDefaultSize,
-                                     2, qualities);
-    quality->SetSelection(0);
-    quality->SetToolTip("The shadows' resolution: half or the full size of the view (sharper, "
-                        "slower). Needs Shadows.");
-    grid->Add(quality, 0, 0, 0);
     lightControls.AddSwitches(grid);
     backgroundColorBox =
         AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
@@ -192,6 +183,18 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
                                lightColorBox};
     std::copy(std::begin(boxes), std::end(boxes), colorBoxes);
     settingsSizer->Add(grid, 0, wxALIGN_CENTER, 0);
+    // In a row of its own: a list in the grid would make every cell of the grid as tall.
+    const wxString qualities[] = {"Half", "Full"};
+    wxComboBox* quality =
+        new wxComboBox(frame, ID_SHADOW_QUALITY, "Half", wxDefaultPosition, wxDefaultSize, 2,
+                       qualities, wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
+    quality->SetSelection(0);
+    quality->SetToolTip("The shadows' resolution: half or the full size of the view (sharper, "
+                        "slower). Needs Shadows.");
+    wxBoxSizer* qualityRow = new wxBoxSizer(wxHORIZONTAL);
+    qualityRow->Add(NewLabel(frame, "Shadow Quality: "), 0, wxALIGN_CENTER_VERTICAL, 0);
+    qualityRow->Add(quality, 0, 0, 0);
+    settingsSizer->Add(qualityRow, 0, wxALIGN_CENTER | wxTOP, 4);
     settingsSizer->AddSpacer(10);
     UpdateShadowControls();
 
@@ -316,11 +319,11 @@ void SettingsPanel::UpdateShadowControls()
 
 void SettingsPanel::ApplyShadowQuality(int index)
 {
-    auto* quality = dynamic_cast<wxChoice*>(frame->FindWindow(ID_SHADOW_QUALITY));
+    auto* quality = dynamic_cast<wxComboBox*>(frame->FindWindow(ID_SHADOW_QUALITY));
     if (!quality || quality->GetSelection() == index)
         return;
     quality->SetSelection(index);
-    wxCommandEvent event(wxEVT_CHOICE, ID_SHADOW_QUALITY);
+    wxCommandEvent event(wxEVT_COMBOBOX, ID_SHADOW_QUALITY);
     event.SetEventObject(quality);
     event.SetInt(index);
     frame->GetEventHandler()->ProcessEvent(event);
