@@ -88,8 +88,9 @@ int ShadowLagSlices(float lightRadius, int lightSide, float spacing)
     return static_cast<int>(std::min(std::max(slices, 1.0f), float(MAX_SHADOW_LAG)));
 }
 
-int ShadowBatchPlanes(int planes, int lag)
+int ShadowBatchPlanes(int planes, int lag, int maxBatches)
 {
-    const int spread = (std::max(planes, 0) + MAX_SHADOW_BATCHES - 1) / MAX_SHADOW_BATCHES;
+    maxBatches = std::max(maxBatches, 1);
+    const int spread = (std::max(planes, 0) + maxBatches - 1) / maxBatches;
     return std::max({lag, spread, 1});
 }

@@ -68,9 +68,12 @@ constexpr int MAX_SHADOW_LAG = 8;
 int ShadowLagSlices(float lightRadius, int lightSide, float spacing);
 
 // How many planes are drawn between two updates of the light buffer, of `planes` planes in all
-// and a lag of `lag` slices: lag, and at least planes / MAX_SHADOW_BATCHES (rounded up), so that
-// at most that many times a frame the drawing turns from the eye buffer to the light buffer and
-// back (each turn costs a software driver a pass over the whole buffer). A plane shades those
-// behind it from the next batch on: at most one batch of planes more of lag. At least 1.
+// and a lag of `lag` slices: lag, and at least planes / maxBatches (rounded up), so that at most
+// that many times a frame the drawing turns from the eye buffer to the light buffer and back
+// (each turn makes a software driver wait for all its threads). A plane shades those behind it
+// from the next batch on: at most one batch of planes more of lag. At least 1. A full frame
+// takes up to MAX_SHADOW_BATCHES, a frame while the view moves (fewer planes, drawn within the
+// frame budget) up to MAX_INTERACTIVE_SHADOW_BATCHES.
 constexpr int MAX_SHADOW_BATCHES = 32;
-int ShadowBatchPlanes(int planes, int lag);
+constexpr int MAX_INTERACTIVE_SHADOW_BATCHES = 8;
+int ShadowBatchPlanes(int planes, int lag, int maxBatches = MAX_SHADOW_BATCHES);

@@ -399,6 +399,7 @@ private:
     ShadowQuality shadowQuality = ShadowQuality::Half;
     // Set by UpdateSlicing for the frame it slices: whether it is shadowed, and its slicing.
     bool shadowFrame = false;
+    bool shadowInteractive = false;
     // While DrawShadowedPlanes draws the planes.
     bool shadowPass = false;
     bool lastFrameShadowed = false;

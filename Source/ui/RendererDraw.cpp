@@ -162,6 +162,7 @@ void HalcosaRenderer::UpdateSlicing(int planes, bool interactive)
     {
         shadowSlicing = HalfAngle(camera.GetViewDirection(), LightInVolume(light, camera));
         direction = shadowSlicing.sliceDirection;
+        shadowInteractive = interactive;
         viewChanged = true;
     }
     // A pre-integrated slice samples half a spacing in front of and behind it, and a spacing is

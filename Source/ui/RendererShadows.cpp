@@ -196,7 +196,8 @@ void HalcosaRenderer::DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light)
                       &shadowPlaneStarts);
     const int lag = ShadowLagSlices(LIGHT_RADIUS, lightBuffer.GetLightSide(), spacing);
     const int count = static_cast<int>(shadowPlaneStarts.size()) - 1;
-    const int batch = ShadowBatchPlanes(count, lag);
+    const int batch = ShadowBatchPlanes(
+        count, lag, shadowInteractive ? MAX_INTERACTIVE_SHADOW_BATCHES : MAX_SHADOW_BATCHES);
     const float blur = SoftShadowOffset((count + batch - 1) / batch);
     auto start = [this](int plane) { return shadowPlaneStarts[static_cast<size_t>(plane)]; };
     // The planes the light buffer has taken so far: [0, lit).

@@ -115,6 +115,19 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
     wxBoxSizer* resolutionRow = new wxBoxSizer(wxHORIZONTAL);
     resolutionRow->Add(NewLabel(frame, "Resolution: "), 0, wxALIGN_CENTER | wxBOTTOM, 4);
     resolutionRow->Add(resolution, 0, 0, 0);
+    const wxString qualities[] = {"Half", "Full"};
+    wxComboBox* quality =
+        new wxComboBox(frame, ID_SHADOW_QUALITY, "Half", wxDefaultPosition, wxSize(56, -1), 2,
+                       qualities, wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
+    quality->SetSelection(0);
+    quality->SetToolTip("Sets the shadows' resolution to half or the full size of the view "
+                        "(full is sharper and slower; needs Shadows).");
+    // Beside the resolution, which is the view's size too: a list in the grid below would make
+    // every cell of the grid as tall, and a row of its own the settings column taller.
+    resolutionRow->AddSpacer(4);
+    resolutionRow->Add(NewLabel(frame, "Shadow Quality:"), 0, wxALIGN_CENTER | wxBOTTOM, 4);
+    resolutionRow->AddSpacer(2);
+    resolutionRow->Add(quality, 0, 0, 0);
     settingsSizer->Add(resolutionRow, 0, wxBOTTOM, 5);
 
     // Drawing switches and colours
@@ -159,12 +172,12 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
               0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_SHADOWS, "Shadows", false,
                           "Lets the volume cast shadows from the light, which shows what lies in "
-                          "front of what (slower). Not while the planes are detached from the "
-                          "camera, nor where the graphics driver has no offscreen buffers."),
+                          "front of what (slower; not while the planes are detached from the "
+                          "camera, nor where the graphics driver has no offscreen buffers)."),
               0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_SOFT_SHADOWS, "Soft Shadows", false,
                           "Softens the shadows' edges and lets the light scatter forward a little "
-                          "(slower). Needs Shadows."),
+                          "(slower; needs Shadows)."),
               0, 0, 0);
     lightControls.AddSwitches(grid);
     backgroundColorBox =
@@ -183,18 +196,6 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
                                lightColorBox};
     std::copy(std::begin(boxes), std::end(boxes), colorBoxes);
     settingsSizer->Add(grid, 0, wxALIGN_CENTER, 0);
-    // In a row of its own: a list in the grid would make every cell of the grid as tall.
-    const wxString qualities[] = {"Half", "Full"};
-    wxComboBox* quality =
-        new wxComboBox(frame, ID_SHADOW_QUALITY, "Half", wxDefaultPosition, wxDefaultSize, 2,
-                       qualities, wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
-    quality->SetSelection(0);
-    quality->SetToolTip("The shadows' resolution: half or the full size of the view (sharper, "
-                        "slower). Needs Shadows.");
-    wxBoxSizer* qualityRow = new wxBoxSizer(wxHORIZONTAL);
-    qualityRow->Add(NewLabel(frame, "Shadow Quality: "), 0, wxALIGN_CENTER_VERTICAL, 0);
-    qualityRow->Add(quality, 0, 0, 0);
-    settingsSizer->Add(qualityRow, 0, wxALIGN_CENTER | wxTOP, 4);
     settingsSizer->AddSpacer(10);
     UpdateShadowControls();
 

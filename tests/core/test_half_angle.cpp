@@ -151,4 +151,6 @@ TEST(HalfAngle, TheLightBufferLagsByATexelAndIsUpdatedInBatches)
     EXPECT_EQ(ShadowBatchPlanes(40, 1), 2);
     EXPECT_EQ(ShadowBatchPlanes(1, 1), 1);
     EXPECT_EQ(ShadowBatchPlanes(0, 0), 1);
+    EXPECT_EQ(ShadowBatchPlanes(64, 1, MAX_INTERACTIVE_SHADOW_BATCHES), 8);
+    EXPECT_EQ(ShadowBatchPlanes(5, 1, 0), 5);
 }

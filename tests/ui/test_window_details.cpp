@@ -122,8 +122,8 @@ TEST_F(WindowDetails, EveryCheckBoxHasAOneSentenceTooltip)
                       EXPECT_EQ(tip.find('\n'), std::string::npos);
                       EXPECT_EQ(tip.find('/'), std::string::npos) << "no Enable/Disable";
                   });
-    // The settings' twelve and the transfer-function panel's three.
-    EXPECT_EQ(boxes, 15);
+    // The settings' fourteen and the transfer-function panel's three.
+    EXPECT_EQ(boxes, 17);
     EXPECT_EQ(kept, 8);
 }
 
