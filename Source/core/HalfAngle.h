@@ -74,6 +74,6 @@ int ShadowLagSlices(float lightRadius, int lightSide, float spacing);
 // from the next batch on: at most one batch of planes more of lag. At least 1. A full frame
 // takes up to MAX_SHADOW_BATCHES, a frame while the view moves (fewer planes, drawn within the
 // frame budget) up to MAX_INTERACTIVE_SHADOW_BATCHES.
-constexpr int MAX_SHADOW_BATCHES = 32;
+constexpr int MAX_SHADOW_BATCHES = 16;
 constexpr int MAX_INTERACTIVE_SHADOW_BATCHES = 8;
 int ShadowBatchPlanes(int planes, int lag, int maxBatches = MAX_SHADOW_BATCHES);

@@ -145,10 +145,10 @@ TEST(HalfAngle, TheLightBufferLagsByATexelAndIsUpdatedInBatches)
     EXPECT_EQ(ShadowLagSlices(radius, 1, 0.0001f), MAX_SHADOW_LAG);
     EXPECT_EQ(ShadowLagSlices(radius, 320, 0.0f), 1);
     EXPECT_EQ(ShadowLagSlices(radius, 320, NAN_F), 1);
-    EXPECT_EQ(ShadowBatchPlanes(512, 3), 16);
-    EXPECT_EQ(ShadowBatchPlanes(256, 2), 8);
-    EXPECT_EQ(ShadowBatchPlanes(256, 9), 9);
-    EXPECT_EQ(ShadowBatchPlanes(40, 1), 2);
+    EXPECT_EQ(ShadowBatchPlanes(512, 3), 32);
+    EXPECT_EQ(ShadowBatchPlanes(256, 2), 16);
+    EXPECT_EQ(ShadowBatchPlanes(256, 17), 17);
+    EXPECT_EQ(ShadowBatchPlanes(40, 1), 3);
     EXPECT_EQ(ShadowBatchPlanes(1, 1), 1);
     EXPECT_EQ(ShadowBatchPlanes(0, 0), 1);
     EXPECT_EQ(ShadowBatchPlanes(64, 1, MAX_INTERACTIVE_SHADOW_BATCHES), 8);
