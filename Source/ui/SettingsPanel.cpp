@@ -7,6 +7,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
@@ -85,7 +86,7 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
                       {ID_SOFT_SHADOWS, &SettingsPanel::OnSoftShadows}};
     for (const auto& box : checkBoxes)
         top->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
-    top->Bind(wxEVT_COMBOBOX, &SettingsPanel::OnShadowQuality, this, ID_SHADOW_QUALITY);
+    top->Bind(wxEVT_CHOICE, &SettingsPanel::OnShadowQuality, this, ID_SHADOW_QUALITY);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnSetLight, this, ID_SET_LIGHT);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetLight, this, ID_RESET_LIGHT);
@@ -116,9 +117,8 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
     resolutionRow->Add(NewLabel(frame, "Resolution: "), 0, wxALIGN_CENTER | wxBOTTOM, 4);
     resolutionRow->Add(resolution, 0, 0, 0);
     const wxString qualities[] = {"Half", "Full"};
-    wxComboBox* quality =
-        new wxComboBox(frame, ID_SHADOW_QUALITY, "Half", wxDefaultPosition, wxSize(56, -1), 2,
-                       qualities, wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
+    wxChoice* quality =
+        new wxChoice(frame, ID_SHADOW_QUALITY, wxDefaultPosition, wxDefaultSize, 2, qualities);
     quality->SetSelection(0);
     quality->SetToolTip("Sets the shadows' resolution to half or the full size of the view "
                         "(full is sharper and slower; needs Shadows).");
@@ -320,11 +320,11 @@ void SettingsPanel::UpdateShadowControls()
 
 void SettingsPanel::ApplyShadowQuality(int index)
 {
-    auto* quality = dynamic_cast<wxComboBox*>(frame->FindWindow(ID_SHADOW_QUALITY));
+    auto* quality = dynamic_cast<wxChoice*>(frame->FindWindow(ID_SHADOW_QUALITY));
     if (!quality || quality->GetSelection() == index)
         return;
     quality->SetSelection(index);
-    wxCommandEvent event(wxEVT_COMBOBOX, ID_SHADOW_QUALITY);
+    wxCommandEvent event(wxEVT_CHOICE, ID_SHADOW_QUALITY);
     event.SetEventObject(quality);
     event.SetInt(index);
     frame->GetEventHandler()->ProcessEvent(event);

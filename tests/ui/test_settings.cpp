@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
@@ -345,7 +346,7 @@ TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
 {
     wxCheckBox* shadows = Control<wxCheckBox>(ID_SHADOWS);
     wxCheckBox* soft = Control<wxCheckBox>(ID_SOFT_SHADOWS);
-    wxComboBox* quality = Control<wxComboBox>(ID_SHADOW_QUALITY);
+    wxChoice* quality = Control<wxChoice>(ID_SHADOW_QUALITY);
     ASSERT_TRUE(shadows && soft && quality);
     EXPECT_EQ(shadows->GetLabel(), "Shadows");
     EXPECT_NE(shadows->GetToolTipText().find("detached"), wxString::npos);
