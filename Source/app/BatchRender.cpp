@@ -73,6 +73,9 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
     renderer->SetLight(options.light);
     if (!renderer->SetSmoothGradients(options.smoothGradients))
         return 1;
+    renderer->SetShadows(options.shadows);
+    renderer->SetSoftShadows(options.softShadows);
+    renderer->SetShadowQuality(options.shadowQuality);
     renderer->SetShowOrientation(options.orientation);
     renderer->SetShowScaleBar(options.scaleBar);
     renderer->SetBackgroundColor(Color(options.background[0] / 255.0f,

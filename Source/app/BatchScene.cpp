@@ -31,6 +31,10 @@ bool ReadBatchScene(const RenderOptions& given, RenderOptions* options, Scene* s
     if (!(given.overrides & OVERRIDE_DATA_SET))
         options->dataSet = scene->dataSet;
     options->smoothGradients = given.smoothGradients || scene->settings.smoothGradients;
+    options->shadows = given.shadows || scene->settings.shadows;
+    options->softShadows = given.softShadows || scene->settings.softShadows;
+    if (!given.shadowQualityGiven)
+        options->shadowQuality = scene->settings.shadowQuality;
     if (!(given.overrides & OVERRIDE_PLANES))
         options->planes = scene->settings.planes;
     if (!(given.overrides & OVERRIDE_SIZE))

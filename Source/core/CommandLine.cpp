@@ -222,6 +222,18 @@ bool ParseFrames(const std::string& text, RenderOptions* options, std::string* e
     return false;
 }
 
+bool ParseShadowQuality(const std::string& text, RenderOptions* options, std::string* error)
+{
+    if (text != "half" && text != "full")
+    {
+        *error = "--shadow-quality " + Quoted(text) + ": expected half or full";
+        return false;
+    }
+    options->shadowQuality = text == "full" ? ShadowQuality::Full : ShadowQuality::Half;
+    options->shadowQualityGiven = true;
+    return true;
+}
+
 bool ParseAxis(const std::string& text, RenderOptions* options, std::string* error)
 {
     if (MovieAxisFromName(text, &options->axis))
@@ -315,6 +327,11 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             options->smoothGradients = true;
             continue;
         }
+        if (isOption && (argument == "--shadows" || argument == "--soft-shadows"))
+        {
+            (argument == "--shadows" ? options->shadows : options->softShadows) = true;
+            continue;
+        }
         if (isOption && (argument == "--orientation" || argument == "--scale-bar"))
         {
             (argument == "--orientation" ? options->orientation : options->scaleBar) = true;
@@ -359,7 +376,8 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
                       {"--light", ParseLight},
                       {"--specular", ParseSpecular},
                       {"--frames", ParseFrames},
-                      {"--axis", ParseAxis}};
+                      {"--axis", ParseAxis},
+                      {"--shadow-quality", ParseShadowQuality}};
         const bool output =
             argument == "--render" || argument == "--movie" || argument == "--export-paraview";
         const bool known = output || argument == "--plot" || argument == "--scene" ||
@@ -493,6 +511,7 @@ const char* CommandLineUsage()
            "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
            "                        [--light X,Y,Z] [--light-follows-view] [--specular S]\n"
            "                        [--smooth-gradients] [--jitter | --no-jitter]\n"
+           "                        [--shadows [--soft-shadows] [--shadow-quality half|full]]\n"
            "                        [--slice VIEW[:N] [--window W,L]]\n"
            "                        [--orientation] [--scale-bar] [--no-outline]\n"
            "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
@@ -531,6 +550,10 @@ const char* CommandLineUsage()
            "                       is lit from whichever side the volume is seen\n"
            "  --specular S         strength of the light's highlights, 0 to 4 (default 0: none)\n"
            "  --smooth-gradients   surface directions over 3x3x3 samples, for noisy data\n"
+           "  --shadows            shadows cast by the volume from the light (slower)\n"
+           "  --soft-shadows       with --shadows: soft edges and light scattered forward\n"
+           "  --shadow-quality Q   with --shadows: the shadows' resolution, half or full the\n"
+           "                       image's larger side (default half)\n"
            "  --slice VIEW[:N]     write slice N of the axial, coronal or sagittal view instead\n"
            "                       of the 3D picture (counted from 0 at the feet, the back or\n"
            "                       the patient's right; default the middle one): one pixel a\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Camera.h"
+#include "HalfAngle.h"
 #include "SliceViews.h"
 #include "Lighting.h"
 #include "MovieTurn.h"
@@ -58,6 +59,12 @@ struct RenderOptions
     LightSettings light;
     bool smoothGradients = false;  // the normals by the Sobel-type operator
     bool jitter = JITTER_DEFAULT;  // jittered planes ("--jitter", "--no-jitter")
+    // "--shadows", "--soft-shadows", "--shadow-quality half|full": shadows by half-angle
+    // slicing, off unless asked for (or the scene has them).
+    bool shadows = false;
+    bool softShadows = false;
+    ShadowQuality shadowQuality = ShadowQuality::Half;
+    bool shadowQualityGiven = false;
 
     // "--slice VIEW[:N]": a slice view instead of the 3D picture, slice N counted from 0 at the
     // patient's right (sagittal), back (coronal) or feet (axial); -1 for the middle one.

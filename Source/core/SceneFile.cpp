@@ -378,7 +378,9 @@ void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
                  {"drawOutline", &read.drawOutline},
                  {"drawFaces", &read.drawFaces},
                  {"lightFollowsView", &read.lightFollowsView},
-                 {"smoothGradients", &read.smoothGradients}};
+                 {"smoothGradients", &read.smoothGradients},
+                 {"shadows", &read.shadows},
+                 {"softShadows", &read.softShadows}};
     for (const auto& flag : flags)
         reader.Bool(section, flag.name, std::string("rendering.") + flag.name, flag.value);
     const struct
@@ -393,6 +395,13 @@ void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
     for (const auto& strength : strengths)
         reader.FloatIn(section, strength.name, std::string("rendering.") + strength.name,
                        strength.low, strength.high, strength.value);
+    if (const Json* value = Reader::Find(section, "shadowQuality"); reader.Ok() && value)
+    {
+        if (!value->is_string() || (*value != "half" && *value != "full"))
+            reader.Fail("rendering.shadowQuality", "\"half\" or \"full\"");
+        else
+            read.shadowQuality = *value == "full" ? ShadowQuality::Full : ShadowQuality::Half;
+    }
     if (const Json* value = Reader::Find(section, "lightDirection"); reader.Ok() && value)
     {
         float v[3];
@@ -491,6 +500,9 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
           {"drawFaces", s.drawFaces},
           {"lightFollowsView", s.lightFollowsView},
           {"smoothGradients", s.smoothGradients},
+          {"shadows", s.shadows},
+          {"softShadows", s.softShadows},
+          {"shadowQuality", s.shadowQuality == ShadowQuality::Full ? "full" : "half"},
           {"ambient", s.ambient},
           {"diffuse", s.diffuse},
           {"specular", s.specular},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Camera.h"
+#include "HalfAngle.h"
 #include "MathCommon.h"
 #include "TransferFunction.h"
 #include "SliceGeometry.h"
@@ -55,6 +56,10 @@ struct SceneSettings
     // scene without them has the defaults.
     bool lightFollowsView = false;
     bool smoothGradients = false;
+    // Shadows (a scene without them has none) and the light buffer's size.
+    bool shadows = false;
+    bool softShadows = false;
+    ShadowQuality shadowQuality = ShadowQuality::Half;
     float ambient = 0.1f;
     float diffuse = 1.0f;
     float specular = 0.0f;

@@ -89,5 +89,9 @@ enum
     // The settings box's "Jitter".
     ID_JITTER = 6095,
     // "Open DICOM Folder..." in the File menu.
-    ID_OPEN_DICOM_FOLDER = 6096
+    ID_OPEN_DICOM_FOLDER = 6096,
+    // The shadows' switches and their quality choice in the settings box.
+    ID_SHADOWS = 6090,
+    ID_SOFT_SHADOWS = 6091,
+    ID_SHADOW_QUALITY = 6092
 };

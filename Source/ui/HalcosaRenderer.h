@@ -18,7 +18,9 @@
 #include "FramePolicy.h"
 #include "FrameTarget.h"
 #include "FrontToBack.h"
+#include "HalfAngle.h"
 #include "Interaction.h"
+#include "LightBuffer.h"
 #include "Lighting.h"
 #include "MathCommon.h"
 #include "RenderContext.h"
@@ -129,6 +131,26 @@ public:
     // The reference picture (DrawReferenceImage) is never jittered. Off by default.
     void SetJitter(bool value);
     bool IsJitter() const { return jitter; }
+    // Shadows (RendererShadows.cpp): the textured planes are sliced halfway between the view
+    // and the light (see HalfAngle) and drawn in the order the light passes through them, each
+    // into the eye buffer lit by the light that reaches it, then into the light buffer, which
+    // stops the light for what lies behind it (see LightBuffer). The light's directional terms
+    // (diffuse and highlight) are attenuated, the ambient stays. They combine with every
+    // setting of the textured drawing; while the planes are detached from the camera, and
+    // where the driver has no framebuffer objects (IsShadowsAvailable), frames are drawn
+    // without them. Off by default; each setter requests a redraw.
+    void SetShadows(bool value);
+    bool IsShadows() const { return shadows; }
+    bool IsShadowsAvailable() const { return LightBuffer::IsAvailable(); }
+    // A blur of the light buffer after each slice: soft edges and a little forward scattering.
+    void SetSoftShadows(bool value);
+    bool IsSoftShadows() const { return softShadows; }
+    // The light buffer's size (see LightBufferSide). Half by default.
+    void SetShadowQuality(ShadowQuality quality);
+    ShadowQuality GetShadowQuality() const { return shadowQuality; }
+    // Whether the last frame's textured planes were drawn with shadows, and its buffers.
+    bool WasLastFrameShadowed() const { return lastFrameShadowed; }
+    const LightBuffer& GetLightBuffer() const { return lightBuffer; }
     // What is drawn of the data set (see CropRange; made valid). The slices, textured or not,
     // are cut at its box on the data set's box; the data stay as they are, and a new data set
     // is cut the same way. The box's outline shows in CROP_OUTLINE_COLOR for the outline time
@@ -294,6 +316,20 @@ private:
     bool ResizeBlending(FrameTarget* target, int w, int h);
     // The light's uniforms of a volume program for the current camera (RendererLight.cpp).
     void SetLightUniforms(ShaderProgram* program) const;
+    // The shadowed textured planes of a frame whose slicing UpdateSlicing made for them (see
+    // SetShadows), composited over the framebuffer being drawn to. False, drawing nothing,
+    // where the frame is not shadowed or the buffers cannot be had.
+    bool DrawShadowedPlanes();
+    bool BuildShadowPrograms();
+    // Each slice into the eye buffer with `eye`, then into the light buffer with `light`, with
+    // the volume's textures bound.
+    void DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light);
+    // The opacity exponent of a frame, stretched for the longer steps along the lines of sight
+    // between half-angle slices.
+    float FrameOpacityExponent(float exponent) const;
+    // The pre-integrated slab's step of a shadowed slice along `way` (the line of sight, or the
+    // light's), in the cube's texture space.
+    Vector3 ShadowSlabStep(const Vector3& way) const;
     // Recomputes the texture's normals with the operator of the setting.
     bool ApplyGradientOperator(bool smooth);
     // The cube's slicing for a frame of `planes` planes, with the bricks grown for it.
@@ -368,6 +404,27 @@ private:
     bool earlyTermination = true;
     bool countingFragments = false;
     bool lastFrameFrontToBack = false;
+
+    bool shadows = false;
+    bool softShadows = false;
+    ShadowQuality shadowQuality = ShadowQuality::Half;
+    // Set by UpdateSlicing for the frame it slices: whether it is shadowed, and its slicing.
+    bool shadowFrame = false;
+    bool shadowInteractive = false;
+    // While DrawShadowedPlanes draws the planes.
+    bool shadowPass = false;
+    bool lastFrameShadowed = false;
+    HalfAngleSlicing shadowSlicing;
+    LightBuffer lightBuffer;
+    // The eye's and the light's programs, plain and pre-integrated.
+    ShaderProgram shadowEyeProgram;
+    ShaderProgram shadowLightProgram;
+    ShaderProgram preIntegratedShadowEyeProgram;
+    ShaderProgram preIntegratedShadowLightProgram;
+    bool shadowProgramsTried = false;
+    bool shadowProgramsReady = false;
+    std::vector<uint16_t> shadowIndices;
+    std::vector<int> shadowPlaneStarts;
 
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;

@@ -360,6 +360,8 @@ const struct
     {ID_JITTER, "/View/Jitter", JITTER_DEFAULT},
     {ID_LIGHT_FOLLOWS_VIEW, "/Light/FollowsView", false},
     {ID_SMOOTH_GRADIENTS, "/View/SmoothGradients", false},
+    {ID_SHADOWS, "/View/Shadows", false},
+    {ID_SOFT_SHADOWS, "/View/SoftShadows", false},
 };
 
 // The resolution list's entries, as stored.

@@ -126,8 +126,8 @@ void HalcosaRenderer::DrawFrame(bool interactive)
     // Each drawn plane stands for the planes the opacities were made for divided by the planes
     // drawn: the reference count with correction on, else the user's count (exponent 1 for a
     // full-quality frame, today's picture).
-    transferTexture.SetOpacityExponent(
-        OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, planes));
+    transferTexture.SetOpacityExponent(FrameOpacityExponent(
+        OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, planes)));
 
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     const bool offscreen = highPrecision && ResizeBlending(&frameTarget, width, height);
@@ -167,6 +167,15 @@ void HalcosaRenderer::UpdateSlicing(int planes, bool interactive)
     {
         direction = camera.GetViewDirection();
         viewChanged = false;
+    }
+    // Shadows slice halfway between the view and the light, which both may turn.
+    shadowFrame = shadows && useTexture && planesFollowCamera && LightBuffer::IsAvailable();
+    if (shadowFrame)
+    {
+        shadowSlicing = HalfAngle(camera.GetViewDirection(), LightInVolume(light, camera));
+        direction = shadowSlicing.sliceDirection;
+        shadowInteractive = interactive;
+        viewChanged = true;
     }
     // A pre-integrated slice samples half a spacing in front of and behind it, and a spacing is
     // at most the cube's diagonal (2 sqrt 3) over planes + 1: the bricks are grown by half of that
@@ -226,7 +235,7 @@ void HalcosaRenderer::DrawFullContent()
 {
     if (drawPlanes)
     {
-        if (useTexture)
+        if (useTexture && !DrawShadowedPlanes())
         {
             // Front to back needs the destination's alpha and a stencil buffer: the frame
             // target has both, the window's visual need not.
@@ -236,7 +245,7 @@ void HalcosaRenderer::DrawFullContent()
             if (under)
                 compositor.End(backgroundColor);
         }
-        else
+        else if (!useTexture)
             cube.DrawPlanes();
     }
     // Translucent faces, then edges, blended over the planes; there is no depth test.
@@ -252,14 +261,16 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     const bool preIntegrated = IsPreIntegration() && slices == nullptr;
     ShaderProgram& plain = preIntegrated ? preIntegratedProgram : shaderProgram;
     ShaderProgram& under = preIntegrated ? preIntegratedUnderProgram : underProgram;
-    ShaderProgram& program = underOperator ? under : plain;
+    ShaderProgram& shadowEye = preIntegrated ? preIntegratedShadowEyeProgram : shadowEyeProgram;
+    ShaderProgram& program = shadowPass ? shadowEye : underOperator ? under : plain;
     // The uniform setters leave no program current, so they come before the program is bound.
     // Both orders' programs get the light, so either shows the current one.
     for (ShaderProgram* p : {&plain, &under})
         SetLightUniforms(p);
     // One spacing along the slicing direction, in the cube's texture space (half the cube's
     // coordinates).
-    const Vector3 step = (0.5f * cube.GetSliceSpacing()) * cube.GetViewDirection();
+    const Vector3 step = shadowPass ? ShadowSlabStep(camera.GetViewDirection())
+                                    : (0.5f * cube.GetSliceSpacing()) * cube.GetViewDirection();
     if (preIntegrated)
         program.SetUniform3f(step.x, step.y, step.z, "SlabStep");
     // The slices carry the cube's texture coordinates; the texture matrix of unit 0 maps them
@@ -286,7 +297,10 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     // spares the blending and writing of the empty parts of the volume.
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
-    if (slices == nullptr)
+    if (shadowPass)
+        DrawShadowSlices(&program, preIntegrated ? &preIntegratedShadowLightProgram
+                                                 : &shadowLightProgram);
+    else if (slices == nullptr)
         DrawSlicedPlanes(underOperator);
     else
         Cube::DrawSlices(slices->data(), indices->data(), static_cast<int>(indices->size()));

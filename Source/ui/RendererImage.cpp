@@ -79,8 +79,8 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
     // says), into the target at its own size.
     const int userPlanes = cube.GetNumberOfPlanes();
     UpdateSlicing(userPlanes, false);
-    transferTexture.SetOpacityExponent(
-        OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, userPlanes));
+    transferTexture.SetOpacityExponent(FrameOpacityExponent(
+        OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, userPlanes)));
     FrameTarget largerPrecise;
     FrameTarget* precise = ownBuffer ? &frameTarget : &largerPrecise;
     const bool blendPrecisely = highPrecision && ResizeBlending(precise, w, h);

@@ -41,6 +41,8 @@ const Switch SWITCHES[] = {
     {ID_DRAW_PLANES, &SceneSettings::drawPlanes},
     {ID_DRAW_OUTLINE, &SceneSettings::drawOutline},
     {ID_DRAW_CUBE, &SceneSettings::drawFaces},
+    {ID_SHADOWS, &SceneSettings::shadows},
+    {ID_SOFT_SHADOWS, &SceneSettings::softShadows},
 };
 
 // The swatches in the order of the settings box (see SettingsPanel::GetColorBox).
@@ -118,6 +120,7 @@ Scene SceneFiles::CurrentScene() const
     scene.settings.specular = light.specular;
     scene.settings.shininess = light.shininess;
     scene.settings.smoothGradients = renderer->IsSmoothGradients();
+    scene.settings.shadowQuality = renderer->GetShadowQuality();
     scene.width = renderer->GetCanvasWidth();
     scene.height = renderer->GetCanvasHeight();
     return scene;
@@ -201,6 +204,7 @@ void SceneFiles::ApplyScene(const Scene& scene)
     for (const Switch& entry : SWITCHES)
         settings->ApplyCheckBox(entry.id, scene.settings.*entry.field);
     settings->ApplyPlanes(scene.settings.planes);
+    settings->ApplyShadowQuality(scene.settings.shadowQuality == ShadowQuality::Full ? 1 : 0);
     for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
         settings->ApplyColor(settings->GetColorBox(i), scene.settings.*COLORS[i]);
     settings->ApplyLightDirection(scene.settings.lightDirection);

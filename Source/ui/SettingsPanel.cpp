@@ -7,6 +7,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
@@ -81,9 +82,12 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
                       {ID_FAST_INTERACTION, &SettingsPanel::OnFastInteraction},
                       {ID_HIGH_PRECISION, &SettingsPanel::OnHighPrecision},
                       {ID_PRE_INTEGRATION, &SettingsPanel::OnPreIntegration},
-                      {ID_JITTER, &SettingsPanel::OnJitter}};
+                      {ID_JITTER, &SettingsPanel::OnJitter},
+                      {ID_SHADOWS, &SettingsPanel::OnShadows},
+                      {ID_SOFT_SHADOWS, &SettingsPanel::OnSoftShadows}};
     for (const auto& box : checkBoxes)
         top->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
+    top->Bind(wxEVT_CHOICE, &SettingsPanel::OnShadowQuality, this, ID_SHADOW_QUALITY);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnSetLight, this, ID_SET_LIGHT);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetLight, this, ID_RESET_LIGHT);
@@ -113,6 +117,18 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
     wxBoxSizer* resolutionRow = new wxBoxSizer(wxHORIZONTAL);
     resolutionRow->Add(NewLabel(frame, "Resolution: "), 0, wxALIGN_CENTER | wxBOTTOM, 4);
     resolutionRow->Add(resolution, 0, 0, 0);
+    const wxString qualities[] = {"Half", "Full"};
+    wxChoice* quality =
+        new wxChoice(frame, ID_SHADOW_QUALITY, wxDefaultPosition, wxDefaultSize, 2, qualities);
+    quality->SetSelection(0);
+    quality->SetToolTip("Sets the shadows' resolution to half or the full size of the view "
+                        "(full is sharper and slower; needs Shadows).");
+    // Beside the resolution, which is the view's size too: a list in the grid below would make
+    // every cell of the grid as tall, and a row of its own the settings column taller.
+    resolutionRow->AddSpacer(4);
+    resolutionRow->Add(NewLabel(frame, "Shadow Quality:"), 0, wxALIGN_CENTER | wxBOTTOM, 4);
+    resolutionRow->AddSpacer(2);
+    resolutionRow->Add(quality, 0, 0, 0);
     settingsSizer->Add(resolutionRow, 0, wxBOTTOM, 5);
 
     // Drawing switches and colours
@@ -159,6 +175,15 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
                           "Shifts each pixel's samples by a small fixed amount along the view, "
                           "which turns the rings of the planes into a fine grain."),
               0, 0, 0);
+    grid->Add(NewCheckBox(frame, ID_SHADOWS, "Shadows", false,
+                          "Lets the volume cast shadows from the light, which shows what lies in "
+                          "front of what (slower; not while the planes are detached from the "
+                          "camera, nor where the graphics driver has no offscreen buffers)."),
+              0, 0, 0);
+    grid->Add(NewCheckBox(frame, ID_SOFT_SHADOWS, "Soft Shadows", false,
+                          "Softens the shadows' edges and lets the light scatter forward a little "
+                          "(slower; needs Shadows)."),
+              0, 0, 0);
     // The swatches below take a label and a box each: they start on a row of their own.
     grid->AddSpacer(0);
     lightControls.AddSwitches(grid);
@@ -179,6 +204,7 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
     std::copy(std::begin(boxes), std::end(boxes), colorBoxes);
     settingsSizer->Add(grid, 0, wxALIGN_CENTER, 0);
     settingsSizer->AddSpacer(10);
+    UpdateShadowControls();
 
     // Light direction
     settingsSizer->Add(NewLabel(frame, "Light Direction"), 0, wxALIGN_CENTER | wxBOTTOM, 5);
@@ -247,6 +273,7 @@ void SettingsPanel::OnUseTexture(wxCommandEvent& event)
 void SettingsPanel::OnDetachCamera(wxCommandEvent&)
 {
     renderer->TogglePlanesFollowCamera();
+    UpdateShadowControls();
 }
 
 void SettingsPanel::OnOpacityCorrection(wxCommandEvent& event)
@@ -272,6 +299,47 @@ void SettingsPanel::OnPreIntegration(wxCommandEvent& event)
 void SettingsPanel::OnJitter(wxCommandEvent& event)
 {
     renderer->SetJitter(event.IsChecked());
+}
+
+void SettingsPanel::OnShadows(wxCommandEvent& event)
+{
+    renderer->SetShadows(event.IsChecked());
+    UpdateShadowControls();
+}
+
+void SettingsPanel::OnSoftShadows(wxCommandEvent& event)
+{
+    renderer->SetSoftShadows(event.IsChecked());
+}
+
+void SettingsPanel::OnShadowQuality(wxCommandEvent& event)
+{
+    renderer->SetShadowQuality(event.GetSelection() == 1 ? ShadowQuality::Full
+                                                         : ShadowQuality::Half);
+}
+
+void SettingsPanel::UpdateShadowControls()
+{
+    auto* shadows = dynamic_cast<wxCheckBox*>(frame->FindWindow(ID_SHADOWS));
+    if (!shadows)
+        return;
+    shadows->Enable(renderer->IsShadowsAvailable() && renderer->IsPlanesFollowCamera());
+    const bool on = shadows->IsEnabled() && shadows->GetValue();
+    for (const int id : {ID_SOFT_SHADOWS, ID_SHADOW_QUALITY})
+        if (wxWindow* control = frame->FindWindow(id))
+            control->Enable(on);
+}
+
+void SettingsPanel::ApplyShadowQuality(int index)
+{
+    auto* quality = dynamic_cast<wxChoice*>(frame->FindWindow(ID_SHADOW_QUALITY));
+    if (!quality || quality->GetSelection() == index)
+        return;
+    quality->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, ID_SHADOW_QUALITY);
+    event.SetEventObject(quality);
+    event.SetInt(index);
+    frame->GetEventHandler()->ProcessEvent(event);
 }
 
 void SettingsPanel::BuildCropSection(wxSizer* column)

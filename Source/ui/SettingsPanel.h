@@ -55,6 +55,8 @@ public:
     void ApplyLightDirection(const Vector3& direction);
     // Sets the sliders to the range and hands it to the view.
     void ApplyCropRange(const CropRange& crop);
+    // Selects "Shadow Quality" (0 half, 1 full) as its user would.
+    void ApplyShadowQuality(int index);
     // The first load of a data set shows it: "Use Texture" ticked and 256 planes, when the
     // box is unticked and "Planes" still 1.
     void ShowFirstDataSet();
@@ -75,6 +77,12 @@ private:
     void OnHighPrecision(wxCommandEvent& event);
     void OnPreIntegration(wxCommandEvent& event);
     void OnJitter(wxCommandEvent& event);
+    void OnShadows(wxCommandEvent& event);
+    void OnSoftShadows(wxCommandEvent& event);
+    void OnShadowQuality(wxCommandEvent& event);
+    // Greys out what cannot be used now: the shadows' settings while "Shadows" is unticked,
+    // "Shadows" itself where the driver cannot draw them or the planes are detached.
+    void UpdateShadowControls();
     // A crop slider moved: an end moved past the other end takes that one along.
     void OnCropSlider(wxCommandEvent& event);
     void OnResetCrop(wxCommandEvent& event);

@@ -108,6 +108,9 @@ TEST(CommandLine, MistakesNameTheirCause)
          "--frames and --axis are for --movie only"},
         {{"--export-paraview", "o.py", "a.vt", "--slice", "axial"},
          "--slice and --window are for --render only"},
+        {{"--render", "o.png", "a.vt", "--shadow-quality", "High"},
+         "--shadow-quality 'High': expected half or full"},
+        {{"--render", "o.png", "a.vt", "--shadow-quality"}, "--shadow-quality needs a value"},
     };
     for (const auto& row : rows)
     {
@@ -131,6 +134,19 @@ TEST(CommandLine, RenderAmongTheOptionsAsksForABatchRender)
     EXPECT_EQ(line.renderOptions.dataSet, "\xff.vt");
     EXPECT_EQ(line.renderOptions.planes, 12);
     EXPECT_EQ(line.dataSet, "");
+    EXPECT_FALSE(line.renderOptions.shadows);
+
+    // Shadows are off unless asked for; their quality half unless given.
+    ASSERT_TRUE(ParseCommandLine({"--render", "o.png", "a.vt", "--shadows", "--soft-shadows",
+                                  "--shadow-quality", "full"},
+                                 &line, &error))
+        << error;
+    EXPECT_TRUE(line.renderOptions.shadows);
+    EXPECT_TRUE(line.renderOptions.softShadows);
+    EXPECT_EQ(line.renderOptions.shadowQuality, ShadowQuality::Full);
+    ASSERT_TRUE(ParseCommandLine({"--render", "o.png", "a.vt", "--shadows"}, &line, &error));
+    EXPECT_FALSE(line.renderOptions.softShadows);
+    EXPECT_EQ(line.renderOptions.shadowQuality, ShadowQuality::Half);
 
     // After "--" it is a file name, and the window's command line takes just one data set.
     EXPECT_FALSE(ParseCommandLine({"a.vt", "--", "--render"}, &line, &error));
@@ -226,8 +242,8 @@ TEST(CommandLine, UsageNamesEveryOption)
          {"--verbose", "--help", "--render", "--plot", "--planes", "--size", "--turn", "--zoom",
           "--background", "--light", "--light-follows-view", "--specular", "--smooth-gradients",
           "--orientation", "--scale-bar", "--slice", "--window", "--movie", "--frames", "--axis",
-           "--scene", "--no-outline", "--export-paraview", "--jitter", "--no-jitter", "-v,",
-           "-h,"})
+           "--scene", "--no-outline", "--export-paraview", "--jitter", "--no-jitter",
+           "--shadows", "--soft-shadows", "--shadow-quality", "-v,", "-h,"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
 }

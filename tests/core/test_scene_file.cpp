@@ -67,6 +67,9 @@ void ExpectSameScene(const Scene& a, const Scene& b)
     EXPECT_EQ(s.drawFaces, t.drawFaces);
     EXPECT_EQ(s.lightFollowsView, t.lightFollowsView);
     EXPECT_EQ(s.smoothGradients, t.smoothGradients);
+    EXPECT_EQ(s.shadows, t.shadows);
+    EXPECT_EQ(s.softShadows, t.softShadows);
+    EXPECT_EQ(s.shadowQuality, t.shadowQuality);
     EXPECT_TRUE(SameBits(s.ambient, t.ambient) && SameBits(s.diffuse, t.diffuse) &&
                 SameBits(s.specular, t.specular) && SameBits(s.shininess, t.shininess));
     EXPECT_TRUE(SameBits(s.lightDirection.x, t.lightDirection.x));
@@ -113,6 +116,9 @@ Scene UnusualScene(const std::string& dataSet)
     s.lightDirection = Normalize(Vector3(0.3f, -0.2f, 0.7f));
     s.lightFollowsView = true;
     s.smoothGradients = true;
+    s.shadows = true;
+    s.softShadows = true;
+    s.shadowQuality = ShadowQuality::Full;
     s.ambient = 0.0f;
     s.diffuse = 1.0f / 3.0f;
     s.specular = 4.0f;
@@ -301,6 +307,9 @@ TEST_F(SceneFileTest, RefusesBadInputWithItsMessage)
         {head + R"("camera": {"up": [0, 0, 0]}})", "\"camera.up\": expected"},
         {head + R"("camera": {"minDistance": -1}})", "\"camera.minDistance\": expected"},
         {head + R"("crop": {"min": [0, 0, -0.1]}})", "\"crop.min\": expected"},
+        {head + R"("rendering": {"shadowQuality": "quarter"}})",
+         "\"rendering.shadowQuality\": expected \"half\" or \"full\""},
+        {head + R"("rendering": {"shadows": 1}})", "\"rendering.shadows\": expected"},
         {head + R"("crop": {"max": [1, 1.5, 1]}})", "\"crop.max\": expected"},
         {head + R"("crop": {"min": [0.6, 0, 0], "max": [0.5, 1, 1]}})",
          "\"crop\": expected each minimum not above its maximum"},

@@ -20,6 +20,7 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -514,9 +515,14 @@ void ChooseItem(wxWindow* parent, int id, int item)
         combo->SetSelection(item);
         Send(combo, wxEVT_COMBOBOX, id, item, combo->GetString(item));
     }
+    else if (wxChoice* choice = wxDynamicCast(control, wxChoice))
+    {
+        choice->SetSelection(item);
+        Send(choice, wxEVT_CHOICE, id, item, choice->GetString(item));
+    }
     else
     {
-        ADD_FAILURE() << "control " << id << " is neither a radio box nor a combo box";
+        ADD_FAILURE() << "control " << id << " is neither a radio box, a combo box nor a choice";
     }
 }
 

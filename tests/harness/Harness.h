@@ -160,8 +160,8 @@ MainWindow* ShowMainWindow();
 void MakeCurrent(RendererCanvas* renderer);
 
 // What the toolkit sends when the user uses a control found by id among parent's children:
-// a button's click; a check box's new state, set first; a radio box's or combo box's item,
-// selected first. Fails the calling test when there is no such control.
+// a button's click; a check box's new state, set first; a radio box's, combo box's or choice's
+// item, selected first. Fails the calling test when there is no such control.
 void PressButton(wxWindow* parent, int id);
 void SetCheckBox(wxWindow* parent, int id, bool checked);
 void ChooseItem(wxWindow* parent, int id, int item);

@@ -94,8 +94,8 @@ TEST_F(MainWindowTest, FrameFitsTheCanvasNot800x600)
     EXPECT_GE(client.x, 640 + 10);
     EXPECT_GE(client.y, 480 + 10);
     // Fitted: not much more than the canvas and the settings column (whose light fields and
-    // switches set the height).
-    EXPECT_LT(client.x, 640 + 400);
+    // switches set the height, and whose resolution and shadow quality lists the width).
+    EXPECT_LT(client.x, 640 + 420);
     EXPECT_LT(client.y, 480 + 440);
 
     // A size event changes nothing in the layout.

@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
 #include <wx/slider.h>
@@ -339,6 +340,48 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
     EXPECT_FALSE(renderer->IsPlanesFollowCamera());
 }
 
+// "Shadows" is off at start and its settings greyed until it is ticked; detached planes cannot
+// be sliced for the light, so "Detach Camera" greys it out (the frames are drawn without).
+TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
+{
+    wxCheckBox* shadows = Control<wxCheckBox>(ID_SHADOWS);
+    wxCheckBox* soft = Control<wxCheckBox>(ID_SOFT_SHADOWS);
+    wxChoice* quality = Control<wxChoice>(ID_SHADOW_QUALITY);
+    ASSERT_TRUE(shadows && soft && quality);
+    EXPECT_EQ(shadows->GetLabel(), "Shadows");
+    EXPECT_NE(shadows->GetToolTipText().find("detached"), wxString::npos);
+    EXPECT_FALSE(shadows->GetValue());
+    EXPECT_FALSE(renderer->IsShadows());
+    EXPECT_TRUE(shadows->IsEnabled());
+    EXPECT_FALSE(soft->IsEnabled());
+    EXPECT_FALSE(quality->IsEnabled());
+    EXPECT_EQ(quality->GetSelection(), 0);
+
+    renderer->Draw();
+    SetCheck(ID_SHADOWS, true);
+    EXPECT_TRUE(renderer->IsShadows());
+    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_TRUE(soft->IsEnabled());
+    EXPECT_TRUE(quality->IsEnabled());
+    SetCheck(ID_SOFT_SHADOWS, true);
+    EXPECT_TRUE(renderer->IsSoftShadows());
+    harness::ChooseItem(window, ID_SHADOW_QUALITY, 1);
+    EXPECT_EQ(renderer->GetShadowQuality(), ShadowQuality::Full);
+    harness::ChooseItem(window, ID_SHADOW_QUALITY, 0);
+    EXPECT_EQ(renderer->GetShadowQuality(), ShadowQuality::Half);
+
+    SetCheck(ID_DETACH_CAMERA, true);
+    EXPECT_FALSE(shadows->IsEnabled());
+    EXPECT_FALSE(soft->IsEnabled());
+    SetCheck(ID_DETACH_CAMERA, false);
+    EXPECT_TRUE(shadows->IsEnabled());
+    EXPECT_TRUE(soft->IsEnabled());
+
+    SetCheck(ID_SHADOWS, false);
+    EXPECT_FALSE(renderer->IsShadows());
+    EXPECT_FALSE(soft->IsEnabled());
+}
+
 TEST_F(Settings, RealTimeOffDrawsOnDemandDefersThePlotAndStepsBySixtiethsOfASecond)
 {
     TransferFunctionPlot* plot = window->GetTransferFunctionWidget()->GetPlot();
@@ -662,8 +705,12 @@ TEST_F(Settings, ResolutionSetsTheViewAndFitsTheFrameToIt)
         if (row.canvas.x > 640)
         {
             EXPECT_GT(frame.x, initialSize.x) << what << ": the frame grew with the canvas";
-            // The settings column beside the view may be taller than the view still.
+            // Taller only where the canvas's column outgrows the settings column.
             EXPECT_GE(frame.y, initialSize.y) << what << ": the frame grew with the canvas";
+            if (row.canvas.x == 1024)
+            {
+                EXPECT_GT(frame.y, initialSize.y) << what << ": the frame grew with the canvas";
+            }
         }
         if (row.canvas.x == 640)
         {

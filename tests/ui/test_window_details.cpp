@@ -122,8 +122,8 @@ TEST_F(WindowDetails, EveryCheckBoxHasAOneSentenceTooltip)
                       EXPECT_EQ(tip.find('\n'), std::string::npos);
                       EXPECT_EQ(tip.find('/'), std::string::npos) << "no Enable/Disable";
                   });
-    // The settings' thirteen and the transfer-function panel's four.
-    EXPECT_EQ(boxes, 17);
+    // The settings' fifteen and the transfer-function panel's four.
+    EXPECT_EQ(boxes, 19);
     EXPECT_EQ(kept, 8);
 }
 
