@@ -10,14 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
 
 namespace
 {
 
-HalcosaRenderer* renderer = nullptr;
+RendererCanvas* renderer = nullptr;
 TransferFunctionPlot* plot = nullptr;
 std::map<std::string, double> meanMs;
 

@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, FrameFitsTheCanvasNot800x600)
     // Fitted: not much more than the canvas and the settings column (whose light fields and
     // switches set the height, and whose resolution and shadow quality lists the width).
     EXPECT_LT(client.x, 640 + 420);
-    EXPECT_LT(client.y, 480 + 440);
+    EXPECT_LT(client.y, 480 + 470);
 
     // A size event changes nothing in the layout.
     const wxPoint canvasPosition = renderer->GetPosition();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionWidget.h"
 
@@ -129,7 +129,7 @@ class Shadows : public ::testing::Test
 {
 protected:
     harness::CanvasFrame canvas;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     std::string dir;
     bool frontHigh = true;
 
