@@ -204,6 +204,18 @@ FirstVisibleSample(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
                    const std::array<double, 3>& origin, const std::array<double, 3>& direction,
                    double step, const float opacity[256], double threshold)
 {
+    return FirstVisibleSampleWithin(samples, dims, {0.0, 0.0, 0.0},
+                                    {double(dims[0]), double(dims[1]), double(dims[2])}, origin,
+                                    direction, step, opacity, threshold);
+}
+
+std::optional<std::array<uint32_t, 3>>
+FirstVisibleSampleWithin(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
+                         const std::array<double, 3>& lower, const std::array<double, 3>& upper,
+                         const std::array<double, 3>& origin,
+                         const std::array<double, 3>& direction, double step,
+                         const float opacity[256], double threshold)
+{
     const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
                                     direction[2] * direction[2]);
     if (!(length > 0.0) || !std::isfinite(length) || !(step > 0.0) || !std::isfinite(step))
@@ -212,20 +224,22 @@ FirstVisibleSample(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
     for (int axis = 0; axis < 3; ++axis)
         unit[axis] = direction[axis] / length;
 
-    // Where the ray is inside the box [0, dims]: the slabs of the three axes intersected.
+    // Where the ray is inside the box [lower, upper] within [0, dims]: the slabs of the three
+    // axes intersected.
     double enter = 0.0;
     double leave = INFINITY;
     for (int axis = 0; axis < 3; ++axis)
     {
-        const double extent = dims[axis];
+        const double low = std::clamp(lower[axis], 0.0, static_cast<double>(dims[axis]));
+        const double high = std::clamp(upper[axis], low, static_cast<double>(dims[axis]));
         if (unit[axis] == 0.0)
         {
-            if (!(origin[axis] >= 0.0 && origin[axis] <= extent))
+            if (!(origin[axis] >= low && origin[axis] <= high))
                 return std::nullopt;
             continue;
         }
-        double t0 = (0.0 - origin[axis]) / unit[axis];
-        double t1 = (extent - origin[axis]) / unit[axis];
+        double t0 = (low - origin[axis]) / unit[axis];
+        double t1 = (high - origin[axis]) / unit[axis];
         if (t0 > t1)
             std::swap(t0, t1);
         enter = std::max(enter, t0);

@@ -75,5 +75,12 @@ enum
     ID_LIGHT_FIELD_FIRST = 6072,
     ID_LIGHT_FIELD_LAST = 6075,
     // The greyed "(none)" of an empty "Recent Data Sets" menu.
-    ID_RECENT_NONE = 6080
+    ID_RECENT_NONE = 6080,
+    // The View menu's "Layout" choices in the order of WindowLayout, the cursor's lines in the
+    // 3D view, the measure tool and the slice views' colours.
+    ID_LAYOUT_FIRST = 6110,
+    ID_LAYOUT_LAST = 6114,
+    ID_SHOW_CURSOR = 6115,
+    ID_MEASURE = 6116,
+    ID_SLICE_COLOURS = 6117
 };

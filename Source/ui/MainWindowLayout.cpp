@@ -40,7 +40,8 @@ Camera ResetViewCamera(const HalcosaRenderer& renderer)
 void MainWindow::FitFrameToView(const wxSize& view)
 {
     fitting = true;
-    renderer->Resize(view.x, view.y);
+    fittedRoom = RoomForView(view);
+    SizeViews(fittedRoom);
     // The settings column whole while the frame is fitted; afterwards it may shrink and scroll.
     const wxSize column = sidePanel->GetSizer()->CalcMin();
     sidePanel->SetMinSize(column);
@@ -74,8 +75,10 @@ void MainWindow::ViewFollowsFrame()
     const int w = client.x - sidePanel->GetMinSize().x - 2 * VIEW_MARGIN;
     const int h = client.y - 2 * VIEW_MARGIN - panelHeight - PANEL_MARGIN;
     const wxSize view(std::max(w, MIN_VIEW_SIZE.x), std::max(h, MIN_VIEW_SIZE.y));
-    if (view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
-        view.y != renderer->GetCanvasHeight())
+    if (layout != WindowLayout::ThreeDOnly)
+        SizeViews(view);
+    else if (view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
+             view.y != renderer->GetCanvasHeight())
         renderer->Resize(view.x, view.y);
     Layout();
 }
@@ -91,7 +94,9 @@ void MainWindow::OnSize(wxSizeEvent&)
     // Back at the fitted size, the view is the one chosen for it again.
     if (GetSize() == fittedSize)
     {
-        if (renderer->GetSize() != fittedView)
+        if (layout != WindowLayout::ThreeDOnly)
+            SizeViews(fittedRoom);
+        else if (renderer->GetSize() != fittedView)
             renderer->Resize(fittedView.x, fittedView.y);
         Layout();
         return;

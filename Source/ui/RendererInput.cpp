@@ -41,6 +41,13 @@ void HalcosaRenderer::OnLeftDown(wxMouseEvent& event)
 {
     lastX = event.GetX();
     lastY = event.GetY();
+    if (event.ControlDown() && pickListener)
+    {
+        // A pick, not a turn: the button counts as up for the frames and the drag.
+        SetFocus();
+        pickListener(lastX, lastY);
+        return;
+    }
     framePolicy.SetButtonDown(true);
     // Default handling gives the canvas the keyboard focus.
     event.Skip();
@@ -53,7 +60,7 @@ void HalcosaRenderer::OnLeftUp(wxMouseEvent&)
 
 void HalcosaRenderer::OnMouseMove(wxMouseEvent& event)
 {
-    if (!event.LeftIsDown())
+    if (!event.LeftIsDown() || !framePolicy.State().buttonDown)
         return;
     const int x = event.GetX();
     const int y = event.GetY();
