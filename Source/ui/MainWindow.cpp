@@ -250,8 +250,8 @@ void MainWindow::OnIdle(wxIdleEvent& event)
     }
 
     renderer->SetFrameTime(realTime ? dt : 0.016666666f);
-    // A slice view alone hides the 3D view: nothing to draw.
-    if (renderer->IsShown())
+    // Beside a slice view alone the 3D view is a pixel: nothing to draw.
+    if (ShowsThreeD())
         renderer->Draw();
     UpdateSlices();
     UpdateEditMenu();

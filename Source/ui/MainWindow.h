@@ -150,6 +150,11 @@ public:
     // data set's samples (ReadSliceSource) the first time they show it.
     void SetLayout(WindowLayout layout);
     WindowLayout GetLayout() const { return layout; }
+    // Whether the layout shows the 3D view.
+    bool ShowsThreeD() const
+    {
+        return layout == WindowLayout::ThreeDOnly || layout == WindowLayout::ThreeDAndSlices;
+    }
     SlicePanel* GetSlicePanel() const { return slicePanel; }
     // A Ctrl+click in the 3D view at window pixel (x, y): the cursor goes to the first sample
     // along the ray whose opacity, accumulated front to back from the transfer function as
@@ -197,6 +202,8 @@ private:
     // Gives the renderer and the slice panel the sizes their layout takes in a room of
     // `room` pixels (inside the view's margins).
     void SizeViews(const wxSize& room);
+    // The view's size that the Resolution list chooses.
+    wxSize ResolutionSize() const;
     // The room the layout needs around a 3D view of `view` pixels.
     wxSize RoomForView(const wxSize& view) const;
     // Reads the loaded data set into the slice panel unless it holds it already; false when

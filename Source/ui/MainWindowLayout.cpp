@@ -2,6 +2,7 @@
 // following the frame when its user resizes it, and the frame kept on the screen.
 #include <algorithm>
 
+#include <wx/combobox.h>
 #include <wx/display.h>
 
 #include "HalcosaRenderer.h"
@@ -104,12 +105,25 @@ void MainWindow::OnSize(wxSizeEvent&)
     ViewFollowsFrame();
 }
 
+namespace
+{
+
+const wxSize RESOLUTION_SIZES[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600),
+                                   wxSize(1024, 768)};
+
+}  // namespace
+
 void MainWindow::OnResolution(wxCommandEvent& event)
 {
-    static const wxSize resolutions[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600),
-                                         wxSize(1024, 768)};
     const int index = event.GetSelection();
-    FitFrameToView(index >= 0 && index < 4 ? resolutions[index] : renderer->GetSize());
+    FitFrameToView(index >= 0 && index < 4 ? RESOLUTION_SIZES[index] : renderer->GetSize());
+}
+
+wxSize MainWindow::ResolutionSize() const
+{
+    const auto* list = dynamic_cast<wxComboBox*>(FindWindow(ID_RESOLUTION));
+    const int index = list ? list->GetSelection() : -1;
+    return index >= 0 && index < 4 ? RESOLUTION_SIZES[index] : fittedView;
 }
 
 void MainWindow::KeepFrameOnScreen()

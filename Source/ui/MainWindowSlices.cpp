@@ -110,8 +110,8 @@ void MainWindow::SetLayout(WindowLayout chosen)
         slicePanel->ShowOnly(LayoutAxis(layout));
         EnsureSlices();
     }
-    FitFrameToView(fittedView.x > 0 ? fittedView : renderer->GetSize());
-    if (renderer->IsShown())
+    FitFrameToView(ResolutionSize());
+    if (ShowsThreeD())
         renderer->SetFocus();
 }
 
@@ -139,10 +139,15 @@ void MainWindow::SizeViews(const wxSize& room)
         }
         default: slices = room; break;
     }
-    const bool threeD = layout == WindowLayout::ThreeDOnly || layout == WindowLayout::ThreeDAndSlices;
-    renderer->Show(threeD);
-    if (threeD && (view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
-                   view.y != renderer->GetCanvasHeight()))
+    // A slice view alone: the 3D view stays, one pixel large without its margin, as a hidden
+    // canvas could not take its context for the loads and transfer functions that need it.
+    const bool threeD = ShowsThreeD();
+    if (!threeD)
+        view = wxSize(1, 1);
+    if (wxSizerItem* item = renderer->GetContainingSizer()->GetItem(renderer))
+        item->SetBorder(threeD ? VIEW_MARGIN : 0);
+    if (view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
+        view.y != renderer->GetCanvasHeight())
         renderer->Resize(view.x, view.y);
     slicePanel->Show(layout != WindowLayout::ThreeDOnly);
     if (layout != WindowLayout::ThreeDOnly)

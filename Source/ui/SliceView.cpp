@@ -120,6 +120,7 @@ const wxBitmap& SliceView::SliceBitmap(int width, int height) const
     if (size == pictureSize)
         return picture;
     pictureSize = size;
+    ++pictureBuilds;
     const SliceFit fit = FitSlice(frame, width, height);
     const int shownWidth = std::max(static_cast<int>(std::lround(fit.pixelWidth * frame.columns)), 1);
     const int shownHeight = std::max(static_cast<int>(std::lround(fit.pixelHeight * frame.rows)), 1);

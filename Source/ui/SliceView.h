@@ -69,6 +69,9 @@ public:
     const SliceFrame& Frame() const { return frame; }
     // The picture the view paints at the given size.
     wxImage Picture(int width, int height) const;
+    // How often the slice's picture was made (the slice, window, colours or size changed):
+    // the cursor's lines and the letters are drawn over the kept picture.
+    unsigned PictureBuilds() const { return pictureBuilds; }
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -105,6 +108,7 @@ private:
     // The cached picture of the slice and the shown size it was made for (0 x 0: none).
     mutable wxBitmap picture;
     mutable wxSize pictureSize;
+    mutable unsigned pictureBuilds = 0;
     std::vector<float> values;  // the slice shown, fetched once per slice change
     std::array<uint32_t, 3> cursor = {0, 0, 0};
     uint32_t slice = 0;
