@@ -392,3 +392,37 @@ TEST_F(SliceLayout, DraggingACropSideInASliceCropsTheSlidersAndTheThreeDView)
     harness::RunFrames(5);
     EXPECT_TRUE(axial->GetCropRange().IsWhole());
 }
+
+TEST_F(SliceLayout, SliceColoursShowTheTransferFunctionsColoursInsteadOfGrey)
+{
+    LoadRamp();
+    ChooseLayout(window, WindowLayout::ThreeDAndSlices);
+    const std::vector<PlotPoint> full = {{1.0f, 0}, {1.0f, 255}};
+    const std::vector<PlotPoint> none = {{0.0f, 0}, {0.0f, 255}};
+    window->GetTransferFunctionWidget()->GetPlot()->SetChannels({full, none, none, full});
+    harness::RunFrames(5);
+    const wxPoint at = harness::SlicePixelOnScreen(Panel()->View(SliceAxis::Sagittal), 4, 4);
+    const auto pixel = [&]
+    {
+        harness::Pump(100);
+        const wxImage image = harness::GrabScreen(wxRect(at, wxSize(1, 1)));
+        return std::array<int, 3>{image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)};
+    };
+    const std::array<int, 3> grey = pixel();
+    EXPECT_EQ(grey[0], grey[1]);
+    EXPECT_EQ(grey[1], grey[2]);
+
+    for (const bool on : {true, false})
+    {
+        window->GetMenuBar()->Check(ID_SLICE_COLOURS, on);
+        wxCommandEvent toggle(wxEVT_MENU, ID_SLICE_COLOURS);
+        toggle.SetInt(on ? 1 : 0);
+        window->ProcessWindowEvent(toggle);
+        harness::RunFrames(3);
+        const std::array<int, 3> shown = pixel();
+        if (on)
+            EXPECT_EQ(shown, (std::array<int, 3>{255, 0, 0}));
+        else
+            EXPECT_EQ(shown, grey);
+    }
+}
