@@ -200,8 +200,9 @@ private:
     // The listeners between the slice panel, the renderer and the settings.
     void ConnectSlices();
     // Gives the renderer and the slice panel the sizes their layout takes in a room of
-    // `room` pixels (inside the view's margins).
-    void SizeViews(const wxSize& room);
+    // `room` pixels (inside the view's margins); the renderer is resized (and redrawn) only
+    // when its size changes unless `always`.
+    void SizeViews(const wxSize& room, bool always = false);
     // The view's size that the Resolution list chooses.
     wxSize ResolutionSize() const;
     // The room the layout needs around a 3D view of `view` pixels.

@@ -42,7 +42,7 @@ void MainWindow::FitFrameToView(const wxSize& view)
 {
     fitting = true;
     fittedRoom = RoomForView(view);
-    SizeViews(fittedRoom);
+    SizeViews(fittedRoom, true);
     // The settings column whole while the frame is fitted; afterwards it may shrink and scroll.
     const wxSize column = sidePanel->GetSizer()->CalcMin();
     sidePanel->SetMinSize(column);

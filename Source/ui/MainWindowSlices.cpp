@@ -123,7 +123,7 @@ wxSize MainWindow::RoomForView(const wxSize& view) const
     return view;
 }
 
-void MainWindow::SizeViews(const wxSize& room)
+void MainWindow::SizeViews(const wxSize& room, bool always)
 {
     wxSize view = room;
     wxSize slices;
@@ -146,7 +146,7 @@ void MainWindow::SizeViews(const wxSize& room)
         view = wxSize(1, 1);
     if (wxSizerItem* item = renderer->GetContainingSizer()->GetItem(renderer))
         item->SetBorder(threeD ? VIEW_MARGIN : 0);
-    if (view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
+    if (always || view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
         view.y != renderer->GetCanvasHeight())
         renderer->Resize(view.x, view.y);
     slicePanel->Show(layout != WindowLayout::ThreeDOnly);

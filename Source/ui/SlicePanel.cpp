@@ -150,12 +150,13 @@ void SlicePanel::ShowOnly(std::optional<SliceAxis> axis)
     }
     if (axis)
     {
-        auto* column = new wxBoxSizer(wxVERTICAL);
+        // Beside the view: slices are about as high as wide, views wider than high.
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
         for (SliceView* view : views)
             view->Show(view == View(*axis));
-        column->Add(View(*axis), 1, wxEXPAND);
-        column->Add(info, 0, wxEXPAND);
-        SetSizer(column, true);
+        row->Add(View(*axis), 1, wxEXPAND);
+        row->Add(info, 0, wxEXPAND);
+        SetSizer(row, true);
     }
     else
     {

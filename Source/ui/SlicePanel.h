@@ -39,7 +39,7 @@ public:
     const std::array<uint32_t, 3>& CursorSample() const { return views[0]->CursorSample(); }
 
     // The three views in a 2 x 2 grid with the readout in the fourth cell, or one view alone
-    // with the readout below it.
+    // with the readout beside it.
     void ShowOnly(std::optional<SliceAxis> axis);
 
     // The crop range the views show as rectangles; dragging a side tells the listener.
