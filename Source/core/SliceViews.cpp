@@ -218,7 +218,8 @@ FirstVisibleSampleWithin(const uint8_t* samples, const std::array<uint32_t, 3>& 
 {
     const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
                                     direction[2] * direction[2]);
-    if (!(length > 0.0) || !std::isfinite(length) || !(step > 0.0) || !std::isfinite(step))
+    if (!(length > 0.0) || !std::isfinite(length) || !(step > 0.0) || !std::isfinite(step) ||
+        dims[0] == 0 || dims[1] == 0 || dims[2] == 0)
         return std::nullopt;
     double unit[3];
     for (int axis = 0; axis < 3; ++axis)
@@ -228,10 +229,14 @@ FirstVisibleSampleWithin(const uint8_t* samples, const std::array<uint32_t, 3>& 
     // axes intersected.
     double enter = 0.0;
     double leave = INFINITY;
+    // The first and last sample inside the part along each axis.
+    double first[3], last[3];
     for (int axis = 0; axis < 3; ++axis)
     {
         const double low = std::clamp(lower[axis], 0.0, static_cast<double>(dims[axis]));
         const double high = std::clamp(upper[axis], low, static_cast<double>(dims[axis]));
+        first[axis] = std::min(std::floor(low), dims[axis] - 1.0);
+        last[axis] = std::max(std::ceil(high) - 1.0, first[axis]);
         if (unit[axis] == 0.0)
         {
             if (!(origin[axis] >= low && origin[axis] <= high))
@@ -258,7 +263,7 @@ FirstVisibleSampleWithin(const uint8_t* samples, const std::array<uint32_t, 3>& 
         {
             const double p = std::floor(origin[axis] + t * unit[axis]);
             sample[axis] =
-                static_cast<uint32_t>(std::clamp(p, 0.0, static_cast<double>(dims[axis]) - 1.0));
+                static_cast<uint32_t>(std::clamp(p, first[axis], last[axis]));
         }
         const uint8_t value =
             samples[sample[0] + static_cast<size_t>(dims[0]) * sample[1] + plane * sample[2]];
