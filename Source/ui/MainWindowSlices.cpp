@@ -178,6 +178,7 @@ bool MainWindow::EnsureSlices()
     if (!shown)
     {
         slicePanel->Clear();
+        renderer->ClearCursorPoint();
         SetStatusText(wxString::FromUTF8(error.c_str()));
         return false;
     }
