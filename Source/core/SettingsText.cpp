@@ -103,3 +103,28 @@ FrameRect KeepOnScreen(const FrameRect& frame, const FrameRect& area)
     placed.y = frame.height > area.height ? area.y : area.y + (area.height - frame.height) / 2;
     return placed;
 }
+
+namespace
+{
+
+const char* const LAYOUT_LABELS[WINDOW_LAYOUT_COUNT] = {"3D Only", "3D + Slices", "Axial Only",
+                                                        "Coronal Only", "Sagittal Only"};
+
+}  // namespace
+
+const char* LayoutLabel(WindowLayout layout)
+{
+    const int index = static_cast<int>(layout);
+    return index >= 0 && index < WINDOW_LAYOUT_COUNT ? LAYOUT_LABELS[index] : LAYOUT_LABELS[0];
+}
+
+bool ParseLayoutLabel(const std::string& text, WindowLayout* layout)
+{
+    for (int i = 0; i < WINDOW_LAYOUT_COUNT; ++i)
+        if (text == LAYOUT_LABELS[i])
+        {
+            *layout = static_cast<WindowLayout>(i);
+            return true;
+        }
+    return false;
+}

@@ -18,6 +18,23 @@ std::string FormatDirectionText(const Vector3& direction);
 // is normalised). False (and *direction untouched) for anything else.
 bool ParseDirectionText(const std::string& text, Vector3* direction);
 
+// What the main window's view area shows (the View menu's "Layout").
+enum class WindowLayout
+{
+    ThreeDOnly,       // "3D Only": the 3D view alone, at the Resolution's size
+    ThreeDAndSlices,  // "3D + Slices": the 3D view and the three slice views in a 2 x 2 grid
+    AxialOnly,        // one slice view alone, large
+    CoronalOnly,
+    SagittalOnly,
+};
+constexpr int WINDOW_LAYOUT_COUNT = 5;
+
+// The menu's label of a layout ("3D Only", "3D + Slices", "Axial Only", ...), which is also
+// how the settings store it.
+const char* LayoutLabel(WindowLayout layout);
+// Reads LayoutLabel's text; false (and *layout untouched) for anything else.
+bool ParseLayoutLabel(const std::string& text, WindowLayout* layout);
+
 // A rectangle of screen pixels: top-left corner and size.
 struct FrameRect
 {

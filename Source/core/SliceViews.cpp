@@ -204,28 +204,47 @@ FirstVisibleSample(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
                    const std::array<double, 3>& origin, const std::array<double, 3>& direction,
                    double step, const float opacity[256], double threshold)
 {
+    return FirstVisibleSampleWithin(samples, dims, {0.0, 0.0, 0.0},
+                                    {double(dims[0]), double(dims[1]), double(dims[2])}, origin,
+                                    direction, step, opacity, threshold);
+}
+
+std::optional<std::array<uint32_t, 3>>
+FirstVisibleSampleWithin(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
+                         const std::array<double, 3>& lower, const std::array<double, 3>& upper,
+                         const std::array<double, 3>& origin,
+                         const std::array<double, 3>& direction, double step,
+                         const float opacity[256], double threshold)
+{
     const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
                                     direction[2] * direction[2]);
-    if (!(length > 0.0) || !std::isfinite(length) || !(step > 0.0) || !std::isfinite(step))
+    if (!(length > 0.0) || !std::isfinite(length) || !(step > 0.0) || !std::isfinite(step) ||
+        dims[0] == 0 || dims[1] == 0 || dims[2] == 0)
         return std::nullopt;
     double unit[3];
     for (int axis = 0; axis < 3; ++axis)
         unit[axis] = direction[axis] / length;
 
-    // Where the ray is inside the box [0, dims]: the slabs of the three axes intersected.
+    // Where the ray is inside the box [lower, upper] within [0, dims]: the slabs of the three
+    // axes intersected.
     double enter = 0.0;
     double leave = INFINITY;
+    // The first and last sample inside the part along each axis.
+    double first[3], last[3];
     for (int axis = 0; axis < 3; ++axis)
     {
-        const double extent = dims[axis];
+        const double low = std::clamp(lower[axis], 0.0, static_cast<double>(dims[axis]));
+        const double high = std::clamp(upper[axis], low, static_cast<double>(dims[axis]));
+        first[axis] = std::min(std::floor(low), dims[axis] - 1.0);
+        last[axis] = std::max(std::ceil(high) - 1.0, first[axis]);
         if (unit[axis] == 0.0)
         {
-            if (!(origin[axis] >= 0.0 && origin[axis] <= extent))
+            if (!(origin[axis] >= low && origin[axis] <= high))
                 return std::nullopt;
             continue;
         }
-        double t0 = (0.0 - origin[axis]) / unit[axis];
-        double t1 = (extent - origin[axis]) / unit[axis];
+        double t0 = (low - origin[axis]) / unit[axis];
+        double t1 = (high - origin[axis]) / unit[axis];
         if (t0 > t1)
             std::swap(t0, t1);
         enter = std::max(enter, t0);
@@ -244,7 +263,7 @@ FirstVisibleSample(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
         {
             const double p = std::floor(origin[axis] + t * unit[axis]);
             sample[axis] =
-                static_cast<uint32_t>(std::clamp(p, 0.0, static_cast<double>(dims[axis]) - 1.0));
+                static_cast<uint32_t>(std::clamp(p, first[axis], last[axis]));
         }
         const uint8_t value =
             samples[sample[0] + static_cast<size_t>(dims[0]) * sample[1] + plane * sample[2]];

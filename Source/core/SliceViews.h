@@ -98,6 +98,14 @@ std::optional<std::array<uint32_t, 3>>
 FirstVisibleSample(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
                    const std::array<double, 3>& origin, const std::array<double, 3>& direction,
                    double step, const float opacity[256], double threshold = 0.5);
+// The same within the part [lower, upper] of the data set (sample coordinates, held to [0,
+// dims]): a cropped view shows nothing outside it.
+std::optional<std::array<uint32_t, 3>>
+FirstVisibleSampleWithin(const uint8_t* samples, const std::array<uint32_t, 3>& dims,
+                         const std::array<double, 3>& lower, const std::array<double, 3>& upper,
+                         const std::array<double, 3>& origin,
+                         const std::array<double, 3>& direction, double step,
+                         const float opacity[256], double threshold = 0.5);
 
 // Where a slice lies in a view of width x height pixels: scaled as large as fits with the
 // pixels at their physical aspect, centred. A sample's pixel covers [left + column x

@@ -20,6 +20,7 @@ void SliceSource::Adopt(ScalarVolume&& volume_)
 {
     volume = std::move(volume_);
     bytes.clear();
+    displayBytes.clear();
     fromBytes = false;
     map = DisplayAxes(volume.direction);
     dims = DisplayDimensions(volume, map);
@@ -32,6 +33,7 @@ void SliceSource::AdoptBytes(std::vector<uint8_t>&& bytes_, const std::array<uin
     volume = ScalarVolume();
     map = AxisMap();
     bytes = std::move(bytes_);
+    displayBytes.clear();
     fromBytes = true;
     dims = dims_;
     spacing = {1.0, 1.0, 1.0};
@@ -136,6 +138,35 @@ GreyWindow SliceSource::DefaultWindow() const
         }
     }
     return RobustWindow(counts.data(), counts.size(), minimum, maximum);
+}
+
+uint8_t SliceSource::ByteOf(double value) const
+{
+    if (fromBytes)
+        return value <= 0.0 ? 0 : (value >= 255.0 ? 255 : static_cast<uint8_t>(value));
+    return MapToByte(volume, value);
+}
+
+const std::vector<uint8_t>& SliceSource::DisplayBytes() const
+{
+    if (fromBytes)
+        return bytes;
+    if (displayBytes.empty() && !Empty())
+    {
+        displayBytes.resize(static_cast<size_t>(dims[0]) * dims[1] * dims[2]);
+        size_t i = 0;
+        for (uint32_t z = 0; z < dims[2]; ++z)
+            for (uint32_t y = 0; y < dims[1]; ++y)
+                for (uint32_t x = 0; x < dims[0]; ++x)
+                    displayBytes[i++] = MapToByte(volume, Value({x, y, z}));
+    }
+    return displayBytes;
+}
+
+const char* SliceSource::ValueUnit() const
+{
+    return !fromBytes && !Empty() && volume.minimum >= -1100.0 && volume.minimum <= -900.0 ? "HU"
+                                                                                           : "";
 }
 
 bool ReadSliceSource(const std::string& path, uint64_t memoryBudget, SliceSource* out,

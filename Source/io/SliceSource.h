@@ -48,11 +48,22 @@ public:
     bool IntegerValues() const;
     // The window from the 1st to the 99th percentile of all values.
     GreyWindow DefaultWindow() const;
+    // The byte the 3D view's texture holds for a value (see MapToByte; a ".vt" value is its
+    // own byte).
+    uint8_t ByteOf(double value) const;
+    // Every sample's byte in display order, x fastest (the texture's samples before any
+    // halving for the driver), made at the first call.
+    const std::vector<uint8_t>& DisplayBytes() const;
+    // The unit of the values: "HU" for values that read as a CT's Hounsfield units (an image
+    // file whose lowest value lies from -1100 to -900, air), else empty (a ".vt" data set's
+    // bytes, and values whose unit the file does not tell).
+    const char* ValueUnit() const;
 
 private:
     ScalarVolume volume;
     AxisMap map;
     std::vector<uint8_t> bytes;
+    mutable std::vector<uint8_t> displayBytes;
     bool fromBytes = false;
     std::array<uint32_t, 3> dims = {0, 0, 0};
     std::array<double, 3> spacing = {1.0, 1.0, 1.0};

@@ -93,5 +93,12 @@ enum
     // The shadows' switches and their quality choice in the settings box.
     ID_SHADOWS = 6090,
     ID_SOFT_SHADOWS = 6091,
-    ID_SHADOW_QUALITY = 6092
+    ID_SHADOW_QUALITY = 6092,
+    // The View menu's "Layout" choices in the order of WindowLayout, the cursor's lines in the
+    // 3D view, the measure tool and the slice views' colours.
+    ID_LAYOUT_FIRST = 6110,
+    ID_LAYOUT_LAST = 6114,
+    ID_SHOW_CURSOR = 6115,
+    ID_MEASURE = 6116,
+    ID_SLICE_COLOURS = 6117
 };

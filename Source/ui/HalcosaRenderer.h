@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -174,6 +175,22 @@ public:
     void SetShowOrientation(bool show);
     void SetShowScaleBar(bool show);
     const OverlayPainter& GetOverlay() const { return overlay; }
+    // The linked cursor at a point of the cube, shown as three short axis lines over the
+    // frame (see OverlayPainter::SetCursor); requests one redraw, never a new slicing
+    // (RendererCursor.cpp).
+    void SetCursorPoint(const Point3& point);
+    // No cursor (a new data set): requests one redraw when there was one.
+    void ClearCursorPoint();
+    void SetShowCursor(bool show);
+    // The ray through the centre of window pixel (x, y), y down: from the eye, in the cube's
+    // coordinates; direction not normalised.
+    void ViewRay(int x, int y, Point3* origin, Vector3* direction) const;
+    // Told the window pixel of each Ctrl+click in the view, which then neither turns nor
+    // zooms the camera (empty: a Ctrl+click turns as any click).
+    void SetPickListener(std::function<void(int x, int y)> listener)
+    {
+        pickListener = std::move(listener);
+    }
     // Requests no redraw: the change shows with the next change of anything else.
     void TogglePlanesFollowCamera();
 
@@ -384,6 +401,7 @@ private:
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     int lastX = 0;
     int lastY = 0;
+    std::function<void(int x, int y)> pickListener;
     float frameTime = 0.0f;
     int width;
     int height;

@@ -34,6 +34,7 @@
 #include "SettingsPanel.h"
 #include "SettingsText.h"
 #include "SliceGeometry.h"
+#include "SlicePanel.h"
 #include "TransferFunctionWidget.h"
 #include "WindowFiles.h"
 
@@ -152,7 +153,14 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
 
     topSizer = new wxBoxSizer(wxHORIZONTAL);
     wxBoxSizer* leftColumn = new wxBoxSizer(wxVERTICAL);
-    leftColumn->Add(renderer, 0, wxALIGN_CENTER | wxALL, 5);
+    // The 3D view and, in the layouts with slices, the slice views beside it.
+    wxBoxSizer* viewRow = new wxBoxSizer(wxHORIZONTAL);
+    viewRow->Add(renderer, 0, wxALL, 5);
+    slicePanel = new SlicePanel(this);
+    slicePanel->Hide();
+    viewRow->Add(slicePanel, 0, wxTOP | wxBOTTOM | wxRIGHT, 5);
+    leftColumn->Add(viewRow, 0, wxALIGN_CENTER);
+    ConnectSlices();
     topSizer->Add(leftColumn, 1, wxEXPAND, 5);
 
     // The settings column scrolls when the frame is too short or narrow for it.
@@ -245,7 +253,10 @@ void MainWindow::OnIdle(wxIdleEvent& event)
     }
 
     renderer->SetFrameTime(realTime ? dt : 0.016666666f);
-    renderer->Draw();
+    // Beside a slice view alone the 3D view is a pixel: nothing to draw.
+    if (ShowsThreeD())
+        renderer->Draw();
+    UpdateSlices();
     UpdateEditMenu();
     if (passesBeforeOnDemand > 0 && --passesBeforeOnDemand == 0)
         ApplyCheckBox(ID_REAL_TIME, false);
@@ -298,7 +309,7 @@ void MainWindow::OnUpdateRedo(wxUpdateUIEvent& event)
 
 void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
 {
-    wxMenu* viewMenu = new wxMenu();
+    viewMenu = new wxMenu();
     viewMenu->Append(ID_RESET_VIEW, "Reset View\tCtrl+R",
                      "Turns and zooms the view back to where it starts.");
     viewMenu->AppendSeparator();
@@ -311,6 +322,7 @@ void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
     viewMenu->Append(ID_VIEW_TOP, "Top\tCtrl+5", "Looks down on the top of the volume.");
     viewMenu->Append(ID_VIEW_BOTTOM, "Bottom\tCtrl+6", "Looks up at the bottom of the volume.");
     AppendOverlayItems(viewMenu, this, [this] { return renderer; });
+    BuildSliceItems(viewMenu);
     menuBar->Append(viewMenu, "&View");
 }
 
@@ -379,6 +391,8 @@ const Color INITIAL_COLORS[] = {Color(0.0f, 0.0f, 0.0f), Color(0.0f, 0.0f, 1.0f)
 const char* const LIGHT_KEY = "/Light/Direction";
 const char* const PLANES_KEY = "/View/Planes";
 const char* const RESOLUTION_KEY = "/View/Resolution";
+const char* const LAYOUT_KEY = "/View/Layout";
+const char* const SHOW_CURSOR_KEY = "/View/ShowCursor";
 const char* const X_KEY = "/Window/X";
 const char* const Y_KEY = "/Window/Y";
 const char* const DATA_SET_FOLDER_KEY = "/Folders/DataSets";
@@ -439,6 +453,15 @@ void MainWindow::RestoreSettings()
         else
             settings->ApplyCheckBox(check.id, value != 0);
     }
+    WindowLayout storedLayout = WindowLayout::ThreeDOnly;
+    if (ParseLayoutLabel(ReadText(stored, LAYOUT_KEY), &storedLayout))
+        SetLayout(storedLayout);
+    long showCursor = 1;
+    if (ReadInteger(stored, SHOW_CURSOR_KEY, 0, 1, &showCursor))
+    {
+        viewMenu->Check(ID_SHOW_CURSOR, showCursor != 0);
+        renderer->SetShowCursor(showCursor != 0);
+    }
     long planes = 0;
     if (ReadInteger(stored, PLANES_KEY, 1, MAX_PLANES, &planes))
         settings->ApplyPlanes(static_cast<int>(planes));
@@ -494,6 +517,8 @@ void MainWindow::StoreSettings()
             const bool pending = check.id == ID_REAL_TIME && passesBeforeOnDemand > 0;
             stored.Write(check.key, box->GetValue() && !pending ? 1L : 0L);
         }
+    stored.Write(LAYOUT_KEY, wxString(LayoutLabel(layout)));
+    stored.Write(SHOW_CURSOR_KEY, viewMenu->IsChecked(ID_SHOW_CURSOR) ? 1L : 0L);
     if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(ID_PLANES)))
         stored.Write(PLANES_KEY, static_cast<long>(slider->GetValue()));
     for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
@@ -518,6 +543,9 @@ void MainWindow::StoreSettings()
 void MainWindow::ResetSettings()
 {
     passesBeforeOnDemand = 0;
+    SetLayout(WindowLayout::ThreeDOnly);
+    viewMenu->Check(ID_SHOW_CURSOR, true);
+    renderer->SetShowCursor(true);
     settings->ApplyResolution(INITIAL_RESOLUTION);
     for (const auto& check : CHECK_BOXES)
         settings->ApplyCheckBox(check.id, check.initial);

@@ -2,6 +2,7 @@
 // and the files (WindowFiles) put together, with the frame loop.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,12 +27,14 @@
 #include "ParaViewMenu.h"
 #include "SceneFiles.h"
 #include "SettingsPanel.h"
+#include "SettingsText.h"
 #include "VolumePlacement.h"
 #include "WindowFiles.h"
 
 class HalcosaRenderer;
 class RendererCanvas;
 class MainWindow;
+class SlicePanel;
 class TransferFunctionWidget;
 
 // Files dropped on a window of the main window: handed to MainWindow::OpenFiles.
@@ -149,6 +152,25 @@ public:
     // The scrolled column that holds the settings and the crop section.
     wxScrolledWindow* GetSettingsColumn() const { return sidePanel; }
 
+    // The View menu's "Layout" (MainWindowSlices.cpp): what the view area shows. "3D Only"
+    // keeps the view at the Resolution's size; "3D + Slices" puts the slice views in a square
+    // beside it, as high as the view; a slice view alone takes the view's place and size. The
+    // frame is fitted again and the menu's choice follows. The slice views read the loaded
+    // data set's samples (ReadSliceSource) the first time they show it.
+    void SetLayout(WindowLayout layout);
+    WindowLayout GetLayout() const { return layout; }
+    // Whether the layout shows the 3D view.
+    bool ShowsThreeD() const
+    {
+        return layout == WindowLayout::ThreeDOnly || layout == WindowLayout::ThreeDAndSlices;
+    }
+    SlicePanel* GetSlicePanel() const { return slicePanel; }
+    // A Ctrl+click in the 3D view at window pixel (x, y): the cursor goes to the first sample
+    // along the ray whose opacity, accumulated front to back from the transfer function as
+    // the planes composite it, reaches one half (FirstVisibleSampleWithin, on the CPU, within
+    // the crop). False, with a note in the status line, when nothing visible lies there.
+    bool PickAt(int x, int y);
+
 private:
     void BuildViewMenu(wxMenuBar* menuBar);
     // Sizes the frame for a view of `view` pixels with the settings column whole; where the
@@ -182,6 +204,26 @@ private:
     void OnRealTime(wxCommandEvent& event);
     void OnResetSettings(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    // The slice views and the linked cursor (MainWindowSlices.cpp).
+    void BuildSliceItems(wxMenu* viewMenu);
+    // The listeners between the slice panel, the renderer and the settings.
+    void ConnectSlices();
+    // Gives the renderer and the slice panel the sizes their layout takes in a room of
+    // `room` pixels (inside the view's margins); the renderer is resized (and redrawn) only
+    // when its size changes unless `always`.
+    void SizeViews(const wxSize& room, bool always = false);
+    // The view's size that the Resolution list chooses.
+    wxSize ResolutionSize() const;
+    // The room the layout needs around a 3D view of `view` pixels.
+    wxSize RoomForView(const wxSize& view) const;
+    // Reads the loaded data set into the slice panel unless it holds it already; false when
+    // there is none or it cannot be read (said in the status line).
+    bool EnsureSlices();
+    // Each pass: the slices follow a new data set (when shown) and the crop sliders.
+    void UpdateSlices();
+    // The cursor moved to a sample (display coordinates): the 3D view's lines and the status
+    // line follow.
+    void OnCursorMoved(const std::array<uint32_t, 3>& sample);
 
     wxAboutDialogInfo aboutInfo;
     wxMenu* editMenu = nullptr;
@@ -204,6 +246,18 @@ private:
     std::unique_ptr<ParaViewMenu> paraView;
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<wxFileConfig> config;
+    SlicePanel* slicePanel = nullptr;
+    WindowLayout layout = WindowLayout::ThreeDOnly;
+    wxMenu* viewMenu = nullptr;
+    // The upload of the 3D view's texture and the path that the slice panel holds; the crop it
+    // shows.
+    uint64_t slicesUpload = 0;
+    wxString slicesPath;
+    CropRange slicesCrop;
+    // The transfer function's table the slices' colours were made from (empty: grey).
+    std::vector<float> slicesColours;
+    // The room FitFrameToView gave the views.
+    wxSize fittedRoom;
     // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.
     int passesBeforeOnDemand = 0;
     bool realTime = true;

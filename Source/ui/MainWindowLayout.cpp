@@ -2,6 +2,7 @@
 // following the frame when its user resizes it, and the frame kept on the screen.
 #include <algorithm>
 
+#include <wx/combobox.h>
 #include <wx/display.h>
 
 #include "MainWindow.h"
@@ -40,7 +41,8 @@ Camera ResetViewCamera(const HalcosaRenderer& renderer)
 void MainWindow::FitFrameToView(const wxSize& view)
 {
     fitting = true;
-    renderer->Resize(view.x, view.y);
+    fittedRoom = RoomForView(view);
+    SizeViews(fittedRoom, true);
     // The settings column whole while the frame is fitted; afterwards it may shrink and scroll.
     const wxSize column = sidePanel->GetSizer()->CalcMin();
     sidePanel->SetMinSize(column);
@@ -74,8 +76,10 @@ void MainWindow::ViewFollowsFrame()
     const int w = client.x - sidePanel->GetMinSize().x - 2 * VIEW_MARGIN;
     const int h = client.y - 2 * VIEW_MARGIN - panelHeight - PANEL_MARGIN;
     const wxSize view(std::max(w, MIN_VIEW_SIZE.x), std::max(h, MIN_VIEW_SIZE.y));
-    if (view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
-        view.y != renderer->GetCanvasHeight())
+    if (layout != WindowLayout::ThreeDOnly)
+        SizeViews(view);
+    else if (view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
+             view.y != renderer->GetCanvasHeight())
         renderer->Resize(view.x, view.y);
     Layout();
 }
@@ -91,7 +95,9 @@ void MainWindow::OnSize(wxSizeEvent&)
     // Back at the fitted size, the view is the one chosen for it again.
     if (GetSize() == fittedSize)
     {
-        if (renderer->GetSize() != fittedView)
+        if (layout != WindowLayout::ThreeDOnly)
+            SizeViews(fittedRoom);
+        else if (renderer->GetSize() != fittedView)
             renderer->Resize(fittedView.x, fittedView.y);
         Layout();
         return;
@@ -99,12 +105,25 @@ void MainWindow::OnSize(wxSizeEvent&)
     ViewFollowsFrame();
 }
 
+namespace
+{
+
+const wxSize RESOLUTION_SIZES[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600),
+                                   wxSize(1024, 768)};
+
+}  // namespace
+
 void MainWindow::OnResolution(wxCommandEvent& event)
 {
-    static const wxSize resolutions[] = {wxSize(320, 240), wxSize(640, 480), wxSize(800, 600),
-                                         wxSize(1024, 768)};
     const int index = event.GetSelection();
-    FitFrameToView(index >= 0 && index < 4 ? resolutions[index] : renderer->GetSize());
+    FitFrameToView(index >= 0 && index < 4 ? RESOLUTION_SIZES[index] : renderer->GetSize());
+}
+
+wxSize MainWindow::ResolutionSize() const
+{
+    const auto* list = dynamic_cast<wxComboBox*>(FindWindow(ID_RESOLUTION));
+    const int index = list ? list->GetSelection() : -1;
+    return index >= 0 && index < 4 ? RESOLUTION_SIZES[index] : fittedView;
 }
 
 void MainWindow::KeepFrameOnScreen()

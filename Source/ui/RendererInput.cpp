@@ -1,6 +1,8 @@
 // The canvas's navigation input: keys, wheel and drags turn and zoom the camera.
 #include "HalcosaRenderer.h"
 
+#include <wx/window.h>
+
 void HalcosaRenderer::OnKeyDown(wxKeyEvent& event)
 {
     // Keys with Ctrl or Alt are the menus' shortcuts (Ctrl+Z is not a zoom, Ctrl+S is not a
@@ -41,6 +43,14 @@ void HalcosaRenderer::OnLeftDown(wxMouseEvent& event)
 {
     lastX = event.GetX();
     lastY = event.GetY();
+    if (event.ControlDown() && pickListener)
+    {
+        // A pick, not a turn: the button counts as up for the frames and the drag.
+        if (auto* canvas = dynamic_cast<wxWindow*>(event.GetEventObject()))
+            canvas->SetFocus();
+        pickListener(lastX, lastY);
+        return;
+    }
     framePolicy.SetButtonDown(true);
     // Default handling gives the canvas the keyboard focus.
     event.Skip();
@@ -53,7 +63,7 @@ void HalcosaRenderer::OnLeftUp(wxMouseEvent&)
 
 void HalcosaRenderer::OnMouseMove(wxMouseEvent& event)
 {
-    if (!event.LeftIsDown())
+    if (!event.LeftIsDown() || !framePolicy.State().buttonDown)
         return;
     const int x = event.GetX();
     const int y = event.GetY();

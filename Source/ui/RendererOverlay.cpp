@@ -204,7 +204,8 @@ void OverlayPainter::Draw(int width, int height)
 {
     const bool marker = showOrientation && patientAxes;
     const bool bar = showScaleBar && millimetresPerUnit > 0.0;
-    if ((!marker && !bar) || width <= 0 || height <= 0)
+    const bool cursorLines = showCursor && hasCursor;
+    if ((!marker && !bar && !cursorLines) || width <= 0 || height <= 0)
         return;
     float modelview[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
@@ -239,6 +240,8 @@ void OverlayPainter::Draw(int width, int height)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (cursorLines)
+        DrawCursor();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0.0, width, 0.0, height, -1.0, 1.0);

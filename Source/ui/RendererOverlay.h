@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "MathCommon.h"
 #include "VolumeDescription.h"
 
 class RendererCanvas;
@@ -26,6 +27,20 @@ public:
     // millimetres.
     void SetDataSet(const VolumeInfo& info);
 
+    // The linked cursor: three short lines along the cube's axes through a point of the cube,
+    // drawn over the frame in the volume's own coordinates (RendererCursor.cpp). Shown once a
+    // point is set and while the switch is on (on unless set).
+    void SetCursor(const Point3& point)
+    {
+        cursor = point;
+        hasCursor = true;
+    }
+    void ClearCursor() { hasCursor = false; }
+    void SetShowCursor(bool show) { showCursor = show; }
+    bool GetShowCursor() const { return showCursor; }
+    bool HasCursor() const { return hasCursor; }
+    const Point3& GetCursor() const { return cursor; }
+
     // Draws over the current frame of a width x height viewport, with the modelview and
     // projection that the volume was drawn with still loaded. Saves and restores every state
     // it changes (attributes, matrices, the current program).
@@ -44,9 +59,14 @@ private:
     void DrawText(const std::string& text, float x, float y, float alpha, bool centred);
     void DrawMarker(const float modelview[16]);
     void DrawScaleBar(const float modelview[16], const float projection[16], int width, int height);
+    // With the modelview and projection the volume was drawn with.
+    void DrawCursor() const;
 
     bool showOrientation = false;
     bool showScaleBar = false;
+    bool showCursor = true;
+    bool hasCursor = false;
+    Point3 cursor;
     bool patientAxes = false;
     // Millimetres per unit of the cube's coordinates: the longest side spans 2 units.
     double millimetresPerUnit = 0.0;

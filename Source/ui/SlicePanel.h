@@ -4,9 +4,12 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -30,6 +33,39 @@ public:
     // "Voxel i, j, k" in the file's own axes, for image files the position in millimetres,
     // and "Value v" in the data's units.
     wxString CursorText() const { return cursorText->GetLabel(); }
+    // The same on one line, as the main window's status line shows it.
+    wxString CursorStatusText() const;
+    // The cursor's sample (display coordinates).
+    const std::array<uint32_t, 3>& CursorSample() const { return views[0]->CursorSample(); }
+
+    // The three views in a 2 x 2 grid with the readout in the fourth cell, or one view alone
+    // with the readout beside it.
+    void ShowOnly(std::optional<SliceAxis> axis);
+
+    // The crop range the views show as rectangles; dragging a side tells the listener.
+    void SetCropRange(const CropRange& crop);
+    void SetCropListener(std::function<void(const CropRange&)> listener)
+    {
+        cropListener = std::move(listener);
+    }
+
+    // The measure tool: while on, a click in a view sets the first end of a line, the next
+    // click its second end (then the next a new first end). The length and the values along
+    // the line show below the readout.
+    void SetMeasureMode(bool on);
+    bool IsMeasureMode() const { return measuring; }
+    // The ends placed (display coordinates); told to the views. For tools and tests.
+    void SetMeasureEnd(const std::array<uint32_t, 3>& sample);
+    bool HasMeasuredLine() const { return measureSecond.has_value(); }
+    // Millimetres between the two ends' centres, and the values along the line (first end
+    // first); 0 and none before a line is whole.
+    double MeasuredLength() const { return measureLength; }
+    const std::vector<double>& Profile() const { return profile; }
+    wxString MeasureText() const { return measureText->GetLabel(); }
+
+    // The transfer function's colours (256 RGBA floats, from 0 to 1) instead of the grey
+    // window; null for grey.
+    void SetColours(const float* rgbaTable);
 
     // Moves the cursor of every view (display coordinates) and updates the text.
     void SetCursorSample(const std::array<uint32_t, 3>& sample);
@@ -45,10 +81,20 @@ private:
     void OnViewCursor(const std::array<uint32_t, 3>& sample);
     void OnWindowEntered(wxCommandEvent& event);
     void UpdateCursorText();
+    void UpdateMeasure();
 
     SliceSource source;
     std::array<SliceView*, 3> views{};
+    wxSizer* info = nullptr;
     wxStaticText* cursorText = nullptr;
+    wxStaticText* measureText = nullptr;
+    wxWindow* profilePlot = nullptr;
+    std::function<void(const CropRange&)> cropListener;
+    bool measuring = false;
+    std::optional<std::array<uint32_t, 3>> measureFirst;
+    std::optional<std::array<uint32_t, 3>> measureSecond;
+    double measureLength = 0.0;
+    std::vector<double> profile;
     wxTextCtrl* windowWidthField = nullptr;
     wxTextCtrl* windowLevelField = nullptr;
     std::function<void(const std::array<uint32_t, 3>&)> cursorListener;

@@ -166,6 +166,17 @@ TEST(SliceViews, PickingFindsTheSphereBehindATransparentShell)
                                     0.5, opacity));
     EXPECT_FALSE(FirstVisibleSample(samples.data(), {n, n, n}, {16.0, 16.0, 100.0},
                                     {0.0, 0.0, -1.0}, 0.0, opacity));
+
+    // Cropped at z 18 the sphere's front is cut away: the ray meets the sphere at the cut.
+    const auto cut = FirstVisibleSampleWithin(samples.data(), {n, n, n}, {0.0, 0.0, 0.0},
+                                              {32.0, 32.0, 18.0}, {16.0, 16.0, 100.0},
+                                              {0.0, 0.0, -1.0}, 0.5, opacity);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ((*cut)[2], 17u);
+    // Cropped to the side of the sphere, nothing along the ray is visible.
+    EXPECT_FALSE(FirstVisibleSampleWithin(samples.data(), {n, n, n}, {20.0, 0.0, 0.0},
+                                          {32.0, 32.0, 32.0}, {16.0, 16.0, 100.0},
+                                          {0.0, 0.0, -1.0}, 0.5, opacity));
 }
 
 TEST(SliceViews, FitKeepsTheAspectAndFindsPixels)

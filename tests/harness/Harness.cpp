@@ -329,6 +329,13 @@ void Release(int button)
     XFlush(XDisplay());
 }
 
+void HoldControl(bool down)
+{
+    Display* display = XDisplay();
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), down ? True : False, 0);
+    XFlush(display);
+}
+
 void Click(int button)
 {
     Press(button);

@@ -142,6 +142,8 @@ void MoveTo(int screenX, int screenY);
 void Click(int button = 1);
 void Press(int button = 1);
 void Release(int button = 1);
+// Holds down (or lets go of) the Control key, for clicks with Ctrl.
+void HoldControl(bool down);
 // Key by X keysym name, e.g. "Return", "ctrl+l" (modifiers joined with '+').
 void Key(const std::string& combo);
 void Type(const std::string& text);

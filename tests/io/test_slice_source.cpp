@@ -83,7 +83,12 @@ TEST(SliceSource, DisplayOrderOverTheFilesOwnAxes)
                     const auto index = c.fileIndex(x, y, z);
                     ASSERT_EQ(source.FileIndex({x, y, z}), index);
                     ASSERT_EQ(source.Value({x, y, z}), index[0] + 4 * (index[1] + 3 * index[2]));
+                    // The bytes picking reads, in display order as the 3D view's texture.
+                    ASSERT_EQ(source.DisplayBytes()[x + dims[0] * (y + dims[1] * size_t(z))],
+                              source.ByteOf(source.Value({x, y, z})));
                 }
+        // Values from 0 up have no unit the file tells.
+        EXPECT_STREQ(source.ValueUnit(), "");
         // A slice holds the values of the samples its frame names.
         for (SliceAxis view : {SliceAxis::Axial, SliceAxis::Coronal, SliceAxis::Sagittal})
         {
@@ -122,6 +127,8 @@ TEST(SliceSource, ValuesInTheDataUnitsAndTheDefaultWindow)
     const std::array<uint32_t, 3> index = {5, 5, 5};
     // The file index of display (5, 5, 5) is (5, 4, 5): sample 545, tissue.
     EXPECT_EQ(source.Value(index), 40.0);
+    // Air at -1000: Hounsfield units.
+    EXPECT_STREQ(source.ValueUnit(), "HU");
     const GreyWindow window = source.DefaultWindow();
     EXPECT_LE(window.level - 0.5 * window.width, -1000.0);
     EXPECT_GT(window.level - 0.5 * window.width, -1024.0);

@@ -246,6 +246,16 @@ TEST_F(ViewMenu, ComesAfterEditAndBeforeHelpWithItsItemsAndShortcuts)
         {ID_SHOW_SCALE_BAR, "Scale Bar\tCtrl+8",
          "Shows a bar of a round length in millimetres in the lower right corner, measured at "
          "the volume's centre."},
+        {wxID_SEPARATOR, "-", ""},
+        // A submenu's id is the toolkit's own: 0 leaves it unchecked.
+        {0, "Layout", "What the view area shows: the 3D view, the slice views, or both."},
+        {ID_SHOW_CURSOR, "Cursor in 3D View",
+         "Shows the slice views' cursor in the 3D view as three short lines along the axes."},
+        {ID_MEASURE, "Measure\tCtrl+M",
+         "Two clicks in a slice view (or two Ctrl+clicks in the 3D view) measure the distance "
+         "between them and plot the values along the line."},
+        {ID_SLICE_COLOURS, "Slice Colours",
+         "Shows the slices in the transfer function's colours instead of the grey window."},
     };
     const wxMenuItemList& items = bar->GetMenu(view)->GetMenuItems();
     ASSERT_EQ(items.size(), std::size(expected));
@@ -254,7 +264,8 @@ TEST_F(ViewMenu, ComesAfterEditAndBeforeHelpWithItsItemsAndShortcuts)
     {
         const auto& row = expected[i++];
         SCOPED_TRACE(row.label);
-        EXPECT_EQ(item->GetId(), row.id);
+        if (row.id != 0)
+            EXPECT_EQ(item->GetId(), row.id);
         EXPECT_EQ(item->IsSeparator() ? "-" : item->GetItemLabel(), row.label);
         EXPECT_EQ(item->GetHelp(), row.help);
     }

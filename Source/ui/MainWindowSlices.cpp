@@ -1,0 +1,302 @@
+// The main window's slice views: the View menu's "Layout", the linked cursor between the slice
+// views, the 3D view and the status line, picking in the 3D view, the measure tool and the crop
+// shown in the slices.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include "RendererCanvas.h"
+#include "MainWindow.h"
+#include "SlicePanel.h"
+#include "SliceViews.h"
+#include "TransferFunction.h"
+
+namespace
+{
+
+// The views' margin, as the frame's sizers give it.
+constexpr int VIEW_MARGIN = 5;
+
+const char* const LAYOUT_HELP[WINDOW_LAYOUT_COUNT] = {
+    "Shows the 3D view alone, at the size the Resolution list chooses.",
+    "Shows the 3D view with the axial, coronal and sagittal slice views beside it.",
+    "Shows the axial slice view alone, large (seen from above, the front up).",
+    "Shows the coronal slice view alone, large (seen from the front, the head up).",
+    "Shows the sagittal slice view alone, large (seen from the side, the head up).",
+};
+
+bool SameCrop(const CropRange& a, const CropRange& b)
+{
+    return std::equal(a.min, a.min + 3, b.min) && std::equal(a.max, a.max + 3, b.max);
+}
+
+std::optional<SliceAxis> LayoutAxis(WindowLayout layout)
+{
+    switch (layout)
+    {
+        case WindowLayout::AxialOnly: return SliceAxis::Axial;
+        case WindowLayout::CoronalOnly: return SliceAxis::Coronal;
+        case WindowLayout::SagittalOnly: return SliceAxis::Sagittal;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void MainWindow::BuildSliceItems(wxMenu* menu)
+{
+    menu->AppendSeparator();
+    wxMenu* layouts = new wxMenu();
+    for (int i = 0; i < WINDOW_LAYOUT_COUNT; ++i)
+        layouts->AppendRadioItem(ID_LAYOUT_FIRST + i, LayoutLabel(static_cast<WindowLayout>(i)),
+                                 LAYOUT_HELP[i]);
+    menu->AppendSubMenu(layouts, "Layout",
+                        "What the view area shows: the 3D view, the slice views, or both.");
+    menu->AppendCheckItem(ID_SHOW_CURSOR, "Cursor in 3D View",
+                          "Shows the slice views' cursor in the 3D view as three short lines "
+                          "along the axes.");
+    menu->Check(ID_SHOW_CURSOR, true);
+    menu->AppendCheckItem(ID_MEASURE, "Measure\tCtrl+M",
+                          "Two clicks in a slice view (or two Ctrl+clicks in the 3D view) "
+                          "measure the distance between them and plot the values along the "
+                          "line.");
+    menu->AppendCheckItem(ID_SLICE_COLOURS, "Slice Colours",
+                          "Shows the slices in the transfer function's colours instead of the "
+                          "grey window.");
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& event)
+        { SetLayout(static_cast<WindowLayout>(event.GetId() - ID_LAYOUT_FIRST)); },
+        ID_LAYOUT_FIRST, ID_LAYOUT_LAST);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& event) { renderer->SetShowCursor(event.IsChecked()); },
+        ID_SHOW_CURSOR);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent& event) { slicePanel->SetMeasureMode(event.IsChecked()); },
+        ID_MEASURE);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&)
+        {
+            // UpdateSlices makes the colours from the transfer function's table.
+            slicesColours.clear();
+            slicePanel->SetColours(nullptr);
+        },
+        ID_SLICE_COLOURS);
+}
+
+void MainWindow::ConnectSlices()
+{
+    slicePanel->SetCursorListener([this](const std::array<uint32_t, 3>& s) { OnCursorMoved(s); });
+    slicePanel->SetCropListener(
+        [this](const CropRange& crop)
+        {
+            // The sliders and the 3D view follow; the next pass finds nothing new.
+            settings->ApplyCropRange(crop);
+            slicesCrop = renderer->GetCropRange();
+        });
+    renderer->SetPickListener([this](int x, int y) { PickAt(x, y); });
+}
+
+void MainWindow::SetLayout(WindowLayout chosen)
+{
+    layout = chosen;
+    viewMenu->Check(ID_LAYOUT_FIRST + static_cast<int>(layout), true);
+    if (layout != WindowLayout::ThreeDOnly)
+    {
+        slicePanel->ShowOnly(LayoutAxis(layout));
+        EnsureSlices();
+    }
+    FitFrameToView(ResolutionSize());
+    if (ShowsThreeD())
+        renderer->SetFocus();
+}
+
+wxSize MainWindow::RoomForView(const wxSize& view) const
+{
+    // Beside the 3D view, the slice views' square is as high as the view.
+    if (layout == WindowLayout::ThreeDAndSlices)
+        return wxSize(view.x + VIEW_MARGIN + view.y, view.y);
+    return view;
+}
+
+void MainWindow::SizeViews(const wxSize& room, bool always)
+{
+    wxSize view = room;
+    wxSize slices;
+    switch (layout)
+    {
+        case WindowLayout::ThreeDOnly: break;
+        case WindowLayout::ThreeDAndSlices:
+        {
+            const int side = std::max(std::min(room.y, (room.x - VIEW_MARGIN) / 2), 0);
+            slices = wxSize(side, room.y);
+            view = wxSize(std::max(room.x - side - VIEW_MARGIN, MIN_VIEW_SIZE.x), room.y);
+            break;
+        }
+        default: slices = room; break;
+    }
+    // A slice view alone: the 3D view stays, one pixel large without its margin, as a hidden
+    // canvas could not take its context for the loads and transfer functions that need it.
+    const bool threeD = ShowsThreeD();
+    if (!threeD)
+        view = wxSize(1, 1);
+    if (wxSizerItem* item = renderer->GetContainingSizer()->GetItem(renderer))
+        item->SetBorder(threeD ? VIEW_MARGIN : 0);
+    if (always || view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
+        view.y != renderer->GetCanvasHeight())
+        renderer->Resize(view.x, view.y);
+    slicePanel->Show(layout != WindowLayout::ThreeDOnly);
+    if (layout != WindowLayout::ThreeDOnly)
+    {
+        slicePanel->SetMinSize(slices);
+        slicePanel->SetSize(slices);
+        slicePanel->Layout();
+    }
+}
+
+bool MainWindow::EnsureSlices()
+{
+    const wxString& path = files->GetDataSetPath();
+    const uint64_t upload = renderer->GetVolumeTexture().UploadCount();
+    if (path.empty() || upload == 0)
+        return false;
+    if (path == slicesPath && upload == slicesUpload)
+        return !slicePanel->Source().Empty();
+    // Also when the read fails: a file that cannot be read is not tried again at every pass.
+    slicesPath = path;
+    slicesUpload = upload;
+    std::string error;
+    bool shown = false;
+    {
+        wxBusyCursor busy;
+        shown = slicePanel->ShowDataSet(std::string(path.fn_str()), &error);
+    }
+    if (!shown)
+    {
+        slicePanel->Clear();
+        renderer->ClearCursorPoint();
+        SetStatusText(wxString::FromUTF8(error.c_str()));
+        return false;
+    }
+    slicesCrop = renderer->GetCropRange();
+    slicePanel->SetCropRange(slicesCrop);
+    slicesColours.clear();
+    OnCursorMoved(slicePanel->CursorSample());
+    return true;
+}
+
+void MainWindow::UpdateSlices()
+{
+    if (!slicePanel)
+        return;
+    if (renderer->GetVolumeTexture().UploadCount() != slicesUpload)
+    {
+        if (layout != WindowLayout::ThreeDOnly)
+            EnsureSlices();
+        else if (!slicePanel->Source().Empty() || renderer->GetOverlay().HasCursor())
+        {
+            // A new data set: the old one's samples and cursor go; the slices are read when
+            // they show or a pick needs them.
+            slicePanel->Clear();
+            renderer->ClearCursorPoint();
+            slicesPath.clear();
+            slicesUpload = 0;
+        }
+    }
+    if (slicePanel->Source().Empty())
+        return;
+    const CropRange& crop = renderer->GetCropRange();
+    if (!SameCrop(crop, slicesCrop))
+    {
+        slicesCrop = crop;
+        slicePanel->SetCropRange(crop);
+    }
+    const float* table = renderer->GetTransferTexture().GetTable();
+    if (viewMenu->IsChecked(ID_SLICE_COLOURS) && table &&
+        (slicesColours.empty() ||
+         std::memcmp(slicesColours.data(), table, slicesColours.size() * sizeof(float)) != 0))
+    {
+        slicesColours.assign(table, table + 4 * TRANSFER_TABLE_SIZE);
+        slicePanel->SetColours(table);
+    }
+}
+
+void MainWindow::OnCursorMoved(const std::array<uint32_t, 3>& sample)
+{
+    const SliceSource& source = slicePanel->Source();
+    if (source.Empty())
+        return;
+    // The sample's centre in the cube: the data set's box holds dims samples along each axis.
+    const VolumeBox& box = renderer->GetVolumeTexture().Box();
+    float p[3];
+    for (int axis = 0; axis < 3; ++axis)
+        p[axis] = box.min[axis] + static_cast<float>((sample[axis] + 0.5) / source.Dims()[axis]) *
+                                      (box.max[axis] - box.min[axis]);
+    renderer->SetCursorPoint(Point3(p[0], p[1], p[2]));
+    SetStatusText(slicePanel->CursorStatusText());
+}
+
+bool MainWindow::PickAt(int x, int y)
+{
+    if (!EnsureSlices())
+        return false;
+    const SliceSource& source = slicePanel->Source();
+    const float* table = renderer->GetTransferTexture().GetTable();
+    if (!table)
+        return false;
+    Point3 eye;
+    Vector3 ray;
+    renderer->ViewRay(x, y, &eye, &ray);
+
+    // The ray in sample coordinates: the box's side along an axis holds dims samples.
+    const VolumeBox& box = renderer->GetVolumeTexture().Box();
+    const std::array<uint32_t, 3>& dims = source.Dims();
+    const float e[3] = {eye.x, eye.y, eye.z};
+    const float d[3] = {ray.x, ray.y, ray.z};
+    std::array<double, 3> origin{}, direction{}, lower{}, upper{};
+    const CropRange crop = ValidCropRange(renderer->GetCropRange());
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const double perUnit = dims[axis] / static_cast<double>(box.max[axis] - box.min[axis]);
+        origin[axis] = (e[axis] - box.min[axis]) * perUnit;
+        direction[axis] = d[axis] * perUnit;
+        lower[axis] = crop.min[axis] * dims[axis];
+        upper[axis] = crop.max[axis] * dims[axis];
+    }
+    // A step is the planes' spacing along the ray: the planes span the cube's depth along the
+    // view (the sum of the view direction's components' sizes, each way) in planes + 1 gaps,
+    // and each composites the table's opacity as made for its plane count.
+    const Vector3 forward = renderer->GetCamera().GetForward();
+    const int planes = renderer->IsOpacityCorrection() ? OPACITY_REFERENCE_PLANES
+                                                       : renderer->GetCube().GetNumberOfPlanes();
+    const double spacing = 2.0 *
+                           (std::fabs(forward.x) + std::fabs(forward.y) + std::fabs(forward.z)) /
+                           (planes + 1);
+    const double rayLength = std::sqrt(double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2]);
+    const double sampleLength = std::sqrt(direction[0] * direction[0] +
+                                          direction[1] * direction[1] +
+                                          direction[2] * direction[2]);
+    // Along the ray the planes lie 1 / cos apart, cos between the ray and the view.
+    const double cosine = (d[0] * forward.x + d[1] * forward.y + d[2] * forward.z) / rayLength;
+    const double step = spacing / std::max(cosine, 1e-3) * sampleLength / rayLength;
+    float opacity[256];
+    for (int i = 0; i < 256; ++i)
+        opacity[i] = table[4 * i + 3];
+    const std::optional<std::array<uint32_t, 3>> hit =
+        FirstVisibleSampleWithin(source.DisplayBytes().data(), dims, lower, upper, origin,
+                                 direction, step, opacity);
+    if (!hit)
+    {
+        SetStatusText("Nothing visible under the pointer.");
+        return false;
+    }
+    slicePanel->SetCursorSample(*hit);
+    if (slicePanel->IsMeasureMode())
+        slicePanel->SetMeasureEnd(*hit);
+    OnCursorMoved(*hit);
+    return true;
+}
