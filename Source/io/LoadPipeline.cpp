@@ -7,6 +7,8 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <memory>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -195,6 +197,43 @@ LoadStatus FillSlabs(LoadRun& run, const TexelLayout& layout, const SlabFill& fi
     return LoadStatus::Ok;
 }
 
+// The fixed-point gradient magnitudes and the data value bytes of a load's samples, from
+// which FinishMagnitudes makes the 8-bit magnitudes once every slab is filled: the robust
+// maximum needs them all. Without the memory for them the load goes on without magnitudes.
+struct MagnitudeWork
+{
+    explicit MagnitudeWork(uint64_t count, bool withValues)
+        : count(count),
+          fixed(new (std::nothrow) uint16_t[count]),
+          values(withValues ? new (std::nothrow) uint8_t[count] : nullptr)
+    {
+        if (withValues && !values)
+            fixed.reset();
+    }
+
+    bool Ready() const { return fixed != nullptr; }
+    uint16_t* Fixed(uint64_t first) const { return fixed ? fixed.get() + first : nullptr; }
+
+    // Scales and counts them (on a thread of its own with progress); the work's memory goes.
+    void Finish(LoadRun& run, const uint8_t* sampleValues, GradientMagnitudes* out)
+    {
+        if (Ready())
+            run.Aside(LoadStage::Filling,
+                      [&]()
+                      {
+                          FinishMagnitudes(fixed.get(), sampleValues ? sampleValues : values.get(),
+                                           count, out);
+                          return true;
+                      });
+        fixed.reset();
+        values.reset();
+    }
+
+    uint64_t count;
+    std::unique_ptr<uint16_t[]> fixed;
+    std::unique_ptr<uint8_t[]> values;
+};
+
 // The start of the sequence both routes share: only what no downsampling can help is refused,
 // then the halvings and the driver's word on the texture. Ok or a failure to report.
 LoadReport Plan(uint32_t width, uint32_t height, uint32_t depth, uint32_t components,
@@ -310,15 +349,30 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
     uint32_t counts[256] = {};
     const size_t rowPitch = size_t(4) * plan.shown[0];
     const size_t slicePitch = rowPitch * plan.shown[1];
+    const uint64_t sliceSamples = uint64_t(plan.shown[0]) * plan.shown[1];
+    MagnitudeWork magnitudes(plan.layout.SampleCount(), true);
     const LoadStatus filled = FillSlabs(
         run, plan.layout,
         [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
-        { return fill.FillSlices(zBegin, zEnd, slab, rowPitch, slicePitch, counts); },
+        {
+            if (!fill.FillSlices(zBegin, zEnd, slab, rowPitch, slicePitch, counts,
+                                 magnitudes.Fixed(zBegin * sliceSamples)))
+                return false;
+            if (magnitudes.Ready())
+            {
+                uint8_t* values = magnitudes.values.get() + zBegin * sliceSamples;
+                const uint64_t samples = (zEnd - zBegin) * sliceSamples;
+                for (uint64_t i = 0; i < samples; ++i)
+                    values[i] = slab[4 * i];
+            }
+            return true;
+        },
         upload, &result->bricks);
     // The samples are not needed any more: the texture is all that stays.
     volume.samples.Free();
     if (filled != LoadStatus::Ok)
         return SizeFailure(filled, name, plan.shown);
+    magnitudes.Finish(run, nullptr, &result->magnitudes);
 
     result->width = loaded.width;
     result->height = loaded.height;
@@ -515,15 +569,23 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
 
     HistogramCounter counter(plan.layout.SampleCount());
     const std::array<uint32_t, 3> shown = plan.shown;
+    const uint64_t sliceSamples = uint64_t(shown[0]) * shown[1];
+    // The samples are the values themselves: only the magnitudes need memory of their own.
+    MagnitudeWork magnitudes(plan.layout.SampleCount(), false);
     const LoadStatus filled = FillSlabs(
         run, plan.layout,
         [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
         {
             FillTexelSlab(samples.Data(), shown[0], shown[1], shown[2], zBegin, zEnd, slab,
                           &counter);
+            if (magnitudes.Ready())
+                ByteSampleMagnitudes(samples.Data(), shown[0], shown[1], shown[2], zBegin, zEnd,
+                                     magnitudes.Fixed(zBegin * sliceSamples));
             return true;
         },
         upload, &result->bricks);
+    if (filled == LoadStatus::Ok)
+        magnitudes.Finish(run, samples.Data(), &result->magnitudes);
     samples.Free();
     if (filled != LoadStatus::Ok)
         return SizeFailure(filled, reportName, plan.shown);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "EmptySpace.h"
+#include "GradientMagnitude.h"
 #include "TexelBlock.h"
 #include "VolumeDescription.h"
 #include "VolumePlacement.h"
@@ -147,6 +148,10 @@ struct LoadedVolume
     uint32_t counts[256] = {};
     VolumeBox box;     // where the full data set lies in the cube
     BrickGrid bricks;  // the value ranges of the texture's bricks (empty: unknown)
+    // The samples' gradient magnitudes in the texture's layout, made from the values before
+    // their mapping to bytes, with their histograms; empty when the memory for them could not
+    // be had (classification by magnitude is then not offered).
+    GradientMagnitudes magnitudes;
 };
 
 // Loads folder + name (folder ends in a separator): a name ending in ".vt" (any case) is a

@@ -11,6 +11,8 @@
 #include <wx/glcanvas.h>
 
 #include "Camera.h"
+#include "Classification.h"
+#include "ClassificationTexture.h"
 #include "Cube.h"
 #include "EmptySpace.h"
 #include "FramePolicy.h"
@@ -32,6 +34,9 @@ extern const char* const FRAGMENT_SOURCE;
 // slice and half a slice spacing (SlabStep, in the cube's texture space) in front of it and
 // behind it, looks up each half of the slab in the pre-integrated table and lights it by the
 // mean of the normals at its ends, and blends the front half over the back half.
+// The fragment shader of a classified frame: FRAGMENT_SOURCE looking up the two-dimensional
+// table (unit 4) at the value and the gradient magnitude (unit 5).
+extern const char* const CLASSIFIED_FRAGMENT_SOURCE;
 extern const char* const PRE_INTEGRATED_VERTEX_SOURCE;
 extern const char* const PRE_INTEGRATED_FRAGMENT_SOURCE;
 
@@ -207,6 +212,21 @@ public:
     // be sampled are reported and the previous texture stays.
     void OnTransferPlotChanged(const TransferChannels& channels) override;
 
+    // Classification beyond the data value (RendererClassification.cpp): the gradient curve's
+    // factor on the opacity and the widgets over (value, magnitude). While it is not neutral
+    // (see IsNeutral) and the data set has its magnitudes, every program looks the samples up
+    // in the two-dimensional table (see BuildClassificationTable, opacity correction as for the
+    // one-dimensional table) and the magnitudes are a second texture; pre-integration then falls
+    // back to post-classification. Neutral, the textures are deleted and the frames are today's.
+    // An unusable gradient curve is reported and changes nothing (false). Counts as input.
+    bool SetClassification(const Classification& classification);
+    const Classification& GetClassification() const { return classification; }
+    // Whether frames are drawn with the two-dimensional table now.
+    bool IsClassified() const { return classified; }
+    // The gradient magnitudes' histograms of the data set (empty when unknown).
+    const GradientMagnitudes& GetMagnitudes() const { return volumeTexture.Magnitudes(); }
+    const ClassificationTexture& GetClassificationTexture() const { return classTexture; }
+
     // Read-only state, for the main window and tests.
     const Camera& GetCamera() const { return camera; }
     const Cube& GetCube() const { return cube; }
@@ -266,6 +286,15 @@ private:
     void InitGL();
     // underProgram and preIntegratedUnderProgram from the volume's shader sources.
     void BuildUnderPrograms();
+    // The classified programs, built at the first classification.
+    void BuildClassifiedPrograms();
+    // Makes or drops the table and the magnitude texture for the classification and the
+    // current one-dimensional table; sets `classified`.
+    void ApplyClassification();
+    // The table on unit 4 and the magnitudes on unit 5, with the table's opacity exponent
+    // that of the one-dimensional table.
+    void BindClassification();
+    void UnbindClassification();
     void LoadViewMatrix();
     void BeginFrame();
     // The outline (and faces) only, while the view moves without fast interaction.
@@ -347,6 +376,11 @@ private:
     // The same two programs writing premultiplied colour, for front-to-back compositing.
     ShaderProgram underProgram;
     ShaderProgram preIntegratedUnderProgram;
+    Classification classification;
+    bool classified = false;
+    ClassificationTexture classTexture;
+    ShaderProgram classifiedProgram;
+    ShaderProgram classifiedUnderProgram;
     FrameTarget frameTarget;
     OverlayPainter overlay;
     FrontToBackCompositor compositor;
