@@ -211,6 +211,9 @@ public:
     // it, and requests a redraw; counts as input for the level of detail. Channels that cannot
     // be sampled are reported and the previous texture stays.
     void OnTransferPlotChanged(const TransferChannels& channels) override;
+    // SetClassification when it changed; the table follows the channels in
+    // OnTransferPlotChanged.
+    void OnClassificationChanged(const Classification& changed) override;
 
     // Classification beyond the data value (RendererClassification.cpp): the gradient curve's
     // factor on the opacity and the widgets over (value, magnitude). While it is not neutral
@@ -225,6 +228,12 @@ public:
     bool IsClassified() const { return classified; }
     // The gradient magnitudes' histograms of the data set (empty when unknown).
     const GradientMagnitudes& GetMagnitudes() const { return volumeTexture.Magnitudes(); }
+    // The joint histogram of (value x, magnitude y) at [y * 256 + x], for the two-dimensional
+    // editor (ClassificationEditor::SetJointHistogram); empty when unknown.
+    const std::vector<uint32_t>& GetJointHistogram() const
+    {
+        return volumeTexture.Magnitudes().joint;
+    }
     const ClassificationTexture& GetClassificationTexture() const { return classTexture; }
 
     // Read-only state, for the main window and tests.

@@ -44,6 +44,12 @@ bool HalcosaRenderer::SetClassification(const Classification& newClassification)
     return true;
 }
 
+void HalcosaRenderer::OnClassificationChanged(const Classification& changed)
+{
+    if (changed != classification)
+        SetClassification(changed);
+}
+
 void HalcosaRenderer::ApplyClassification()
 {
     const bool wasClassified = classified;

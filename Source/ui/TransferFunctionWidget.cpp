@@ -128,12 +128,15 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     plotColumn->Add(plot, 0, wxALL, 5);
     boxSizer->Add(plotColumn, 0, 0, 0);
 
-    const wxString channels[] = {"Red", "Green", "Blue", "Alpha"};
+    const wxString channels[] = {"Red", "Green", "Blue", "Alpha", "Gradient"};
     wxRadioBox* selectBox =
-        new wxRadioBox(this, ID_SELECT_CHANNEL, "Select", wxDefaultPosition, wxDefaultSize, 4,
-                       channels, 4, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
+        new wxRadioBox(this, ID_SELECT_CHANNEL, "Select", wxDefaultPosition, wxDefaultSize, 5,
+                       channels, 5, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
     selectBox->SetSelection(3);
     selectBox->SetToolTip("Select the active function.");
+    selectBox->SetItemToolTip(4, "The opacity factor by gradient magnitude: 1 keeps the opacity, "
+                                 "0 hides the samples of that magnitude. Its histogram is that of "
+                                 "the magnitudes.");
     // Vertical centring has no meaning in a column (wx asserts on the flag there).
     channelColumn->Add(selectBox, 0, 0);
     channelColumn->AddSpacer(5);
@@ -207,6 +210,16 @@ void TransferFunctionWidget::SetHistogram(const unsigned int* counts)
     plot->SetHistogram(counts);
 }
 
+void TransferFunctionWidget::SetGradientHistogram(const unsigned int* counts)
+{
+    plot->SetGradientHistogram(counts);
+}
+
+void TransferFunctionWidget::SetWidgets(std::vector<ClassWidget> widgets, bool final)
+{
+    plot->SetWidgets(std::move(widgets), final);
+}
+
 void TransferFunctionWidget::SetDeferUpdates(bool defer)
 {
     plot->SetDeferUpdates(defer);
@@ -230,6 +243,7 @@ void TransferFunctionWidget::OnSelectChannel(wxCommandEvent& event)
         case 1: plot->SelectGreen(); break;
         case 2: plot->SelectBlue(); break;
         case 3: plot->SelectAlpha(); break;
+        case 4: plot->SelectGradient(); break;
         default: break;
     }
 }

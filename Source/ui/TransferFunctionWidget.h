@@ -37,6 +37,11 @@ public:
     // Passed on to the plot.
     void SetListener(TransferPlotChangeListner* listener);
     void SetHistogram(const unsigned int* counts);
+    // The 256 counts of the gradient magnitudes, shown under the "Gradient" curve.
+    void SetGradientHistogram(const unsigned int* counts);
+    // The entry point of the two-dimensional editor: its new widget list, passed to the
+    // renderer at once and recorded for undo when `final` (see TransferFunctionPlot::SetWidgets).
+    void SetWidgets(std::vector<ClassWidget> widgets, bool final);
     void SetDeferUpdates(bool defer);
 
     TransferFunctionPlot* GetPlot() const { return plot; }

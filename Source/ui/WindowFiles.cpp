@@ -412,6 +412,9 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     unsigned int histogram[256];
     renderer->GetHistogram(histogram, 256);
     transferFunctionWidget->SetHistogram(histogram);
+    const GradientMagnitudes& magnitudes = renderer->GetMagnitudes();
+    const std::vector<unsigned int> gradientCounts(magnitudes.histogram, magnitudes.histogram + 256);
+    transferFunctionWidget->SetGradientHistogram(gradientCounts.data());
     transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
                                                     info.integer);
     dataSetSizeText->SetLabel(wxString::FromUTF8(VolumeSizeText(info).c_str()));

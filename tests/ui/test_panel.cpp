@@ -182,13 +182,14 @@ TEST_F(PanelTest, ControlsLabelsTooltipsIdsAndInitialState)
     EXPECT_EQ(children[5], plot);
 
     wxRadioBox* select = Control<wxRadioBox>(ID_SELECT_CHANNEL);
-    ASSERT_EQ(select->GetCount(), 4u);
+    ASSERT_EQ(select->GetCount(), 5u);
     EXPECT_EQ(select->GetString(0), "Red");
     EXPECT_EQ(select->GetString(1), "Green");
     EXPECT_EQ(select->GetString(2), "Blue");
     EXPECT_EQ(select->GetString(3), "Alpha");
+    EXPECT_EQ(select->GetString(4), "Gradient");
     EXPECT_TRUE(select->HasFlag(wxRA_SPECIFY_ROWS));
-    EXPECT_EQ(select->GetRowCount(), 4u);
+    EXPECT_EQ(select->GetRowCount(), 5u);
     EXPECT_EQ(select->GetSelection(), 3);
 
     wxRadioBox* mode = Control<wxRadioBox>(ID_POINT_MODE);
