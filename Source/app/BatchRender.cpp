@@ -108,7 +108,7 @@ int RunBatchRender(const RenderOptions& given)
     // The default grey ramp, then the file's channels, as the interactive panel hands them over.
     panel->SetListener(renderer);
     if (!options.scene.empty() && !(options.overrides & OVERRIDE_PLOT))
-        panel->GetPlot()->SetChannels(scene.transfer);
+        panel->GetPlot()->SetState(TransferState{scene.transfer, scene.classification});
     else if (!options.plot.empty())
     {
         panel->GetPlot()->LoadPlot(options.plot.c_str());

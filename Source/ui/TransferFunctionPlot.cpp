@@ -20,6 +20,7 @@
 #include "ErrorMessage.h"
 #include "FileAccess.h"
 #include "PlotFile.h"
+#include "TransferFile.h"
 #include "Resources.h"
 #include "WxColour.h"
 
@@ -334,11 +335,14 @@ void TransferFunctionPlot::SavePlot(const char* fileName)
     std::string reason;
     const FileWriteStatus status = WriteFileAtomically(
         fileName,
-        [this](std::ostream& out)
+        [this, fileName](std::ostream& out)
         {
             // The period as decimal separator whatever the program's locale.
             out.imbue(std::locale::classic());
-            WritePlotChannels(out, redPoints, greenPoints, bluePoints, alphaPoints);
+            if (HasTransferFileExtension(fileName))
+                WriteTransferFile(out, GetState());
+            else
+                WritePlotChannels(out, redPoints, greenPoints, bluePoints, alphaPoints);
         },
         &reason);
     if (status != FileWriteStatus::Ok)
@@ -362,14 +366,28 @@ bool TransferFunctionPlot::LoadPlot(const char* fileName)
             return false;
     }
     file.imbue(std::locale::classic());
+    if (HasTransferFileExtension(fileName))
+    {
+        TransferState state;
+        const TransferFileReport report = ReadTransferFile(file, &state);
+        if (report.status != TransferFileStatus::Ok)
+        {
+            ShowError(ToWx(TransferFileMessage(report, fileName)));
+            return false;
+        }
+        SetState(std::move(state));
+        return true;
+    }
     std::vector<PlotPoint> red, green, blue, alpha;
     if (!ReadPlotChannels(file, red, green, blue, alpha))
     {
         ShowError("The plot file '" + ToWx(fileName) + "' is improperly formatted.");
         return false;
     }
-    SetChannels(
-        TransferChannels{std::move(red), std::move(green), std::move(blue), std::move(alpha)});
+    // A ".plot" file is a whole transfer function by value alone.
+    SetState(TransferState{
+        TransferChannels{std::move(red), std::move(green), std::move(blue), std::move(alpha)},
+        Classification()});
     return true;
 }
 

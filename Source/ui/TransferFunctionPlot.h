@@ -121,6 +121,9 @@ public:
     // Called after every change of the channels that the history sees (edits, Reset, loads,
     // undo and redo), once per drag; empty for none.
     void SetChangeCallback(std::function<void()> callback) { changeCallback = std::move(callback); }
+    // A name ending in ".htf" (any case) is the transfer-function file of the channels, the
+    // gradient curve and the widgets (TransferFile.h); any other is a ".plot" file of the four
+    // channels alone, and loading one sets the gradient curve to 1 and removes the widgets.
     // Writes the four channels to the file whole or not at all (WriteFileAtomically: a
     // temporary file beside it, renamed over it once written and synced). On failure one error
     // box names the file and the cause, and an existing file stays as it was.

@@ -19,6 +19,7 @@
 #include "ErrorMessage.h"
 #include "FileAccess.h"
 #include "PlotFile.h"
+#include "TransferFile.h"
 #include "Resources.h"
 
 wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
@@ -56,10 +57,13 @@ namespace
 {
 
 // Reads a preset's file and places it on the data: a ".plot" file as it is, a ".preset" file
-// through PlacePreset. On failure one error box names the file and *channels is unspecified.
+// through PlacePreset, with its gradient curve. On failure one error box names the file and
+// *state is unspecified.
 bool ReadPresetFile(const wxString& path, const DataValueScale& range,
-                    const std::vector<unsigned int>& counts, TransferChannels* channels)
+                    const std::vector<unsigned int>& counts, TransferState* state)
 {
+    TransferChannels* channels = &state->channels;
+    state->classification = Classification();
     const std::string name(path.fn_str());
     RegularFileStream file;
     std::string reason;
@@ -83,6 +87,8 @@ bool ReadPresetFile(const wxString& path, const DataValueScale& range,
         return false;
     }
     *channels = PlacePreset(preset, range, counts.data());
+    if (!preset.gradient.empty())
+        state->classification.gradient = preset.gradient;
     return true;
 }
 
@@ -188,7 +194,7 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     plotColumn->Add(toolRow, 0, wxALIGN_CENTER);
 
     // The plot starts with the Grey Ramp; every change of the channels renames the selection.
-    appliedChannels = plot->GetChannels();
+    appliedState = plot->GetState();
     ShowPresetSelection();
     plot->SetChangeCallback([this] { ShowPresetSelection(); });
 
@@ -270,7 +276,8 @@ void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, co
                        const std::function<void(const char*)>& action)
 {
     wxFileDialog dialog(parent, message, folder->empty() ? DefaultDataSetFolder() : *folder, "",
-                        "Plot (*.plot)|*.plot", style, wxDefaultPosition, wxDefaultSize, "filedlg");
+                        TRANSFER_FILE_WILDCARD, style, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
     *folder = wxFileName(dialog.GetPath()).GetPath();
@@ -282,14 +289,15 @@ void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, co
     action(path.fn_str());
 }
 
-// Where a save goes: the chosen path with ".plot" added when it has no extension, so that the
-// Load dialog's filter shows the file. The dialog asked about replacing what was typed; a file
+// Where a save goes: the chosen path with ".plot" added when it has no extension (".htf" while
+// the classification is not neutral, so that nothing of it is lost), so that the Load dialog's
+// filter shows the file. The dialog asked about replacing what was typed; a file
 // that only the added extension hits is asked about here: Yes replaces it, No saves nothing
 // (the empty path).
-wxString SavePath(wxWindow* parent, const wxString& chosen)
+wxString SavePath(wxWindow* parent, const wxString& chosen, bool classified)
 {
     const std::string typed(chosen.fn_str());
-    const std::string withExtension = WithDefaultExtension(typed, "plot");
+    const std::string withExtension = WithDefaultExtension(typed, classified ? "htf" : "plot");
     const wxString path(withExtension.c_str(), *wxConvFileName);
     if (withExtension == typed || !wxFileName::Exists(path))
         return path;
@@ -303,7 +311,8 @@ void TransferFunctionWidget::OnSave(wxCommandEvent&)
 {
     RunPlotFileDialog(
         this, "Save Plot", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "Saving", &dialogFolder,
-        [this](const wxString& chosen) { return SavePath(this, chosen); },
+        [this](const wxString& chosen)
+        { return SavePath(this, chosen, !IsNeutral(plot->GetClassification())); },
         [this](const char* path) { plot->SavePlot(path); });
 }
 
@@ -339,7 +348,7 @@ void TransferFunctionWidget::OnPreset(wxCommandEvent& event)
 
 int TransferFunctionWidget::PresetSelectionForChannels() const
 {
-    if (plot->GetChannels() == appliedChannels)
+    if (plot->GetState() == appliedState)
         return appliedPreset;
     return static_cast<int>(TransferPresets().size());
 }
@@ -355,13 +364,13 @@ bool TransferFunctionWidget::ApplyPreset(int index)
     if (index < 0 || index >= static_cast<int>(presets.size()))
         return false;
     const wxString path = PresetPath(presets[index]);
-    TransferChannels channels;
-    if (!ReadPresetFile(path, plot->GetDataValueScale(), plot->GetHistogramCounts(), &channels))
+    TransferState state;
+    if (!ReadPresetFile(path, plot->GetDataValueScale(), plot->GetHistogramCounts(), &state))
         return false;
     // Recorded before the change, so that its callback names the preset.
     appliedPreset = index;
-    appliedChannels = channels;
-    plot->SetChannels(std::move(channels));
+    appliedState = state;
+    plot->SetState(std::move(state));
     ShowPresetSelection();
     return true;
 }

@@ -28,6 +28,11 @@ const std::vector<TransferPreset>& TransferPresets();
 // Full path of the preset's file (GetResourceFolder()/Presets/<fileName>).
 wxString PresetPath(const TransferPreset& preset);
 
+// The file types of the "Save" and "Load" dialogs: ".plot" first, then the ".htf" file that
+// also holds the gradient curve and the widgets.
+constexpr const char* TRANSFER_FILE_WILDCARD =
+    "Plot (*.plot)|*.plot|Transfer function with gradient (*.htf)|*.htf";
+
 class TransferFunctionWidget : public wxWindow
 {
 public:
@@ -78,9 +83,9 @@ private:
     wxCheckBox* histogramCheck = nullptr;
     wxCheckBox* logCheck = nullptr;
     wxChoice* presetChoice = nullptr;
-    // The preset applied last and the channels it gave.
+    // The preset applied last and the channels and classification it gave.
     int appliedPreset = 0;
-    TransferChannels appliedChannels;
+    TransferState appliedState;
     void ShowPresetSelection();
     wxString dialogFolder;
 

@@ -41,7 +41,8 @@ wxStaticText* NewLabel(wxWindow* parent, const wxString& text)
 
 bool HasPlotExtension(const wxString& path)
 {
-    return wxFileName(path).GetExt().Lower() == "plot";
+    const wxString extension = wxFileName(path).GetExt().Lower();
+    return extension == "plot" || extension == "htf";
 }
 
 }  // namespace

@@ -220,3 +220,43 @@ TEST_F(ClassificationPictures, NeutralClassificationKeepsTodaysPixels)
     EXPECT_TRUE(renderer->IsClassified());
     EXPECT_EQ(Picture(30.0), today) << "the two-dimensional lookup of the same table";
 }
+
+// "Save" and "Load" of a ".htf" file keep the gradient curve and the widgets and draw the same
+// picture again; a damaged file shows one box and changes nothing; a ".plot" file, the channels
+// alone, leaves the classification neutral.
+TEST_F(ClassificationPictures, TransferFileKeepsTheClassificationThroughSaveAndLoad)
+{
+    Load("block", Samples(Block));
+    UsePlot(Plot(1.0f, "0 0\n99 0\n100 0.06\n255 0.06\n", 4));
+    TransferFunctionPlot* plot = panel->GetPlot();
+    TransferState state = plot->GetState();
+    state.classification.gradient = {{0.0f, 0}, {0.0f, 50}, {1.0f, 60}, {1.0f, 255}};
+    ClassWidget widget;
+    widget.valueMin = 150.0f;
+    widget.opacity = 0.25f;
+    state.classification.widgets = {widget};
+    plot->SetState(state);
+    ASSERT_TRUE(renderer->IsClassified());
+    const std::vector<uint8_t> before = Picture(20.0);
+
+    harness::ModalRecorder boxes;
+    plot->SavePlot((dir + "saved.htf").c_str());
+    plot->Reset();
+    EXPECT_FALSE(renderer->IsClassified());
+    ASSERT_TRUE(plot->LoadPlot((dir + "saved.htf").c_str()));
+    EXPECT_EQ(plot->GetState(), state);
+    EXPECT_EQ(Picture(20.0), before);
+
+    harness::WriteFile(dir + "damaged.htf", harness::ReadFile(dir + "saved.htf") + "widget 1 2\n");
+    EXPECT_FALSE(plot->LoadPlot((dir + "damaged.htf").c_str()));
+    ASSERT_EQ(boxes.ErrorMessages().size(), 1u);
+    EXPECT_NE(boxes.ErrorMessages()[0].find("is not a widget"), std::string::npos);
+    EXPECT_EQ(plot->GetState(), state);
+
+    plot->SavePlot((dir + "channels.plot").c_str());
+    EXPECT_EQ(harness::ReadFile(dir + "channels.plot").find("gradient"), std::string::npos);
+    ASSERT_TRUE(plot->LoadPlot((dir + "channels.plot").c_str()));
+    EXPECT_EQ(plot->GetClassification(), Classification());
+    EXPECT_FALSE(renderer->IsClassified());
+    EXPECT_EQ(boxes.ErrorMessages().size(), 1u);
+}

@@ -352,7 +352,7 @@ TEST_F(PanelTest, SaveWritesTheTwelveLinesToThePathChosenInTheDialog)
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(result.message, "Save Plot");
     EXPECT_EQ(result.directory, "./DataSets");
-    EXPECT_EQ(result.wildcard, "Plot (*.plot)|*.plot");
+    EXPECT_EQ(result.wildcard, "Plot (*.plot)|*.plot|Transfer function with gradient (*.htf)|*.htf");
     EXPECT_TRUE(result.style & wxFD_SAVE);
     EXPECT_TRUE(result.style & wxFD_OVERWRITE_PROMPT);
     EXPECT_EQ(result.returnCode, wxID_OK) << result.log;
@@ -391,7 +391,7 @@ TEST_F(PanelTest, LoadThroughTheDialogReplacesTheChannelsAndNotifies)
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(result.message, "Load Plot");
     EXPECT_EQ(result.directory, "./DataSets");
-    EXPECT_EQ(result.wildcard, "Plot (*.plot)|*.plot");
+    EXPECT_EQ(result.wildcard, "Plot (*.plot)|*.plot|Transfer function with gradient (*.htf)|*.htf");
     EXPECT_TRUE(result.style & wxFD_OPEN);
     EXPECT_TRUE(result.style & wxFD_FILE_MUST_EXIST);
     EXPECT_EQ(result.returnCode, wxID_OK) << result.log;
