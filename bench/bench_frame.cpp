@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -106,6 +107,50 @@ void BM_TexturedFrameHeadPlot(benchmark::State& state)
     plot->Reset();
 }
 
+// The head's frame classified by gradient magnitude (CT Bone's curve: the low magnitudes
+// hidden) and by a widget over value and magnitude, against BM_TexturedFrameHeadPlot: the
+// second texture's fetch and the two-dimensional lookup. Also the texture memory of each.
+void HeadPlotClassified(benchmark::State& state, bool widget)
+{
+    const std::string plotFile = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/head.plot";
+    plot->LoadPlot(plotFile.c_str());
+    TransferState classified = plot->GetState();
+    classified.classification.gradient = {{0.0f, 0}, {0.0f, 20}, {1.0f, 45}, {1.0f, 255}};
+    if (widget)
+    {
+        ClassWidget w;
+        w.valueMin = 150.0f;
+        w.valueMax = 220.0f;
+        w.gradientMin = 60.0f;
+        w.gradientMax = 255.0f;
+        w.opacity = 0.4f;
+        w.softness = 0.3f;
+        classified.classification.gradient = Classification().gradient;
+        classified.classification.widgets = {w};
+    }
+    plot->SetState(classified);
+    if (!renderer->IsClassified())
+        state.SkipWithError("not classified");
+    const VolumeTexture& texture = renderer->GetVolumeTexture();
+    const double texels =
+        double(texture.TextureWidth()) * texture.TextureHeight() * texture.TextureDepth();
+    state.counters["volume_MiB"] = 4.0 * texels / (1 << 20);
+    state.counters["magnitude_MiB"] =
+        texture.MagnitudeTextureName() != 0 ? texels / (1 << 20) : 0.0;
+    BM_TexturedFrame(state);
+    plot->Reset();
+}
+
+void BM_TexturedFrameHeadPlotGradient(benchmark::State& state)
+{
+    HeadPlotClassified(state, false);
+}
+
+void BM_TexturedFrameHeadPlotWidget(benchmark::State& state)
+{
+    HeadPlotClassified(state, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +183,14 @@ int main(int argc, char** argv)
             ->Arg(512)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        for (const auto& classified :
+             {std::make_pair("BM_TexturedFrameHeadPlotGradient", BM_TexturedFrameHeadPlotGradient),
+              std::make_pair("BM_TexturedFrameHeadPlotWidget", BM_TexturedFrameHeadPlotWidget)})
+            benchmark::RegisterBenchmark(classified.first, classified.second)
+                ->Arg(256)
+                ->Arg(512)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     }
     else if (!renderer->LoadDataSet("bench.vt", MakeVolume(), &info))
         return 1;

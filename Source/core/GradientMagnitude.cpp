@@ -11,6 +11,7 @@ namespace
 {
 
 constexpr uint32_t FIXED_BINS = 65536;
+constexpr uint32_t QUANTILE_SHIFT = 4;
 
 // Threads for a pass over `count` samples: those of the machine, at most 8.
 unsigned PassThreads(uint64_t count)
@@ -46,10 +47,9 @@ void Shares(uint64_t count, unsigned shares, Work work)
         thread.join();
 }
 
-}  // namespace
-
-void ByteSampleMagnitudes(const uint8_t* samples, uint32_t width, uint32_t height,
-                          uint32_t depth, uint32_t zBegin, uint32_t zEnd, uint16_t* out)
+// The magnitudes of slices [zBegin, zEnd), written from out's slice zBegin on.
+void ByteSliceMagnitudes(const uint8_t* samples, uint32_t width, uint32_t height, uint32_t depth,
+                         uint32_t zBegin, uint32_t zEnd, uint16_t* out)
 {
     const size_t row = width;
     const size_t slice = size_t(width) * height;
@@ -66,17 +66,48 @@ void ByteSampleMagnitudes(const uint8_t* samples, uint32_t width, uint32_t heigh
             const uint8_t* b = back + row * y;
             const uint8_t* f = front + row * y;
             uint16_t* o = out + slice * (z - zBegin) + row * y;
-            // Integer differences squared: exact, and the loop vectorises.
-            for (uint32_t x = 0; x < width; ++x)
+            // Integer differences squared are exact; the ends of the row, whose x neighbours
+            // are clamped, are done on their own so that the loop between vectorises.
+            const auto at = [&](uint32_t x, int dx)
             {
-                const int dx = int(r[x + 1 < width ? x + 1 : x]) - int(r[x > 0 ? x - 1 : 0]);
                 const int dy = int(above[x]) - int(below[x]);
                 const int dz = int(f[x]) - int(b[x]);
-                const float length = std::sqrt(float(dx * dx + dy * dy + dz * dz));
-                o[x] = FixedMagnitude(0.5f * length);
+                return FixedMagnitude(0.5f * std::sqrt(float(dx * dx + dy * dy + dz * dz)));
+            };
+            o[0] = at(0, int(r[width > 1 ? 1 : 0]) - int(r[0]));
+            for (uint32_t x = 1; x + 1 < width; ++x)
+            {
+                const int dx = int(r[x + 1]) - int(r[x - 1]);
+                const int dy = int(above[x]) - int(below[x]);
+                const int dz = int(f[x]) - int(b[x]);
+                const float scaled =
+                    0.5f * MAGNITUDE_FIXED_SCALE * std::sqrt(float(dx * dx + dy * dy + dz * dz)) +
+                    0.5f;
+                // At most 127.5 sqrt 3 x 128 + 0.5 = 28263: no clamp needed.
+                o[x] = static_cast<uint16_t>(static_cast<int>(scaled));
             }
+            if (width > 1)
+                o[width - 1] = at(width - 1, int(r[width - 1]) - int(r[width - 2]));
         }
     }
+}
+
+}  // namespace
+
+void ByteSampleMagnitudes(const uint8_t* samples, uint32_t width, uint32_t height,
+                          uint32_t depth, uint32_t zBegin, uint32_t zEnd, uint16_t* out)
+{
+    zEnd = std::min(zEnd, depth);
+    if (zBegin >= zEnd)
+        return;
+    const uint64_t slice = uint64_t(width) * height;
+    const unsigned threads = PassThreads(slice * (zEnd - zBegin));
+    Shares(zEnd - zBegin, threads,
+           [&](unsigned, uint64_t begin, uint64_t end)
+           {
+               ByteSliceMagnitudes(samples, width, height, depth, uint32_t(zBegin + begin),
+                                   uint32_t(zBegin + end), out + slice * begin);
+           });
 }
 
 void GradientMagnitudes::Clear()
@@ -94,25 +125,28 @@ bool FinishMagnitudes(const uint16_t* fixed, const uint8_t* values, uint64_t cou
     const unsigned threads = PassThreads(count);
     try
     {
-        // The quantile from the counts of every fixed-point value.
-        std::vector<std::vector<uint32_t>> counts(threads, std::vector<uint32_t>(FIXED_BINS));
+        // The quantile from counts of sixteenth parts of the fixed-point range (an eighth of a
+        // grey level each): a table that stays in the first-level cache.
+        std::vector<std::vector<uint32_t>> counts(threads,
+                                                  std::vector<uint32_t>(FIXED_BINS >> QUANTILE_SHIFT));
         Shares(count, threads,
                [&](unsigned share, uint64_t begin, uint64_t end)
                {
                    uint32_t* c = counts[share].data();
                    for (uint64_t i = begin; i < end; ++i)
-                       ++c[fixed[i]];
+                       ++c[fixed[i] >> QUANTILE_SHIFT];
                });
         const uint64_t wanted = uint64_t(std::ceil(double(count) * MAGNITUDE_ROBUST_SHARE));
         uint64_t seen = 0;
         uint32_t quantile = 0;
-        for (uint32_t bin = 0; bin < FIXED_BINS; ++bin)
+        for (uint32_t bin = 0; bin < (FIXED_BINS >> QUANTILE_SHIFT); ++bin)
         {
             for (unsigned t = 0; t < threads; ++t)
                 seen += counts[t][bin];
             if (seen >= wanted)
             {
-                quantile = bin;
+                // The bin's lower end: what lies within it maps to 255 already.
+                quantile = bin << QUANTILE_SHIFT;
                 break;
             }
         }

@@ -36,8 +36,9 @@ struct GradientMagnitudes
 {
     // One byte per sample in the texture's tight layout: 255 is robustMaximum or more.
     std::vector<uint8_t> bytes;
-    // Grey levels per voxel that 255 stands for (the MAGNITUDE_ROBUST_SHARE quantile; at least
-    // one fixed-point step so that a constant data set does not divide by 0).
+    // Grey levels per voxel that 255 stands for (the MAGNITUDE_ROBUST_SHARE quantile, to an
+    // eighth of a grey level below; at least one fixed-point step so that a constant data set
+    // does not divide by 0).
     float robustMaximum = 0.0f;
     // Counts of the 256 magnitudes.
     uint32_t histogram[256] = {};

@@ -202,10 +202,10 @@ LoadStatus FillSlabs(LoadRun& run, const TexelLayout& layout, const SlabFill& fi
 // maximum needs them all. Without the memory for them the load goes on without magnitudes.
 struct MagnitudeWork
 {
-    explicit MagnitudeWork(uint64_t count, bool withValues)
+    MagnitudeWork(uint64_t count, bool withValues, bool wanted)
         : count(count),
-          fixed(new (std::nothrow) uint16_t[count]),
-          values(withValues ? new (std::nothrow) uint8_t[count] : nullptr)
+          fixed(wanted ? new (std::nothrow) uint16_t[count] : nullptr),
+          values(wanted && withValues ? new (std::nothrow) uint8_t[count] : nullptr)
     {
         if (withValues && !values)
             fixed.reset();
@@ -350,7 +350,7 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
     const size_t rowPitch = size_t(4) * plan.shown[0];
     const size_t slicePitch = rowPitch * plan.shown[1];
     const uint64_t sliceSamples = uint64_t(plan.shown[0]) * plan.shown[1];
-    MagnitudeWork magnitudes(plan.layout.SampleCount(), true);
+    MagnitudeWork magnitudes(plan.layout.SampleCount(), true, options.magnitudes);
     const LoadStatus filled = FillSlabs(
         run, plan.layout,
         [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
@@ -571,7 +571,7 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
     const std::array<uint32_t, 3> shown = plan.shown;
     const uint64_t sliceSamples = uint64_t(shown[0]) * shown[1];
     // The samples are the values themselves: only the magnitudes need memory of their own.
-    MagnitudeWork magnitudes(plan.layout.SampleCount(), false);
+    MagnitudeWork magnitudes(plan.layout.SampleCount(), false, options.magnitudes);
     const LoadStatus filled = FillSlabs(
         run, plan.layout,
         [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)

@@ -63,6 +63,9 @@ struct LoadOptions
     // With progress, the stage whose work does not finish until the load is cancelled, so
     // that each stage can be cancelled in its own work; -1 holds none.
     int heldStage = -1;
+    // Whether the gradient magnitudes are made (LoadedVolume::magnitudes); off only to measure
+    // the load without them.
+    bool magnitudes = true;
 };
 
 // How many halvings the load makes and what the texture then is: the side and memory limits

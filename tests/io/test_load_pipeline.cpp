@@ -472,11 +472,14 @@ TEST(LoadPipeline, MagnitudesComeFromTheOriginalValues)
         if (std::string(name) != "ramp.nrrd")
             continue;
         // The display's x axis may run either way; the ramp is along it either way.
-        EXPECT_NEAR(m.robustMaximum, 7.0 * 255.0 / 441.0, 0.01);
+        EXPECT_NEAR(m.robustMaximum, 7.0 * 255.0 / 441.0, 0.125) << "to an eighth below";
         for (uint32_t i = 0; i < m.bytes.size(); ++i)
         {
             const uint32_t x = i % w;
-            EXPECT_EQ(m.bytes[i], x == 0 || x == w - 1 ? 128 : 255) << i;
+            if (x == 0 || x == w - 1)
+                EXPECT_NEAR(m.bytes[i], 128, 1) << i << ": half the difference at the ends";
+            else
+                EXPECT_EQ(m.bytes[i], 255) << i;
         }
     }
 }
