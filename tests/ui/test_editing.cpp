@@ -668,6 +668,12 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     EXPECT_TRUE(Same(plot->GetChannels(), channels)) << "the channels stay";
     EXPECT_TRUE(renderer->IsClassified());
     EXPECT_EQ(renderer->GetClassification(), plot->GetClassification());
+    // Drawn without pre-integration: its switch is greyed out while the classification is on.
+    wxWindow* preIntegration = wxWindow::FindWindowById(ID_PRE_INTEGRATION, window);
+    ASSERT_NE(preIntegration, nullptr);
+    // What the toolkit's idle time does for every window.
+    window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(preIntegration->IsEnabled());
 
     // The widgets' entry point: a drag's steps are one change, recorded at its end.
     const size_t depth = plot->GetHistory().UndoDepth();
@@ -686,6 +692,8 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     ASSERT_TRUE(plot->Undo());
     EXPECT_EQ(plot->GetClassification(), Classification());
     EXPECT_FALSE(renderer->IsClassified()) << "neutral again";
+    window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(preIntegration->IsEnabled());
     ASSERT_TRUE(plot->Redo());
     EXPECT_TRUE(renderer->IsClassified());
     ASSERT_TRUE(plot->Redo());
