@@ -110,8 +110,13 @@ void BM_TexturedFrameHeadPlot(benchmark::State& state)
 // The head's frame classified by gradient magnitude (CT Bone's curve: the low magnitudes
 // hidden) and by a widget over value and magnitude, against BM_TexturedFrameHeadPlot: the
 // second texture's fetch and the two-dimensional lookup. Also the texture memory of each.
-void HeadPlotClassified(benchmark::State& state, bool widget)
+// `kind`: 0 CT Bone's gradient curve, 1 a widget on the bone's boundary, 2 a widget of opacity 0
+// (the table over value and magnitude then equals the plain one in every row: the same picture,
+// so the difference is the cost of the second texture and the lookup alone, without the early
+// termination that more opaque pictures reach sooner).
+void HeadPlotClassified(benchmark::State& state, int kind)
 {
+    const bool widget = kind != 0;
     const std::string plotFile = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/head.plot";
     plot->LoadPlot(plotFile.c_str());
     TransferState classified = plot->GetState();
@@ -125,6 +130,8 @@ void HeadPlotClassified(benchmark::State& state, bool widget)
         w.gradientMax = 255.0f;
         w.opacity = 0.4f;
         w.softness = 0.3f;
+        if (kind == 2)
+            w.opacity = 0.0f;
         classified.classification.gradient = Classification().gradient;
         classified.classification.widgets = {w};
     }
@@ -143,12 +150,17 @@ void HeadPlotClassified(benchmark::State& state, bool widget)
 
 void BM_TexturedFrameHeadPlotGradient(benchmark::State& state)
 {
-    HeadPlotClassified(state, false);
+    HeadPlotClassified(state, 0);
 }
 
 void BM_TexturedFrameHeadPlotWidget(benchmark::State& state)
 {
-    HeadPlotClassified(state, true);
+    HeadPlotClassified(state, 1);
+}
+
+void BM_TexturedFrameHeadPlotSameTable(benchmark::State& state)
+{
+    HeadPlotClassified(state, 2);
 }
 
 }  // namespace
@@ -185,7 +197,9 @@ int main(int argc, char** argv)
             ->UseRealTime();
         for (const auto& classified :
              {std::make_pair("BM_TexturedFrameHeadPlotGradient", BM_TexturedFrameHeadPlotGradient),
-              std::make_pair("BM_TexturedFrameHeadPlotWidget", BM_TexturedFrameHeadPlotWidget)})
+              std::make_pair("BM_TexturedFrameHeadPlotWidget", BM_TexturedFrameHeadPlotWidget),
+              std::make_pair("BM_TexturedFrameHeadPlotSameTable",
+                             BM_TexturedFrameHeadPlotSameTable)})
             benchmark::RegisterBenchmark(classified.first, classified.second)
                 ->Arg(256)
                 ->Arg(512)
