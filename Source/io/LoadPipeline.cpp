@@ -197,17 +197,17 @@ LoadStatus FillSlabs(LoadRun& run, const TexelLayout& layout, const SlabFill& fi
     return LoadStatus::Ok;
 }
 
-// The fixed-point gradient magnitudes and the data value bytes of a load's samples, from
+// The fixed-point gradient magnitudes and the data value bytes of an image's samples, from
 // which FinishMagnitudes makes the 8-bit magnitudes once every slab is filled: the robust
 // maximum needs them all. Without the memory for them the load goes on without magnitudes.
 struct MagnitudeWork
 {
-    MagnitudeWork(uint64_t count, bool withValues, bool wanted)
+    MagnitudeWork(uint64_t count, bool wanted)
         : count(count),
           fixed(wanted ? new (std::nothrow) uint16_t[count] : nullptr),
-          values(wanted && withValues ? new (std::nothrow) uint8_t[count] : nullptr)
+          values(wanted ? new (std::nothrow) uint8_t[count] : nullptr)
     {
-        if (withValues && !values)
+        if (!values)
             fixed.reset();
     }
 
@@ -215,14 +215,13 @@ struct MagnitudeWork
     uint16_t* Fixed(uint64_t first) const { return fixed ? fixed.get() + first : nullptr; }
 
     // Scales and counts them (on a thread of its own with progress); the work's memory goes.
-    void Finish(LoadRun& run, const uint8_t* sampleValues, GradientMagnitudes* out)
+    void Finish(LoadRun& run, GradientMagnitudes* out)
     {
         if (Ready())
             run.Aside(LoadStage::Filling,
                       [&]()
                       {
-                          FinishMagnitudes(fixed.get(), sampleValues ? sampleValues : values.get(),
-                                           count, out);
+                          FinishMagnitudes(fixed.get(), values.get(), count, out);
                           return true;
                       });
         fixed.reset();
@@ -350,7 +349,7 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
     const size_t rowPitch = size_t(4) * plan.shown[0];
     const size_t slicePitch = rowPitch * plan.shown[1];
     const uint64_t sliceSamples = uint64_t(plan.shown[0]) * plan.shown[1];
-    MagnitudeWork magnitudes(plan.layout.SampleCount(), true, options.magnitudes);
+    MagnitudeWork magnitudes(plan.layout.SampleCount(), options.magnitudes);
     const LoadStatus filled = FillSlabs(
         run, plan.layout,
         [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
@@ -372,7 +371,7 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
     volume.samples.Free();
     if (filled != LoadStatus::Ok)
         return SizeFailure(filled, name, plan.shown);
-    magnitudes.Finish(run, nullptr, &result->magnitudes);
+    magnitudes.Finish(run, &result->magnitudes);
 
     result->width = loaded.width;
     result->height = loaded.height;
@@ -569,23 +568,38 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
 
     HistogramCounter counter(plan.layout.SampleCount());
     const std::array<uint32_t, 3> shown = plan.shown;
-    const uint64_t sliceSamples = uint64_t(shown[0]) * shown[1];
-    // The samples are the values themselves: only the magnitudes need memory of their own.
-    MagnitudeWork magnitudes(plan.layout.SampleCount(), false, options.magnitudes);
+    // The samples are the values themselves, all in memory already: their magnitudes are made
+    // on threads of their own while the slabs are filled and uploaded.
+    GradientMagnitudes magnitudes;
+    std::future<void> magnitudeWork;
+    if (options.magnitudes)
+        magnitudeWork = std::async(
+            std::launch::async,
+            [&]()
+            {
+                std::unique_ptr<uint16_t[]> fixed(new (std::nothrow)
+                                                      uint16_t[plan.layout.SampleCount()]);
+                if (!fixed)
+                    return;
+                ByteSampleMagnitudes(samples.Data(), shown[0], shown[1], shown[2], 0, shown[2],
+                                     fixed.get());
+                FinishMagnitudes(fixed.get(), samples.Data(), plan.layout.SampleCount(),
+                                 &magnitudes);
+            });
     const LoadStatus filled = FillSlabs(
         run, plan.layout,
         [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
         {
             FillTexelSlab(samples.Data(), shown[0], shown[1], shown[2], zBegin, zEnd, slab,
                           &counter);
-            if (magnitudes.Ready())
-                ByteSampleMagnitudes(samples.Data(), shown[0], shown[1], shown[2], zBegin, zEnd,
-                                     magnitudes.Fixed(zBegin * sliceSamples));
             return true;
         },
         upload, &result->bricks);
+    // The work reads the samples: it ends before they go.
+    if (magnitudeWork.valid())
+        magnitudeWork.wait();
     if (filled == LoadStatus::Ok)
-        magnitudes.Finish(run, samples.Data(), &result->magnitudes);
+        result->magnitudes = std::move(magnitudes);
     samples.Free();
     if (filled != LoadStatus::Ok)
         return SizeFailure(filled, reportName, plan.shown);
