@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -106,6 +107,62 @@ void BM_TexturedFrameHeadPlot(benchmark::State& state)
     plot->Reset();
 }
 
+// The head's frame classified by gradient magnitude (CT Bone's curve: the low magnitudes
+// hidden) and by a widget over value and magnitude, against BM_TexturedFrameHeadPlot: the
+// second texture's fetch and the two-dimensional lookup. Also the texture memory of each.
+// `kind`: 0 CT Bone's gradient curve, 1 a widget on the bone's boundary, 2 a widget of opacity 0
+// (the table over value and magnitude then equals the plain one in every row: the same picture,
+// so the difference is the cost of the second texture and the lookup alone, without the early
+// termination that more opaque pictures reach sooner).
+void HeadPlotClassified(benchmark::State& state, int kind)
+{
+    const bool widget = kind != 0;
+    const std::string plotFile = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/head.plot";
+    plot->LoadPlot(plotFile.c_str());
+    TransferState classified = plot->GetState();
+    classified.classification.gradient = {{0.0f, 0}, {0.0f, 20}, {1.0f, 45}, {1.0f, 255}};
+    if (widget)
+    {
+        ClassWidget w;
+        w.valueMin = 150.0f;
+        w.valueMax = 220.0f;
+        w.gradientMin = 60.0f;
+        w.gradientMax = 255.0f;
+        w.opacity = 0.4f;
+        w.softness = 0.3f;
+        if (kind == 2)
+            w.opacity = 0.0f;
+        classified.classification.gradient = Classification().gradient;
+        classified.classification.widgets = {w};
+    }
+    plot->SetState(classified);
+    if (!renderer->IsClassified())
+        state.SkipWithError("not classified");
+    const VolumeTexture& texture = renderer->GetVolumeTexture();
+    const double texels =
+        double(texture.TextureWidth()) * texture.TextureHeight() * texture.TextureDepth();
+    state.counters["volume_MiB"] = 4.0 * texels / (1 << 20);
+    state.counters["magnitude_MiB"] =
+        texture.MagnitudeTextureName() != 0 ? texels / (1 << 20) : 0.0;
+    BM_TexturedFrame(state);
+    plot->Reset();
+}
+
+void BM_TexturedFrameHeadPlotGradient(benchmark::State& state)
+{
+    HeadPlotClassified(state, 0);
+}
+
+void BM_TexturedFrameHeadPlotWidget(benchmark::State& state)
+{
+    HeadPlotClassified(state, 1);
+}
+
+void BM_TexturedFrameHeadPlotSameTable(benchmark::State& state)
+{
+    HeadPlotClassified(state, 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +195,16 @@ int main(int argc, char** argv)
             ->Arg(512)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        for (const auto& classified :
+             {std::make_pair("BM_TexturedFrameHeadPlotGradient", BM_TexturedFrameHeadPlotGradient),
+              std::make_pair("BM_TexturedFrameHeadPlotWidget", BM_TexturedFrameHeadPlotWidget),
+              std::make_pair("BM_TexturedFrameHeadPlotSameTable",
+                             BM_TexturedFrameHeadPlotSameTable)})
+            benchmark::RegisterBenchmark(classified.first, classified.second)
+                ->Arg(256)
+                ->Arg(512)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     }
     else if (!renderer->LoadDataSet("bench.vt", MakeVolume(), &info))
         return 1;

@@ -48,13 +48,16 @@ std::string Name(const std::string& path)
 
 // VolumeTexture::Load from the file to the uploaded texture. The first load, outside the
 // timing, gives the peak memory: this process's and the reading child's.
-void WholeLoad(benchmark::State& state, const std::string& path)
+void WholeLoad(benchmark::State& state, const std::string& path, bool magnitudes)
 {
+    LoadOptions options;
+    options.magnitudes = magnitudes;
     harness::GLWindow::Get().MakeCurrent();
     const double before = double(bench::StatusKiB("VmRSS:")) / 1024.0;
     double peak = 0.0;
     {
         VolumeTexture texture;
+        texture.SetLoadTesting(options);
         peak = PeakMiB([&] { texture.Load(Name(path), Folder(path), nullptr); });
     }
     rusage children{};
@@ -63,6 +66,7 @@ void WholeLoad(benchmark::State& state, const std::string& path)
     state.counters["resident_before_MiB"] = before;
     state.counters["reader_peak_MiB"] = double(children.ru_maxrss) / 1024.0;
     VolumeTexture texture;
+    texture.SetLoadTesting(options);
     for (auto _ : state)
     {
         if (!texture.Load(Name(path), Folder(path), nullptr))
@@ -119,7 +123,13 @@ int main(int argc, char** argv)
     {
         const std::string path = argv[i];
         const std::string name = Name(path);
-        benchmark::RegisterBenchmark(("WholeLoad/" + name).c_str(), WholeLoad, path)
+        // The whole load as the program makes it, and without the gradient magnitudes.
+        benchmark::RegisterBenchmark(("WholeLoad/" + name).c_str(), WholeLoad, path, true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("WholeLoadNoMagnitudes/" + name).c_str(), WholeLoad, path,
+                                     false)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(3);

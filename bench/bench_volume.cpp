@@ -241,12 +241,16 @@ BENCHMARK(BM_FillOther)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// VolumeTexture::Load from the description file to the uploaded texture.
+// VolumeTexture::Load from the description file to the uploaded texture, with the gradient
+// magnitudes and their histograms (magnitudes:1, what a load does) or without them.
 void BM_LoadWithUpload(benchmark::State& state)
 {
     const DataSet& data = DataSet::Get();
     harness::GLWindow::Get().MakeCurrent();
     VolumeTexture texture;
+    LoadOptions options;
+    options.magnitudes = state.range(0) != 0;
+    texture.SetLoadTesting(options);
     state.counters["peak_MiB"] = PeakMiB([&] { texture.Load(data.name, data.folder, nullptr); });
     for (auto _ : state)
     {
@@ -256,7 +260,12 @@ void BM_LoadWithUpload(benchmark::State& state)
     }
     SetPerSample(state);
 }
-BENCHMARK(BM_LoadWithUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadWithUpload)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("magnitudes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

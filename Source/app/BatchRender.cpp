@@ -8,7 +8,7 @@
 #include "EglContext.h"
 #include "HalcosaRenderer.h"
 #include "ImageFile.h"
-#include "PlotFile.h"
+#include "TransferFile.h"
 
 namespace
 {
@@ -19,14 +19,15 @@ namespace
 bool GiveTransferFunction(const RenderOptions& options, const Scene& scene,
                           HalcosaRenderer* renderer)
 {
+    renderer->OnClassificationChanged(Classification());
     renderer->OnTransferPlotChanged(Scene::GreyRampChannels());
-    TransferChannels channels;
+    TransferState state;
     if (!options.scene.empty() && !(options.overrides & OVERRIDE_PLOT))
-        channels = scene.transfer;
+        state = TransferState{scene.transfer, scene.classification};
     else if (!options.plot.empty())
     {
         std::string message;
-        if (!ReadPlotFile(options.plot, &channels, &message))
+        if (!ReadTransferFunctionFile(options.plot, &state, &message))
         {
             std::fprintf(stderr, "HalcosaRendering: %s\n", message.c_str());
             return false;
@@ -34,7 +35,9 @@ bool GiveTransferFunction(const RenderOptions& options, const Scene& scene,
     }
     else
         return true;
-    renderer->OnTransferPlotChanged(channels);
+    // As the plot notifies: the classification first, then the channels.
+    renderer->OnClassificationChanged(state.classification);
+    renderer->OnTransferPlotChanged(state.channels);
     return true;
 }
 

@@ -61,3 +61,29 @@ inline bool operator!=(const Classification& a, const Classification& b)
 {
     return !(a == b);
 }
+
+// Entries of the two-dimensional table: one per (data value, gradient magnitude).
+constexpr int CLASSIFICATION_TABLE_SIZE = TRANSFER_TABLE_SIZE * TRANSFER_TABLE_SIZE;
+
+// Whether the classification changes nothing: the gradient curve is 1 at every magnitude and
+// there are no widgets. An unusable gradient curve (see IsUsableChannel) is not neutral.
+bool IsNeutral(const Classification& classification);
+
+// The widget's opacity at (value, magnitude): its opacity inside the rectangle, falling
+// linearly to 0 across `softness` of the half-size at each edge (the two axes' factors
+// multiplied), 0 outside. A rectangle of no width (or height) covers only its one column (row).
+float WidgetOpacityAt(const ClassWidget& widget, float value, float magnitude);
+
+// The 256 x 256 RGBA table, entry (value v, magnitude m) at destination[4 * (m * 256 + v)]:
+// the one-dimensional table's entry v (`table`, R, G, B, A per entry, as BuildTransferTable
+// gives it) with its opacity times the gradient curve at m (held to 0..1), then every widget
+// composited over it with `over` in order: opacity a = w + b (1 - w) for the widget's w and
+// the entry's b, colour the opacity-weighted mean. Opacities of the one-dimensional table are
+// first held to 0..1. False, writing nothing, when the gradient curve is unusable.
+bool BuildClassificationTable(const float table[TRANSFER_TABLE_SIZE * 4],
+                              const Classification& classification, float* destination);
+
+// For each data value, the highest opacity of the two-dimensional table over all magnitudes
+// (`classified`, as BuildClassificationTable writes it): a brick whose values all have 0 here
+// shows nothing at any magnitude.
+void HighestOpacityByValue(const float* classified, float opacity[TRANSFER_TABLE_SIZE]);

@@ -242,8 +242,8 @@ bool ParseAxis(const std::string& text, RenderOptions* options, std::string* err
     return false;
 }
 
-// A ".plot" file, told by its extension in any case; a name that only starts with a dot
-// (".plot") has no extension.
+// A transfer-function file (".plot" or ".htf"), told by its extension in any case; a name that
+// only starts with a dot (".plot") has no extension.
 bool HasPlotExtension(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -255,7 +255,7 @@ bool HasPlotExtension(const std::string& path)
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    return extension == "plot";
+    return extension == "plot" || extension == "htf";
 }
 
 // "--render" among the options (before any "--") asks for a batch render, unless help is asked

@@ -8,8 +8,8 @@
 
 #include "RenderOptions.h"
 
-// "HalcosaRendering [FILE [PLOT]]": the files to open at start, a data set and a ".plot" (told
-// apart by the ".plot" extension, so the order does not matter); or "--render OUT DATA ...",
+// "HalcosaRendering [FILE [PLOT]]": the files to open at start, a data set and a ".plot" or
+// ".htf" (told apart by the extension, so the order does not matter); or "--render OUT DATA ...",
 // a batch render (see ParseRenderArguments).
 struct CommandLine
 {

@@ -30,17 +30,10 @@ bool NextLine(std::istream& in, std::string* line)
     return false;
 }
 
-bool ReadSection(std::istream& in, char name, std::vector<PresetPoint>* points)
+// The `count` point lines of a section, positions never decreasing, values in 0..1.
+bool ReadPoints(std::istream& in, int count, std::vector<PresetPoint>* points)
 {
     std::string line;
-    if (!NextLine(in, &line))
-        return false;
-    std::istringstream header(line);
-    header.imbue(std::locale::classic());
-    char read = 0;
-    int count = 0;
-    if (!(header >> read >> count) || read != name || count < 1 || count > MAX_PRESET_POINTS)
-        return false;
     points->clear();
     for (int i = 0; i < count; ++i)
     {
@@ -57,6 +50,51 @@ bool ReadSection(std::istream& in, char name, std::vector<PresetPoint>* points)
         points->push_back(point);
     }
     return true;
+}
+
+bool ReadSection(std::istream& in, char name, std::vector<PresetPoint>* points)
+{
+    std::string line;
+    if (!NextLine(in, &line))
+        return false;
+    std::istringstream header(line);
+    header.imbue(std::locale::classic());
+    char read = 0;
+    int count = 0;
+    if (!(header >> read >> count) || read != name || count < 1 || count > MAX_PRESET_POINTS)
+        return false;
+    return ReadPoints(in, count, points);
+}
+
+// The optional "gradient <count>" section after the channels: magnitudes 0..255 as whole
+// numbers, a usable curve. True, leaving *gradient empty, at the end of the file.
+bool ReadGradientSection(std::istream& in, std::vector<PlotPoint>* gradient)
+{
+    gradient->clear();
+    std::string line;
+    if (!NextLine(in, &line))
+        return true;
+    std::istringstream header(line);
+    header.imbue(std::locale::classic());
+    std::string word, rest;
+    int count = 0;
+    if (!(header >> word >> count) || word != "gradient" || count < 1 ||
+        count > MAX_PRESET_POINTS || (header >> rest))
+        return false;
+    std::vector<PresetPoint> points;
+    if (!ReadPoints(in, count, &points) || NextLine(in, &line))
+        return false;
+    for (const PresetPoint& point : points)
+    {
+        if (!(point.position >= 0.0 && point.position <= 255.0) ||
+            std::floor(point.position) != point.position)
+            return false;
+        gradient->push_back(PlotPoint{point.value, static_cast<uint8_t>(point.position)});
+    }
+    if (IsUsableChannel(*gradient))
+        return true;
+    gradient->clear();
+    return false;
 }
 
 // The channel's value at a position: linear between its points, the last of a step, the end
@@ -147,7 +185,7 @@ bool ReadPresetDefinition(std::istream& in, PresetDefinition* definition)
     for (int c = 0; c < 4; ++c)
         if (!ReadSection(in, CHANNEL_NAMES[c], &definition->channels[c]))
             return false;
-    return true;
+    return ReadGradientSection(in, &definition->gradient);
 }
 
 HistogramLandmarks FindLandmarks(const unsigned int* counts)

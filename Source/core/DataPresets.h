@@ -33,13 +33,18 @@ struct PresetDefinition
 {
     PresetScale scale = PresetScale::DataValues;
     std::vector<PresetPoint> channels[4];
+    // The gradient curve (see Classification::gradient): magnitudes 0..255, which are already
+    // scaled to each data set's robust maximum and so are not placed. Empty: 1 everywhere.
+    std::vector<PlotPoint> gradient;
 };
 
 // Reads a ".preset" file: "#" comment lines, the line "scale data", "scale hounsfield" or
 // "scale histogram", then the four sections of a ".plot" file ("r <count>" and count lines
 // "<position> <value>", then g, b and a), the positions decimal numbers that never decrease
-// within a section and the values in 0..1. Reads with the classic locale. False on anything
-// else; *definition is then unspecified.
+// within a section and the values in 0..1, and last, optionally, "gradient <count>" with count
+// lines "<magnitude> <factor>", the magnitudes whole numbers from 0 to 255 making a usable
+// curve (IsUsableChannel). Reads with the classic locale. False on anything else (also lines
+// after the gradient curve); *definition is then unspecified.
 bool ReadPresetDefinition(std::istream& in, PresetDefinition* definition);
 
 // What the data values 0..255 of the loaded data stand for, and how many samples have each.

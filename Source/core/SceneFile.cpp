@@ -234,14 +234,14 @@ private:
     bool ok = true;
 };
 
-void ReadTransfer(Reader& reader, const Json& section, TransferChannels* channels)
+// One curve's points at section[name], into *curve when present and good.
+void ReadCurve(Reader& reader, const Json& section, const char* name, std::vector<PlotPoint>* curve)
 {
-    for (int c = 0; c < 4; ++c)
     {
-        const std::string key = std::string("transferFunction.") + CHANNEL_KEYS[c];
-        const Json* value = Reader::Find(section, CHANNEL_KEYS[c]);
+        const std::string key = std::string("transferFunction.") + name;
+        const Json* value = Reader::Find(section, name);
         if (!reader.Ok() || !value)
-            continue;
+            return;
         std::vector<PlotPoint> points;
         bool good = value->is_array();
         if (good)
@@ -263,8 +263,55 @@ void ReadTransfer(Reader& reader, const Json& section, TransferChannels* channel
                              "from 0 to 255 starting at 0, ending at 255 and never decreasing, "
                              "values finite");
         else
-            Channel(*channels, c).swap(points);
+            curve->swap(points);
     }
+}
+
+void ReadTransfer(Reader& reader, const Json& section, TransferChannels* channels,
+                  Classification* classification)
+{
+    for (int c = 0; c < 4; ++c)
+        ReadCurve(reader, section, CHANNEL_KEYS[c], &Channel(*channels, c));
+    ReadCurve(reader, section, "gradient", &classification->gradient);
+    const Json* widgets = Reader::Find(section, "widgets");
+    if (!reader.Ok() || !widgets)
+        return;
+    const auto within = [](const Json& value, float low, float high, float* out)
+    { return Reader::Float(value, out) && *out >= low && *out <= high; };
+    std::vector<ClassWidget> read;
+    bool good = widgets->is_array();
+    if (good)
+        for (const Json& item : *widgets)
+        {
+            ClassWidget w;
+            const Json* value = item.is_object() ? Reader::Find(item, "value") : nullptr;
+            const Json* gradient = item.is_object() ? Reader::Find(item, "gradient") : nullptr;
+            const Json* colour = item.is_object() ? Reader::Find(item, "colour") : nullptr;
+            const Json* opacity = item.is_object() ? Reader::Find(item, "opacity") : nullptr;
+            const Json* softness = item.is_object() ? Reader::Find(item, "softness") : nullptr;
+            good = value && gradient && colour && opacity && softness && value->is_array() &&
+                   value->size() == 2 && gradient->is_array() && gradient->size() == 2 &&
+                   colour->is_array() && colour->size() == 3 &&
+                   within((*value)[0], 0.0f, 255.0f, &w.valueMin) &&
+                   within((*value)[1], w.valueMin, 255.0f, &w.valueMax) &&
+                   within((*gradient)[0], 0.0f, 255.0f, &w.gradientMin) &&
+                   within((*gradient)[1], w.gradientMin, 255.0f, &w.gradientMax) &&
+                   within((*colour)[0], 0.0f, 1.0f, &w.red) &&
+                   within((*colour)[1], 0.0f, 1.0f, &w.green) &&
+                   within((*colour)[2], 0.0f, 1.0f, &w.blue) &&
+                   within(*opacity, 0.0f, 1.0f, &w.opacity) &&
+                   within(*softness, 0.0f, 1.0f, &w.softness);
+            if (!good)
+                break;
+            read.push_back(w);
+        }
+    if (!good)
+        reader.Fail("transferFunction.widgets",
+                    "a list of widgets, each with \"value\" and \"gradient\" ranges [min, max] "
+                    "within 0 to 255, a \"colour\" [red, green, blue] and an \"opacity\" and "
+                    "\"softness\" within 0 to 1");
+    else
+        classification->widgets.swap(read);
 }
 
 void ReadCamera(Reader& reader, const Json& section, SceneCamera* camera)
@@ -471,6 +518,21 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
             points.push_back(Json::array({static_cast<int>(point.dataValue), point.value}));
         transfer[CHANNEL_KEYS[c]] = points;
     }
+    if (scene.classification != Classification())
+    {
+        Json gradient = Json::array();
+        for (const PlotPoint& point : scene.classification.gradient)
+            gradient.push_back(Json::array({static_cast<int>(point.dataValue), point.value}));
+        transfer["gradient"] = gradient;
+        Json widgets = Json::array();
+        for (const ClassWidget& w : scene.classification.widgets)
+            widgets.push_back({{"value", Json::array({w.valueMin, w.valueMax})},
+                               {"gradient", Json::array({w.gradientMin, w.gradientMax})},
+                               {"colour", Json::array({w.red, w.green, w.blue})},
+                               {"opacity", w.opacity},
+                               {"softness", w.softness}});
+        transfer["widgets"] = widgets;
+    }
     const SceneCamera& camera = scene.camera;
     const CropRange& crop = scene.crop;
     const SceneSettings& s = scene.settings;
@@ -583,7 +645,7 @@ bool ParseScene(const std::string& text, const std::string& scenePath, Scene* sc
                        : (SceneFolder(scenePath) / stored).lexically_normal().string();
 
     if (const Json* section = reader.Section(root, "transferFunction"))
-        ReadTransfer(reader, *section, &read.transfer);
+        ReadTransfer(reader, *section, &read.transfer, &read.classification);
     if (const Json* section = reader.Section(root, "camera"))
         ReadCamera(reader, *section, &read.camera);
     if (const Json* section = reader.Section(root, "crop"))

@@ -7,6 +7,7 @@
 #include "Camera.h"
 #include "HalfAngle.h"
 #include "MathCommon.h"
+#include "Classification.h"
 #include "TransferFunction.h"
 #include "SliceGeometry.h"
 #include "VolumePlacement.h"
@@ -82,6 +83,9 @@ struct Scene
     // The four channels as a ".plot" holds them (each usable: IsUsableChannel). The default is
     // the grey ramp: every channel from 0 at data value 0 to 1 at 255.
     TransferChannels transfer = GreyRampChannels();
+    // The gradient curve and the widgets (each curve usable, widgets in the ranges a ".htf"
+    // file allows). Stored only when not the default, so older scenes read the same.
+    Classification classification;
     SceneCamera camera;
     CropRange crop;  // each bound within [0, 1], min <= max
     SceneSettings settings;

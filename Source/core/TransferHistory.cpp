@@ -14,12 +14,45 @@ bool operator!=(const TransferChannels& a, const TransferChannels& b)
     return !(a == b);
 }
 
+bool operator==(const TransferState& a, const TransferState& b)
+{
+    return a.channels == b.channels && a.classification == b.classification;
+}
+
+bool operator!=(const TransferState& a, const TransferState& b)
+{
+    return !(a == b);
+}
+
 TransferHistory::TransferHistory(size_t limit_)
     : limit(std::max<size_t>(limit_, 1))
 {
 }
 
 bool TransferHistory::Record(const TransferChannels& before, const TransferChannels& after)
+{
+    return Record(TransferState{before, Classification()}, TransferState{after, Classification()});
+}
+
+bool TransferHistory::Undo(const TransferChannels& current, TransferChannels* channels)
+{
+    TransferState state;
+    if (!Undo(TransferState{current, Classification()}, &state))
+        return false;
+    *channels = std::move(state.channels);
+    return true;
+}
+
+bool TransferHistory::Redo(const TransferChannels& current, TransferChannels* channels)
+{
+    TransferState state;
+    if (!Redo(TransferState{current, Classification()}, &state))
+        return false;
+    *channels = std::move(state.channels);
+    return true;
+}
+
+bool TransferHistory::Record(const TransferState& before, const TransferState& after)
 {
     if (before == after)
         return false;
@@ -30,7 +63,7 @@ bool TransferHistory::Record(const TransferChannels& before, const TransferChann
     return true;
 }
 
-bool TransferHistory::Undo(const TransferChannels& current, TransferChannels* channels)
+bool TransferHistory::Undo(const TransferState& current, TransferState* channels)
 {
     if (undoStack.empty())
         return false;
@@ -40,7 +73,7 @@ bool TransferHistory::Undo(const TransferChannels& current, TransferChannels* ch
     return true;
 }
 
-bool TransferHistory::Redo(const TransferChannels& current, TransferChannels* channels)
+bool TransferHistory::Redo(const TransferState& current, TransferState* channels)
 {
     if (redoStack.empty())
         return false;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 #include <utility>
 
 #include <GL/glew.h>
@@ -25,6 +27,21 @@ bool DriverAccepts(uint32_t sizeX, uint32_t sizeY, uint32_t sizeZ)
                  GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glGetTexLevelParameteriv(GL_PROXY_TEXTURE_3D, 0, GL_TEXTURE_WIDTH, &proxyWidth);
     return proxyWidth != 0;
+}
+
+// Linear filtering and a zero border for the 3D texture bound to the active unit, and byte
+// rows for its upload. Outside the data the zero border reads as the zero texels around the
+// data did in the centred cube texture: value 0, normal bytes 0, magnitude 0.
+void SetVolumeSampling()
+{
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLfloat border[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glTexParameterfv(GL_TEXTURE_3D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_BORDER);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
 // Makes the texture of a load and takes its slabs, here on the GUI thread.
@@ -87,6 +104,38 @@ VolumeTexture::~VolumeTexture()
 {
     if (textureName != 0)
         glDeleteTextures(1, &textureName);
+    if (magnitudeName != 0)
+        glDeleteTextures(1, &magnitudeName);
+}
+
+bool VolumeTexture::SetMagnitudeTexture(bool wanted)
+{
+    if (!wanted || magnitudes.Empty())
+    {
+        if (magnitudeName != 0)
+            glDeleteTextures(1, &magnitudeName);
+        magnitudeName = 0;
+        return false;
+    }
+    if (magnitudeName != 0)
+        return true;
+    ClearGLErrors();
+    const SavedTextureBinding saved(GL_TEXTURE_3D);
+    glGenTextures(1, &magnitudeName);
+    glBindTexture(GL_TEXTURE_3D, magnitudeName);
+    SetVolumeSampling();
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_LUMINANCE8, GLsizei(textureSize[0]), GLsizei(textureSize[1]),
+                 GLsizei(textureSize[2]), 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                 magnitudes.bytes.data());
+    if (TakeGLError() != GL_NO_ERROR)
+    {
+        glDeleteTextures(1, &magnitudeName);
+        magnitudeName = 0;
+        ShowError("There is not enough graphics memory for the gradient magnitudes: "
+                  "the picture is classified by data value alone.");
+        return false;
+    }
+    return true;
 }
 
 LoadOptions VolumeTexture::Options() const
@@ -146,16 +195,7 @@ GLuint VolumeTexture::NewTexture(const TexelLayout& layout, const uint8_t* texel
     const SavedTextureBinding saved(GL_TEXTURE_3D);
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_3D, texture);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // Outside the data the zero border reads as the zero texels around the data did in the
-    // centred cube texture: value 0, normal bytes 0.
-    const GLfloat border[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glTexParameterfv(GL_TEXTURE_3D, GL_TEXTURE_BORDER_COLOR, border);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_BORDER);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    SetVolumeSampling();
     glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA, GLsizei(layout.sizeX), GLsizei(layout.sizeY),
                  GLsizei(layout.sizeZ), 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     if (TakeGLError() != GL_NO_ERROR)
@@ -169,6 +209,7 @@ GLuint VolumeTexture::NewTexture(const TexelLayout& layout, const uint8_t* texel
 void VolumeTexture::Adopt(GLuint texture, LoadedVolume& loaded)
 {
     Adopt(texture, loaded.layout, loaded.counts, loaded.box, std::move(loaded.bricks));
+    magnitudes = std::move(loaded.magnitudes);
 }
 
 void VolumeTexture::Adopt(GLuint texture, const TexelLayout& layout, const uint32_t counts[256],
@@ -177,6 +218,9 @@ void VolumeTexture::Adopt(GLuint texture, const TexelLayout& layout, const uint3
     if (textureName != 0)
         glDeleteTextures(1, &textureName);
     textureName = texture;
+    // The magnitudes were the old texture's; whoever uses them makes the texture again.
+    SetMagnitudeTexture(false);
+    magnitudes.Clear();
     box = dataBox;
     bricks = std::move(newBricks);
     ++uploadCount;
@@ -207,6 +251,25 @@ bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
         return false;
     }
     Adopt(texture, layout, counts, dataBox, std::move(newBricks));
+    // Texels uploaded as they are carry their 8-bit values only: the magnitudes come from those,
+    // over the whole texture so that both textures share their coordinates.
+    const uint64_t count = uint64_t(layout.sizeX) * layout.sizeY * layout.sizeZ;
+    std::vector<uint8_t> values;
+    std::vector<uint16_t> fixed;
+    try
+    {
+        values.resize(size_t(count));
+        fixed.resize(size_t(count));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return true;
+    }
+    for (uint64_t i = 0; i < count; ++i)
+        values[i] = texels[4 * i];
+    ByteSampleMagnitudes(values.data(), layout.sizeX, layout.sizeY, layout.sizeZ, 0, layout.sizeZ,
+                         fixed.data());
+    FinishMagnitudes(fixed.data(), values.data(), count, &magnitudes);
     return true;
 }
 

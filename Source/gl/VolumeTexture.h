@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EmptySpace.h"
+#include "GradientMagnitude.h"
 #include "GLTextureUnit.h"
 #include "LoadPipeline.h"
 #include "TexelBlock.h"
@@ -58,6 +59,23 @@ public:
     // Copies min(count, 256) bins into destination; returns 256 minus the number copied.
     int GetHistogram(unsigned int* destination, int count) const;
 
+    // The gradient magnitudes of the texture's samples (see LoadedVolume::magnitudes; for an
+    // Upload, made from the texels' values), with their histograms; empty when unknown.
+    const GradientMagnitudes& Magnitudes() const { return magnitudes; }
+    // The magnitudes as a second 3D texture beside the volume's (one byte a texel, GL_LUMINANCE8,
+    // the same size, filtering and zero border), made while `wanted` and deleted otherwise, so
+    // that it takes memory only while a classification uses it. True when it is there after the
+    // call. Leaves the 3D binding of the active unit as it was.
+    bool SetMagnitudeTexture(bool wanted);
+    uint32_t MagnitudeTextureName() const { return magnitudeName; }
+    // Binds the magnitude texture like Bind; ignored while there is none.
+    void BindMagnitudes(int unit)
+    {
+        if (magnitudeName != 0)
+            magnitudeBinding.Bind(GL_TEXTURE_3D, magnitudeName, unit);
+    }
+    void UnbindMagnitudes() { magnitudeBinding.Unbind(GL_TEXTURE_3D); }
+
     uint32_t TextureName() const { return textureName; }
     // Where the texture's data lies in the cube [-1, 1]^3 (the whole cube before a load).
     const VolumeBox& Box() const { return box; }
@@ -110,6 +128,9 @@ private:
 
     GLuint textureName = 0;
     TextureUnitBinding binding;
+    GradientMagnitudes magnitudes;
+    GLuint magnitudeName = 0;
+    TextureUnitBinding magnitudeBinding;
     VolumeBox box;
     BrickGrid bricks;
     uint64_t uploadCount = 0;

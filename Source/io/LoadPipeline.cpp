@@ -7,6 +7,8 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <memory>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -195,6 +197,42 @@ LoadStatus FillSlabs(LoadRun& run, const TexelLayout& layout, const SlabFill& fi
     return LoadStatus::Ok;
 }
 
+// The fixed-point gradient magnitudes and the data value bytes of an image's samples, from
+// which FinishMagnitudes makes the 8-bit magnitudes once every slab is filled: the robust
+// maximum needs them all. Without the memory for them the load goes on without magnitudes.
+struct MagnitudeWork
+{
+    MagnitudeWork(uint64_t count, bool wanted)
+        : count(count),
+          fixed(wanted ? new (std::nothrow) uint16_t[count] : nullptr),
+          values(wanted ? new (std::nothrow) uint8_t[count] : nullptr)
+    {
+        if (!values)
+            fixed.reset();
+    }
+
+    bool Ready() const { return fixed != nullptr; }
+    uint16_t* Fixed(uint64_t first) const { return fixed ? fixed.get() + first : nullptr; }
+
+    // Scales and counts them (on a thread of its own with progress); the work's memory goes.
+    void Finish(LoadRun& run, GradientMagnitudes* out)
+    {
+        if (Ready())
+            run.Aside(LoadStage::Filling,
+                      [&]()
+                      {
+                          FinishMagnitudes(fixed.get(), values.get(), count, out);
+                          return true;
+                      });
+        fixed.reset();
+        values.reset();
+    }
+
+    uint64_t count;
+    std::unique_ptr<uint16_t[]> fixed;
+    std::unique_ptr<uint8_t[]> values;
+};
+
 // The start of the sequence both routes share: only what no downsampling can help is refused,
 // then the halvings and the driver's word on the texture. Ok or a failure to report.
 LoadReport Plan(uint32_t width, uint32_t height, uint32_t depth, uint32_t components,
@@ -310,15 +348,30 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
     uint32_t counts[256] = {};
     const size_t rowPitch = size_t(4) * plan.shown[0];
     const size_t slicePitch = rowPitch * plan.shown[1];
+    const uint64_t sliceSamples = uint64_t(plan.shown[0]) * plan.shown[1];
+    MagnitudeWork magnitudes(plan.layout.SampleCount(), options.magnitudes);
     const LoadStatus filled = FillSlabs(
         run, plan.layout,
         [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
-        { return fill.FillSlices(zBegin, zEnd, slab, rowPitch, slicePitch, counts); },
+        {
+            if (!fill.FillSlices(zBegin, zEnd, slab, rowPitch, slicePitch, counts,
+                                 magnitudes.Fixed(zBegin * sliceSamples)))
+                return false;
+            if (magnitudes.Ready())
+            {
+                uint8_t* values = magnitudes.values.get() + zBegin * sliceSamples;
+                const uint64_t samples = (zEnd - zBegin) * sliceSamples;
+                for (uint64_t i = 0; i < samples; ++i)
+                    values[i] = slab[4 * i];
+            }
+            return true;
+        },
         upload, &result->bricks);
     // The samples are not needed any more: the texture is all that stays.
     volume.samples.Free();
     if (filled != LoadStatus::Ok)
         return SizeFailure(filled, name, plan.shown);
+    magnitudes.Finish(run, &result->magnitudes);
 
     result->width = loaded.width;
     result->height = loaded.height;
@@ -515,6 +568,24 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
 
     HistogramCounter counter(plan.layout.SampleCount());
     const std::array<uint32_t, 3> shown = plan.shown;
+    // The samples are the values themselves, all in memory already: their magnitudes are made
+    // on threads of their own while the slabs are filled and uploaded.
+    GradientMagnitudes magnitudes;
+    std::future<void> magnitudeWork;
+    if (options.magnitudes)
+        magnitudeWork = std::async(
+            std::launch::async,
+            [&]()
+            {
+                std::unique_ptr<uint16_t[]> fixed(new (std::nothrow)
+                                                      uint16_t[plan.layout.SampleCount()]);
+                if (!fixed)
+                    return;
+                ByteSampleMagnitudes(samples.Data(), shown[0], shown[1], shown[2], 0, shown[2],
+                                     fixed.get());
+                FinishMagnitudes(fixed.get(), samples.Data(), plan.layout.SampleCount(),
+                                 &magnitudes);
+            });
     const LoadStatus filled = FillSlabs(
         run, plan.layout,
         [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
@@ -524,6 +595,11 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
             return true;
         },
         upload, &result->bricks);
+    // The work reads the samples: it ends before they go.
+    if (magnitudeWork.valid())
+        magnitudeWork.wait();
+    if (filled == LoadStatus::Ok)
+        result->magnitudes = std::move(magnitudes);
     samples.Free();
     if (filled != LoadStatus::Ok)
         return SizeFailure(filled, reportName, plan.shown);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "EmptySpace.h"
+#include "GradientMagnitude.h"
 #include "TexelBlock.h"
 #include "VolumeDescription.h"
 #include "VolumePlacement.h"
@@ -62,6 +63,9 @@ struct LoadOptions
     // With progress, the stage whose work does not finish until the load is cancelled, so
     // that each stage can be cancelled in its own work; -1 holds none.
     int heldStage = -1;
+    // Whether the gradient magnitudes are made (LoadedVolume::magnitudes); off only to measure
+    // the load without them.
+    bool magnitudes = true;
 };
 
 // How many halvings the load makes and what the texture then is: the side and memory limits
@@ -147,6 +151,10 @@ struct LoadedVolume
     uint32_t counts[256] = {};
     VolumeBox box;     // where the full data set lies in the cube
     BrickGrid bricks;  // the value ranges of the texture's bricks (empty: unknown)
+    // The samples' gradient magnitudes in the texture's layout, made from the values before
+    // their mapping to bytes, with their histograms; empty when the memory for them could not
+    // be had (classification by magnitude is then not offered).
+    GradientMagnitudes magnitudes;
 };
 
 // Loads folder + name (folder ends in a separator): a name ending in ".vt" (any case) is a

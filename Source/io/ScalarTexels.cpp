@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "GradientMagnitude.h"
 #include "SampleTypes.h"
 
 // How display slices are walked through the samples and turned into texels; see
@@ -32,6 +33,8 @@ struct FillPlan
     bool direct = false;
     double minimum = 0.0, maximum = 0.0;
     double slope = 1.0, intercept = 0.0;
+    // Grey levels per physical unit, for the gradient magnitudes.
+    double greyScale = 1.0;
 };
 
 namespace
@@ -276,11 +279,21 @@ void EncodeNormals(const float* gx, const float* gy, const float* gz, size_t cou
     }
 }
 
+// The fixed-point magnitudes of `count` gradients held as floats, times `scale` (grey levels per
+// unit), in a form the compiler vectorises.
+void MagnitudesOf(const float* gx, const float* gy, const float* gz, size_t count, float scale,
+                  uint16_t* out)
+{
+    for (size_t x = 0; x < count; ++x)
+        out[x] = FixedMagnitude(std::sqrt(gx[x] * gx[x] + gy[x] * gy[x] + gz[x] * gz[x]) * scale);
+}
+
 // Fills display slices [zBegin, zEnd) from physical values in double: any sample type, any
 // rescale, any range.
 template <typename T>
 bool FillGeneric(const T* samples, const FillPlan& plan, uint64_t zBegin, uint64_t zEnd,
-                 uint8_t* first, size_t rowPitch, size_t slicePitch, uint32_t histogram[256])
+                 uint8_t* first, size_t rowPitch, size_t slicePitch, uint32_t histogram[256],
+                 uint16_t* magnitudes)
 {
     const uint64_t width = plan.size[0], height = plan.size[1];
     const auto gather = [&](uint64_t z, double* out)
@@ -315,10 +328,14 @@ bool FillGeneric(const T* samples, const FillPlan& plan, uint64_t zBegin, uint64
                                              : RangeByte(value, plan.minimum, plan.maximum);
             out[0] = byte;
             // Halves first: exact for integers, and no overflow for any finite values.
-            EncodeNormal((n.row[xp] * 0.5 - n.row[xm] * 0.5) * plan.factor[0],
-                         (n.above[x] * 0.5 - n.below[x] * 0.5) * plan.factor[1],
-                         (n.front[x] * 0.5 - n.back[x] * 0.5) * plan.factor[2], out + 1);
+            const double gx = (n.row[xp] * 0.5 - n.row[xm] * 0.5) * plan.factor[0];
+            const double gy = (n.above[x] * 0.5 - n.below[x] * 0.5) * plan.factor[1];
+            const double gz = (n.front[x] * 0.5 - n.back[x] * 0.5) * plan.factor[2];
+            EncodeNormal(gx, gy, gz, out + 1);
             ++histogram[byte];
+            if (magnitudes != nullptr)
+                magnitudes[((z - zBegin) * height + y) * width + x] = FixedMagnitude(
+                    float(std::hypot(std::hypot(gx, gy), gz) * plan.greyScale));
         }
     };
     return WalkSlices<double>(plan, zBegin, zEnd, gather, visit);
@@ -332,7 +349,8 @@ bool FillGeneric(const T* samples, const FillPlan& plan, uint64_t zBegin, uint64
 template <typename T>
 bool FillInteger(const T* samples, const FillPlan& plan, const uint8_t* bytes, int32_t low,
                  int32_t high, bool inFloat, uint64_t zBegin, uint64_t zEnd, uint8_t* first,
-                 size_t rowPitch, size_t slicePitch, uint32_t histogram[256])
+                 size_t rowPitch, size_t slicePitch, uint32_t histogram[256],
+                 uint16_t* magnitudes)
 {
     const uint64_t width = plan.size[0], height = plan.size[1];
     std::unique_ptr<float[]> gradient(new (std::nothrow) float[3 * width]);
@@ -393,6 +411,9 @@ bool FillInteger(const T* samples, const FillPlan& plan, const uint8_t* bytes, i
             }
         }
         EncodeNormals(gx, gy, gz, size_t(width), words.get());
+        if (magnitudes != nullptr)
+            MagnitudesOf(gx, gy, gz, size_t(width), float(plan.greyScale),
+                         magnitudes + ((z - zBegin) * height + y) * width);
         uint8_t* out = first + (z - zBegin) * slicePitch + y * rowPitch;
         for (uint64_t x = 0; x < width; ++x)
         {
@@ -542,6 +563,9 @@ bool ScalarTexelFill::Prepare(const ScalarVolume& volume, const AxisMap& map)
     p.maximum = volume.maximum;
     p.slope = volume.slope;
     p.intercept = volume.intercept;
+    p.greyScale = p.direct || !(p.maximum > p.minimum) ? 1.0 : 255.0 / (p.maximum - p.minimum);
+    if (!std::isfinite(p.greyScale))
+        p.greyScale = 0.0;
     type = volume.type;
     source = volume.samples.Data();
     integer = PrepareIntegerPath();
@@ -607,7 +631,8 @@ ScalarTexelFill::ScalarTexelFill()
 ScalarTexelFill::~ScalarTexelFill() = default;
 
 bool ScalarTexelFill::FillSlices(uint32_t zBegin, uint32_t zEnd, uint8_t* first, size_t rowPitch,
-                                 size_t slicePitch, uint32_t histogram[256]) const
+                                 size_t slicePitch, uint32_t histogram[256],
+                                 uint16_t* magnitudes) const
 {
     if (source == nullptr || zBegin >= zEnd || zEnd > display[2])
         return source != nullptr && zBegin == zEnd;
@@ -622,6 +647,10 @@ bool ScalarTexelFill::FillSlices(uint32_t zBegin, uint32_t zEnd, uint8_t* first,
                  uint32_t* share = counts[next++].data();
                  std::fill(share, share + 256, 0u);
                  uint8_t* out = first + (begin - zBegin) * slicePitch;
+                 uint16_t* shareMagnitudes =
+                     magnitudes != nullptr
+                         ? magnitudes + (begin - zBegin) * uint64_t(display[0]) * display[1]
+                         : nullptr;
                  bool done = false;
                  WithType(type,
                           [&](auto tag)
@@ -633,11 +662,12 @@ bool ScalarTexelFill::FillSlices(uint32_t zBegin, uint32_t zEnd, uint8_t* first,
                                   {
                                       done =
                                           FillInteger(samples, p, bytes.data(), low, high, inFloat,
-                                                      begin, end, out, rowPitch, slicePitch, share);
+                                                      begin, end, out, rowPitch, slicePitch, share,
+                                                      shareMagnitudes);
                                       return;
                                   }
                               done = FillGeneric(samples, p, begin, end, out, rowPitch, slicePitch,
-                                                 share);
+                                                 share, shareMagnitudes);
                           });
                  if (!done)
                      ok = false;

@@ -269,9 +269,13 @@ public:
     // Fills display slices [zBegin, zEnd), zEnd at most Dimensions()[2]: texel (x, y, z) at
     // first + 4 x + y rowPitch + (z - zBegin) slicePitch. Adds their R bytes to `histogram`.
     // Returns false when the range is not within the volume, or the memory for the work could
-    // not be had (then the texels are incomplete).
+    // not be had (then the texels are incomplete). With `magnitudes`, also writes the gradient
+    // magnitudes of the slices' samples there, packed (slice zBegin first), in the fixed point
+    // of FixedMagnitude: from the physical values before the mapping to bytes, in grey levels
+    // (the mapped range's 255th part) per voxel of the smallest spacing.
     bool FillSlices(uint32_t zBegin, uint32_t zEnd, uint8_t* first, size_t rowPitch,
-                    size_t slicePitch, uint32_t histogram[256]) const;
+                    size_t slicePitch, uint32_t histogram[256],
+                    uint16_t* magnitudes = nullptr) const;
 
 private:
     bool PrepareIntegerPath();

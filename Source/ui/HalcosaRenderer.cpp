@@ -270,6 +270,8 @@ bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& fo
         return false;
     if (info != nullptr)
         overlay.SetDataSet(*info);
+    // The new data set's magnitudes, while a classification needs them.
+    ApplyClassification();
     UpdateVisibleBox();
     // Loads make central differences; a failure here has been reported and keeps them.
     if (smoothGradients)
@@ -290,11 +292,14 @@ void HalcosaRenderer::UpdateVisibleBox()
         // The bricks cover the whole texture, which the texture matrix puts on the data set's
         // box: SampleBoxToCube maps them the same way.
         const VolumeBox& place = volumeTexture.Box();
-        for (const SampleBox& brick : VisibleBrickBoxes(bricks, table + 3, 4))
+        // Classified, a value shows where it shows at any magnitude.
+        const float* opacities = classified ? classTexture.HighestOpacities() : table + 3;
+        const int stride = classified ? 1 : 4;
+        for (const SampleBox& brick : VisibleBrickBoxes(bricks, opacities, stride))
             visibleBricks.push_back(
                 SampleBoxToCube(brick, place, bricks.Width(), bricks.Height(), bricks.Depth()));
-        visibleBox = SampleBoxToCube(VisibleSampleBox(bricks, table + 3, 4), place, bricks.Width(),
-                                     bricks.Height(), bricks.Depth());
+        visibleBox = SampleBoxToCube(VisibleSampleBox(bricks, opacities, stride), place,
+                                     bricks.Width(), bricks.Height(), bricks.Depth());
         // Value 0 shows: the whole cube does.
         allVisible = visibleBox == WholeCube();
     }
@@ -355,6 +360,7 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
                   "data values 0 to 255 or goes back in data value.");
         return;
     }
+    ApplyClassification();
     UpdateVisibleBox();
     NoteInput();
 }

@@ -14,6 +14,8 @@
 #include <wx/string.h>
 
 #include "Camera.h"
+#include "Classification.h"
+#include "ClassificationTexture.h"
 #include "Cube.h"
 #include "EmptySpace.h"
 #include "FramePolicy.h"
@@ -38,6 +40,13 @@ extern const char* const FRAGMENT_SOURCE;
 // slice and half a slice spacing (SlabStep, in the cube's texture space) in front of it and
 // behind it, looks up each half of the slab in the pre-integrated table and lights it by the
 // mean of the normals at its ends, and blends the front half over the back half.
+// The fragment shader of a classified frame: FRAGMENT_SOURCE looking up the two-dimensional
+// table (unit 4) at the value and the gradient magnitude (unit 5).
+extern const char* const CLASSIFIED_FRAGMENT_SOURCE;
+// The texture units of the classified programs' table and magnitudes; the volume, the transfer
+// functions and the shadows' light buffer use units 0 to 3.
+constexpr int CLASSIFICATION_UNIT_INDEX = 4;
+constexpr int MAGNITUDE_UNIT_INDEX = 5;
 extern const char* const PRE_INTEGRATED_VERTEX_SOURCE;
 extern const char* const PRE_INTEGRATED_FRAGMENT_SOURCE;
 
@@ -247,6 +256,30 @@ public:
     // it, and requests a redraw; counts as input for the level of detail. Channels that cannot
     // be sampled are reported and the previous texture stays.
     void OnTransferPlotChanged(const TransferChannels& channels) override;
+    // SetClassification when it changed; the table follows the channels in
+    // OnTransferPlotChanged.
+    void OnClassificationChanged(const Classification& changed) override;
+
+    // Classification beyond the data value (RendererClassification.cpp): the gradient curve's
+    // factor on the opacity and the widgets over (value, magnitude). While it is not neutral
+    // (see IsNeutral) and the data set has its magnitudes, every program looks the samples up
+    // in the two-dimensional table (see BuildClassificationTable, opacity correction as for the
+    // one-dimensional table) and the magnitudes are a second texture; pre-integration then falls
+    // back to post-classification. Neutral, the textures are deleted and the frames are today's.
+    // An unusable gradient curve is reported and changes nothing (false). Counts as input.
+    bool SetClassification(const Classification& classification);
+    const Classification& GetClassification() const { return classification; }
+    // Whether frames are drawn with the two-dimensional table now.
+    bool IsClassified() const { return classified; }
+    // The gradient magnitudes' histograms of the data set (empty when unknown).
+    const GradientMagnitudes& GetMagnitudes() const { return volumeTexture.Magnitudes(); }
+    // The joint histogram of (value x, magnitude y) at [y * 256 + x], for the two-dimensional
+    // editor (ClassificationEditor::SetJointHistogram); empty when unknown.
+    const std::vector<uint32_t>& GetJointHistogram() const
+    {
+        return volumeTexture.Magnitudes().joint;
+    }
+    const ClassificationTexture& GetClassificationTexture() const { return classTexture; }
 
     // Read-only state, for the main window and tests.
     const Camera& GetCamera() const { return camera; }
@@ -313,6 +346,15 @@ private:
     void InitGL();
     // underProgram and preIntegratedUnderProgram from the volume's shader sources.
     void BuildUnderPrograms();
+    // The classified programs, built at the first classification.
+    void BuildClassifiedPrograms();
+    // Makes or drops the table and the magnitude texture for the classification and the
+    // current one-dimensional table; sets `classified`.
+    void ApplyClassification();
+    // The table on unit 4 and the magnitudes on unit 5, with the table's opacity exponent
+    // that of the one-dimensional table.
+    void BindClassification();
+    void UnbindClassification();
     void LoadViewMatrix();
     void BeginFrame();
     // The outline (and faces) only, while the view moves without fast interaction.
@@ -412,6 +454,11 @@ private:
     // The same two programs writing premultiplied colour, for front-to-back compositing.
     ShaderProgram underProgram;
     ShaderProgram preIntegratedUnderProgram;
+    Classification classification;
+    bool classified = false;
+    ClassificationTexture classTexture;
+    ShaderProgram classifiedProgram;
+    ShaderProgram classifiedUnderProgram;
     FrameTarget frameTarget;
     OverlayPainter overlay;
     FrontToBackCompositor compositor;
@@ -437,6 +484,8 @@ private:
     // The eye's and the light's programs, plain and pre-integrated.
     ShaderProgram shadowEyeProgram;
     ShaderProgram shadowLightProgram;
+    ShaderProgram classifiedShadowEyeProgram;
+    ShaderProgram classifiedShadowLightProgram;
     ShaderProgram preIntegratedShadowEyeProgram;
     ShaderProgram preIntegratedShadowLightProgram;
     bool shadowProgramsTried = false;

@@ -100,6 +100,7 @@ wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_MENU(wxID_REDO, MainWindow::OnRedo)
     EVT_UPDATE_UI(wxID_UNDO, MainWindow::OnUpdateUndo)
     EVT_UPDATE_UI(wxID_REDO, MainWindow::OnUpdateRedo)
+    EVT_UPDATE_UI(ID_PRE_INTEGRATION, MainWindow::OnUpdatePreIntegration)
     EVT_MENU(ID_RESET_VIEW, MainWindow::OnResetView)
     EVT_MENU_RANGE(ID_VIEW_FRONT, ID_VIEW_BOTTOM, MainWindow::OnAxisView)
     EVT_MENU(ID_RESET_SETTINGS, MainWindow::OnResetSettings)
@@ -305,6 +306,13 @@ void MainWindow::OnUpdateUndo(wxUpdateUIEvent& event)
 void MainWindow::OnUpdateRedo(wxUpdateUIEvent& event)
 {
     event.Enable(transferFunctionWidget && transferFunctionWidget->GetPlot()->CanRedo());
+}
+
+void MainWindow::OnUpdatePreIntegration(wxUpdateUIEvent& event)
+{
+    // A classification by magnitude is drawn without pre-integration, whose table holds pairs
+    // of values only; the setting stays and applies again once the classification is neutral.
+    event.Enable(!renderer || !renderer->IsClassified());
 }
 
 void MainWindow::BuildViewMenu(wxMenuBar* menuBar)

@@ -195,6 +195,7 @@ private:
     void OnRedo(wxCommandEvent& event);
     void OnUpdateUndo(wxUpdateUIEvent& event);
     void OnUpdateRedo(wxUpdateUIEvent& event);
+    void OnUpdatePreIntegration(wxUpdateUIEvent& event);
     void OnResetView(wxCommandEvent& event);
     void OnAxisView(wxCommandEvent& event);
     // Sends the Edit menu's update events when the plot's undo or redo became possible or

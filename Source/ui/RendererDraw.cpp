@@ -50,6 +50,20 @@ const char* const FRAGMENT_SOURCE =
     "vec3 diffuse = Shade(vec3(trans.rgb), n, ShadingWeight(vec3(tex.gba)));\t"
     "gl_FragColor = vec4(diffuse, trans.a);}";
 
+// Classification by value and gradient magnitude: FRAGMENT_SOURCE with the two-dimensional
+// table looked up at (value, magnitude) in place of the one-dimensional one.
+const char* const CLASSIFIED_FRAGMENT_SOURCE =
+    "uniform sampler2D classTable;uniform sampler3D magTex;uniform sampler3D volTex;"
+    HALCOSA_LIGHTING_GLSL HALCOSA_JITTER_GLSL
+    "void main(){\t"
+    "vec3 p = gl_TexCoord[0].xyz + Jitter();\t"
+    "vec4 tex = texture3D(volTex, p);\t"
+    "vec3 n = normalize( vec3(tex.gba) - 0.5 );\t"
+    "float m = texture3D(magTex, p).r;\t"
+    "vec4 trans = texture2D(classTable, vec2(tex.r, m));\t"
+    "vec3 diffuse = Shade(vec3(trans.rgb), n, ShadingWeight(vec3(tex.gba)));\t"
+    "gl_FragColor = vec4(diffuse, trans.a);}";
+
 const char* const PRE_INTEGRATED_VERTEX_SOURCE =
     "uniform vec3 SlabStep;void main(){\t"
     "/* The slab around the slice: half a spacing in front of it to half a spacing behind */\t"
@@ -258,10 +272,21 @@ void HalcosaRenderer::DrawFullContent()
 void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
                                          const std::vector<uint16_t>* indices, bool underOperator)
 {
-    const bool preIntegrated = IsPreIntegration() && slices == nullptr;
-    ShaderProgram& plain = preIntegrated ? preIntegratedProgram : shaderProgram;
-    ShaderProgram& under = preIntegrated ? preIntegratedUnderProgram : underProgram;
-    ShaderProgram& shadowEye = preIntegrated ? preIntegratedShadowEyeProgram : shadowEyeProgram;
+    // A classified frame is drawn with post-classification: the pre-integrated table is one of
+    // value pairs only.
+    const bool preIntegrated = IsPreIntegration() && slices == nullptr && !classified;
+    ShaderProgram& plain = classified     ? classifiedProgram
+                           : preIntegrated ? preIntegratedProgram
+                                           : shaderProgram;
+    ShaderProgram& under = classified     ? classifiedUnderProgram
+                           : preIntegrated ? preIntegratedUnderProgram
+                                           : underProgram;
+    ShaderProgram& shadowEye = classified     ? classifiedShadowEyeProgram
+                               : preIntegrated ? preIntegratedShadowEyeProgram
+                                               : shadowEyeProgram;
+    ShaderProgram& shadowLight = classified     ? classifiedShadowLightProgram
+                                 : preIntegrated ? preIntegratedShadowLightProgram
+                                                 : shadowLightProgram;
     ShaderProgram& program = shadowPass ? shadowEye : underOperator ? under : plain;
     // The uniform setters leave no program current, so they come before the program is bound.
     // Both orders' programs get the light, so either shows the current one.
@@ -291,6 +316,8 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     transferTexture.Bind(1);
     if (preIntegrated)
         transferTexture.BindPreIntegrated(2);
+    if (classified)
+        BindClassification();
     program.Bind();
     glEnable(GL_TEXTURE_3D);
     // A fragment of alpha 0 leaves the blended picture exactly as it was; discarding it early
@@ -298,8 +325,7 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
     if (shadowPass)
-        DrawShadowSlices(&program, preIntegrated ? &preIntegratedShadowLightProgram
-                                                 : &shadowLightProgram);
+        DrawShadowSlices(&program, &shadowLight);
     else if (slices == nullptr)
         DrawSlicedPlanes(underOperator);
     else
@@ -309,6 +335,8 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     program.Unbind();
     if (preIntegrated)
         transferTexture.UnbindPreIntegrated();
+    if (classified)
+        UnbindClassification();
     transferTexture.Unbind();
     volumeTexture.Unbind();
     glActiveTexture(GL_TEXTURE0);

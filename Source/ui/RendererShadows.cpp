@@ -114,6 +114,10 @@ bool HalcosaRenderer::BuildShadowPrograms()
          EyeFragmentSource(PRE_INTEGRATED_FRAGMENT_SOURCE)},
         {&preIntegratedShadowLightProgram, LightVertexSource(PRE_INTEGRATED_VERTEX_SOURCE),
          LightFragmentSource(PRE_INTEGRATED_FRAGMENT_SOURCE)},
+        {&classifiedShadowEyeProgram, EyeVertexSource(VERTEX_SOURCE),
+         EyeFragmentSource(CLASSIFIED_FRAGMENT_SOURCE)},
+        {&classifiedShadowLightProgram, LightVertexSource(VERTEX_SOURCE),
+         LightFragmentSource(CLASSIFIED_FRAGMENT_SOURCE)},
     };
     shadowProgramsReady = true;
     for (const auto& p : programs)
@@ -127,6 +131,9 @@ bool HalcosaRenderer::BuildShadowPrograms()
         p.program->SetUniform1i(1, "transferFunc");
         p.program->SetUniform1i(2, "preIntegrated");
         p.program->SetUniform1i(LIGHT_UNIT_INDEX, "lightBuffer");
+        // The classified programs' table and magnitudes (see RendererClassification.cpp).
+        p.program->SetUniform1i(CLASSIFICATION_UNIT_INDEX, "classTable");
+        p.program->SetUniform1i(MAGNITUDE_UNIT_INDEX, "magTex");
     }
     return shadowProgramsReady;
 }
@@ -148,10 +155,13 @@ bool HalcosaRenderer::DrawShadowedPlanes()
         return false;
     lightBuffer.Clear();
 
-    const bool preIntegrated = IsPreIntegration();
-    ShaderProgram* eye = preIntegrated ? &preIntegratedShadowEyeProgram : &shadowEyeProgram;
-    ShaderProgram* lightProgram =
-        preIntegrated ? &preIntegratedShadowLightProgram : &shadowLightProgram;
+    const bool preIntegrated = IsPreIntegration() && !classified;
+    ShaderProgram* eye = classified      ? &classifiedShadowEyeProgram
+                         : preIntegrated ? &preIntegratedShadowEyeProgram
+                                         : &shadowEyeProgram;
+    ShaderProgram* lightProgram = classified      ? &classifiedShadowLightProgram
+                                  : preIntegrated ? &preIntegratedShadowLightProgram
+                                                  : &shadowLightProgram;
     SetLightUniforms(eye);
     SetLightUniforms(lightProgram);
     if (preIntegrated)

@@ -103,6 +103,7 @@ Scene SceneFiles::CurrentScene() const
     Scene scene;
     scene.dataSet = Bytes(files->GetDataSetPath());
     scene.transfer = transferFunctionWidget->GetPlot()->GetChannels();
+    scene.classification = transferFunctionWidget->GetPlot()->GetClassification();
     scene.camera = SceneCameraOf(renderer->GetCamera());
     scene.crop = renderer->GetCropRange();
     for (const Switch& entry : SWITCHES)
@@ -216,7 +217,7 @@ void SceneFiles::ApplyScene(const Scene& scene)
     light.shininess = scene.settings.shininess;
     settings->GetLightControls().Apply(light, scene.settings.smoothGradients);
     settings->ApplyCropRange(scene.crop);
-    transferFunctionWidget->GetPlot()->SetChannels(scene.transfer);
+    transferFunctionWidget->GetPlot()->SetState(TransferState{scene.transfer, scene.classification});
     renderer->SetCamera(RestoreCamera(scene.camera));
 }
 

@@ -20,6 +20,7 @@
 #include "ErrorMessage.h"
 #include "FileAccess.h"
 #include "PlotFile.h"
+#include "TransferFile.h"
 #include "Resources.h"
 #include "WxColour.h"
 
@@ -98,6 +99,8 @@ void TransferFunctionPlot::SetListener(TransferPlotChangeListner* newListener)
 void TransferFunctionPlot::NotifyListener()
 {
     if (listener)
+        listener->OnClassificationChanged(classification);
+    if (listener)
         listener->OnTransferPlotChanged(
             TransferChannels{redPoints, greenPoints, bluePoints, alphaPoints});
 }
@@ -133,19 +136,31 @@ int TransferFunctionPlot::HistogramBarHeight(unsigned int count, unsigned int ma
     return scaled > 0.0f ? static_cast<int>(scaled) : 0;
 }
 
-void TransferFunctionPlot::RenderHistogram()
+void TransferFunctionPlot::SetGradientHistogram(const unsigned int* counts)
 {
-    const unsigned int* counts = histogramCounts.data();
-    // Bins 0 and 255 (empty space and saturation in most data sets) would dwarf the rest.
+    gradientCounts.assign(counts, counts + 256);
+    RenderHistogram();
+}
+
+namespace
+{
+
+// The bars of 256 counts. Bins 0 and 255 (empty space and saturation in most data sets; for
+// magnitudes the regions of one value and the largest ones) would dwarf the rest.
+wxBitmap HistogramBitmap(const unsigned int* counts, bool logScale)
+{
     uint32_t maxCount = 0;
     for (int j = 1; j <= 254; ++j)
         if (counts[j] > maxCount)
             maxCount = counts[j];
 
+    const int HISTOGRAM_WIDTH = TransferFunctionPlot::HISTOGRAM_WIDTH;
+    const int HISTOGRAM_HEIGHT = TransferFunctionPlot::HISTOGRAM_HEIGHT;
     wxImage image(HISTOGRAM_WIDTH, HISTOGRAM_HEIGHT, true);
     for (int j = 1; j <= 254; ++j)
     {
-        const int height = HistogramBarHeight(counts[j], maxCount, logScale);
+        const int height =
+            TransferFunctionPlot::HistogramBarHeight(counts[j], maxCount, logScale);
         const int column = 2 * (j - 1);
         for (int row = HISTOGRAM_HEIGHT - 1; row > HISTOGRAM_HEIGHT - 1 - height; --row)
         {
@@ -153,7 +168,17 @@ void TransferFunctionPlot::RenderHistogram()
             image.SetRGB(column + 1, row, HISTOGRAM_GREY, HISTOGRAM_GREY, HISTOGRAM_GREY);
         }
     }
-    histogramBitmap = wxBitmap(image);
+    return wxBitmap(image);
+}
+
+}  // namespace
+
+void TransferFunctionPlot::RenderHistogram()
+{
+    histogramBitmap = HistogramBitmap(histogramCounts.data(), logScale);
+    if (gradientCounts.size() != 256)
+        gradientCounts.assign(256, 0);
+    gradientHistogramBitmap = HistogramBitmap(gradientCounts.data(), logScale);
     Refresh();
 }
 
@@ -194,6 +219,11 @@ void TransferFunctionPlot::SelectAlpha()
     SelectChannel(alphaPoints, GRAY);
 }
 
+void TransferFunctionPlot::SelectGradient()
+{
+    SelectChannel(classification.gradient, Color(1.0f, 0.6f, 0.1f));
+}
+
 void TransferFunctionPlot::SelectChannel(std::vector<PlotPoint>& channel, const Color& color)
 {
     EndDrag();
@@ -218,6 +248,8 @@ int TransferFunctionPlot::GetActiveChannelIndex() const
         return 1;
     if (activeChannel == &bluePoints)
         return 2;
+    if (activeChannel == &classification.gradient)
+        return 4;
     return 3;
 }
 
@@ -226,9 +258,9 @@ TransferChannels TransferFunctionPlot::GetChannels() const
     return TransferChannels{redPoints, greenPoints, bluePoints, alphaPoints};
 }
 
-void TransferFunctionPlot::Commit(const TransferChannels& before)
+void TransferFunctionPlot::Commit(const TransferState& before)
 {
-    if (history.Record(before, GetChannels()) && changeCallback)
+    if (history.Record(before, GetState()) && changeCallback)
         changeCallback();
 }
 
@@ -239,7 +271,7 @@ void TransferFunctionPlot::EndDrag()
         return;
     dragging = false;
     Commit(dragStart);
-    dragStart = TransferChannels();
+    dragStart = TransferState();
 }
 
 bool TransferFunctionPlot::Undo()
@@ -255,15 +287,18 @@ bool TransferFunctionPlot::Redo()
 bool TransferFunctionPlot::Restore(bool undo)
 {
     EndDrag();
-    TransferChannels channels;
-    const TransferChannels current = GetChannels();
-    if (!(undo ? history.Undo(current, &channels) : history.Redo(current, &channels)))
+    widgetsChanging = false;
+    TransferState state;
+    const TransferState current = GetState();
+    if (!(undo ? history.Undo(current, &state) : history.Redo(current, &state)))
         return false;
     // Assigned into the members: the active channel keeps pointing at its own.
-    redPoints = std::move(channels.red);
-    greenPoints = std::move(channels.green);
-    bluePoints = std::move(channels.blue);
-    alphaPoints = std::move(channels.alpha);
+    redPoints = std::move(state.channels.red);
+    greenPoints = std::move(state.channels.green);
+    bluePoints = std::move(state.channels.blue);
+    alphaPoints = std::move(state.channels.alpha);
+    classification.gradient = std::move(state.classification.gradient);
+    classification.widgets = std::move(state.classification.widgets);
     readoutPoint = -1;
     UpdateReadout();
     Refresh();
@@ -276,7 +311,7 @@ bool TransferFunctionPlot::Restore(bool undo)
 void TransferFunctionPlot::Reset()
 {
     EndDrag();
-    const TransferChannels before = GetChannels();
+    const TransferState before = GetState();
     std::vector<PlotPoint>* channels[] = {&redPoints, &greenPoints, &bluePoints, &alphaPoints};
     for (std::vector<PlotPoint>* channel : channels)
     {
@@ -284,6 +319,10 @@ void TransferFunctionPlot::Reset()
         channel->push_back(PlotPoint{0.0f, 0});
         channel->push_back(PlotPoint{1.0f, 255});
     }
+    // Assigned into the members: the gradient curve may be the active one.
+    const Classification neutral;
+    classification.gradient = neutral.gradient;
+    classification.widgets.clear();
     readoutPoint = -1;
     UpdateReadout();
     NotifyListener();
@@ -296,11 +335,14 @@ void TransferFunctionPlot::SavePlot(const char* fileName)
     std::string reason;
     const FileWriteStatus status = WriteFileAtomically(
         fileName,
-        [this](std::ostream& out)
+        [this, fileName](std::ostream& out)
         {
             // The period as decimal separator whatever the program's locale.
             out.imbue(std::locale::classic());
-            WritePlotChannels(out, redPoints, greenPoints, bluePoints, alphaPoints);
+            if (HasTransferFileExtension(fileName))
+                WriteTransferFile(out, GetState());
+            else
+                WritePlotChannels(out, redPoints, greenPoints, bluePoints, alphaPoints);
         },
         &reason);
     if (status != FileWriteStatus::Ok)
@@ -309,25 +351,47 @@ void TransferFunctionPlot::SavePlot(const char* fileName)
 
 bool TransferFunctionPlot::LoadPlot(const char* fileName)
 {
-    TransferChannels channels;
+    TransferState state;
     std::string message;
-    if (!ReadPlotFile(fileName, &channels, &message))
+    if (!ReadTransferFunctionFile(fileName, &state, &message))
     {
         ShowError(ToWx(message));
         return false;
     }
-    SetChannels(std::move(channels));
+    SetState(std::move(state));
     return true;
 }
 
 void TransferFunctionPlot::SetChannels(TransferChannels channels)
 {
+    SetState(TransferState{std::move(channels), classification});
+}
+
+void TransferFunctionPlot::SetWidgets(std::vector<ClassWidget> widgets, bool final)
+{
     EndDrag();
-    const TransferChannels before = GetChannels();
-    redPoints.swap(channels.red);
-    greenPoints.swap(channels.green);
-    bluePoints.swap(channels.blue);
-    alphaPoints.swap(channels.alpha);
+    if (!widgetsChanging)
+        widgetsStart = classification.widgets;
+    widgetsChanging = !final;
+    TransferState before = GetState();
+    before.classification.widgets = widgetsStart;
+    classification.widgets = std::move(widgets);
+    NotifyListener();
+    if (final)
+        Commit(before);
+}
+
+void TransferFunctionPlot::SetState(TransferState state)
+{
+    EndDrag();
+    widgetsChanging = false;
+    const TransferState before = GetState();
+    redPoints.swap(state.channels.red);
+    greenPoints.swap(state.channels.green);
+    bluePoints.swap(state.channels.blue);
+    alphaPoints.swap(state.channels.alpha);
+    classification.gradient.swap(state.classification.gradient);
+    classification.widgets.swap(state.classification.widgets);
     readoutPoint = -1;
     UpdateReadout();
     Refresh();
@@ -403,7 +467,8 @@ void TransferFunctionPlot::Draw(wxDC& dc) const
         dc.DrawRectangle(0, 0, WIDTH, HEIGHT);
     }
     if (showHistogram)
-        dc.DrawBitmap(histogramBitmap, HISTOGRAM_POSITION, false);
+        dc.DrawBitmap(IsGradientActive() ? gradientHistogramBitmap : histogramBitmap,
+                      HISTOGRAM_POSITION, false);
 
     // Lines and markers sit on whole pixels, as on a plain window device context; the
     // readouts keep the toolkit's smooth text.
@@ -426,9 +491,11 @@ void TransferFunctionPlot::Draw(wxDC& dc) const
     dc.SetFont(
         wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
     dc.DrawText("Value = " + wxString::Format("%f", valueReadout), 20, 3);
-    const wxString dataValue = "Data Value = " + DataValueText(dataValueReadout);
+    const wxString dataValue = IsGradientActive()
+                                   ? wxString::Format("Gradient = %d", dataValueReadout)
+                                   : "Data Value = " + DataValueText(dataValueReadout);
     dc.DrawText(dataValue, DataValueReadoutX(dc.GetTextExtent(dataValue).GetWidth()), 3);
-    if (rangeMapped)
+    if (rangeMapped && !IsGradientActive())
         DrawValueAxis(dc);
 }
 

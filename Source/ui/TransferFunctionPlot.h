@@ -85,6 +85,13 @@ public:
     void SelectGreen();
     void SelectBlue();
     void SelectAlpha();
+    // The gradient curve: the opacity factor by gradient magnitude (x is the magnitude 0..255,
+    // 255 the data set's robust maximum), edited as the channels are. While it is the active
+    // curve the histogram shows the magnitudes' counts and the readout "Gradient".
+    void SelectGradient();
+    bool IsGradientActive() const { return activeChannel == &classification.gradient; }
+    // Keeps the 256 counts of the gradient magnitudes, shown while the gradient curve is active.
+    void SetGradientHistogram(const unsigned int* counts);
     // Move, Add or Remove.
     void SetPointMode(int mode);
 
@@ -93,6 +100,16 @@ public:
 
     // The four channels as they are now.
     TransferChannels GetChannels() const;
+    // The gradient curve and the widgets as they are now, and with the channels.
+    const Classification& GetClassification() const { return classification; }
+    TransferState GetState() const { return TransferState{GetChannels(), classification}; }
+    // Replaces channels and classification (the curves usable, see IsUsableChannel) as a load
+    // does: an undoable change, repainted and notified.
+    void SetState(TransferState state);
+    // The widgets from the two-dimensional editor: handed to the listener at once; recorded in
+    // the history when `final` (the end of a drag, an added or deleted widget), from the widgets
+    // before the first of the calls that led to it.
+    void SetWidgets(std::vector<ClassWidget> widgets, bool final);
     // Undo and redo of the changes to the channels: a drag with the Move tool (press to
     // release, recorded once and only when it moved a point), a point added or removed,
     // Reset and a loaded file, each when it changed something. The last
@@ -107,6 +124,9 @@ public:
     // Called after every change of the channels that the history sees (edits, Reset, loads,
     // undo and redo), once per drag; empty for none.
     void SetChangeCallback(std::function<void()> callback) { changeCallback = std::move(callback); }
+    // A name ending in ".htf" (any case) is the transfer-function file of the channels, the
+    // gradient curve and the widgets (TransferFile.h); any other is a ".plot" file of the four
+    // channels alone, and loading one sets the gradient curve to 1 and removes the widgets.
     // Writes the four channels to the file whole or not at all (WriteFileAtomically: a
     // temporary file beside it, renamed over it once written and synced). On failure one error
     // box names the file and the cause, and an existing file stays as it was.
@@ -116,7 +136,7 @@ public:
     // refused without waiting). True when the file was loaded.
     bool LoadPlot(const char* fileName);
     // Replaces the four channels (each usable, see IsUsableChannel) as a load does: an undoable
-    // change, repainted and notified.
+    // change, repainted and notified. The classification stays.
     void SetChannels(TransferChannels channels);
     // The point lines "<dataValue> <value>" of one channel, without its header.
     static void WriteChannel(std::ostream& out, const std::vector<PlotPoint>& points);
@@ -154,7 +174,7 @@ public:
     const std::vector<PlotPoint>& GetBluePoints() const { return bluePoints; }
     const std::vector<PlotPoint>& GetAlphaPoints() const { return alphaPoints; }
     const std::vector<PlotPoint>& GetActiveChannel() const { return *activeChannel; }
-    // 0 red, 1 green, 2 blue, 3 alpha.
+    // 0 red, 1 green, 2 blue, 3 alpha, 4 the gradient curve.
     int GetActiveChannelIndex() const;
     const Color& GetActiveColor() const { return activeColor; }
     bool GetDeferUpdates() const { return deferUpdates; }
@@ -198,7 +218,7 @@ private:
     void UpdateReadout();
     void SelectChannel(std::vector<PlotPoint>& channel, const Color& color);
     // Records the change from `before` to the channels now; tells the callback when it was one.
-    void Commit(const TransferChannels& before);
+    void Commit(const TransferState& before);
     // Commits a drag in progress and lets go of its point.
     void EndDrag();
     void RenderHistogram();
@@ -229,7 +249,13 @@ private:
     TransferPlotChangeListner* listener;
     TransferHistory history;
     // The channels at the press that picked a point, while a drag is under way.
-    TransferChannels dragStart;
+    TransferState dragStart;
+    // The widgets before the first of a run of SetWidgets calls not yet final.
+    std::vector<ClassWidget> widgetsStart;
+    bool widgetsChanging = false;
+    Classification classification;
+    std::vector<unsigned int> gradientCounts;
+    wxBitmap gradientHistogramBitmap;
     bool dragging = false;
     std::function<void()> changeCallback;
     std::vector<unsigned int> histogramCounts;

@@ -80,7 +80,7 @@ void TransferFunctionPlot::PickPoint(int x, int y)
     selectedPoint = HitTest(x, y, *activeChannel);
     if (selectedPoint == -1)
         return;
-    dragStart = GetChannels();
+    dragStart = GetState();
     dragging = true;
 }
 
@@ -104,7 +104,7 @@ void TransferFunctionPlot::AddPoint(int x, int y)
     }
     PlotPoint point;
     FromPlotArea(x, y, point);
-    const TransferChannels before = GetChannels();
+    const TransferState before = GetState();
     channel.insert(position, point);
     Refresh();
     if (!deferUpdates)
@@ -118,7 +118,7 @@ void TransferFunctionPlot::RemovePoint(int x, int y)
     const int index = HitTest(x, y, channel);
     if (index <= 0 || index >= static_cast<int>(channel.size()) - 1)
         return;
-    const TransferChannels before = GetChannels();
+    const TransferState before = GetState();
     channel.erase(channel.begin() + index);
     Refresh();
     if (!deferUpdates)

@@ -20,6 +20,7 @@
 #include "ErrorMessage.h"
 #include "FileAccess.h"
 #include "PlotFile.h"
+#include "TransferFile.h"
 #include "Resources.h"
 
 wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
@@ -58,10 +59,13 @@ namespace
 {
 
 // Reads a preset's file and places it on the data: a ".plot" file as it is, a ".preset" file
-// through PlacePreset. On failure one error box names the file and *channels is unspecified.
+// through PlacePreset, with its gradient curve. On failure one error box names the file and
+// *state is unspecified.
 bool ReadPresetFile(const wxString& path, const DataValueScale& range,
-                    const std::vector<unsigned int>& counts, TransferChannels* channels)
+                    const std::vector<unsigned int>& counts, TransferState* state)
 {
+    TransferChannels* channels = &state->channels;
+    state->classification = Classification();
     const std::string name(path.fn_str());
     RegularFileStream file;
     std::string reason;
@@ -85,6 +89,8 @@ bool ReadPresetFile(const wxString& path, const DataValueScale& range,
         return false;
     }
     *channels = PlacePreset(preset, range, counts.data());
+    if (!preset.gradient.empty())
+        state->classification.gradient = preset.gradient;
     return true;
 }
 
@@ -130,12 +136,15 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     plotColumn->Add(plot, 0, wxALL, 5);
     boxSizer->Add(plotColumn, 0, 0, 0);
 
-    const wxString channels[] = {"Red", "Green", "Blue", "Alpha"};
+    const wxString channels[] = {"Red", "Green", "Blue", "Alpha", "Gradient"};
     wxRadioBox* selectBox =
-        new wxRadioBox(this, ID_SELECT_CHANNEL, "Select", wxDefaultPosition, wxDefaultSize, 4,
-                       channels, 4, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
+        new wxRadioBox(this, ID_SELECT_CHANNEL, "Select", wxDefaultPosition, wxDefaultSize, 5,
+                       channels, 5, wxRA_SPECIFY_ROWS, wxDefaultValidator, "radioBox");
     selectBox->SetSelection(3);
     selectBox->SetToolTip("Select the active function.");
+    selectBox->SetItemToolTip(4, "The opacity factor by gradient magnitude: 1 keeps the opacity, "
+                                 "0 hides the samples of that magnitude. Its histogram is that of "
+                                 "the magnitudes.");
     // Vertical centring has no meaning in a column (wx asserts on the flag there).
     channelColumn->Add(selectBox, 0, 0);
     channelColumn->AddSpacer(5);
@@ -201,7 +210,7 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     channelColumn->Add(twoDimensionalCheck, 0, 0);
 
     // The plot starts with the Grey Ramp; every change of the channels renames the selection.
-    appliedChannels = plot->GetChannels();
+    appliedState = plot->GetState();
     ShowPresetSelection();
     plot->SetChangeCallback([this] { ShowPresetSelection(); });
 
@@ -221,6 +230,16 @@ void TransferFunctionWidget::SetListener(TransferPlotChangeListner* listener)
 void TransferFunctionWidget::SetHistogram(const unsigned int* counts)
 {
     plot->SetHistogram(counts);
+}
+
+void TransferFunctionWidget::SetGradientHistogram(const unsigned int* counts)
+{
+    plot->SetGradientHistogram(counts);
+}
+
+void TransferFunctionWidget::SetWidgets(std::vector<ClassWidget> widgets, bool final)
+{
+    plot->SetWidgets(std::move(widgets), final);
 }
 
 void TransferFunctionWidget::SetDeferUpdates(bool defer)
@@ -246,6 +265,7 @@ void TransferFunctionWidget::OnSelectChannel(wxCommandEvent& event)
         case 1: plot->SelectGreen(); break;
         case 2: plot->SelectBlue(); break;
         case 3: plot->SelectAlpha(); break;
+        case 4: plot->SelectGradient(); break;
         default: break;
     }
 }
@@ -272,7 +292,8 @@ void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, co
                        const std::function<void(const char*)>& action)
 {
     wxFileDialog dialog(parent, message, folder->empty() ? DefaultDataSetFolder() : *folder, "",
-                        "Plot (*.plot)|*.plot", style, wxDefaultPosition, wxDefaultSize, "filedlg");
+                        TRANSFER_FILE_WILDCARD, style, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
     *folder = wxFileName(dialog.GetPath()).GetPath();
@@ -284,14 +305,15 @@ void RunPlotFileDialog(wxWindow* parent, const wxString& message, long style, co
     action(path.fn_str());
 }
 
-// Where a save goes: the chosen path with ".plot" added when it has no extension, so that the
-// Load dialog's filter shows the file. The dialog asked about replacing what was typed; a file
+// Where a save goes: the chosen path with ".plot" added when it has no extension (".htf" while
+// the classification is not neutral, so that nothing of it is lost), so that the Load dialog's
+// filter shows the file. The dialog asked about replacing what was typed; a file
 // that only the added extension hits is asked about here: Yes replaces it, No saves nothing
 // (the empty path).
-wxString SavePath(wxWindow* parent, const wxString& chosen)
+wxString SavePath(wxWindow* parent, const wxString& chosen, bool classified)
 {
     const std::string typed(chosen.fn_str());
-    const std::string withExtension = WithDefaultExtension(typed, "plot");
+    const std::string withExtension = WithDefaultExtension(typed, classified ? "htf" : "plot");
     const wxString path(withExtension.c_str(), *wxConvFileName);
     if (withExtension == typed || !wxFileName::Exists(path))
         return path;
@@ -305,7 +327,8 @@ void TransferFunctionWidget::OnSave(wxCommandEvent&)
 {
     RunPlotFileDialog(
         this, "Save Plot", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "Saving", &dialogFolder,
-        [this](const wxString& chosen) { return SavePath(this, chosen); },
+        [this](const wxString& chosen)
+        { return SavePath(this, chosen, !IsNeutral(plot->GetClassification())); },
         [this](const char* path) { plot->SavePlot(path); });
 }
 
@@ -341,7 +364,7 @@ void TransferFunctionWidget::OnPreset(wxCommandEvent& event)
 
 int TransferFunctionWidget::PresetSelectionForChannels() const
 {
-    if (plot->GetChannels() == appliedChannels)
+    if (plot->GetState() == appliedState)
         return appliedPreset;
     return static_cast<int>(TransferPresets().size());
 }
@@ -357,13 +380,13 @@ bool TransferFunctionWidget::ApplyPreset(int index)
     if (index < 0 || index >= static_cast<int>(presets.size()))
         return false;
     const wxString path = PresetPath(presets[index]);
-    TransferChannels channels;
-    if (!ReadPresetFile(path, plot->GetDataValueScale(), plot->GetHistogramCounts(), &channels))
+    TransferState state;
+    if (!ReadPresetFile(path, plot->GetDataValueScale(), plot->GetHistogramCounts(), &state))
         return false;
     // Recorded before the change, so that its callback names the preset.
     appliedPreset = index;
-    appliedChannels = channels;
-    plot->SetChannels(std::move(channels));
+    appliedState = state;
+    plot->SetState(std::move(state));
     ShowPresetSelection();
     return true;
 }

@@ -30,6 +30,11 @@ const std::vector<TransferPreset>& TransferPresets();
 // Full path of the preset's file (GetResourceFolder()/Presets/<fileName>).
 wxString PresetPath(const TransferPreset& preset);
 
+// The file types of the "Save" and "Load" dialogs: ".plot" first, then the ".htf" file that
+// also holds the gradient curve and the widgets.
+constexpr const char* TRANSFER_FILE_WILDCARD =
+    "Plot (*.plot)|*.plot|Transfer function with gradient (*.htf)|*.htf";
+
 class TransferFunctionWidget : public wxWindow
 {
 public:
@@ -39,6 +44,11 @@ public:
     // Passed on to the plot.
     void SetListener(TransferPlotChangeListner* listener);
     void SetHistogram(const unsigned int* counts);
+    // The 256 counts of the gradient magnitudes, shown under the "Gradient" curve.
+    void SetGradientHistogram(const unsigned int* counts);
+    // The entry point of the two-dimensional editor: its new widget list, passed to the
+    // renderer at once and recorded for undo when `final` (see TransferFunctionPlot::SetWidgets).
+    void SetWidgets(std::vector<ClassWidget> widgets, bool final);
     void SetDeferUpdates(bool defer);
 
     TransferFunctionPlot* GetPlot() const { return plot; }
@@ -83,9 +93,9 @@ private:
     wxChoice* presetChoice = nullptr;
     ClassificationEditor* classificationEditor = nullptr;
     wxCheckBox* twoDimensionalCheck = nullptr;
-    // The preset applied last and the channels it gave.
+    // The preset applied last and the channels and classification it gave.
     int appliedPreset = 0;
-    TransferChannels appliedChannels;
+    TransferState appliedState;
     void ShowPresetSelection();
     wxString dialogFolder;
 

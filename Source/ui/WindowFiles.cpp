@@ -48,7 +48,8 @@ wxStaticText* NewLabel(wxWindow* parent, const wxString& text)
 
 bool HasPlotExtension(const wxString& path)
 {
-    return wxFileName(path).GetExt().Lower() == "plot";
+    const wxString extension = wxFileName(path).GetExt().Lower();
+    return extension == "plot" || extension == "htf";
 }
 
 }  // namespace
@@ -546,6 +547,9 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     unsigned int histogram[256];
     renderer->GetHistogram(histogram, 256);
     transferFunctionWidget->SetHistogram(histogram);
+    const GradientMagnitudes& magnitudes = renderer->GetMagnitudes();
+    const std::vector<unsigned int> gradientCounts(magnitudes.histogram, magnitudes.histogram + 256);
+    transferFunctionWidget->SetGradientHistogram(gradientCounts.data());
     transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
                                                     info.integer);
     transferFunctionWidget->GetClassificationEditor()->SetDataRange(info.mapped, info.minimum,

@@ -260,6 +260,8 @@ TEST(BatchRender, RefusesMistakesWithAMessageAndAStatus)
     const std::string out = harness::TempDir() + "/out.png";
     const std::string render = "--render '" + out + "' ";
     harness::WriteFile(harness::TempDir() + "/bad.plot", "r 2\n0 0\n");
+    const std::string badTransferFile = harness::TempDir() + "/bad.htf";
+    harness::WriteFile(badTransferFile, "r 2\n0 0\n255 1\n");
     const struct
     {
         std::string arguments;
@@ -294,6 +296,8 @@ TEST(BatchRender, RefusesMistakesWithAMessageAndAStatus)
         {render + "'" + DATA + "missing.vt'", 1, "could not be opened: missing.vt"},
         {render + data + " --plot '" + harness::TempDir() + "/nothing.plot'", 1,
          "Could not open the file"},
+        {render + data + " --plot '" + badTransferFile + "'", 1,
+         "is not a transfer function file"},
         {"--render /no/such/folder/out.png " + data, 1,
          "Could not create or open the file '/no/such/folder/out.png'"},
     };
@@ -307,4 +311,40 @@ TEST(BatchRender, RefusesMistakesWithAMessageAndAStatus)
     }
     // Nothing was written by any of them.
     EXPECT_FALSE(wxFileExists(out));
+}
+
+// A ".htf" file through --plot: with a gradient curve of 1 it draws the very pixels of the
+// ".plot" with the same channels; a curve that hides the low magnitudes changes the picture.
+TEST(BatchRender, TakesTheTransferFileWithItsGradientCurve)
+{
+    const std::string folder = harness::TempDir() + "/";
+    const std::string channels = "red 2\n0 1\n255 1\ngreen 2\n0 1\n255 1\nblue 2\n0 1\n255 1\n"
+                                 "alpha 3\n0 0\n90 0\n255 0.3\n";
+    harness::WriteFile(folder + "flat.plot", "r 2\n0 1\n255 1\ng 2\n0 1\n255 1\nb 2\n0 1\n"
+                                             "255 1\na 3\n0 0\n90 0\n255 0.3\n");
+    harness::WriteFile(folder + "neutral.htf", "halcosa-transfer-function 1\n" + channels +
+                                                   "gradient 3\n0 1\n100 1\n255 1\n");
+    harness::WriteFile(folder + "edges.htf", "halcosa-transfer-function 1\n" + channels +
+                                                 "gradient 3\n0 0\n100 0\n255 1\n");
+    const auto render = [&](const std::string& plot)
+    {
+        const std::string out = folder + plot + ".png";
+        const ProgramRun run = RunProgram("--render '" + out + "' '" + DATA + "caffeine.vt' --plot '" +
+                                          folder + plot + "' --size 320x240");
+        EXPECT_EQ(run.status, 0) << run.errors;
+        wxImage image;
+        EXPECT_TRUE(image.LoadFile(out, wxBITMAP_TYPE_PNG)) << plot;
+        return image;
+    };
+    const wxImage plain = render("flat.plot");
+    const wxImage neutral = render("neutral.htf");
+    const wxImage edges = render("edges.htf");
+    ASSERT_TRUE(plain.IsOk() && neutral.IsOk() && edges.IsOk());
+    const size_t bytes = size_t(3) * plain.GetWidth() * plain.GetHeight();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(plain.GetData()), bytes),
+              std::string(reinterpret_cast<const char*>(neutral.GetData()), bytes));
+    long difference = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        difference += std::abs(int(plain.GetData()[i]) - int(edges.GetData()[i]));
+    EXPECT_GT(difference, long(bytes)) << "a mean change of more than one level";
 }

@@ -47,6 +47,13 @@ TEST(PresetReader, ReadsTheScaleAndFourChannelsAndRefusesTheRest)
     ASSERT_EQ(preset.channels[3].size(), 3u);
     EXPECT_EQ(preset.channels[3][1].position, 300.5);
     EXPECT_EQ(preset.channels[3][2].value, 1.0f);
+    EXPECT_TRUE(preset.gradient.empty()) << "no gradient curve: 1 everywhere";
+    std::istringstream withGradient(
+        Preset("data", "a 2\n0 0\n255 1\n\n# the inside of regions hidden\ngradient 3\n"
+                       "0 0\n30 0\n255 1\n"));
+    ASSERT_TRUE(ReadPresetDefinition(withGradient, &preset));
+    ASSERT_EQ(preset.gradient.size(), 3u);
+    EXPECT_EQ(preset.gradient[1], (PlotPoint{0.0f, 30}));
 
     const struct
     {
@@ -63,6 +70,12 @@ TEST(PresetReader, ReadsTheScaleAndFourChannelsAndRefusesTheRest)
                                   "a 2\n0 0\n1 1\n"},
         {"no points", Preset("data", "a 0\n")},
         {"not a number", Preset("data", "a 2\n0 0\nnan 1\n")},
+        {"gradient magnitude not whole", Preset("data", "a 2\n0 0\n1 1\ngradient 2\n0 0\n"
+                                                        "254.5 1\n")},
+        {"gradient not reaching 255", Preset("data", "a 2\n0 0\n1 1\ngradient 2\n0 0\n200 1\n")},
+        {"lines after the gradient", Preset("data", "a 2\n0 0\n1 1\ngradient 2\n0 0\n255 1\n"
+                                                    "r 2\n")},
+        {"another section after the channels", Preset("data", "a 2\n0 0\n1 1\nshine 2\n")},
     };
     for (const auto& row : bad)
     {

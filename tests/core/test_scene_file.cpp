@@ -38,6 +38,7 @@ void ExpectSameScene(const Scene& a, const Scene& b)
     ExpectSameChannel(a.transfer.green, b.transfer.green);
     ExpectSameChannel(a.transfer.blue, b.transfer.blue);
     ExpectSameChannel(a.transfer.alpha, b.transfer.alpha);
+    EXPECT_EQ(a.classification, b.classification);
     const float* floatsA[] = {&a.camera.eye.x,      &a.camera.eye.y,    &a.camera.eye.z,
                               &a.camera.target.x,   &a.camera.target.y, &a.camera.target.z,
                               &a.camera.up.x,       &a.camera.up.y,     &a.camera.up.z,
@@ -94,6 +95,14 @@ Scene UnusualScene(const std::string& dataSet)
     scene.transfer.red = {{0.1f, 0}, {0.7f, 40}, {0.7f, 40}, {1.0f / 3.0f, 255}};
     scene.transfer.green = {{0.0f, 0}, {2.5f, 255}};
     scene.transfer.blue = {{1e-30f, 0}, {0.123456789f, 128}, {-0.0f, 255}};
+    scene.classification.gradient = {{0.0f, 0}, {0.0f, 20}, {1.0f / 3.0f, 21}, {1.0f, 255}};
+    ClassWidget widget;
+    widget.valueMin = 10.5f;
+    widget.valueMax = 10.5f;
+    widget.gradientMin = 1.0f / 7.0f;
+    widget.red = 0.25f;
+    widget.softness = 0.3f;
+    scene.classification.widgets = {widget, ClassWidget()};
     scene.transfer.alpha = {{0.0f, 0}, {0.0f, 99}, {0.0039215689f, 100}, {0.9f, 255}};
     Camera camera = StartCamera();
     TurnCamera(&camera, 37.3, -81.9, 1.7);
@@ -292,6 +301,15 @@ TEST_F(SceneFileTest, RefusesBadInputWithItsMessage)
         {head + R"("transferFunction": {"green": [[0.5, 0], [255, 1]]}})",
          "\"transferFunction.green\": expected"},
         {head + R"("transferFunction": {"green": []}})", "\"transferFunction.green\": expected"},
+        {head + R"("transferFunction": {"gradient": [[0, 1], [200, 1]]}})",
+         "\"transferFunction.gradient\": expected"},
+        {head + R"("transferFunction": {"widgets": {}}})", "\"transferFunction.widgets\": expected"},
+        {head + R"("transferFunction": {"widgets": [{"value": [20, 10], "gradient": [0, 255],
+           "colour": [1, 1, 1], "opacity": 1, "softness": 0}]}})",
+         "\"transferFunction.widgets\": expected"},
+        {head + R"("transferFunction": {"widgets": [{"value": [0, 10], "gradient": [0, 255],
+           "colour": [1, 1, 1], "opacity": 1.5, "softness": 0}]}})",
+         "\"transferFunction.widgets\": expected"},
         {head + R"("camera": {"eye": [0, 0]}})", "\"camera.eye\": expected"},
         {head + R"("camera": {"right": [0, 1, 0], "forward": [0, -0.196, -0.981]}})",
          "\"camera.right\": expected the axes of a camera looking at its target"},

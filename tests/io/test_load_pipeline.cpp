@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Downsample.h"
+#include "GradientMagnitude.h"
 #include "LoadPipeline.h"
 #include "TexelBlock.h"
 
@@ -429,5 +430,56 @@ TEST(LoadPipeline, RawReaderStopsWhenCancelledAndTellsItsShare)
                   samples);
         EXPECT_EQ(std::count(block.Data() + samples.size(), block.Data() + row.count, 0),
                   std::ptrdiff_t(row.count - samples.size()));
+    }
+}
+
+// The gradient magnitudes come from the values before they become bytes: a ramp of 7 units a
+// sample over a range of 441 has 4.05 grey levels at every sample inside, where the bytes step
+// by 4 or 5 and would give two magnitudes. Both routes give one magnitude per texel, counted
+// jointly with the texel's value.
+TEST(LoadPipeline, MagnitudesComeFromTheOriginalValues)
+{
+    const std::string folder = TempFolder();
+    ASSERT_FALSE(folder.empty());
+    const uint32_t w = 64, h = 4, d = 4;
+    std::string data;
+    for (uint32_t z = 0; z < d; ++z)
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+            {
+                const int16_t value = int16_t(7 * x);
+                data.append(reinterpret_cast<const char*>(&value), 2);
+            }
+    WriteFile(folder + "ramp.nrrd", "NRRD0004\ntype: short\ndimension: 3\nsizes: 64 4 4\n"
+                                    "encoding: raw\nendian: little\n\n" + data);
+    WriteVt(folder, "bytes", w, h, d, Samples(w, h, d));
+    for (const char* name : {"ramp.nrrd", "bytes.vt"})
+    {
+        SCOPED_TRACE(name);
+        MemoryUpload upload;
+        LoadedVolume loaded;
+        ASSERT_EQ(LoadDataSet(name, folder, LoadOptions(), nullptr, upload, &loaded, nullptr).status,
+                  LoadStatus::Ok);
+        const GradientMagnitudes& m = loaded.magnitudes;
+        ASSERT_EQ(m.bytes.size(), size_t(w) * h * d);
+        uint64_t total = 0;
+        for (int bin = 0; bin < 256 * 256; ++bin)
+        {
+            total += m.joint[bin];
+            EXPECT_LE(m.joint[bin], m.histogram[bin / 256]);
+        }
+        EXPECT_EQ(total, m.bytes.size());
+        if (std::string(name) != "ramp.nrrd")
+            continue;
+        // The display's x axis may run either way; the ramp is along it either way.
+        EXPECT_NEAR(m.robustMaximum, 7.0 * 255.0 / 441.0, 0.125) << "to an eighth below";
+        for (uint32_t i = 0; i < m.bytes.size(); ++i)
+        {
+            const uint32_t x = i % w;
+            if (x == 0 || x == w - 1)
+                EXPECT_NEAR(m.bytes[i], 128, 1) << i << ": half the difference at the ends";
+            else
+                EXPECT_EQ(m.bytes[i], 255) << i;
+        }
     }
 }

@@ -638,3 +638,65 @@ TEST_F(Editing, DataValueReadoutStaysInsideThePlotForWideValues)
 }
 
 }  // namespace
+
+// The "Gradient" curve is edited with the same tools as the channels: a point added with a real
+// click makes the classification by magnitude, the histogram under it is that of the
+// magnitudes, and Undo and Redo step through its edits and the widgets' as through the others.
+TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
+{
+    harness::ModalRecorder boxes;
+    const std::string folder = harness::TempDir() + "/";
+    std::string raw(16 * 16 * 16, '\0');
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = char(i % 16 < 8 ? 40 : 200);
+    harness::WriteFile(folder + "halves.raw", raw);
+    harness::WriteFile(folder + "halves.vt", "1\n16 16 16 1\nRAW halves.raw\n");
+    VolumeInfo info;
+    ASSERT_TRUE(renderer->LoadDataSet("halves.vt", folder, &info));
+    ASSERT_FALSE(renderer->GetMagnitudes().Empty());
+    const TransferChannels channels = plot->GetChannels();
+    harness::SetCheckBox(panel, ID_HISTOGRAM, true);
+    harness::ChooseItem(panel, ID_SELECT_CHANNEL, 4);
+    ASSERT_TRUE(plot->IsGradientActive());
+    EXPECT_EQ(plot->GetActiveChannelIndex(), 4);
+    EXPECT_FALSE(renderer->IsClassified());
+
+    harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Add);
+    ClickPlot(20 + 40, 20 + 128);  // magnitude 20, factor 0
+    ASSERT_EQ(plot->GetClassification().gradient.size(), 3u);
+    EXPECT_EQ(plot->GetClassification().gradient[1].dataValue, 20);
+    EXPECT_TRUE(Same(plot->GetChannels(), channels)) << "the channels stay";
+    EXPECT_TRUE(renderer->IsClassified());
+    EXPECT_EQ(renderer->GetClassification(), plot->GetClassification());
+    // Drawn without pre-integration: its switch is greyed out while the classification is on.
+    wxWindow* preIntegration = wxWindow::FindWindowById(ID_PRE_INTEGRATION, window);
+    ASSERT_NE(preIntegration, nullptr);
+    // What the toolkit's idle time does for every window.
+    window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(preIntegration->IsEnabled());
+
+    // The widgets' entry point: a drag's steps are one change, recorded at its end.
+    const size_t depth = plot->GetHistory().UndoDepth();
+    ClassWidget widget;
+    panel->SetWidgets({widget}, false);
+    widget.opacity = 0.9f;
+    panel->SetWidgets({widget}, false);
+    EXPECT_EQ(renderer->GetClassification().widgets.size(), 1u);
+    EXPECT_EQ(plot->GetHistory().UndoDepth(), depth);
+    panel->SetWidgets({widget}, true);
+    EXPECT_EQ(plot->GetHistory().UndoDepth(), depth + 1);
+
+    ASSERT_TRUE(plot->Undo());
+    EXPECT_TRUE(plot->GetClassification().widgets.empty());
+    EXPECT_TRUE(renderer->GetClassification().widgets.empty());
+    ASSERT_TRUE(plot->Undo());
+    EXPECT_EQ(plot->GetClassification(), Classification());
+    EXPECT_FALSE(renderer->IsClassified()) << "neutral again";
+    window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(preIntegration->IsEnabled());
+    ASSERT_TRUE(plot->Redo());
+    EXPECT_TRUE(renderer->IsClassified());
+    ASSERT_TRUE(plot->Redo());
+    EXPECT_EQ(renderer->GetClassification().widgets.front().opacity, 0.9f);
+    EXPECT_TRUE(boxes.ErrorMessages().empty());
+}

@@ -186,13 +186,14 @@ TEST_F(PanelTest, ControlsLabelsTooltipsIdsAndInitialState)
     EXPECT_EQ(children[5], plot);
 
     wxRadioBox* select = Control<wxRadioBox>(ID_SELECT_CHANNEL);
-    ASSERT_EQ(select->GetCount(), 4u);
+    ASSERT_EQ(select->GetCount(), 5u);
     EXPECT_EQ(select->GetString(0), "Red");
     EXPECT_EQ(select->GetString(1), "Green");
     EXPECT_EQ(select->GetString(2), "Blue");
     EXPECT_EQ(select->GetString(3), "Alpha");
+    EXPECT_EQ(select->GetString(4), "Gradient");
     EXPECT_TRUE(select->HasFlag(wxRA_SPECIFY_ROWS));
-    EXPECT_EQ(select->GetRowCount(), 4u);
+    EXPECT_EQ(select->GetRowCount(), 5u);
     EXPECT_EQ(select->GetSelection(), 3);
 
     wxRadioBox* mode = Control<wxRadioBox>(ID_POINT_MODE);
@@ -355,7 +356,7 @@ TEST_F(PanelTest, SaveWritesTheTwelveLinesToThePathChosenInTheDialog)
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(result.message, "Save Plot");
     EXPECT_EQ(result.directory, "./DataSets");
-    EXPECT_EQ(result.wildcard, "Plot (*.plot)|*.plot");
+    EXPECT_EQ(result.wildcard, "Plot (*.plot)|*.plot|Transfer function with gradient (*.htf)|*.htf");
     EXPECT_TRUE(result.style & wxFD_SAVE);
     EXPECT_TRUE(result.style & wxFD_OVERWRITE_PROMPT);
     EXPECT_EQ(result.returnCode, wxID_OK) << result.log;
@@ -394,7 +395,7 @@ TEST_F(PanelTest, LoadThroughTheDialogReplacesTheChannelsAndNotifies)
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(result.message, "Load Plot");
     EXPECT_EQ(result.directory, "./DataSets");
-    EXPECT_EQ(result.wildcard, "Plot (*.plot)|*.plot");
+    EXPECT_EQ(result.wildcard, "Plot (*.plot)|*.plot|Transfer function with gradient (*.htf)|*.htf");
     EXPECT_TRUE(result.style & wxFD_OPEN);
     EXPECT_TRUE(result.style & wxFD_FILE_MUST_EXIST);
     EXPECT_EQ(result.returnCode, wxID_OK) << result.log;
