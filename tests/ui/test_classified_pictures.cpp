@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HalcosaRenderer.h"
+#include "RendererCanvas.h"
 #include "Harness.h"
 #include "RenderOptions.h"
 #include "TransferFunctionWidget.h"
@@ -79,7 +79,7 @@ class ClassificationPictures : public ::testing::Test
 {
 protected:
     harness::CanvasFrame canvas;
-    HalcosaRenderer* renderer = nullptr;
+    RendererCanvas* renderer = nullptr;
     TransferFunctionWidget* panel = nullptr;
     std::string dir;
 
