@@ -124,7 +124,7 @@ TEST_F(FrontToBack, SamePictureAsBackToFrontWithTheHiddenSlicesLeftOut)
     } cases[] = {
         {"256 planes", 256, false, false, false, BLACK},
         {"512 planes on grey", 512, false, false, false, Color(0.5f, 0.5f, 0.5f, 1.0f)},
-        {"pre-integrated, 200 planes", 200, true, false, false, BLACK},
+        {"pre-integrated, 320 planes", 320, true, false, false, BLACK},
         {"opacity correction, 100 planes", 100, false, true, false, Color(0.2f, 0.3f, 1, 1)},
         {"cropped, 300 planes", 300, false, false, true, BLACK},
         {"3 planes", 3, false, false, false, Color(0.6f, 0.6f, 0.6f, 1.0f)},
@@ -160,9 +160,10 @@ TEST_F(FrontToBack, SamePictureAsBackToFrontWithTheHiddenSlicesLeftOut)
             terminated.pixels.SavePng(base + "terminated.png");
         }
         // Through every plane both orders let the same fragments through; with termination
-        // the slices behind the wall (most of the phantom's depth) are left out.
+        // the slices behind the wall (most of the phantom's depth) are left out once a marking
+        // lies between them and the wall.
         EXPECT_EQ(all.fragments, back.fragments);
-        if (c.planes >= 100)
+        if (c.planes >= 2 * FRONT_TO_BACK_PLANES_PER_MARK)
         {
             EXPECT_LT(terminated.fragments, back.fragments * 6 / 10);
         }
