@@ -170,6 +170,22 @@ TEST_F(FrontToBack, SamePictureAsBackToFrontWithTheHiddenSlicesLeftOut)
     }
 }
 
+TEST_F(FrontToBack, MarkingsClippedToTheWindowWhereTheVolumeOverflowsIt)
+{
+    renderer->SetNumberOfPlanes(512);
+    // Most of the way to the closest distance: the volume overflows the view, while the near
+    // plane still leaves the wall whole.
+    Camera camera = renderer->GetCamera();
+    const float distance = Length(camera.GetPosition() - camera.GetTarget());
+    camera.Zoom(0.7f * (distance - camera.GetMinDistance()));
+    renderer->SetCamera(camera);
+    const Frame back = Draw(false, false);
+    const Frame terminated = Draw(true, true);
+    EXPECT_GT(LitPixels(back.pixels), WIDTH * HEIGHT / 2) << "the phantom fills the view";
+    EXPECT_LE(LargestDifference(back.pixels, terminated.pixels), 1);
+    EXPECT_LT(terminated.fragments, back.fragments * 6 / 10);
+}
+
 TEST_F(FrontToBack, WindowBlendingStaysBackToFront)
 {
     renderer->SetNumberOfPlanes(128);
