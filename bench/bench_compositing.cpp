@@ -2,9 +2,13 @@
 // at 256 and 512 planes: the sample head with its ".plot", the sample CT head with the "CT Bone"
 // preset (opaque bone) and an MRI-like volume with the grey ramp; and, as the peer, VTK's GPU ray
 // caster on the same 8-bit samples at as many samples a ray (bench/vtk_peer.py). One run ends
-// with a closing note of the figures, their ratios and their targets. --no_peer leaves VTK out.
+// with a closing note of the figures (with the CPU time of all the driver's threads), their
+// ratios and their targets. --no_peer leaves VTK out.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <locale>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,8 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "DataPresets.h"
 #include "RendererCanvas.h"
 #include "Harness.h"
+#include "PlotFile.h"
 #include "TransferFunctionPlot.h"
 
 namespace
@@ -34,6 +40,9 @@ struct DataSet
     std::string folder;  // ends in a separator
     std::string name;
     std::string plotFile;
+    // A ".preset" placed on the loaded data (its placed channels are written to plotFile, for
+    // the peer), or empty where plotFile is loaded as it is.
+    std::string presetFile;
     // The 8-bit samples for the peer (written from the texture when empty) and their size.
     std::string raw;
     uint32_t width = 0, height = 0, depth = 0;
@@ -66,15 +75,47 @@ bool WriteTextureSamples(DataSet* set)
     return !samples.empty();
 }
 
+// Places the preset on the loaded data as the preset list does, and writes the channels placed
+// as set->plotFile.
+bool PlacePresetFile(DataSet* set, const VolumeInfo& info)
+{
+    std::ifstream file(set->presetFile);
+    file.imbue(std::locale::classic());
+    PresetDefinition preset;
+    if (!ReadPresetDefinition(file, &preset))
+        return false;
+    unsigned int counts[256];
+    renderer->GetHistogram(counts, 256);
+    const DataValueScale range{info.mapped, info.minimum, info.maximum};
+    TransferChannels channels = PlacePreset(preset, range, counts);
+    std::ofstream out(set->plotFile);
+    out.imbue(std::locale::classic());
+    WritePlotChannels(out, channels.red, channels.green, channels.blue, channels.alpha);
+    plot->SetChannels(std::move(channels));
+    return static_cast<bool>(out);
+}
+
 bool Use(DataSet* set)
 {
     if (loaded == set->label)
         return true;
-    if (!renderer->LoadDataSet(set->name, set->folder, nullptr))
+    VolumeInfo info;
+    if (!renderer->LoadDataSet(set->name, set->folder, &info))
         return false;
-    plot->LoadPlot(set->plotFile.c_str());
+    if (set->presetFile.empty())
+        plot->LoadPlot(set->plotFile.c_str());
+    else if (!PlacePresetFile(set, info))
+        return false;
     loaded = set->label;
     return !set->raw.empty() || WriteTextureSamples(set);
+}
+
+// The CPU time of this process (the driver's threads included), in milliseconds.
+double CpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
 }
 
 // Full-quality frames back to front and front to back with early termination, in turns, so that
@@ -89,7 +130,7 @@ void BM_Compositing(benchmark::State& state, DataSet* set)
     const int planes = static_cast<int>(state.range(0));
     renderer->SetFastInteraction(false);
     renderer->SetNumberOfPlanes(planes);
-    std::vector<double> backToFront, frontToBack, throughAll;
+    std::vector<double> backToFront, frontToBack, throughAll, backCpu, frontCpu;
     for (const bool under : {false, true})
     {
         renderer->SetFrontToBack(under);
@@ -98,9 +139,13 @@ void BM_Compositing(benchmark::State& state, DataSet* set)
     for (auto _ : state)
     {
         renderer->SetFrontToBack(false);
+        double cpu = CpuMs();
         backToFront.push_back(bench::FrameMs(renderer));
+        backCpu.push_back(CpuMs() - cpu);
         renderer->SetFrontToBack(true);
+        cpu = CpuMs();
         frontToBack.push_back(bench::FrameMs(renderer));
+        frontCpu.push_back(CpuMs() - cpu);
         renderer->SetFrontToBack(true, false);
         throughAll.push_back(bench::FrameMs(renderer));
     }
@@ -119,6 +164,9 @@ void BM_Compositing(benchmark::State& state, DataSet* set)
     state.counters["back_to_front_ms"] = bench::Median(backToFront);
     state.counters["front_to_back_ms"] = bench::Median(frontToBack);
     medianMs[key + " all"] = bench::Median(throughAll);
+    medianMs[key + " back cpu"] = bench::Median(backCpu);
+    medianMs[key + " front cpu"] = bench::Median(frontCpu);
+
     medianMs[key + " fragments"] = allFragments > 0.0 ? keptFragments / allFragments : -1.0;
     state.counters["without_termination_ms"] = bench::Median(throughAll);
     state.counters["ratio"] = bench::Median(frontToBack) / bench::Median(backToFront);
@@ -188,10 +236,10 @@ void ClosingNote(bool runPeer)
                     std::printf("  VTK peer: %s\n", about.c_str());
             }
             std::printf("  %s, %d planes: back to front %.1f ms, front to back %.1f ms (%.1f ms "
-                        "without termination; medians): %.2fx faster, %.0f%% of the fragments "
-                        "blended%s%s\n",
-                        set.label.c_str(), planes, back, front, Figure(key + " all"), back / front,
-                        100.0 * Figure(key + " fragments"),
+                        "without termination; medians; CPU %.0f and %.0f ms): %.2fx faster, %.0f%% of the fragments blended%s%s\n",
+                        set.label.c_str(), planes, back, front, Figure(key + " all"),
+                        Figure(key + " back cpu"), Figure(key + " front cpu"),
+                        back / front, 100.0 * Figure(key + " fragments"),
                         set.key == "ct_bone" ? " (target at least 2x)" : "", peer.c_str());
         }
 }
@@ -213,6 +261,7 @@ int main(int argc, char** argv)
                      folder,
                      "head.vt",
                      folder + "head.plot",
+                     "",
                      folder + "head.raw",
                      256,
                      256,
@@ -224,7 +273,8 @@ int main(int argc, char** argv)
     {
         std::fclose(ct);
         dataSets.push_back(DataSet{"ct_bone", "CT head with CT Bone", folder, "ct_head.nii.gz",
-                                   Preset("ct_bone.plot"), "", 0, 0, 0});
+                                   harness::TempDir() + "/ct_bone.plot",
+                                   Preset("ct_bone.preset"), "", 0, 0, 0});
     }
     if (dataSets.empty())
         std::printf("DataSets/head.raw and ct_head.nii.gz are missing (the build's DataSets "
@@ -234,6 +284,7 @@ int main(int argc, char** argv)
                 harness::TempDir() + "/",
                 "mri.vt",
                 Preset("grey_ramp.plot"),
+                "",
                 "",
                 0,
                 0,

@@ -3,6 +3,7 @@
 #include "FrontToBack.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Cube.h"
 
@@ -26,6 +27,49 @@ const char* const MARK_FRAGMENT_SOURCE =
     "gl_FragColor = vec4(1.0);}";
 
 const char* const FILL_FRAGMENT_SOURCE = "void main(){\tgl_FragColor = gl_Color;}";
+
+// The window rectangle (in pixels, clipped to the viewport) that the vertices `indices[0..count)`
+// cover, for the current model-view and projection matrices; the whole viewport where a vertex
+// lies behind the eye. Empty (x0 >= x1) for no vertices.
+using WindowRect = FrontToBackCompositor::WindowRect;
+
+WindowRect SlicesRect(const SliceVertex* vertices, const uint16_t* indices, int count,
+                      const float* mvp, const GLint* viewport)
+{
+    float lo[2] = {1.0f, 1.0f}, hi[2] = {-1.0f, -1.0f};
+    bool behind = false;
+    for (int i = 0; i < count; ++i)
+    {
+        const float* p = vertices[indices[i]].position;
+        float c[4];
+        for (int r = 0; r < 4; ++r)
+            c[r] = mvp[r] * p[0] + mvp[4 + r] * p[1] + mvp[8 + r] * p[2] + mvp[12 + r];
+        if (c[3] <= 1e-6f)
+        {
+            behind = true;
+            break;
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            const float ndc = c[k] / c[3];
+            lo[k] = i == 0 ? ndc : std::min(lo[k], ndc);
+            hi[k] = i == 0 ? ndc : std::max(hi[k], ndc);
+        }
+    }
+    if (behind)
+        return {viewport[0], viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3]};
+    if (count == 0)
+        return {0, 0, 0, 0};
+    // A pixel's centre inside a triangle: a pixel more on each side covers any rounding.
+    auto toPixel = [&](float ndc, int k, float grow) {
+        const float x = viewport[k] + 0.5f * (ndc + 1.0f) * viewport[2 + k] + grow;
+        const float clamped =
+            std::clamp(x, float(viewport[k]), float(viewport[k] + viewport[2 + k]));
+        return static_cast<int>(grow < 0.0f ? std::floor(clamped) : std::ceil(clamped));
+    };
+    return {toPixel(lo[0], 0, -1.0f), toPixel(lo[1], 1, -1.0f), toPixel(hi[0], 0, 1.0f),
+            toPixel(hi[1], 1, 1.0f)};
+}
 
 void DrawViewportQuad()
 {
@@ -152,7 +196,42 @@ void FrontToBackCompositor::DrawSlices(const SliceVertex* vertices,
                                        const std::vector<int>& batchStarts, bool terminate,
                                        SamplesCounter* counter)
 {
-    for (size_t b = 0; b + 1 < batchStarts.size(); ++b)
+    const size_t batches = batchStarts.empty() ? 0 : batchStarts.size() - 1;
+    // The window rectangle of the slices after each batch: a marking needs to look no further
+    // (marking there or not changes no pixel, so the picture stays the same whatever the
+    // slices were cut at).
+    remainingRects.assign(batches, {0, 0, 0, 0});
+    if (terminate && batches > 1)
+    {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        float modelView[16], projection[16], mvp[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+            {
+                float sum = 0.0f;
+                for (int k = 0; k < 4; ++k)
+                    sum += projection[4 * k + r] * modelView[4 * c + k];
+                mvp[4 * c + r] = sum;
+            }
+        WindowRect behind{0, 0, 0, 0};
+        for (size_t b = batches; b-- > 1;)
+        {
+            const WindowRect own =
+                SlicesRect(vertices, indices.data() + batchStarts[b],
+                           batchStarts[b + 1] - batchStarts[b], mvp, viewport);
+            if (own.x0 < own.x1 && own.y0 < own.y1)
+                behind = behind.x0 < behind.x1 ? WindowRect{std::min(behind.x0, own.x0),
+                                                            std::min(behind.y0, own.y0),
+                                                            std::max(behind.x1, own.x1),
+                                                            std::max(behind.y1, own.y1)}
+                                               : own;
+            remainingRects[b - 1] = behind;
+        }
+    }
+    for (size_t b = 0; b < batches; ++b)
     {
         const int first = batchStarts[b];
         const int count = batchStarts[b + 1] - first;
@@ -163,12 +242,13 @@ void FrontToBackCompositor::DrawSlices(const SliceVertex* vertices,
         Cube::DrawSlices(vertices, indices.data() + first, count);
         if (counter)
             counter->End();
-        if (terminate && b + 2 < batchStarts.size())
-            MarkOpaque();
+        const WindowRect& rect = remainingRects[b];
+        if (terminate && b + 1 < batches && rect.x0 < rect.x1 && rect.y0 < rect.y1)
+            MarkOpaque(rect);
     }
 }
 
-void FrontToBackCompositor::MarkOpaque()
+void FrontToBackCompositor::MarkOpaque(const WindowRect& rect)
 {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -177,7 +257,8 @@ void FrontToBackCompositor::MarkOpaque()
     glActiveTexture(OPACITY_UNIT);
     if (opacityTexture == 0 || textureWidth != viewport[2] || textureHeight != viewport[3])
     {
-        Release();
+        if (opacityTexture != 0)
+            glDeleteTextures(1, &opacityTexture);
         glGenTextures(1, &opacityTexture);
         glBindTexture(GL_TEXTURE_2D, opacityTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -190,7 +271,14 @@ void FrontToBackCompositor::MarkOpaque()
         textureHeight = viewport[3];
     }
     glBindTexture(GL_TEXTURE_2D, opacityTexture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, viewport[0], viewport[1], viewport[2], viewport[3]);
+    // Only the rectangle the slices still to come cover is copied and marked.
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint scissor[4];
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, rect.x0 - viewport[0], rect.y0 - viewport[1], rect.x0,
+                        rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
 
     markProgram.Bind();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -202,6 +290,9 @@ void FrontToBackCompositor::MarkOpaque()
     glStencilFunc(GL_EQUAL, 0, 0xFF);
     glStencilMask(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    if (!scissored)
+        glDisable(GL_SCISSOR_TEST);
 
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);

@@ -18,11 +18,14 @@
 // Opacities are compared as copied to 8 bits: only a pixel that rounds to 255 (at least
 // 254.5 / 255) counts as opaque, never one below the constant.
 constexpr float FRONT_TO_BACK_OPAQUE_ALPHA = 1.0f - 0.5f / 255.0f;
-// Planes blended between two markings of the opaque pixels: each marking copies the opacities
-// and draws one quad over the view, and the copy waits for the drawing before it (a software
-// driver then stops overlapping its binning with its shading), so it pays only when it spares
-// many planes of shading. Measured on llvmpipe, 16 cost more than they saved on the sample heads.
-constexpr int FRONT_TO_BACK_PLANES_PER_MARK = 32;
+// Planes blended between two markings of the opaque pixels. Each marking copies the opacities
+// and draws one quad over the slices' window rectangle; both wait for the drawing before them,
+// and a software driver (llvmpipe) then stops all its threads twice: measured at 640 x 480 on
+// 15 threads, a marking costs 0.6 to 1.4 ms, as much as shading 7 to 9 of the planes through
+// the volume, and on the sample heads and the CT few pixels turn opaque between two markings.
+// 128 (one marking at 256 planes, three at 512) was faster there than 32 and 64, and as fast
+// on the MRI-like volume, whose view turns opaque early. On a GPU a marking costs about one plane.
+constexpr int FRONT_TO_BACK_PLANES_PER_MARK = 128;
 
 // The fragment shader that blends front to back: `source` (a fragment shader of one line
 // without a #version, writing gl_FragColor in main) with its main renamed, and a main that calls
@@ -74,7 +77,8 @@ public:
     bool Begin();
     // Draws the slices (vertices from client memory, indices as FrontToBackSlices orders them)
     // batch by batch with the caller's program and textures; with `terminate`, marks the
-    // opaque pixels after each batch but the last. `counter`, when not null, counts the
+    // opaque pixels after each batch but the last, within the window rectangle of the slices
+    // still to be drawn. `counter`, when not null, counts the
     // fragments the slices let through.
     void DrawSlices(const SliceVertex* vertices, const std::vector<uint16_t>& indices,
                     const std::vector<int>& batchStarts, bool terminate, SamplesCounter* counter);
@@ -85,9 +89,16 @@ public:
     // Opacity markings made since construction.
     unsigned GetMarkCount() const { return markCount; }
 
+    // A rectangle of window pixels: x0 <= x < x1, y0 <= y < y1.
+    struct WindowRect
+    {
+        int x0, y0, x1, y1;
+    };
+
 private:
     bool BuildPrograms();
-    void MarkOpaque();
+    // Marks the opaque pixels inside the rectangle (the slices still to be drawn lie in it).
+    void MarkOpaque(const WindowRect& rect);
     void Release();
 
     ShaderProgram markProgram;
@@ -98,4 +109,6 @@ private:
     int textureWidth = 0;
     int textureHeight = 0;
     unsigned markCount = 0;
+    // By batch: the rectangle of the slices drawn after it.
+    std::vector<WindowRect> remainingRects;
 };

@@ -124,7 +124,7 @@ TEST_F(FrontToBack, SamePictureAsBackToFrontWithTheHiddenSlicesLeftOut)
     } cases[] = {
         {"256 planes", 256, false, false, false, BLACK},
         {"512 planes on grey", 512, false, false, false, Color(0.5f, 0.5f, 0.5f, 1.0f)},
-        {"pre-integrated, 200 planes", 200, true, false, false, BLACK},
+        {"pre-integrated, 320 planes", 320, true, false, false, BLACK},
         {"opacity correction, 100 planes", 100, false, true, false, Color(0.2f, 0.3f, 1, 1)},
         {"cropped, 300 planes", 300, false, false, true, BLACK},
         {"3 planes", 3, false, false, false, Color(0.6f, 0.6f, 0.6f, 1.0f)},
@@ -160,13 +160,30 @@ TEST_F(FrontToBack, SamePictureAsBackToFrontWithTheHiddenSlicesLeftOut)
             terminated.pixels.SavePng(base + "terminated.png");
         }
         // Through every plane both orders let the same fragments through; with termination
-        // the slices behind the wall (most of the phantom's depth) are left out.
+        // the slices behind the wall (most of the phantom's depth) are left out once a marking
+        // lies between them and the wall.
         EXPECT_EQ(all.fragments, back.fragments);
-        if (c.planes >= 100)
+        if (c.planes >= 2 * FRONT_TO_BACK_PLANES_PER_MARK)
         {
             EXPECT_LT(terminated.fragments, back.fragments * 6 / 10);
         }
     }
+}
+
+TEST_F(FrontToBack, MarkingsClippedToTheWindowWhereTheVolumeOverflowsIt)
+{
+    renderer->SetNumberOfPlanes(512);
+    // Most of the way to the closest distance: the volume overflows the view, while the near
+    // plane still leaves the wall whole.
+    Camera camera = renderer->GetCamera();
+    const float distance = Length(camera.GetPosition() - camera.GetTarget());
+    camera.Zoom(0.7f * (distance - camera.GetMinDistance()));
+    renderer->SetCamera(camera);
+    const Frame back = Draw(false, false);
+    const Frame terminated = Draw(true, true);
+    EXPECT_GT(LitPixels(back.pixels), WIDTH * HEIGHT / 2) << "the phantom fills the view";
+    EXPECT_LE(LargestDifference(back.pixels, terminated.pixels), 1);
+    EXPECT_LT(terminated.fragments, back.fragments * 6 / 10);
 }
 
 TEST_F(FrontToBack, WindowBlendingStaysBackToFront)
