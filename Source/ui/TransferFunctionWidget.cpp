@@ -210,9 +210,19 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     channelColumn->Add(twoDimensionalCheck, 0, 0);
 
     // The plot starts with the Grey Ramp; every change of the channels renames the selection.
+    // The plot holds the widgets and their history: the editor's edits go to it, and whatever
+    // else changes them (undo, redo, a file, a preset) shows in the editor.
     appliedState = plot->GetState();
     ShowPresetSelection();
-    plot->SetChangeCallback([this] { ShowPresetSelection(); });
+    plot->SetChangeCallback(
+        [this]
+        {
+            ShowPresetSelection();
+            ShowWidgets();
+        });
+    classificationEditor->SetChangeCallback([this](const std::vector<ClassWidget>& widgets,
+                                                   bool final)
+                                            { plot->SetWidgets(widgets, final); });
 
     SetSizer(topSizer);
     topSizer->SetSizeHints(this);
@@ -372,6 +382,14 @@ int TransferFunctionWidget::PresetSelectionForChannels() const
 void TransferFunctionWidget::ShowPresetSelection()
 {
     presetChoice->SetSelection(PresetSelectionForChannels());
+}
+
+void TransferFunctionWidget::ShowWidgets()
+{
+    // The editor's own edits come back equal: its drag goes on undisturbed.
+    const std::vector<ClassWidget> widgets = plot->GetState().classification.widgets;
+    if (classificationEditor->GetWidgets() != widgets)
+        classificationEditor->SetWidgets(widgets);
 }
 
 bool TransferFunctionWidget::ApplyPreset(int index)

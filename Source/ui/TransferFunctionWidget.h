@@ -97,6 +97,8 @@ private:
     int appliedPreset = 0;
     TransferState appliedState;
     void ShowPresetSelection();
+    // The plot's widgets in the two-dimensional editor.
+    void ShowWidgets();
     wxString dialogFolder;
 
     wxDECLARE_EVENT_TABLE();

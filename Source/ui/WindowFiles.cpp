@@ -552,8 +552,14 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     transferFunctionWidget->SetGradientHistogram(gradientCounts.data());
     transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
                                                     info.integer);
-    transferFunctionWidget->GetClassificationEditor()->SetDataRange(info.mapped, info.minimum,
-                                                                    info.maximum, info.integer);
+    ClassificationEditor* editor = transferFunctionWidget->GetClassificationEditor();
+    editor->SetDataRange(info.mapped, info.minimum, info.maximum, info.integer);
+    editor->SetJointHistogram(magnitudes.joint);
+    // The magnitudes are in grey levels of the texture's 0..255 per voxel; the editor shows
+    // them in the data's own units.
+    editor->SetGradientMaximum(info.mapped ? magnitudes.robustMaximum *
+                                                 (info.maximum - info.minimum) / 255.0
+                                           : magnitudes.robustMaximum);
     dataSetSizeText->SetLabel(wxString::FromUTF8(VolumeSizeText(info).c_str()));
     dataSetNameText->SetLabel(name);
     const wxString range = wxString::FromUTF8(VolumeRangeText(info).c_str());

@@ -20,6 +20,7 @@
 #include "Harness.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
+#include "RendererCanvas.h"
 #include "Screen.h"
 #include "TransferFunctionWidget.h"
 
@@ -597,4 +598,50 @@ TEST_F(ClassificationInProgram, ALoadedDataSetGivesTheReadoutItsUnits)
     ASSERT_TRUE(
         window->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) + "/DataSets/ct_head.nii.gz"));
     EXPECT_EQ(editor->ReadoutText(), "Value -1012, Gradient 0");
+}
+
+TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUndoTakesItBack)
+{
+    RendererCanvas* renderer = window->GetRenderer();
+    TransferFunctionWidget* panel = window->GetTransferFunctionWidget();
+    Editor* editor = panel->GetClassificationEditor();
+    EXPECT_FALSE(editor->HasJointHistogram());
+    ASSERT_TRUE(
+        window->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) + "/DataSets/ct_head.nii.gz"));
+    // The load hands the editor the joint histogram of the data set's values and magnitudes.
+    EXPECT_TRUE(editor->HasJointHistogram());
+    const auto picture = [&]
+    {
+        std::vector<uint8_t> rgb;
+        wxString error;
+        EXPECT_TRUE(renderer->DrawImage(160, 120, 1.0f, &rgb, &error)) << error;
+        return rgb;
+    };
+    const std::vector<uint8_t> plain = picture();
+    EXPECT_FALSE(renderer->IsClassified());
+
+    // Switched to the 2D view with its check box, a widget added with the button.
+    harness::ClickAt(ScreenCentre(panel->FindWindow(ID_TWO_DIMENSIONAL)));
+    ASSERT_TRUE(harness::PumpUntil([&] { return panel->IsClassificationEditorShown(); }));
+    harness::Pump(100);
+    ClickAt(ScreenCentre(editor->FindWindow(ID_ADD_WIDGET)));
+    ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().size() == 1; }));
+    // The renderer classifies with it, and the picture shows it.
+    ASSERT_EQ(renderer->GetClassification().widgets.size(), 1u);
+    EXPECT_EQ(renderer->GetClassification().widgets[0], editor->GetWidgets()[0]);
+    EXPECT_TRUE(renderer->IsClassified());
+    EXPECT_NE(picture(), plain);
+
+    // Edit > Undo (Ctrl+Z in the view) takes the widget out of the editor and the picture.
+    ClickAt(ScreenCentre(renderer));
+    ASSERT_TRUE(harness::PumpUntil([&] { return wxWindow::FindFocus() == renderer; }));
+    xinput::Key("ctrl+z");
+    ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().empty(); }));
+    EXPECT_TRUE(renderer->GetClassification().widgets.empty());
+    EXPECT_FALSE(renderer->IsClassified());
+    EXPECT_EQ(picture(), plain);
+    // And Redo brings it back in both.
+    xinput::Key("ctrl+y");
+    ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().size() == 1; }));
+    EXPECT_EQ(renderer->GetClassification().widgets.size(), 1u);
 }
