@@ -2,13 +2,12 @@
 #include "ParaViewBatch.h"
 
 #include <cstdio>
-#include <locale>
 #include <string>
 
 #include "BatchScene.h"
-#include "FileAccess.h"
+#include "Classification.h"
 #include "ParaViewFiles.h"
-#include "PlotFile.h"
+#include "TransferFile.h"
 
 namespace
 {
@@ -18,30 +17,22 @@ void PrintError(const std::string& message)
     std::fprintf(stderr, "HalcosaRendering: %s\n", message.c_str());
 }
 
-// The channels of a ".plot" file, with the messages the window's panel gives.
-bool ReadPlot(const std::string& path, TransferChannels* channels)
+// The transfer function of a ".plot" or ".htf" file, with the messages the window's panel
+// gives. ParaView takes colour and opacity by value alone: a classification by gradient
+// magnitude is left out, and said so.
+bool ReadTransferFunction(const std::string& path, TransferChannels* channels)
 {
-    RegularFileStream file;
-    std::string reason;
-    switch (file.Open(path, &reason))
+    TransferState state;
+    std::string message;
+    if (!ReadTransferFunctionFile(path, &state, &message))
     {
-        case FileOpenStatus::Ok: break;
-        case FileOpenStatus::CannotOpen:
-        case FileOpenStatus::Folder:
-            PrintError("Could not open the file '" + path + "'");
-            return false;
-        case FileOpenStatus::NotRegularFile:
-            PrintError("The file '" + path + "' is not a regular file (it is " + reason + ").");
-            return false;
-    }
-    file.imbue(std::locale::classic());
-    TransferChannels read;
-    if (!ReadPlotChannels(file, read.red, read.green, read.blue, read.alpha))
-    {
-        PrintError("The plot file '" + path + "' is improperly formatted.");
+        PrintError(message);
         return false;
     }
-    *channels = std::move(read);
+    if (!IsNeutral(state.classification))
+        PrintError("note: the script draws the transfer function by value alone: ParaView takes "
+                   "no gradient curve and no two-dimensional widgets");
+    *channels = std::move(state.channels);
     return true;
 }
 
@@ -54,9 +45,13 @@ int RunParaViewExport(const RenderOptions& given)
     const bool fromScene = !given.scene.empty();
     if (fromScene && !ReadBatchScene(given, &options, &scene))
         return 1;
-    if (!options.plot.empty() && (!fromScene || (options.overrides & OVERRIDE_PLOT)) &&
-        !ReadPlot(options.plot, &scene.transfer))
+    const bool plotGiven =
+        !options.plot.empty() && (!fromScene || (options.overrides & OVERRIDE_PLOT));
+    if (plotGiven && !ReadTransferFunction(options.plot, &scene.transfer))
         return 1;
+    if (fromScene && !plotGiven && !IsNeutral(scene.classification))
+        PrintError("note: the script draws the scene's transfer function by value alone: "
+                   "ParaView takes no gradient curve and no two-dimensional widgets");
 
     ParaViewData data;
     ScalarVolume volume;

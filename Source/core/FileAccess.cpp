@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <locale>
 #include <new>
 
 namespace
@@ -313,6 +314,24 @@ FileOpenStatus RegularFileStream::Open(const std::string& path, std::string* rea
     }
     buffer.Attach(fd);
     return FileOpenStatus::Ok;
+}
+
+bool OpenTextFile(const std::string& path, RegularFileStream* file, std::string* message)
+{
+    std::string reason;
+    switch (file->Open(path, &reason))
+    {
+        case FileOpenStatus::Ok: break;
+        case FileOpenStatus::CannotOpen:
+        case FileOpenStatus::Folder:
+            *message = "Could not open the file '" + path + "'";
+            return false;
+        case FileOpenStatus::NotRegularFile:
+            *message = "The file '" + path + "' is not a regular file (it is " + reason + ").";
+            return false;
+    }
+    file->imbue(std::locale::classic());
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -75,6 +75,11 @@ private:
     FileDescriptorBuffer buffer;
 };
 
+// Opens a text file of the program's own (a transfer function, a scene) for reading in the
+// classic locale. False with the user's message in *message ("Could not open the file '...'",
+// or that it is not a regular file and what it is instead).
+bool OpenTextFile(const std::string& path, RegularFileStream* file, std::string* message);
+
 // Outcome of writing a file.
 enum class FileWriteStatus
 {

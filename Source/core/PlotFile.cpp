@@ -113,19 +113,8 @@ bool ReadPlotChannel(std::istream& in, std::vector<PlotPoint>& points, int count
 bool ReadPlotFile(const std::string& path, TransferChannels* channels, std::string* message)
 {
     RegularFileStream file;
-    std::string reason;
-    switch (file.Open(path, &reason))
-    {
-        case FileOpenStatus::Ok: break;
-        case FileOpenStatus::CannotOpen:
-        case FileOpenStatus::Folder:
-            *message = "Could not open the file '" + path + "'";
-            return false;
-        case FileOpenStatus::NotRegularFile:
-            *message = "The file '" + path + "' is not a regular file (it is " + reason + ").";
-            return false;
-    }
-    file.imbue(std::locale::classic());
+    if (!OpenTextFile(path, &file, message))
+        return false;
     std::vector<PlotPoint> red, green, blue, alpha;
     if (!ReadPlotChannels(file, red, green, blue, alpha))
     {

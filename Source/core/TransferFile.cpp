@@ -278,19 +278,8 @@ bool ReadTransferFunctionFile(const std::string& path, TransferState* state, std
         return true;
     }
     RegularFileStream file;
-    std::string reason;
-    switch (file.Open(path, &reason))
-    {
-        case FileOpenStatus::Ok: break;
-        case FileOpenStatus::CannotOpen:
-        case FileOpenStatus::Folder:
-            *message = "Could not open the file '" + path + "'";
-            return false;
-        case FileOpenStatus::NotRegularFile:
-            *message = "The file '" + path + "' is not a regular file (it is " + reason + ").";
-            return false;
-    }
-    file.imbue(std::locale::classic());
+    if (!OpenTextFile(path, &file, message))
+        return false;
     TransferState read;
     const TransferFileReport report = ReadTransferFile(file, &read);
     if (report.status != TransferFileStatus::Ok)

@@ -318,6 +318,16 @@ public:
     float GetFrameTime() const { return frameTime; }
     int GetCanvasWidth() const { return width; }
     int GetCanvasHeight() const { return height; }
+    // The size of the 3D view's pictures (Save Image, Export Movie): the canvas's own, or the
+    // one given here while the canvas is not shown (a slice view alone in the window); 0 x 0
+    // goes back to the canvas's.
+    void SetPictureSize(int w, int h)
+    {
+        pictureWidth = w;
+        pictureHeight = h;
+    }
+    int GetPictureWidth() const { return pictureWidth > 0 ? pictureWidth : width; }
+    int GetPictureHeight() const { return pictureHeight > 0 ? pictureHeight : height; }
     bool IsHighPrecision() const { return highPrecision; }
     // Whether the driver gave the offscreen buffer when the canvas was made.
     bool IsHighPrecisionAvailable() const { return highPrecisionAvailable; }
@@ -447,6 +457,8 @@ private:
     float frameTime = 0.0f;
     int width;
     int height;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
     VolumeTexture volumeTexture;
     TransferFunctionTexture transferTexture;
     ShaderProgram shaderProgram;

@@ -142,6 +142,9 @@ void MainWindow::SizeViews(const wxSize& room, bool always)
     // A slice view alone: the 3D view stays, one pixel large without its margin, as a hidden
     // canvas could not take its context for the loads and transfer functions that need it.
     const bool threeD = ShowsThreeD();
+    // Its pictures are then of the size the Resolution gives it.
+    const wxSize picture = threeD ? wxSize(0, 0) : ResolutionSize();
+    renderer->SetPictureSize(picture.x, picture.y);
     if (!threeD)
         view = wxSize(1, 1);
     if (wxSizerItem* item = renderer->GetContainingSizer()->GetItem(renderer))

@@ -153,7 +153,7 @@ void MovieExport::SetProgressHookForTesting(std::function<void(wxDialog*)> hook)
 
 void MovieExport::OnExportMovie(wxCommandEvent&)
 {
-    const int w = renderer->GetCanvasWidth(), h = renderer->GetCanvasHeight();
+    const int w = renderer->GetPictureWidth(), h = renderer->GetPictureHeight();
     std::vector<int> factors;
     wxArrayString labels;
     ImageSizeChoices(w, h, renderer->GetMaxImageSide(), &factors, &labels);
@@ -185,8 +185,8 @@ void MovieExport::OnExportMovie(wxCommandEvent&)
 
 bool MovieExport::ExportMovieFile(const wxString& path, const MovieExportSettings& settings)
 {
-    const int w = renderer->GetCanvasWidth() * settings.factor;
-    const int h = renderer->GetCanvasHeight() * settings.factor;
+    const int w = renderer->GetPictureWidth() * settings.factor;
+    const int h = renderer->GetPictureHeight() * settings.factor;
     MovieWriter writer;
     std::string message;
     if (!writer.Open(std::string(path.fn_str()), settings.format, w, h, MOVIE_FRAMES_PER_SECOND,

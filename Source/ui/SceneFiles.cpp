@@ -122,8 +122,8 @@ Scene SceneFiles::CurrentScene() const
     scene.settings.shininess = light.shininess;
     scene.settings.smoothGradients = renderer->IsSmoothGradients();
     scene.settings.shadowQuality = renderer->GetShadowQuality();
-    scene.width = renderer->GetCanvasWidth();
-    scene.height = renderer->GetCanvasHeight();
+    scene.width = renderer->GetPictureWidth();
+    scene.height = renderer->GetPictureHeight();
     return scene;
 }
 

@@ -309,7 +309,7 @@ void WindowFiles::OnRecentFile(wxCommandEvent& event)
 
 void WindowFiles::OnSaveImage(wxCommandEvent&)
 {
-    const int w = renderer->GetCanvasWidth(), h = renderer->GetCanvasHeight();
+    const int w = renderer->GetPictureWidth(), h = renderer->GetPictureHeight();
     std::vector<int> factors;
     wxArrayString labels;
     ImageSizeChoices(w, h, renderer->GetMaxImageSide(), &factors, &labels);
@@ -327,7 +327,7 @@ void WindowFiles::OnSaveImage(wxCommandEvent&)
 
 bool WindowFiles::SaveImageFile(const wxString& path, int factor)
 {
-    const int w = renderer->GetCanvasWidth() * factor, h = renderer->GetCanvasHeight() * factor;
+    const int w = renderer->GetPictureWidth() * factor, h = renderer->GetPictureHeight() * factor;
     std::vector<uint8_t> rgb;
     wxString error;
     bool drawn = false;
@@ -593,8 +593,8 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     settings->ShowFirstDataSet();
     // The new data set fills most of the view, seen from where the view looked before.
     renderer->SetCamera(FrameBox(renderer->GetCamera(), renderer->GetVolumeTexture().Box(),
-                                 static_cast<float>(renderer->GetCanvasWidth()) /
-                                     static_cast<float>(renderer->GetCanvasHeight())));
+                                 static_cast<float>(renderer->GetPictureWidth()) /
+                                     static_cast<float>(renderer->GetPictureHeight())));
     wxFileName absolute(path);
     absolute.MakeAbsolute();
     fileHistory->AddFileToHistory(absolute.GetFullPath());

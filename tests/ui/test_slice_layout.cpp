@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/slider.h>
 
@@ -174,6 +175,12 @@ TEST_F(SliceLayout, EachLayoutShowsItsViewsAtTheResolutionsSize)
     EXPECT_TRUE(Panel()->View(SliceAxis::Coronal)->IsShown());
     EXPECT_FALSE(Panel()->View(SliceAxis::Axial)->IsShown());
     EXPECT_GT(Panel()->View(SliceAxis::Coronal)->GetSize().y, view.y / 2);
+    // Save Image saves the 3D view at the Resolution's size, as "3D Only" shows it.
+    const std::string image = harness::TempDir() + "/coronal-layout.png";
+    ASSERT_TRUE(window->SaveImageFile(image, 1));
+    const wxImage saved(image);
+    ASSERT_TRUE(saved.IsOk());
+    EXPECT_EQ(saved.GetSize(), view);
 
     // Back to today's window: the 3D view alone at its size again.
     ChooseLayout(window, WindowLayout::ThreeDOnly);
