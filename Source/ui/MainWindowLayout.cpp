@@ -34,8 +34,8 @@ Camera ResetViewCamera(const HalcosaRenderer& renderer)
     if (renderer.GetVolumeTexture().Width() == 0)
         return StartCamera();
     return FramedStartCamera(renderer.GetVolumeTexture().Box(),
-                             static_cast<float>(renderer.GetCanvasWidth()) /
-                                 static_cast<float>(renderer.GetCanvasHeight()));
+                             static_cast<float>(renderer.GetPictureWidth()) /
+                                 static_cast<float>(renderer.GetPictureHeight()));
 }
 
 void MainWindow::FitFrameToView(const wxSize& view)
