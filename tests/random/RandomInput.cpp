@@ -1360,26 +1360,28 @@ Outcome RandomRun::PressUndoKeys(Dice& dice)
     const int steps = std::min<int>(presses, static_cast<int>(depth));
     Note("click the view, Ctrl+Z x" + std::to_string(presses) + " (" + std::to_string(depth) +
          " to undo), Ctrl+Y x" + std::to_string(steps));
-    // Each undo changes the channels (a change that changes nothing is never recorded), though
-    // two can lead back to where they started (a preset chosen and the old one chosen again).
+    // Each undo changes the transfer function, its channels or its classification (a change
+    // that changes nothing is never recorded), though two can lead back to where they started
+    // (a preset chosen and the old one chosen again).
+    const TransferState beforeState = plot->GetState();
     bool eachChanged = true;
     for (int i = 0; i < presses; ++i)
     {
-        const Channels prior = PlotChannels(plot);
+        const TransferState prior = plot->GetState();
         harness::xinput::Key("ctrl+z");
         PumpUntil(
             [&]
             { return plot->GetHistory().UndoDepth() == depth - std::min<size_t>(i + 1, depth); },
             1500);
         RunFrames(1);
-        if (i < steps && PlotChannels(plot) == prior)
+        if (i < steps && plot->GetState() == prior)
             eachChanged = false;
     }
     if (!Expect(plot->GetHistory().UndoDepth() == depth - steps,
                 "Ctrl+Z undid " + std::to_string(depth - plot->GetHistory().UndoDepth()) +
                     " steps instead of " + std::to_string(steps)))
         return Outcome::Done;
-    if (!Expect(eachChanged, "a Ctrl+Z changed no channel"))
+    if (!Expect(eachChanged, "a Ctrl+Z changed nothing in the transfer function"))
         return Outcome::Done;
     for (int i = 0; i < steps; ++i)
     {
@@ -1390,6 +1392,8 @@ Outcome RandomRun::PressUndoKeys(Dice& dice)
     const Channels after = PlotChannels(plot);
     if (Expect(after == before, "Ctrl+Y did not bring back the channels: " + Describe(after) +
                                     " instead of " + Describe(before)) &&
+        Expect(plot->GetState().classification == beforeState.classification,
+               "Ctrl+Y did not bring back the gradient curve and widgets") &&
         steps > 0)
         ++effective[static_cast<int>(Kind::UndoKeys)];
     return Outcome::Done;
