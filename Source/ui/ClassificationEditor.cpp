@@ -48,17 +48,6 @@ void ClampRange(float& low, float& high)
     }
 }
 
-// How far a coordinate lies inside a range lo..hi, as a share of the half-length (0 at an
-// edge, 1 at the centre), turned into the soft border's factor.
-float EdgeFactor(double position, double low, double high, float softness)
-{
-    const double half = (high - low) / 2.0;
-    const double inside = std::min(position - low, high - position) / half;
-    if (softness <= 0.0f || inside >= softness)
-        return 1.0f;
-    return static_cast<float>(inside / softness);
-}
-
 // A widget of NEW_SIZE centred as near (value, gradient) as the area allows.
 ClassWidget NewWidgetAt(double value, double gradient)
 {
@@ -611,12 +600,12 @@ ClassWidget ClassificationEditor::Clamped(ClassWidget widget)
 
 float ClassificationEditor::WidgetWeight(const ClassWidget& widget, double value, double gradient)
 {
-    const double right = widget.valueMax + 1.0;
-    const double top = widget.gradientMax + 1.0;
-    if (value < widget.valueMin || value > right || gradient < widget.gradientMin || gradient > top)
-        return 0.0f;
-    return EdgeFactor(value, widget.valueMin, right, widget.softness) *
-           EdgeFactor(gradient, widget.gradientMin, top, widget.softness);
+    // The table's own fall-off (WidgetOpacityAt), over the whole bins the widget covers.
+    ClassWidget shown = widget;
+    shown.valueMax += 1.0f;
+    shown.gradientMax += 1.0f;
+    shown.opacity = 1.0f;
+    return WidgetOpacityAt(shown, static_cast<float>(value), static_cast<float>(gradient));
 }
 
 // ---------------------------------------------------------------------------

@@ -358,6 +358,9 @@ void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
     {
         ShowError("The transfer function cannot be used: a channel is empty, does not span the "
                   "data values 0 to 255 or goes back in data value.");
+        // A classification told just before still applies, over the previous channels.
+        ApplyClassification();
+        UpdateVisibleBox();
         return;
     }
     ApplyClassification();

@@ -256,8 +256,9 @@ public:
     // it, and requests a redraw; counts as input for the level of detail. Channels that cannot
     // be sampled are reported and the previous texture stays.
     void OnTransferPlotChanged(const TransferChannels& channels) override;
-    // SetClassification when it changed; the table follows the channels in
-    // OnTransferPlotChanged.
+    // Takes the classification as SetClassification does when it changed, but leaves building
+    // its table to the OnTransferPlotChanged that the plot tells next, so that a change builds
+    // the tables once.
     void OnClassificationChanged(const Classification& changed) override;
 
     // Classification beyond the data value (RendererClassification.cpp): the gradient curve's
@@ -361,6 +362,8 @@ private:
     // Makes or drops the table and the magnitude texture for the classification and the
     // current one-dimensional table; sets `classified`.
     void ApplyClassification();
+    // Stores the classification; false, reported, for an unusable gradient curve.
+    bool AcceptClassification(const Classification& newClassification);
     // The table on unit 4 and the magnitudes on unit 5, with the table's opacity exponent
     // that of the one-dimensional table.
     void BindClassification();

@@ -20,6 +20,7 @@
 #include "ErrorMessage.h"
 #include "FileAccess.h"
 #include "HalcosaRenderer.h"
+#include "MenuItems.h"
 #include "WindowFiles.h"
 
 namespace
@@ -136,13 +137,11 @@ MovieExport::MovieExport(wxFrame* frame_)
 
 void MovieExport::AddMenuItem(wxMenuBar* menuBar)
 {
-    wxMenu* fileMenu = nullptr;
-    menuBar->FindItem(ID_SAVE_IMAGE, &fileMenu);
+    size_t position = 0;
+    wxMenu* fileMenu = MenuAfterItem(menuBar, ID_SAVE_IMAGE, &position);
     if (!fileMenu)
         return;
-    size_t position = 0;
-    fileMenu->FindChildItem(ID_SAVE_IMAGE, &position);
-    fileMenu->Insert(position + 1, ID_EXPORT_MOVIE, "Export Movie...",
+    fileMenu->Insert(position, ID_EXPORT_MOVIE, "Export Movie...",
                      "Saves a whole turn of the view as a movie (MP4, WebM, GIF or PNG series).");
 }
 

@@ -11,6 +11,7 @@
 #include "ControlIds.h"
 #include "ErrorMessage.h"
 #include "FileAccess.h"
+#include "MenuItems.h"
 #include "ParaViewFiles.h"
 #include "SceneFiles.h"
 #include "WindowFiles.h"
@@ -29,13 +30,11 @@ void ParaViewMenu::SetViews(SceneFiles* scenes_, WindowFiles* files_)
 
 void ParaViewMenu::AddMenuItem(wxMenuBar* menuBar)
 {
-    wxMenu* fileMenu = nullptr;
-    menuBar->FindItem(ID_EXPORT_MOVIE, &fileMenu);
+    size_t position = 0;
+    wxMenu* fileMenu = MenuAfterItem(menuBar, ID_EXPORT_MOVIE, &position);
     if (!fileMenu)
         return;
-    size_t position = 0;
-    fileMenu->FindChildItem(ID_EXPORT_MOVIE, &position);
-    fileMenu->Insert(position + 1, ID_EXPORT_PARAVIEW, "Export for ParaView...",
+    fileMenu->Insert(position, ID_EXPORT_PARAVIEW, "Export for ParaView...",
                      "Saves a script that draws the view in ParaView (pvbatch), also on a "
                      "cluster, at the data set's full resolution.");
 }

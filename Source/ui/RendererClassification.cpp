@@ -28,7 +28,7 @@ void HalcosaRenderer::BuildClassifiedPrograms()
     }
 }
 
-bool HalcosaRenderer::SetClassification(const Classification& newClassification)
+bool HalcosaRenderer::AcceptClassification(const Classification& newClassification)
 {
     if (!IsUsableChannel(newClassification.gradient))
     {
@@ -37,6 +37,13 @@ bool HalcosaRenderer::SetClassification(const Classification& newClassification)
         return false;
     }
     classification = newClassification;
+    return true;
+}
+
+bool HalcosaRenderer::SetClassification(const Classification& newClassification)
+{
+    if (!AcceptClassification(newClassification))
+        return false;
     ApplyClassification();
     UpdateVisibleBox();
     NoteInput();
@@ -46,7 +53,7 @@ bool HalcosaRenderer::SetClassification(const Classification& newClassification)
 void HalcosaRenderer::OnClassificationChanged(const Classification& changed)
 {
     if (changed != classification)
-        SetClassification(changed);
+        AcceptClassification(changed);
 }
 
 void HalcosaRenderer::ApplyClassification()

@@ -15,6 +15,7 @@
 #include "ErrorMessage.h"
 #include "FileAccess.h"
 #include "HalcosaRenderer.h"
+#include "MenuItems.h"
 #include "SettingsPanel.h"
 #include "TransferFunctionPlot.h"
 #include "TransferFunctionWidget.h"
@@ -85,15 +86,13 @@ void SceneFiles::SetViews(HalcosaRenderer* renderer_, TransferFunctionWidget* wi
 
 void SceneFiles::AddMenuItems(wxMenuBar* menuBar)
 {
-    wxMenu* fileMenu = nullptr;
-    menuBar->FindItem(ID_OPEN_PLOT, &fileMenu);
+    size_t position = 0;
+    wxMenu* fileMenu = MenuAfterItem(menuBar, ID_OPEN_PLOT, &position);
     if (!fileMenu)
         return;
-    size_t position = 0;
-    fileMenu->FindChildItem(ID_OPEN_PLOT, &position);
-    fileMenu->Insert(position + 1, ID_OPEN_SCENE, "Open Scene...",
+    fileMenu->Insert(position, ID_OPEN_SCENE, "Open Scene...",
                      "Opens a saved view: its data set and every setting.");
-    fileMenu->Insert(position + 2, ID_SAVE_SCENE, "Save Scene...",
+    fileMenu->Insert(position + 1, ID_SAVE_SCENE, "Save Scene...",
                      "Saves the view (data set, transfer function, camera, crop, settings) as a "
                      "scene file.");
 }

@@ -98,11 +98,11 @@ void TransferFunctionPlot::SetListener(TransferPlotChangeListner* newListener)
 
 void TransferFunctionPlot::NotifyListener()
 {
-    if (listener)
-        listener->OnClassificationChanged(classification);
-    if (listener)
-        listener->OnTransferPlotChanged(
-            TransferChannels{redPoints, greenPoints, bluePoints, alphaPoints});
+    if (!listener)
+        return;
+    listener->OnClassificationChanged(classification);
+    listener->OnTransferPlotChanged(
+        TransferChannels{redPoints, greenPoints, bluePoints, alphaPoints});
 }
 
 void TransferFunctionPlot::SetHistogram(const unsigned int* counts)
