@@ -275,18 +275,17 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     // A classified frame is drawn with post-classification: the pre-integrated table is one of
     // value pairs only.
     const bool preIntegrated = IsPreIntegration() && slices == nullptr && !classified;
-    ShaderProgram& plain = classified     ? classifiedProgram
-                           : preIntegrated ? preIntegratedProgram
-                                           : shaderProgram;
-    ShaderProgram& under = classified     ? classifiedUnderProgram
-                           : preIntegrated ? preIntegratedUnderProgram
-                                           : underProgram;
-    ShaderProgram& shadowEye = classified     ? classifiedShadowEyeProgram
-                               : preIntegrated ? preIntegratedShadowEyeProgram
-                                               : shadowEyeProgram;
-    ShaderProgram& shadowLight = classified     ? classifiedShadowLightProgram
-                                 : preIntegrated ? preIntegratedShadowLightProgram
-                                                 : shadowLightProgram;
+    // Of each kind of program, the classified one, the pre-integrated one or the plain one.
+    const auto pick = [&](ShaderProgram& classifiedKind, ShaderProgram& preIntegratedKind,
+                          ShaderProgram& plainKind) -> ShaderProgram& {
+        return classified ? classifiedKind : preIntegrated ? preIntegratedKind : plainKind;
+    };
+    ShaderProgram& plain = pick(classifiedProgram, preIntegratedProgram, shaderProgram);
+    ShaderProgram& under = pick(classifiedUnderProgram, preIntegratedUnderProgram, underProgram);
+    ShaderProgram& shadowEye =
+        pick(classifiedShadowEyeProgram, preIntegratedShadowEyeProgram, shadowEyeProgram);
+    ShaderProgram& shadowLight =
+        pick(classifiedShadowLightProgram, preIntegratedShadowLightProgram, shadowLightProgram);
     ShaderProgram& program = shadowPass ? shadowEye : underOperator ? under : plain;
     // The uniform setters leave no program current, so they come before the program is bound.
     // Both orders' programs get the light, so either shows the current one.
