@@ -117,8 +117,8 @@ inline std::vector<PythonToken> PythonTokens(const std::string& text)
 }
 
 // The text's token structure: each token as it is, but a comment as "#" and a string literal
-// as its prefix and opening quotes ("b'"): two scripts that differ only inside comments and literals
-// have the same shape.
+// as its prefix and opening quotes ("b'"): two scripts that differ only inside comments and
+// literals have the same shape.
 inline std::vector<std::string> PythonShape(const std::string& text)
 {
     std::vector<std::string> shape;
@@ -129,8 +129,9 @@ inline std::vector<std::string> PythonShape(const std::string& text)
         else if (token.kind == PythonTokenKind::String)
         {
             const size_t quote = token.text.find_first_of("'\"");
-            const bool triple = token.text.size() - quote >= 6 &&
-                                token.text.compare(quote, 3, std::string(3, token.text[quote])) == 0;
+            const bool triple =
+                token.text.size() - quote >= 6 &&
+                token.text.compare(quote, 3, std::string(3, token.text[quote])) == 0;
             shape.push_back(token.text.substr(0, quote + (triple ? 3 : 1)));
         }
         else if (token.kind == PythonTokenKind::Broken)
