@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "TransferFunction.h"
@@ -35,22 +36,33 @@ std::string List(const double* values, size_t count)
     return text + "]";
 }
 
-// A Python expression for a path of any bytes: a bytes literal decoded as the file system does.
-std::string PythonPath(const std::string& path)
+// The first line: the script's own encoding, so that no later line is read as a declaration
+// of another one (Python looks for one on the first two lines).
+const char* const CODING_LINE = "# -*- coding: utf-8 -*-\n";
+
+// Text as printable ASCII: every byte outside 0x20..0x7E, the backslash and those in `also`
+// written as \xNN, so that the text says which bytes it stands for and cannot end a line.
+std::string Escaped(const std::string& text, const char* also = "")
 {
-    std::string text = "os.fsdecode(b'";
-    for (unsigned char c : path)
+    std::string out;
+    for (unsigned char c : text)
     {
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '\'')
-            text += static_cast<char>(c);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && !std::strchr(also, c))
+            out += static_cast<char>(c);
         else
         {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            text += escaped;
+            out += escaped;
         }
     }
-    return text + "')";
+    return out;
+}
+
+// A Python expression for a path of any bytes: a bytes literal decoded as the file system does.
+std::string PythonPath(const std::string& path)
+{
+    return "os.fsdecode(b'" + Escaped(path, "'") + "')";
 }
 
 // A Python string literal for a file name (escaped like a path).
@@ -59,13 +71,10 @@ std::string PythonName(const std::string& name)
     return PythonPath(name);
 }
 
-// Text for a comment line: control characters (a line break would end the comment) as '?'.
-std::string CommentText(std::string text)
+// Text for a comment line: a name or path of any bytes, escaped.
+std::string CommentText(const std::string& text)
 {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return text;
+    return Escaped(text);
 }
 
 bool IsPermutation(const uint32_t source[3])
@@ -279,7 +288,7 @@ bool ExportParaView(const Scene& scene, const ParaViewData& data, const std::str
     const double dims[3] = {double(data.dimensions[0]), double(data.dimensions[1]),
                             double(data.dimensions[2])};
 
-    std::string s;
+    std::string s = CODING_LINE;
     s += "# The view of a Halcosa Rendering scene, drawn by ParaView 5.11.\n";
     const std::string name = CommentText(script.filename().string());
     s += "# Run with: pvbatch " + name + "  (in parallel: mpiexec -n 2 pvbatch " + name + ")\n";

@@ -37,7 +37,10 @@ struct ParaViewData
 struct ParaViewExport
 {
     // The Python text for pvbatch or pvpython (ParaView 5.11, "from paraview.simple import *").
-    // It runs unchanged on one rank or on several ("mpiexec -n 2 pvbatch OUT.py").
+    // It runs unchanged on one rank or on several ("mpiexec -n 2 pvbatch OUT.py"). Its first
+    // line declares it UTF-8, and it is printable ASCII and '\n' alone: names and paths of any
+    // bytes go into comments with those outside 0x20..0x7E and the backslash as \xNN, and into
+    // bytes literals decoded with os.fsdecode.
     std::string script;
     // The picture the script saves: OUT.png beside the script (found from the script's own
     // place when it runs, so the folder may move with its files).

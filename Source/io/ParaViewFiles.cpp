@@ -11,6 +11,7 @@
 
 #include "FileAccess.h"
 #include "LoadPipeline.h"
+#include "PosixHandles.h"
 #include "VolumeDescription.h"
 
 namespace
@@ -119,6 +120,24 @@ bool SameFile(const std::string& a, const std::string& b)
     return fs::equivalent(a, b, failed) && !failed;
 }
 
+// True when the raw file of the description at descriptionPath is a regular file that opens
+// for reading: the script reads it, and would otherwise be written for nothing.
+bool CheckRawFile(const std::string& rawFile, const std::string& descriptionPath,
+                  std::string* error)
+{
+    FileOpenStatus status = FileOpenStatus::Ok;
+    std::string reason;
+    FileDescriptor fd(OpenRegularFileForReading(rawFile, &status, &reason));
+    if (status == FileOpenStatus::Ok)
+        return true;
+    const std::string named = "The raw file " + rawFile + " that " + descriptionPath + " names ";
+    if (status == FileOpenStatus::CannotOpen)
+        *error = named + "could not be opened (" + reason + ").";
+    else
+        *error = named + "is not a regular file (it is " + reason + ").";
+    return false;
+}
+
 }  // namespace
 
 bool ReadParaViewData(const std::string& path, ParaViewData* data, ScalarVolume* volume,
@@ -140,6 +159,8 @@ bool ReadParaViewData(const std::string& path, ParaViewData* data, ScalarVolume*
         facts.format = "Volume Texture";
         facts.rawFile =
             (fs::path(facts.path).parent_path() / description.dataFile).lexically_normal().string();
+        if (!CheckRawFile(facts.rawFile, path, error))
+            return false;
         facts.dimensions[0] = description.width;
         facts.dimensions[1] = description.height;
         facts.dimensions[2] = description.depth;

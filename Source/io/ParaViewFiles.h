@@ -12,7 +12,8 @@
 // Reads the data set at path (a ".vt" description, any case, or an image file) at full
 // resolution and fills *data with its facts as the program loads it. For an image file the
 // samples stay in *volume (when not null) for WriteMetaImageCopy; a ".vt" data set reads only
-// its description. False with one sentence for the user in *error naming the file.
+// its description, and its raw file must be a regular file that opens for reading. False with
+// one sentence for the user in *error naming the file (the raw file when that is missing).
 bool ReadParaViewData(const std::string& path, ParaViewData* data, ScalarVolume* volume,
                       std::string* error);
 

@@ -6,10 +6,13 @@
 #include <string>
 
 #include "ParaViewExport.h"
+#include "PythonTokens.h"
 #include "VolumePlacement.h"
 
 namespace
 {
+
+using testutil::PythonShape;
 
 ParaViewData Data(const char* format, uint32_t w, uint32_t h, uint32_t d)
 {
@@ -150,6 +153,70 @@ TEST(ParaViewExportTest, PathsOfAnyBytesStayIntact)
     const std::string script = Export(Scene(), data);
     EXPECT_EQ(Line(script, "DATA"),
               "os.fsdecode(b'/d/it\\x27s a \\x5c \"t\\xc3\\xa9st\"\\x0a.mhd')");
+}
+
+// The shape the hostile names are held to tells an injected line, a literal cut short and a
+// literal that closes early from text inside comments and literals.
+TEST(ParaViewExportTest, ScriptShapesDifferWhereCodeDoes)
+{
+    EXPECT_EQ(PythonShape("# a import os\nX = b'a' # b\n"),
+              PythonShape("# z'\"\nX = b'\\x27\\'\"' # '''\n"));
+    EXPECT_NE(PythonShape("# a import os\n"), PythonShape("# a\nimport os\n"));
+    EXPECT_NE(PythonShape("# a import os\n"), PythonShape("# a\rimport os\n"));
+    EXPECT_NE(PythonShape("X = b'a'\n"), PythonShape("X = b'a\nb'\n"));
+    EXPECT_NE(PythonShape("X = b'a'\n"), PythonShape("X = b'a'+os.system('id')+b''\n"));
+    EXPECT_NE(PythonShape("X = b'a'\n"), PythonShape("X = b'''a'''\n"));
+}
+
+// Names and paths of any bytes, the script's own among them, change nothing but the text inside
+// comments and literals: the script is printable ASCII, declares its encoding on its first line
+// (so that no name can declare another on the second) and has the tokens of a plain name's.
+TEST(ParaViewExportTest, HostileNamesChangeNoCode)
+{
+    std::string repeated;
+    for (int i = 0; i < 300; ++i)
+        repeated += "\n\\'\"x";
+    const std::string names[] = {
+        "A coding=unicode_escape \nimport os\nos.system(\"id > PWNED.txt\")\n#",
+        "# -*- coding: latin-1 -*-",
+        "carriage\rreturn\fform feed\vtab\x01\x1b[2J\x7f",
+        "it's \"quoted\" '''triple''' \"\"\"too\"\"\" ')+os.system('id')+('",
+        "back\\slash\\x0a\\",
+        "\xff\xfe not UTF-8 \xc3",
+        "line\xe2\x80\xa8separator\xe2\x80\xa9",
+        repeated,
+    };
+    for (const char* format : {"NIfTI", "MetaImage", "Volume Texture"})
+    {
+        const std::string benign = Export(Scene(), Data(format, 4, 5, 6));
+        ASSERT_EQ(benign.rfind("# -*- coding: utf-8 -*-\n", 0), 0u);
+        for (const std::string& name : names)
+        {
+            SCOPED_TRACE(std::string(format) + ": " + name.substr(0, 60));
+            ParaViewData data = Data(format, 4, 5, 6);
+            data.path = "/data/" + name + ".nii";
+            data.rawFile = "/data/" + name + ".raw";
+            ParaViewExport result;
+            std::string error;
+            ASSERT_TRUE(ExportParaView(Scene(), data, "/out/" + name + ".py", &result, &error))
+                << error;
+            const std::string& script = result.script;
+            EXPECT_EQ(script.rfind("# -*- coding: utf-8 -*-\n", 0), 0u);
+            EXPECT_TRUE(testutil::IsPrintableAscii(script)) << script.substr(0, 600);
+            EXPECT_EQ(PythonShape(script), PythonShape(benign)) << script.substr(0, 600);
+        }
+    }
+
+    // Each byte a name holds is written out, and the comment's backslash is one of them.
+    ParaViewExport result;
+    std::string error;
+    ASSERT_TRUE(
+        ExportParaView(Scene(), Data("NIfTI", 4, 5, 6), "/out/\xff\\x0a\n.py", &result, &error));
+    EXPECT_NE(result.script.find("\n# Run with: pvbatch \\xff\\x5cx0a\\x0a.py  (in parallel"),
+              std::string::npos)
+        << result.script.substr(0, 400);
+    EXPECT_EQ(Line(result.script, "IMAGE"),
+              "os.path.join(HERE, os.fsdecode(b'\\xff\\x5cx0a\\x0a.png'))");
 }
 
 TEST(ParaViewExportTest, CropKeepsTheSamplesWhoseCentresLieInIt)

@@ -2,6 +2,7 @@
 // (values, spacing, direction), the script beside it, and exports that are refused whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -240,6 +241,11 @@ TEST_F(ParaViewFiles, CopiesHoldPhysicalValuesInTheNarrowestTypeThatKeepsThem)
 TEST_F(ParaViewFiles, RefusedExportsWriteNothing)
 {
     WriteFile(Path("head.nii"), RescaledNifti());
+    // Descriptions whose raw file is missing or a folder: the script would read nothing.
+    WriteFile(Path("lost.vt"), "# lost\n1\n4 4 4 1\nRAW lost.raw\n");
+    WriteFile(Path("folder.vt"), "# folder\n1\n4 4 4 1\nRAW samples\n");
+    fs::create_directory(folder / "samples");
+    const std::vector<std::string> present = {"folder.vt", "head.nii", "lost.vt", "samples"};
     Scene scene;
     scene.dataSet = Path("head.nii");
     const struct
@@ -253,6 +259,9 @@ TEST_F(ParaViewFiles, RefusedExportsWriteNothing)
         {"head.nii", "head.nii", "would replace the data set itself"},
         {"missing/view.py", "head.nii", "Could not create or open the file"},
         {"view.py", "none.nii", "none.nii"},
+        {"view.py", "lost.vt", "lost.raw that "},
+        {"view.py", "lost.vt", "names could not be opened (No such file or directory)."},
+        {"view.py", "folder.vt", "names is not a regular file (it is a folder)."},
     };
     for (const auto& row : rows)
     {
@@ -265,6 +274,7 @@ TEST_F(ParaViewFiles, RefusedExportsWriteNothing)
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{"head.nii"});
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, present);
     }
 }

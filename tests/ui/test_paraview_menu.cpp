@@ -102,3 +102,19 @@ TEST_F(ParaViewMenuTest, AFailedExportIsOneBoxNamingTheFile)
         << boxes.ErrorMessages()[0];
     EXPECT_FALSE(wxDirExists(folder + "/missing"));
 }
+
+// A ".vt" data set whose raw file has gone since it was loaded: the script would read nothing.
+TEST_F(ParaViewMenuTest, ADataSetWhoseRawFileHasGoneIsRefused)
+{
+    harness::WriteFile(folder + "/lost.vt", "# lost\n1\n4 4 4 1\nRAW lost.raw\n");
+    harness::WriteFile(folder + "/lost.raw", std::string(64, '\x80'));
+    ASSERT_TRUE(window->LoadDataSetFile(folder + "/lost.vt"));
+    ASSERT_TRUE(wxRemoveFile(folder + "/lost.raw"));
+    harness::ModalRecorder boxes;
+    EXPECT_FALSE(window->GetParaViewMenu()->ExportFile(folder + "/view.py"));
+    ASSERT_EQ(boxes.ErrorMessages().size(), 1u);
+    EXPECT_NE(boxes.ErrorMessages()[0].find("The raw file " + folder + "/lost.raw that "),
+              std::string::npos)
+        << boxes.ErrorMessages()[0];
+    EXPECT_FALSE(wxFileExists(folder + "/view.py"));
+}
