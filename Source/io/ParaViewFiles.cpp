@@ -2,6 +2,7 @@
 #include "ParaViewFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -136,6 +137,22 @@ bool CheckRawFile(const std::string& rawFile, const std::string& descriptionPath
     else
         *error = named + "is not a regular file (it is " + reason + ").";
     return false;
+}
+
+// The name as one word of a shell command that a user may copy: as it is when it holds only
+// characters no shell treats specially, else in single quotes (a quote inside as '\'').
+std::string ShellWord(const std::string& name)
+{
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               (c != '\0' && std::strchr("._-+/=,:@%", c));
+    });
+    if (plain)
+        return name;
+    std::string word = "'";
+    for (char c : name)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
 }
 
 }  // namespace
@@ -311,7 +328,7 @@ bool ExportParaViewFiles(const Scene& scene, const std::string& scriptPath,
 
 std::string ParaViewExportSummary(const ParaViewExportReport& report)
 {
-    const std::string name = fs::path(report.scriptPath).filename().string();
+    const std::string name = ShellWord(fs::path(report.scriptPath).filename().string());
     std::string text = "Wrote the ParaView script " + report.scriptPath + "; run it with pvbatch " +
                        name + " (on a cluster: mpiexec -n N pvbatch " + name + ") and it saves " +
                        fs::path(report.imagePath).filename().string() + " beside itself.\n";

@@ -152,6 +152,12 @@ TEST_F(ParaViewFiles, ExportWritesTheScriptAndAMetaImageCopyOfANiftiFile)
     EXPECT_NE(summary.find(Path("view.py")), std::string::npos) << summary;
     EXPECT_NE(summary.find("MetaImage"), std::string::npos) << summary;
     EXPECT_NE(summary.find("NIfTI"), std::string::npos) << summary;
+    // A name that a shell would split or run is quoted in the command the summary suggests.
+    ParaViewExportReport hostile = report;
+    hostile.scriptPath = Path("a b;rm x'$(id).py");
+    EXPECT_NE(ParaViewExportSummary(hostile).find("pvbatch 'a b;rm x'\\''$(id).py'"),
+              std::string::npos)
+        << ParaViewExportSummary(hostile);
 
     ScalarVolume original, copy;
     ASSERT_TRUE(ReadVolumeImage(Path("head.nii"), &original, &error)) << error;
