@@ -1,3 +1,5 @@
+// ParseImageHeader: the format a file's first bytes show, and the NRRD and MetaImage headers read
+// here (the NIfTI ones in NiftiHeader.cpp); the formats' names and extensions.
 #include "ImageHeader.h"
 
 #include "HeaderFields.h"
