@@ -38,6 +38,8 @@ endfunction()
 add_executable(HalcosaReader
   ${CMAKE_SOURCE_DIR}/Source/io/reader/ReaderMain.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/reader/ItkVolumeReader.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/reader/DicomSeries.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/reader/ReaderOutput.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/reader/ItkChecks.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/reader/DirectVolume.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.cpp

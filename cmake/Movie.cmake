@@ -6,9 +6,13 @@ target_sources(halcosa_io PRIVATE
   ${CMAKE_SOURCE_DIR}/Source/io/MovieWriter.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/MoviePalette.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/MovieFiles.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/MovieFormat.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/MovieCodecs.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/MovieFiles.h
   ${CMAKE_SOURCE_DIR}/Source/io/MovieWriter.h
-  ${CMAKE_SOURCE_DIR}/Source/io/MoviePalette.h)
+  ${CMAKE_SOURCE_DIR}/Source/io/MoviePalette.h
+  ${CMAKE_SOURCE_DIR}/Source/io/MovieFormat.h
+  ${CMAKE_SOURCE_DIR}/Source/io/MovieCodecs.h)
 target_link_libraries(halcosa_io PRIVATE PkgConfig::HALCOSA_FFMPEG)
 
 if(HALCOSA_BUILD_TESTS)

@@ -1,17 +1,16 @@
 // The NIfTI-1 and NIfTI-2 headers of ParseImageHeader.
+#include "NiftiHeader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "ImageHeader.h"
-#include "ImageHeaderParts.h"
+#include "HeaderFields.h"
 
-namespace image_header_parts
+using namespace header_fields;
+
+namespace
 {
-
-// ---------------------------------------------------------------------------
-// NIfTI
-// ---------------------------------------------------------------------------
 
 bool HostIsLittleEndian()
 {
@@ -36,6 +35,8 @@ SampleKind NiftiKind(int16_t datatype)
         default: return SampleKind::Unknown;
     }
 }
+
+}  // namespace
 
 void ParseNifti1(const uint8_t* bytes, bool swap, const std::string& lowerName, ImageHeader* header)
 {
@@ -163,5 +164,3 @@ void ParseNifti2(const uint8_t* bytes, bool swap, ImageHeader* header)
         header->origin[row] = std::isfinite(value) ? value + 0.0 : 0.0;
     }
 }
-
-}  // namespace image_header_parts

@@ -1,4 +1,5 @@
-// The pieces that the parsers of ParseImageHeader share (ImageHeader.cpp, ImageHeaderNifti.cpp).
+// The text and byte fields shared by the parsers of volume image headers (ImageHeader.cpp,
+// NiftiHeader.cpp): words, integers, sizes and values of a byte order.
 #pragma once
 
 #include <algorithm>
@@ -7,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ImageHeader.h"
+#include "ImageHeaderTypes.h"
 
-namespace image_header_parts
+namespace header_fields
 {
 
 std::string Lower(std::string text);
@@ -41,11 +42,4 @@ T Read(const uint8_t* bytes, size_t at, bool swap)
     return value;
 }
 
-// The NIfTI-1 header (348 bytes) and the NIfTI-2 header (540 bytes) at the start of bytes;
-// swap: the file's byte order is not the machine's. ParseNifti1 leaves the header as it is
-// for a file that only looks like one.
-void ParseNifti1(const uint8_t* bytes, bool swap, const std::string& lowerName,
-                 ImageHeader* header);
-void ParseNifti2(const uint8_t* bytes, bool swap, ImageHeader* header);
-
-}  // namespace image_header_parts
+}  // namespace header_fields
