@@ -68,6 +68,7 @@ add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/PackedStream.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SliceSource.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/LoadedDataSet.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/PngFile.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ParaViewFiles.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.h

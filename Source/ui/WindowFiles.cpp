@@ -25,6 +25,7 @@
 
 #include "ClassificationEditor.h"
 #include "ControlIds.h"
+#include "LoadedDataSet.h"
 #include "Downsample.h"
 #include "ErrorMessage.h"
 #include "FileAccess.h"
@@ -537,29 +538,29 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     wxWindowDisabler disabler;
     const wxString folder = path.Left(path.length() - name.length());
     VolumeInfo info{};
+    // The one read of the file: the 3D view's texture, and the samples and histograms that
+    // the other views read.
+    auto loaded = std::make_shared<LoadedDataSet>();
     {
         LoadProgressDialog progress(frame, name);
         if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info,
-                                   &progress))
+                                   &progress, loaded.get()))
             return false;
     }
+    dataSet = std::move(loaded);
 
-    unsigned int histogram[256];
-    renderer->GetHistogram(histogram, 256);
-    transferFunctionWidget->SetHistogram(histogram);
-    const GradientMagnitudes& magnitudes = renderer->GetMagnitudes();
-    const std::vector<unsigned int> gradientCounts(magnitudes.histogram, magnitudes.histogram + 256);
-    transferFunctionWidget->SetGradientHistogram(gradientCounts.data());
+    transferFunctionWidget->SetHistogram(dataSet->histogram);
+    transferFunctionWidget->SetGradientHistogram(dataSet->gradientHistogram);
     transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
                                                     info.integer);
     ClassificationEditor* editor = transferFunctionWidget->GetClassificationEditor();
     editor->SetDataRange(info.mapped, info.minimum, info.maximum, info.integer);
-    editor->SetJointHistogram(magnitudes.joint);
+    editor->SetJointHistogram(dataSet->gradientJoint);
     // The magnitudes are in grey levels of the texture's 0..255 per voxel; the editor shows
     // them in the data's own units.
-    editor->SetGradientMaximum(info.mapped ? magnitudes.robustMaximum *
+    editor->SetGradientMaximum(info.mapped ? dataSet->gradientMaximum *
                                                  (info.maximum - info.minimum) / 255.0
-                                           : magnitudes.robustMaximum);
+                                           : dataSet->gradientMaximum);
     dataSetSizeText->SetLabel(wxString::FromUTF8(VolumeSizeText(info).c_str()));
     dataSetNameText->SetLabel(name);
     const wxString range = wxString::FromUTF8(VolumeRangeText(info).c_str());
@@ -605,6 +606,8 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     // The keys turn the new data set at once: the view gets the focus back once the windows
     // the load disabled are enabled again.
     frame->CallAfter([view = renderer] { view->SetFocus(); });
+    if (loadListener)
+        loadListener();
     if (verbose)
     {
         wxString line = wxString::Format("loaded %s: %s", name, dataSetSizeText->GetLabel());
