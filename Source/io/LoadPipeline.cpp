@@ -3,25 +3,21 @@
 #include "LoadPipeline.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <future>
 #include <limits>
 #include <memory>
 #include <new>
-#include <thread>
 #include <utility>
 
-#include "LoadedDataSet.h"
 #include "Downsample.h"
 #include "FileAccess.h"
+#include "LoadStages.h"
+#include "LoadedDataSet.h"
 #include "VolumeImageFile.h"
 
 namespace
 {
-
-// Bytes of texels filled and uploaded at a time.
-constexpr uint64_t SLAB_BYTES = uint64_t(16) << 20;
 
 // The side limit the description limits are checked with: a texture beyond the driver's size
 // is no refusal, it is halved.
@@ -42,197 +38,6 @@ LoadReport SizeFailure(LoadStatus status, const std::string& name,
     report.size = size;
     return report;
 }
-
-// One load's cancel flag, progress and the stage that tests hold.
-class LoadRun
-{
-public:
-    LoadRun(const LoadOptions& options, LoadProgress* progress)
-        : options(options),
-          progress(progress)
-    {
-    }
-
-    bool Cancelled() const { return cancel.load(); }
-    bool Holds(LoadStage stage) const
-    {
-        return progress != nullptr && options.heldStage == int(stage);
-    }
-
-    // A held stage does not finish until the load is cancelled; false then.
-    bool PassHold(LoadStage stage) const
-    {
-        if (!Holds(stage))
-            return true;
-        while (!cancel.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return false;
-    }
-
-    // Tells progress; a false sets cancel.
-    void Report(LoadStage stage, double done)
-    {
-        if (progress != nullptr && !cancel.load() && !progress->Update(stage, done))
-            cancel = true;
-    }
-
-    // Waits for the future here, telling progress about the stage every 15 ms; a false from
-    // progress sets cancel (the work is waited for all the same: it watches cancel). Without
-    // progress simply waits.
-    bool Wait(std::future<bool>& work, LoadStage stage, const std::atomic<double>& done)
-    {
-        if (progress != nullptr)
-            while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
-                Report(stage, done.load());
-        return work.get();
-    }
-
-    // Runs work on a thread of its own (with progress) or here (without), reporting the share
-    // done that the work keeps in *done (0 when null). Returns its result.
-    bool Aside(LoadStage stage, const std::function<bool()>& work,
-               const std::atomic<double>* done = nullptr)
-    {
-        if (progress == nullptr)
-            return work();
-        const std::atomic<double> none{0.0};
-        std::future<bool> running =
-            std::async(std::launch::async, [&]() { return PassHold(stage) && work(); });
-        return Wait(running, stage, done != nullptr ? *done : none);
-    }
-
-    // Uploading held: reports until the user cancels.
-    void HoldUploading(double done)
-    {
-        if (!Holds(LoadStage::Uploading))
-            return;
-        while (!cancel.load())
-        {
-            Report(LoadStage::Uploading, done);
-            if (!cancel.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        }
-    }
-
-    std::atomic<bool> cancel{false};
-
-private:
-    const LoadOptions& options;
-    LoadProgress* progress;
-};
-
-// Fills the tight texels of slices [zBegin, zEnd) into slab (rows and slices packed); false
-// when the memory for the work could not be had.
-using SlabFill = std::function<bool(uint32_t zBegin, uint32_t zEnd, uint8_t* slab)>;
-
-// Makes the texture of the layout and fills it a slab at a time, fill running on a worker
-// while the slab before is uploaded here. Ok, Cancelled, OutOfMemory or TooLarge (refused by
-// the driver); on Ok *bricks holds the value ranges of the texture's bricks (empty when their
-// memory could not be had), otherwise upload holds nothing.
-LoadStatus FillSlabs(LoadRun& run, const TexelLayout& layout, const SlabFill& fill,
-                     SlabUpload& upload, BrickGrid* bricks)
-{
-    // The bricks' value ranges come from the slabs as they go up; without memory for them
-    // every brick counts as visible: the same picture, only slower.
-    bricks->Clear();
-    BrickGridBuilder bricksFromSlabs;
-    bool withBricks = bricksFromSlabs.Begin(layout.sizeX, layout.sizeY, layout.sizeZ);
-    // Two slabs: a worker fills one while this thread uploads the other, so the texel block
-    // is never whole in memory beside the driver's copy.
-    const uint32_t w = layout.sizeX;
-    const uint32_t h = layout.sizeY;
-    const uint32_t d = layout.sizeZ;
-    const uint64_t sliceBytes = uint64_t(4) * w * h;
-    const uint32_t slabSlices =
-        uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(d, SLAB_BYTES / sliceBytes)));
-    TexelBlock slabs[2];
-    if (!slabs[0].Allocate(sliceBytes * slabSlices) || !slabs[1].Allocate(sliceBytes * slabSlices))
-        return LoadStatus::OutOfMemory;
-    if (!upload.Begin(layout))
-        return LoadStatus::TooLarge;
-    auto launch = [&](uint32_t z, int slot)
-    {
-        return std::async(std::launch::async,
-                          [&, z, slot]()
-                          {
-                              return run.PassHold(LoadStage::Filling) && !run.Cancelled() &&
-                                     fill(z, std::min(d, z + slabSlices), slabs[slot].Data());
-                          });
-    };
-    std::future<bool> pending = launch(0, 0);
-    bool filled = true;
-    int slot = 0;
-    for (uint32_t z = 0; z < d; z += slabSlices, slot ^= 1)
-    {
-        const std::atomic<double> share{double(z) / d};
-        filled = run.Wait(pending, LoadStage::Filling, share);
-        if (!filled || run.Cancelled())
-            break;
-        const uint32_t end = std::min(d, z + slabSlices);
-        if (end < d)
-            pending = launch(end, slot ^ 1);
-        run.HoldUploading(double(z) / d);
-        if (!run.Cancelled())
-        {
-            upload.Upload(z, end, slabs[slot].Data());
-            withBricks =
-                withBricks && bricksFromSlabs.AddSlices(slabs[slot].Data(), 4, size_t(4) * w,
-                                                        size_t(sliceBytes), end - z);
-        }
-        run.Report(LoadStage::Uploading, double(end) / d);
-        if (run.Cancelled())
-        {
-            if (end < d)
-                pending.wait();
-            break;
-        }
-    }
-    if (run.Cancelled() || !filled)
-    {
-        upload.Abandon();
-        return run.Cancelled() ? LoadStatus::Cancelled : LoadStatus::OutOfMemory;
-    }
-    if (!upload.Finish())
-        return LoadStatus::TooLarge;
-    if (!withBricks || !bricksFromSlabs.Finish(bricks))
-        bricks->Clear();
-    return LoadStatus::Ok;
-}
-
-// The fixed-point gradient magnitudes and the data value bytes of an image's samples, from
-// which FinishMagnitudes makes the 8-bit magnitudes once every slab is filled: the robust
-// maximum needs them all. Without the memory for them the load goes on without magnitudes.
-struct MagnitudeWork
-{
-    MagnitudeWork(uint64_t count, bool wanted)
-        : count(count),
-          fixed(wanted ? new (std::nothrow) uint16_t[count] : nullptr),
-          values(wanted ? new (std::nothrow) uint8_t[count] : nullptr)
-    {
-        if (!values)
-            fixed.reset();
-    }
-
-    bool Ready() const { return fixed != nullptr; }
-    uint16_t* Fixed(uint64_t first) const { return fixed ? fixed.get() + first : nullptr; }
-
-    // Scales and counts them (on a thread of its own with progress); the work's memory goes.
-    void Finish(LoadRun& run, GradientMagnitudes* out)
-    {
-        if (Ready())
-            run.Aside(LoadStage::Filling,
-                      [&]()
-                      {
-                          FinishMagnitudes(fixed.get(), values.get(), count, out);
-                          return true;
-                      });
-        fixed.reset();
-        values.reset();
-    }
-
-    uint64_t count;
-    std::unique_ptr<uint16_t[]> fixed;
-    std::unique_ptr<uint8_t[]> values;
-};
 
 // What the data set takes of a finished load besides its info and samples.
 void FillDataSet(const std::string& name, const std::string& folder, const LoadedVolume& loaded,

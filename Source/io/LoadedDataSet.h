@@ -43,6 +43,9 @@ struct LoadedDataSet
     std::vector<uint32_t> gradientJoint;
     float gradientMaximum = 0.0f;
 
+    // (Labels of the samples, a segmentation, would come here beside the samples, in the same
+    // display order, once a file gives them.)
+
     // Takes the histograms of the magnitudes (not the per-sample bytes).
     void SetGradientCounts(const GradientMagnitudes& magnitudes);
 };
