@@ -13,24 +13,22 @@
 #include <wx/choicdlg.h>
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
-#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
-#include <wx/progdlg.h>
 #include <wx/statbox.h>
-#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include "ClassificationEditor.h"
 #include "ControlIds.h"
-#include "LoadedDataSet.h"
 #include "Downsample.h"
 #include "ErrorMessage.h"
 #include "FileAccess.h"
 #include "ImageFile.h"
 #include "ImageReaderClient.h"
+#include "LoadProgressDialog.h"
+#include "LoadedDataSet.h"
 #include "RecentDataSets.h"
 #include "RendererCanvas.h"
 #include "Resources.h"
@@ -449,71 +447,6 @@ namespace
 // Shown by tests' hook once a load's progress dialog is up.
 std::function<void(wxDialog*)> loadDialogHook;
 
-// What a data set load tells while it runs: for the first half second nothing but repaints,
-// then a "Loading" dialog naming the stage and the file, with a Cancel button.
-class LoadProgressDialog final : public LoadProgress
-{
-public:
-    // Shows the busy message "Loading <name>..." at once; the dialog takes its place later.
-    LoadProgressDialog(wxWindow* parent, const wxString& name)
-        : parent(parent),
-          name(name),
-          busy(std::make_unique<wxBusyInfo>("Loading " + name + "...", parent))
-    {
-    }
-
-    bool Update(LoadStage stage, double done) override
-    {
-        const wxString message = StageText(stage) + ": " + name;
-        if (!dialog)
-        {
-            if (clock.Time() < 500)
-            {
-                // Repaints only: the user's input waits for the dialog, which takes it.
-                if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-                    loop->YieldFor(wxEVT_CATEGORY_UI);
-                return true;
-            }
-            busy.reset();
-            dialog = std::make_unique<wxProgressDialog>("Loading", message, 1000, parent,
-                                                        wxPD_APP_MODAL | wxPD_CAN_ABORT);
-            // On the main window's centre: the window is disabled while it loads, so the
-            // toolkit would not take it as the dialog's parent and centres on the screen.
-            const wxRect over = wxGetTopLevelParent(parent)->GetScreenRect();
-            const wxSize size = dialog->GetSize();
-            dialog->Move(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
-            shownMessage = message;
-            if (loadDialogHook)
-                loadDialogHook(dialog.get());
-        }
-        // Below the maximum, which would turn the dialog into a finished one.
-        const int value = std::clamp(int(done * 1000.0), 0, 999);
-        const bool goOn = dialog->Update(value, message == shownMessage ? wxString() : message);
-        shownMessage = message;
-        return goOn;
-    }
-
-private:
-    static wxString StageText(LoadStage stage)
-    {
-        switch (stage)
-        {
-            case LoadStage::Reading: return "Reading";
-            case LoadStage::Downsampling: return "Averaging to a lower resolution";
-            case LoadStage::Filling: return "Mapping values and computing gradients";
-            case LoadStage::Uploading: return "Uploading";
-        }
-        return wxString();
-    }
-
-    wxWindow* parent;
-    wxString name;
-    std::unique_ptr<wxBusyInfo> busy;
-    wxStopWatch clock;
-    std::unique_ptr<wxProgressDialog> dialog;
-    wxString shownMessage;
-};
-
 }  // namespace
 
 void WindowFiles::SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook)
@@ -542,7 +475,7 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     // the other views read.
     auto loaded = std::make_shared<LoadedDataSet>();
     {
-        LoadProgressDialog progress(frame, name);
+        LoadProgressDialog progress(frame, name, loadDialogHook);
         if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info,
                                    &progress, loaded.get()))
             return false;
