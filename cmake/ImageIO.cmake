@@ -64,20 +64,25 @@ add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ScalarTexels.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/VolumeValues.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeDownsample.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ImageFileCheck.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/DirectRead.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/PackedStream.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/LoadStages.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SliceSource.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/LoadedDataSet.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/PngFile.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ParaViewFiles.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.h
+  ${CMAKE_SOURCE_DIR}/Source/io/LoadStages.h
   ${CMAKE_SOURCE_DIR}/Source/io/ImageReaderClient.h
   ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.h
   ${CMAKE_SOURCE_DIR}/Source/io/PosixHandles.h
   ${CMAKE_SOURCE_DIR}/Source/io/ReaderProtocol.h
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
+  ${CMAKE_SOURCE_DIR}/Source/io/ShareWork.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
 target_include_directories(halcosa_io PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
 # The texel fill's square roots never see negative numbers: without errno they vectorise.

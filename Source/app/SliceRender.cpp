@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "LoadedDataSet.h"
 #include "Downsample.h"
 #include "PngFile.h"
-#include "SliceSource.h"
 
 namespace
 {
@@ -29,13 +29,14 @@ const char* ViewName(SliceAxis axis)
 
 int RunSliceRender(const RenderOptions& options)
 {
-    SliceSource source;
+    LoadedDataSet dataSet;
     std::string error;
-    if (!ReadSliceSource(options.dataSet, LoadMemoryBudget(), &source, &error))
+    if (!ReadDataSet(options.dataSet, LoadMemoryBudget(), &dataSet, &error))
     {
         std::fprintf(stderr, "HalcosaRendering: %s\n", error.c_str());
         return 1;
     }
+    const SliceSource& source = dataSet.samples;
     const SliceFrame frame = MakeSliceFrame(options.sliceAxis, source.Dims(), source.Spacing());
     const int64_t slice = options.sliceNumber < 0 ? frame.slices / 2 : options.sliceNumber;
     if (slice >= frame.slices)

@@ -151,11 +151,12 @@ LoadOptions VolumeTexture::Options() const
 }
 
 bool VolumeTexture::Load(const std::string& name, const std::string& folder, VolumeInfo* info,
-                         LoadProgress* progress)
+                         LoadProgress* progress, LoadedDataSet* dataSet)
 {
     TextureUpload upload(NewTexture);
     LoadedVolume loaded;
-    const LoadReport report = LoadDataSet(name, folder, Options(), progress, upload, &loaded, info);
+    const LoadReport report =
+        LoadDataSet(name, folder, Options(), progress, upload, &loaded, info, dataSet);
     if (report.status != LoadStatus::Ok)
     {
         if (report.status != LoadStatus::Cancelled)

@@ -42,9 +42,10 @@ public:
     // progress->Update is called here; when it returns false the load stops, the previous
     // data set stays as it was, what the load held is freed, and false is returned with no
     // message. The load itself is LoadDataSet (LoadPipeline.h): this asks the driver for
-    // its limits and uploads the slabs.
+    // its limits and uploads the slabs. With dataSet, a load that succeeds fills *dataSet
+    // (see LoadedDataSet) from the same read of the file.
     bool Load(const std::string& name, const std::string& folder, VolumeInfo* info,
-              LoadProgress* progress = nullptr);
+              LoadProgress* progress = nullptr, LoadedDataSet* dataSet = nullptr);
     // Reads a raw file of width x height x depth one-byte samples and replaces texture and
     // histogram (not the dimensions). Failures are reported naming the path.
     bool LoadRaw(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,

@@ -3,24 +3,21 @@
 #include "LoadPipeline.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <future>
 #include <limits>
 #include <memory>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "Downsample.h"
 #include "FileAccess.h"
+#include "LoadStages.h"
+#include "LoadedDataSet.h"
 #include "VolumeImageFile.h"
 
 namespace
 {
-
-// Bytes of texels filled and uploaded at a time.
-constexpr uint64_t SLAB_BYTES = uint64_t(16) << 20;
 
 // The side limit the description limits are checked with: a texture beyond the driver's size
 // is no refusal, it is halved.
@@ -42,196 +39,17 @@ LoadReport SizeFailure(LoadStatus status, const std::string& name,
     return report;
 }
 
-// One load's cancel flag, progress and the stage that tests hold.
-class LoadRun
+// What the data set takes of a finished load besides its info and samples.
+void FillDataSet(const std::string& name, const std::string& folder, const LoadedVolume& loaded,
+                 LoadedDataSet* dataSet)
 {
-public:
-    LoadRun(const LoadOptions& options, LoadProgress* progress)
-        : options(options),
-          progress(progress)
-    {
-    }
-
-    bool Cancelled() const { return cancel.load(); }
-    bool Holds(LoadStage stage) const
-    {
-        return progress != nullptr && options.heldStage == int(stage);
-    }
-
-    // A held stage does not finish until the load is cancelled; false then.
-    bool PassHold(LoadStage stage) const
-    {
-        if (!Holds(stage))
-            return true;
-        while (!cancel.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return false;
-    }
-
-    // Tells progress; a false sets cancel.
-    void Report(LoadStage stage, double done)
-    {
-        if (progress != nullptr && !cancel.load() && !progress->Update(stage, done))
-            cancel = true;
-    }
-
-    // Waits for the future here, telling progress about the stage every 15 ms; a false from
-    // progress sets cancel (the work is waited for all the same: it watches cancel). Without
-    // progress simply waits.
-    bool Wait(std::future<bool>& work, LoadStage stage, const std::atomic<double>& done)
-    {
-        if (progress != nullptr)
-            while (work.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
-                Report(stage, done.load());
-        return work.get();
-    }
-
-    // Runs work on a thread of its own (with progress) or here (without), reporting the share
-    // done that the work keeps in *done (0 when null). Returns its result.
-    bool Aside(LoadStage stage, const std::function<bool()>& work,
-               const std::atomic<double>* done = nullptr)
-    {
-        if (progress == nullptr)
-            return work();
-        const std::atomic<double> none{0.0};
-        std::future<bool> running =
-            std::async(std::launch::async, [&]() { return PassHold(stage) && work(); });
-        return Wait(running, stage, done != nullptr ? *done : none);
-    }
-
-    // Uploading held: reports until the user cancels.
-    void HoldUploading(double done)
-    {
-        if (!Holds(LoadStage::Uploading))
-            return;
-        while (!cancel.load())
-        {
-            Report(LoadStage::Uploading, done);
-            if (!cancel.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        }
-    }
-
-    std::atomic<bool> cancel{false};
-
-private:
-    const LoadOptions& options;
-    LoadProgress* progress;
-};
-
-// Fills the tight texels of slices [zBegin, zEnd) into slab (rows and slices packed); false
-// when the memory for the work could not be had.
-using SlabFill = std::function<bool(uint32_t zBegin, uint32_t zEnd, uint8_t* slab)>;
-
-// Makes the texture of the layout and fills it a slab at a time, fill running on a worker
-// while the slab before is uploaded here. Ok, Cancelled, OutOfMemory or TooLarge (refused by
-// the driver); on Ok *bricks holds the value ranges of the texture's bricks (empty when their
-// memory could not be had), otherwise upload holds nothing.
-LoadStatus FillSlabs(LoadRun& run, const TexelLayout& layout, const SlabFill& fill,
-                     SlabUpload& upload, BrickGrid* bricks)
-{
-    // The bricks' value ranges come from the slabs as they go up; without memory for them
-    // every brick counts as visible: the same picture, only slower.
-    bricks->Clear();
-    BrickGridBuilder bricksFromSlabs;
-    bool withBricks = bricksFromSlabs.Begin(layout.sizeX, layout.sizeY, layout.sizeZ);
-    // Two slabs: a worker fills one while this thread uploads the other, so the texel block
-    // is never whole in memory beside the driver's copy.
-    const uint32_t w = layout.sizeX;
-    const uint32_t h = layout.sizeY;
-    const uint32_t d = layout.sizeZ;
-    const uint64_t sliceBytes = uint64_t(4) * w * h;
-    const uint32_t slabSlices =
-        uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(d, SLAB_BYTES / sliceBytes)));
-    TexelBlock slabs[2];
-    if (!slabs[0].Allocate(sliceBytes * slabSlices) || !slabs[1].Allocate(sliceBytes * slabSlices))
-        return LoadStatus::OutOfMemory;
-    if (!upload.Begin(layout))
-        return LoadStatus::TooLarge;
-    auto launch = [&](uint32_t z, int slot)
-    {
-        return std::async(std::launch::async,
-                          [&, z, slot]()
-                          {
-                              return run.PassHold(LoadStage::Filling) && !run.Cancelled() &&
-                                     fill(z, std::min(d, z + slabSlices), slabs[slot].Data());
-                          });
-    };
-    std::future<bool> pending = launch(0, 0);
-    bool filled = true;
-    int slot = 0;
-    for (uint32_t z = 0; z < d; z += slabSlices, slot ^= 1)
-    {
-        const std::atomic<double> share{double(z) / d};
-        filled = run.Wait(pending, LoadStage::Filling, share);
-        if (!filled || run.Cancelled())
-            break;
-        const uint32_t end = std::min(d, z + slabSlices);
-        if (end < d)
-            pending = launch(end, slot ^ 1);
-        run.HoldUploading(double(z) / d);
-        if (!run.Cancelled())
-        {
-            upload.Upload(z, end, slabs[slot].Data());
-            withBricks =
-                withBricks && bricksFromSlabs.AddSlices(slabs[slot].Data(), 4, size_t(4) * w,
-                                                        size_t(sliceBytes), end - z);
-        }
-        run.Report(LoadStage::Uploading, double(end) / d);
-        if (run.Cancelled())
-        {
-            if (end < d)
-                pending.wait();
-            break;
-        }
-    }
-    if (run.Cancelled() || !filled)
-    {
-        upload.Abandon();
-        return run.Cancelled() ? LoadStatus::Cancelled : LoadStatus::OutOfMemory;
-    }
-    if (!upload.Finish())
-        return LoadStatus::TooLarge;
-    if (!withBricks || !bricksFromSlabs.Finish(bricks))
-        bricks->Clear();
-    return LoadStatus::Ok;
+    dataSet->name = name;
+    dataSet->folder = folder;
+    dataSet->texture = loaded.layout;
+    dataSet->box = loaded.box;
+    std::copy(loaded.counts, loaded.counts + 256, dataSet->histogram);
+    dataSet->SetGradientCounts(loaded.magnitudes);
 }
-
-// The fixed-point gradient magnitudes and the data value bytes of an image's samples, from
-// which FinishMagnitudes makes the 8-bit magnitudes once every slab is filled: the robust
-// maximum needs them all. Without the memory for them the load goes on without magnitudes.
-struct MagnitudeWork
-{
-    MagnitudeWork(uint64_t count, bool wanted)
-        : count(count),
-          fixed(wanted ? new (std::nothrow) uint16_t[count] : nullptr),
-          values(wanted ? new (std::nothrow) uint8_t[count] : nullptr)
-    {
-        if (!values)
-            fixed.reset();
-    }
-
-    bool Ready() const { return fixed != nullptr; }
-    uint16_t* Fixed(uint64_t first) const { return fixed ? fixed.get() + first : nullptr; }
-
-    // Scales and counts them (on a thread of its own with progress); the work's memory goes.
-    void Finish(LoadRun& run, GradientMagnitudes* out)
-    {
-        if (Ready())
-            run.Aside(LoadStage::Filling,
-                      [&]()
-                      {
-                          FinishMagnitudes(fixed.get(), values.get(), count, out);
-                          return true;
-                      });
-        fixed.reset();
-        values.reset();
-    }
-
-    uint64_t count;
-    std::unique_ptr<uint16_t[]> fixed;
-    std::unique_ptr<uint8_t[]> values;
-};
 
 // The start of the sequence both routes share: only what no downsampling can help is refused,
 // then the halvings and the driver's word on the texture. Ok or a failure to report.
@@ -259,7 +77,7 @@ LoadReport Plan(uint32_t width, uint32_t height, uint32_t depth, uint32_t compon
 
 LoadReport LoadImageFile(const std::string& name, const std::string& folder,
                          const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
-                         LoadedVolume* result, VolumeInfo* info)
+                         LoadedVolume* result, VolumeInfo* info, LoadedDataSet* dataSet)
 {
     LoadRun run(options, progress);
     ScalarVolume volume;
@@ -280,70 +98,48 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
         return report;
     }
     const AxisMap axes = DisplayAxes(volume.direction);
-    // The file's own size in display order; a volume halved while it was read is smaller.
-    std::array<uint32_t, 3> dims = DisplayDimensions(volume, axes);
-    if (volume.readHalvings > 0)
-        for (int axis = 0; axis < 3; ++axis)
-            dims[axis] = volume.fullSize[axes.source[axis]];
+    // What the labels tell is the file's, taken before any halving.
+    VolumeInfo loaded = ImageFileInfo(volume);
+    const std::array<uint32_t, 3> dims = {loaded.width, loaded.height, loaded.depth};
     TexturePlan plan;
     LoadReport planned =
         Plan(dims[0], dims[1], dims[2], 1, name, options, &plan, volume.readHalvings);
     if (planned.status != LoadStatus::Ok)
         return planned;
-
-    // What the labels tell is the file's, taken before any halving.
-    VolumeInfo loaded;
-    loaded.width = dims[0];
-    loaded.height = dims[1];
-    loaded.depth = dims[2];
-    loaded.components = 1;
     loaded.size = dims[0] * dims[1] * dims[2];  // checked to fit 32 bits
     loaded.bytesRead = loaded.size;
-    loaded.typeName = ComponentTypeName(volume.type);
-    loaded.mapped = !StoresBytesDirectly(volume);
-    loaded.integer = volume.type != ComponentType::Float32 &&
-                     volume.type != ComponentType::Float64 && volume.slope == 1.0 &&
-                     volume.intercept == std::floor(volume.intercept);
-    loaded.minimum = loaded.mapped ? volume.minimum : 0.0;
-    loaded.maximum = loaded.mapped ? volume.maximum : 255.0;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        loaded.spacing[axis] = volume.spacing[axes.source[axis]];
-        loaded.fileSize[axes.source[axis]] = dims[axis];
-    }
-    loaded.rescaled = volume.fileSlope != 1.0 || volume.fileIntercept != 0.0;
-    loaded.patientAxes = true;
-    // Samples kept as stored carry the rescale with them; others were rescaled while read.
-    if (loaded.rescaled && (volume.slope != 1.0 || volume.intercept != 0.0))
-        loaded.storedType = loaded.typeName;
-    loaded.volumeCount = volume.volumeCount;
-    loaded.format = volume.format;
-    loaded.note = volume.note;
     loaded.halvings = plan.halvings;
     loaded.shownWidth = plan.shown[0];
     loaded.shownHeight = plan.shown[1];
     loaded.shownDepth = plan.shown[2];
 
+    // The texture's samples: the volume as read, or a halved copy beside it (the data set
+    // keeps the samples as read; without one they go once the copy is made).
+    ScalarVolume halved;
+    const ScalarVolume* shown = &volume;
     if (plan.halvings > volume.readHalvings)
     {
         DownsampleStatus status = DownsampleStatus::Ok;
         run.Aside(LoadStage::Downsampling,
                   [&]()
                   {
-                      status = DownsampleVolume(&volume, plan.halvings - volume.readHalvings,
-                                                &run.cancel);
+                      status = DownsampleVolume(volume, plan.halvings - volume.readHalvings,
+                                                &halved, &run.cancel);
                       return status == DownsampleStatus::Ok;
                   });
         if (run.Cancelled())
             return Failure(LoadStatus::Cancelled, name);
         if (status == DownsampleStatus::OutOfMemory)
             return SizeFailure(LoadStatus::OutOfMemory, name, dims);
+        shown = &halved;
+        if (dataSet == nullptr)
+            volume.samples.Free();
     }
 
     // The texture is filled a slab of slices at a time, so that the samples, the texture and
     // two slabs are all there is in memory: never a whole texel block beside the texture.
     ScalarTexelFill fill;
-    if (!fill.Prepare(volume, axes))
+    if (!fill.Prepare(*shown, axes))
         return SizeFailure(LoadStatus::OutOfMemory, name, plan.shown);
     uint32_t counts[256] = {};
     const size_t rowPitch = size_t(4) * plan.shown[0];
@@ -367,8 +163,8 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
             return true;
         },
         upload, &result->bricks);
-    // The samples are not needed any more: the texture is all that stays.
-    volume.samples.Free();
+    // The texture's own samples are not needed any more; the data set keeps those as read.
+    halved.samples.Free();
     if (filled != LoadStatus::Ok)
         return SizeFailure(filled, name, plan.shown);
     magnitudes.Finish(run, &result->magnitudes);
@@ -382,6 +178,14 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
     std::copy(counts, counts + 256, result->counts);
     result->box = PhysicalBox(dims[0], dims[1], dims[2], loaded.spacing[0], loaded.spacing[1],
                               loaded.spacing[2]);
+    if (dataSet != nullptr)
+    {
+        dataSet->info = loaded;
+        dataSet->samples.Adopt(std::move(volume));
+        FillDataSet(name, folder, *result, dataSet);
+    }
+    else
+        volume.samples.Free();
     if (info != nullptr)
         *info = loaded;
     return LoadReport();
@@ -389,7 +193,7 @@ LoadReport LoadImageFile(const std::string& name, const std::string& folder,
 
 LoadReport LoadDescription(const std::string& name, const std::string& folder,
                            const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
-                           LoadedVolume* loaded, VolumeInfo* info)
+                           LoadedVolume* loaded, VolumeInfo* info, LoadedDataSet* dataSet)
 {
     RegularFileStream file;
     std::string reason;
@@ -414,9 +218,16 @@ LoadReport LoadDescription(const std::string& name, const std::string& folder,
         report.description = description;
         return report;
     }
-    return LoadRawFile(folder + description.dataFile, description.width, description.height,
-                       description.depth, description.components, name, options, progress, upload,
-                       loaded, info);
+    const LoadReport report =
+        LoadRawFile(folder + description.dataFile, description.width, description.height,
+                    description.depth, description.components, name, options, progress, upload,
+                    loaded, info, dataSet);
+    if (report.status == LoadStatus::Ok && dataSet != nullptr)
+    {
+        dataSet->name = name;
+        dataSet->folder = folder;
+    }
+    return report;
 }
 
 }  // namespace
@@ -488,17 +299,17 @@ std::string LoadMessage(const LoadReport& report)
 
 LoadReport LoadDataSet(const std::string& name, const std::string& folder,
                        const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
-                       LoadedVolume* loaded, VolumeInfo* info)
+                       LoadedVolume* loaded, VolumeInfo* info, LoadedDataSet* dataSet)
 {
     if (HasDescriptionExtension(name))
-        return LoadDescription(name, folder, options, progress, upload, loaded, info);
-    return LoadImageFile(name, folder, options, progress, upload, loaded, info);
+        return LoadDescription(name, folder, options, progress, upload, loaded, info, dataSet);
+    return LoadImageFile(name, folder, options, progress, upload, loaded, info, dataSet);
 }
 
 LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
                        uint32_t components, const std::string& reportName,
                        const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
-                       LoadedVolume* result, VolumeInfo* info)
+                       LoadedVolume* result, VolumeInfo* info, LoadedDataSet* dataSet)
 {
     // The limits come first, so that nothing is read or allocated for a data set that could
     // not be shown anyway. The texture holds the data set's own size (or its halved one); the
@@ -519,6 +330,7 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
         LoadStage::Reading,
         [&]()
         {
+            CountDataFileRead();
             read = ReadRawSamples(path, uint64_t(width) * height * depth, &samples, &raw,
                                   &run.cancel, &share);
             return read == RawVolumeStatus::Ok;
@@ -545,26 +357,32 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
             return SizeFailure(LoadStatus::OutOfMemory, reportName, plan.shown);
     }
 
+    // The texture's samples: those read, or halved copies of them (the data set keeps those
+    // read; without one only the last copy stays).
     std::array<uint32_t, 3> held = {width, height, depth};
+    TexelBlock halvedSamples;
     for (uint32_t i = 0; i < plan.halvings; ++i)
     {
         const std::array<uint32_t, 3> next = HalvedDimensions(held[0], held[1], held[2], 1);
         TexelBlock halved;
         if (!halved.Allocate(uint64_t(next[0]) * next[1] * next[2]))
             return SizeFailure(LoadStatus::OutOfMemory, reportName, plan.shown);
+        const uint8_t* from = i == 0 ? samples.Data() : halvedSamples.Data();
         std::atomic<double> halvedShare{double(i) / plan.halvings};
         run.Aside(
             LoadStage::Downsampling,
             [&]() {
-                return HalveBytes(samples.Data(), held[0], held[1], held[2], halved.Data(),
-                                  &run.cancel);
+                return HalveBytes(from, held[0], held[1], held[2], halved.Data(), &run.cancel);
             },
             &halvedShare);
         if (run.Cancelled())
             return Failure(LoadStatus::Cancelled, reportName);
-        samples = std::move(halved);
+        halvedSamples = std::move(halved);
+        if (i == 0 && dataSet == nullptr)
+            samples.Free();
         held = next;
     }
+    const uint8_t* shownSamples = plan.halvings == 0 ? samples.Data() : halvedSamples.Data();
 
     HistogramCounter counter(plan.layout.SampleCount());
     const std::array<uint32_t, 3> shown = plan.shown;
@@ -581,16 +399,16 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
                                                       uint16_t[plan.layout.SampleCount()]);
                 if (!fixed)
                     return;
-                ByteSampleMagnitudes(samples.Data(), shown[0], shown[1], shown[2], 0, shown[2],
+                ByteSampleMagnitudes(shownSamples, shown[0], shown[1], shown[2], 0, shown[2],
                                      fixed.get());
-                FinishMagnitudes(fixed.get(), samples.Data(), plan.layout.SampleCount(),
+                FinishMagnitudes(fixed.get(), shownSamples, plan.layout.SampleCount(),
                                  &magnitudes);
             });
     const LoadStatus filled = FillSlabs(
         run, plan.layout,
         [&](uint32_t zBegin, uint32_t zEnd, uint8_t* slab)
         {
-            FillTexelSlab(samples.Data(), shown[0], shown[1], shown[2], zBegin, zEnd, slab,
+            FillTexelSlab(shownSamples, shown[0], shown[1], shown[2], zBegin, zEnd, slab,
                           &counter);
             return true;
         },
@@ -600,7 +418,7 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
         magnitudeWork.wait();
     if (filled == LoadStatus::Ok)
         result->magnitudes = std::move(magnitudes);
-    samples.Free();
+    halvedSamples.Free();
     if (filled != LoadStatus::Ok)
         return SizeFailure(filled, reportName, plan.shown);
 
@@ -612,18 +430,29 @@ LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height,
     result->layout = plan.layout;
     counter.Total(result->counts);
     result->box = CentredBox(width, height, depth);
-    if (info != nullptr)
+    // The fields of a description's data set; in *info the others stay as they were.
+    const auto tell = [&](VolumeInfo* told)
     {
-        info->width = width;
-        info->height = height;
-        info->depth = depth;
-        info->components = components;
-        info->size = result->size;
-        info->bytesRead = uint32_t(raw.bytesRead);  // at most the size, which fits 32 bits
-        info->halvings = plan.halvings;
-        info->shownWidth = shown[0];
-        info->shownHeight = shown[1];
-        info->shownDepth = shown[2];
+        told->width = width;
+        told->height = height;
+        told->depth = depth;
+        told->components = components;
+        told->size = result->size;
+        told->bytesRead = uint32_t(raw.bytesRead);  // at most the size, which fits 32 bits
+        told->halvings = plan.halvings;
+        told->shownWidth = shown[0];
+        told->shownHeight = shown[1];
+        told->shownDepth = shown[2];
+    };
+    if (dataSet != nullptr)
+    {
+        dataSet->info = VolumeInfo();
+        tell(&dataSet->info);
+        dataSet->samples.AdoptBytes(std::move(samples), {width, height, depth});
+        FillDataSet(reportName, std::string(), *result, dataSet);
     }
+    samples.Free();
+    if (info != nullptr)
+        tell(info);
     return LoadReport();
 }

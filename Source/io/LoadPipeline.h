@@ -16,6 +16,8 @@
 #include "VolumeDescription.h"
 #include "VolumePlacement.h"
 
+struct LoadedDataSet;
+
 // The stages of a load, in their order; a load without downsampling skips Downsampling, and
 // Filling and Uploading take turns a slab at a time.
 enum class LoadStage
@@ -164,15 +166,19 @@ struct LoadedVolume
 // size, bytesRead, halvings and shown sizes (the other fields stay as they were). Otherwise
 // *info is as it was and upload holds nothing. With progress the work runs on other threads
 // while progress->Update is called on this one; without it everything runs here.
+// With dataSet, on Ok *dataSet holds the whole data set (see LoadedDataSet): its samples as read stay
+// in memory for the other views, beside a halved copy while the texture is filled from one;
+// otherwise *dataSet is as it was. Without it the samples go once the texture is filled. The
+// file is read once either way.
 LoadReport LoadDataSet(const std::string& name, const std::string& folder,
                        const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
-                       LoadedVolume* loaded, VolumeInfo* info);
+                       LoadedVolume* loaded, VolumeInfo* info, LoadedDataSet* dataSet = nullptr);
 
 // Loads a raw file of width x height x depth one-byte samples (other than 1 component is
 // refused with its limit message), naming reportName in the messages but those about the raw
 // file itself; info->bytesRead gets what the file had. As LoadDataSet for a description file
-// otherwise, with the box centred.
+// otherwise, with the box centred; *dataSet (if not null) is named reportName in no folder.
 LoadReport LoadRawFile(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
                        uint32_t components, const std::string& reportName,
                        const LoadOptions& options, LoadProgress* progress, SlabUpload& upload,
-                       LoadedVolume* loaded, VolumeInfo* info);
+                       LoadedVolume* loaded, VolumeInfo* info, LoadedDataSet* dataSet = nullptr);

@@ -1,4 +1,5 @@
-// The value range of a volume image, its display axes and its texel block.
+// A volume image's texel block: its bytes, normals and gradient magnitudes, filled a run of
+// display slices at a time.
 #include "VolumeImageFile.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "GradientMagnitude.h"
 #include "SampleTypes.h"
+#include "ShareWork.h"
 
 // How display slices are walked through the samples and turned into texels; see
 // ScalarTexelFill::Prepare.
@@ -85,60 +87,6 @@ inline void EncodeNormal(double gx, double gy, double gz, uint8_t* out)
     const float n[3] = {-(fx / length), -(fy / length), -(fz / length)};
     for (int i = 0; i < 3; ++i)
         out[i] = static_cast<uint8_t>(static_cast<int>(127.0f * (n[i] + 1.0f)));
-}
-
-// Lowest and highest finite physical value of samples [begin, end), or +inf and -inf when there
-// is none.
-template <typename T>
-void RangeOfShare(const ScalarVolume& volume, uint64_t begin, uint64_t end, double* minimum,
-                  double* maximum)
-{
-    const T* samples = reinterpret_cast<const T*>(volume.samples.Data());
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    if constexpr (std::is_integral<T>::value)
-    {
-        if (begin < end)
-        {
-            // Rounding keeps the order of s x slope + intercept, so the stored ends give the
-            // physical ones, where they are finite.
-            T lowest = samples[begin], highest = samples[begin];
-            for (uint64_t i = begin; i < end; ++i)
-            {
-                // Written as selects, so that the loop vectorises.
-                const T value = samples[i];
-                lowest = value < lowest ? value : lowest;
-                highest = value > highest ? value : highest;
-            }
-            const double a = double(lowest) * volume.slope + volume.intercept;
-            const double b = double(highest) * volume.slope + volume.intercept;
-            if (std::isfinite(a) && std::isfinite(b))
-            {
-                *minimum = std::min(a, b);
-                *maximum = std::max(a, b);
-                return;
-            }
-        }
-    }
-    for (uint64_t i = begin; i < end; ++i)
-    {
-        const double value = double(samples[i]) * volume.slope + volume.intercept;
-        if (std::isfinite(value))
-        {
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
-    }
-    *minimum = low;
-    *maximum = high;
-}
-
-// Threads for work over many samples: those of the machine, at most 8.
-unsigned WorkThreads(uint64_t samples)
-{
-    if (samples < (uint64_t(1) << 18))
-        return 1;
-    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
 }
 
 bool IsPermutation(const AxisMap& map)
@@ -218,36 +166,6 @@ bool WalkSlices(const FillPlan& plan, uint64_t zBegin, uint64_t zEnd, Gather gat
             gather(z + 2, ring.Slot(z + 2));
     }
     return true;
-}
-
-// Runs work(begin, end) over shares of [first, last) on up to `threads` threads, the calling
-// one among them; every call has finished when this returns. A thread that cannot be started
-// leaves its share to the calling thread.
-template <typename Work>
-void InShares(uint64_t first, uint64_t last, unsigned threads, Work work)
-{
-    const uint64_t count = last - first;
-    const uint64_t shares = std::max<uint64_t>(1, std::min<uint64_t>(threads, count));
-    std::vector<std::thread> started;
-    std::vector<std::pair<uint64_t, uint64_t>> leftOver;
-    for (uint64_t i = 1; i < shares; ++i)
-    {
-        const uint64_t begin = first + count * i / shares;
-        const uint64_t end = first + count * (i + 1) / shares;
-        try
-        {
-            started.emplace_back([&work, begin, end] { work(begin, end); });
-        }
-        catch (const std::system_error&)
-        {
-            leftOver.emplace_back(begin, end);
-        }
-    }
-    work(first, first + count / shares);
-    for (const auto& share : leftOver)
-        work(share.first, share.second);
-    for (std::thread& thread : started)
-        thread.join();
 }
 
 // Where byte i of a texel sits in the 32-bit word that holds the texel in memory.
@@ -429,55 +347,8 @@ bool FillInteger(const T* samples, const FillPlan& plan, const uint8_t* bytes, i
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Value range
-// ---------------------------------------------------------------------------
-
-void UpdateValueRange(ScalarVolume* volume)
-{
-    double minimum = 0.0, maximum = 0.0;
-    const uint64_t count = uint64_t(volume->width) * volume->height * volume->depth;
-    if (volume->samples.Size() >= count * ComponentSize(volume->type))
-        WithType(volume->type,
-                 [&](auto tag)
-                 {
-                     const unsigned threads = WorkThreads(count);
-                     std::vector<double> lows(threads, 0.0), highs(threads, 0.0);
-                     std::atomic<unsigned> next{0};
-                     InShares(0, count, threads,
-                              [&](uint64_t begin, uint64_t end)
-                              {
-                                  const unsigned share = next++;
-                                  RangeOfShare<typename decltype(tag)::Type>(
-                                      *volume, begin, end, &lows[share], &highs[share]);
-                              });
-                     const double low = *std::min_element(lows.begin(), lows.begin() + next);
-                     const double high = *std::max_element(highs.begin(), highs.begin() + next);
-                     if (low <= high)
-                     {
-                         minimum = low;
-                         maximum = high;
-                     }
-                 });
-    volume->minimum = minimum;
-    volume->maximum = maximum;
-}
-
-double PhysicalValue(const ScalarVolume& volume, uint64_t index)
-{
-    double value = 0.0;
-    WithType(volume.type,
-             [&](auto tag)
-             {
-                 using T = typename decltype(tag)::Type;
-                 value = double(reinterpret_cast<const T*>(volume.samples.Data())[index]);
-             });
-    return value * volume.slope + volume.intercept;
-}
-
-// ---------------------------------------------------------------------------
 // Display
 // ---------------------------------------------------------------------------
-
 
 uint8_t MapToByte(const ScalarVolume& volume, double value)
 {
@@ -486,50 +357,6 @@ uint8_t MapToByte(const ScalarVolume& volume, double value)
     if (!(value > 0.0))
         return 0;
     return value >= 254.5 ? 255 : static_cast<uint8_t>(std::floor(value + 0.5));
-}
-
-AxisMap DisplayAxes(const double (&direction)[3][3])
-{
-    // Physical axis k (L, P, S) shows along display axis DISPLAY[k], its positive direction
-    // toward the display's positive one where TOWARD[k] (Anterior = -P toward the viewer).
-    static const uint32_t DISPLAY[3] = {0, 2, 1};
-    static const bool TOWARD[3] = {true, false, true};
-    static const uint32_t PERMUTATIONS[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
-                                                {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    const auto cosine = [&](uint32_t row, uint32_t column)
-    { return FiniteOr(direction[row][column], 0.0); };
-    // physical[c]: the physical axis of index axis c.
-    const uint32_t* physical = PERMUTATIONS[0];
-    double best = -1.0;
-    for (const auto& permutation : PERMUTATIONS)
-    {
-        double score = 0.0;
-        for (uint32_t c = 0; c < 3; ++c)
-            score += std::fabs(cosine(permutation[c], c));
-        if (score > best)
-        {
-            best = score;
-            physical = permutation;
-        }
-    }
-    AxisMap map;
-    for (uint32_t c = 0; c < 3; ++c)
-    {
-        const uint32_t k = physical[c];
-        const uint32_t a = DISPLAY[k];
-        map.source[a] = c;
-        map.flipped[a] = (cosine(k, c) >= 0.0) != TOWARD[k];
-    }
-    return map;
-}
-
-std::array<uint32_t, 3> DisplayDimensions(const ScalarVolume& volume, const AxisMap& map)
-{
-    const uint32_t dimensions[3] = {volume.width, volume.height, volume.depth};
-    std::array<uint32_t, 3> display = {0, 0, 0};
-    for (int a = 0; a < 3; ++a)
-        display[a] = map.source[a] < 3 ? dimensions[map.source[a]] : 0;
-    return display;
 }
 
 bool ScalarTexelFill::Prepare(const ScalarVolume& volume, const AxisMap& map)

@@ -3,11 +3,6 @@
 
 #include <cmath>
 
-#include "FileAccess.h"
-#include "LoadPipeline.h"
-#include "TexelBlock.h"
-#include "VolumeDescription.h"
-
 namespace
 {
 
@@ -19,7 +14,7 @@ constexpr size_t WINDOW_BINS = 4096;
 void SliceSource::Adopt(ScalarVolume&& volume_)
 {
     volume = std::move(volume_);
-    bytes.clear();
+    bytes.Free();
     displayBytes.clear();
     fromBytes = false;
     map = DisplayAxes(volume.direction);
@@ -28,7 +23,7 @@ void SliceSource::Adopt(ScalarVolume&& volume_)
         spacing[axis] = volume.spacing[map.source[axis]];
 }
 
-void SliceSource::AdoptBytes(std::vector<uint8_t>&& bytes_, const std::array<uint32_t, 3>& dims_)
+void SliceSource::AdoptBytes(TexelBlock&& bytes_, const std::array<uint32_t, 3>& dims_)
 {
     volume = ScalarVolume();
     map = AxisMap();
@@ -37,8 +32,11 @@ void SliceSource::AdoptBytes(std::vector<uint8_t>&& bytes_, const std::array<uin
     fromBytes = true;
     dims = dims_;
     spacing = {1.0, 1.0, 1.0};
-    if (bytes.size() != static_cast<size_t>(dims[0]) * dims[1] * dims[2])
+    if (bytes.Size() != static_cast<size_t>(dims[0]) * dims[1] * dims[2])
+    {
+        bytes.Free();
         dims = {0, 0, 0};
+    }
 }
 
 std::array<uint32_t, 3> SliceSource::FileIndex(const std::array<uint32_t, 3>& sample) const
@@ -80,7 +78,7 @@ const char* SliceSource::PositionFrame() const
 double SliceSource::Value(const std::array<uint32_t, 3>& sample) const
 {
     if (fromBytes)
-        return bytes[sample[0] + static_cast<size_t>(dims[0]) *
+        return bytes.Data()[sample[0] + static_cast<size_t>(dims[0]) *
                                      (sample[1] + static_cast<size_t>(dims[1]) * sample[2])];
     const std::array<uint32_t, 3> i = FileIndex(sample);
     const uint64_t index = i[0] + uint64_t(volume.width) * (i[1] + uint64_t(volume.height) * i[2]);
@@ -126,8 +124,8 @@ GreyWindow SliceSource::DefaultWindow() const
         ++counts[bin >= WINDOW_BINS - 1 ? WINDOW_BINS - 1 : (bin > 0.0 ? size_t(bin) : 0)];
     };
     if (fromBytes)
-        for (uint8_t b : bytes)
-            count(b);
+        for (size_t i = 0; i < bytes.Size(); ++i)
+            count(bytes.Data()[i]);
     else
     {
         const uint64_t n = uint64_t(volume.width) * volume.height * volume.depth;
@@ -147,10 +145,10 @@ uint8_t SliceSource::ByteOf(double value) const
     return MapToByte(volume, value);
 }
 
-const std::vector<uint8_t>& SliceSource::DisplayBytes() const
+const uint8_t* SliceSource::DisplayBytes() const
 {
     if (fromBytes)
-        return bytes;
+        return bytes.Data();
     if (displayBytes.empty() && !Empty())
     {
         displayBytes.resize(static_cast<size_t>(dims[0]) * dims[1] * dims[2]);
@@ -160,59 +158,11 @@ const std::vector<uint8_t>& SliceSource::DisplayBytes() const
                 for (uint32_t x = 0; x < dims[0]; ++x)
                     displayBytes[i++] = MapToByte(volume, Value({x, y, z}));
     }
-    return displayBytes;
+    return displayBytes.empty() ? nullptr : displayBytes.data();
 }
 
 const char* SliceSource::ValueUnit() const
 {
     return !fromBytes && !Empty() && volume.minimum >= -1100.0 && volume.minimum <= -900.0 ? "HU"
                                                                                            : "";
-}
-
-bool ReadSliceSource(const std::string& path, uint64_t memoryBudget, SliceSource* out,
-                     std::string* error)
-{
-    if (!HasDescriptionExtension(path))
-    {
-        ScalarVolume volume;
-        std::string reason;
-        if (!ReadVolumeImage(path, &volume, &reason, nullptr, memoryBudget))
-        {
-            *error = path + " " + reason;
-            return false;
-        }
-        out->Adopt(std::move(volume));
-        return true;
-    }
-
-    VolumeDescription description;
-    if (!ReadVolumeDescriptionFile(path, &description, error))
-        return false;
-    if (description.components != 1)
-    {
-        *error = "Only data sets of one component per sample have slice views: " + path;
-        return false;
-    }
-    const size_t slash = path.rfind('/');
-    const std::string raw =
-        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-        description.dataFile;
-    const uint64_t count = uint64_t(description.width) * description.height * description.depth;
-    TexelBlock samples;
-    RawVolumeReport report;
-    switch (ReadRawSamples(raw, count, &samples, &report))
-    {
-        case RawVolumeStatus::Ok: break;
-        case RawVolumeStatus::NotRegularFile:
-            *error =
-                "The Volume Texture is not a regular file (it is " + report.reason + "): " + raw;
-            return false;
-        case RawVolumeStatus::OutOfMemory:
-            *error = "Not enough memory for the samples of " + path;
-            return false;
-        default: *error = "The Volume Texture could not be opened: " + raw; return false;
-    }
-    std::vector<uint8_t> bytes(samples.Data(), samples.Data() + count);
-    out->AdoptBytes(std::move(bytes), {description.width, description.height, description.depth});
-    return true;
 }

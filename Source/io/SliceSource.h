@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SliceViews.h"
+#include "TexelBlock.h"
 #include "VolumeImageFile.h"
 
 class SliceSource
@@ -20,8 +21,9 @@ public:
     // Holds a volume read from an image file, placed by its direction matrix (DisplayAxes).
     void Adopt(ScalarVolume&& volume);
     // Holds the 8-bit samples of a ".vt" data set, already in display order (dims[0] x dims[1]
-    // x dims[2] bytes, x fastest). Its file index is its display index.
-    void AdoptBytes(std::vector<uint8_t>&& bytes, const std::array<uint32_t, 3>& dims);
+    // x dims[2] bytes, x fastest; other sizes hold nothing). Its file index is its display
+    // index.
+    void AdoptBytes(TexelBlock&& bytes, const std::array<uint32_t, 3>& dims);
 
     // Whether the samples are a ".vt" data set's bytes, which have no physical frame.
     bool FromBytes() const { return fromBytes; }
@@ -52,8 +54,8 @@ public:
     // own byte).
     uint8_t ByteOf(double value) const;
     // Every sample's byte in display order, x fastest (the texture's samples before any
-    // halving for the driver), made at the first call.
-    const std::vector<uint8_t>& DisplayBytes() const;
+    // halving for the driver), made at the first call; null when empty.
+    const uint8_t* DisplayBytes() const;
     // The unit of the values: "HU" for values that read as a CT's Hounsfield units (an image
     // file whose lowest value lies from -1100 to -900, air), else empty (a ".vt" data set's
     // bytes, and values whose unit the file does not tell).
@@ -62,15 +64,9 @@ public:
 private:
     ScalarVolume volume;
     AxisMap map;
-    std::vector<uint8_t> bytes;
+    TexelBlock bytes;
     mutable std::vector<uint8_t> displayBytes;
     bool fromBytes = false;
     std::array<uint32_t, 3> dims = {0, 0, 0};
     std::array<double, 3> spacing = {1.0, 1.0, 1.0};
 };
-
-// Reads the data set at path (a ".vt" description, any case, or an image file) into *out at
-// the resolution a load within the memory budget keeps. False with one sentence for the user
-// in *error naming the file; *out is then as it was.
-bool ReadSliceSource(const std::string& path, uint64_t memoryBudget, SliceSource* out,
-                     std::string* error);

@@ -76,44 +76,62 @@ DownsampleStatus HalveOnce(const ScalarVolume& in, ScalarVolume* out,
     return DownsampleStatus::Ok;
 }
 
+// Every field of `from` but its samples into *to.
+void CopyAllButSamples(const ScalarVolume& from, ScalarVolume* to)
+{
+    to->width = from.width;
+    to->height = from.height;
+    to->depth = from.depth;
+    to->type = from.type;
+    std::copy(from.spacing, from.spacing + 3, to->spacing);
+    std::copy(&from.direction[0][0], &from.direction[0][0] + 9, &to->direction[0][0]);
+    std::copy(from.origin, from.origin + 3, to->origin);
+    to->fileSlope = from.fileSlope;
+    to->fileIntercept = from.fileIntercept;
+    to->slope = from.slope;
+    to->intercept = from.intercept;
+    to->minimum = from.minimum;
+    to->maximum = from.maximum;
+    to->volumeCount = from.volumeCount;
+    to->sliceFiles = from.sliceFiles;
+    to->readHalvings = from.readHalvings;
+    std::copy(from.fullSize, from.fullSize + 3, to->fullSize);
+    to->format = from.format;
+    to->note = from.note;
+}
+
 }  // namespace
+
+DownsampleStatus DownsampleVolume(const ScalarVolume& volume, uint32_t halvings,
+                                  ScalarVolume* halved, const std::atomic<bool>* cancel)
+{
+    if (halvings == 0)
+        return DownsampleStatus::OutOfMemory;
+    // The first halving reads the volume itself and writes a copy; the later ones work on the
+    // copies, so *halved is replaced only when all went through.
+    ScalarVolume current;
+    for (uint32_t i = 0; i < halvings; ++i)
+    {
+        const ScalarVolume& source = i == 0 ? volume : current;
+        ScalarVolume next;
+        CopyAllButSamples(source, &next);
+        const DownsampleStatus status = HalveOnce(source, &next, cancel);
+        if (status != DownsampleStatus::Ok)
+            return status;
+        current = std::move(next);
+    }
+    *halved = std::move(current);
+    return DownsampleStatus::Ok;
+}
 
 DownsampleStatus DownsampleVolume(ScalarVolume* volume, uint32_t halvings,
                                   const std::atomic<bool>* cancel)
 {
     if (halvings == 0)
         return DownsampleStatus::Ok;
-    // The first halving reads the volume itself and writes a copy; the later ones work on the
-    // copies, so the volume is replaced only when all went through.
-    ScalarVolume current;
-    for (uint32_t i = 0; i < halvings; ++i)
-    {
-        const ScalarVolume& source = i == 0 ? *volume : current;
-        ScalarVolume next;
-        next.width = source.width;
-        next.height = source.height;
-        next.depth = source.depth;
-        next.type = source.type;
-        next.slope = source.slope;
-        next.intercept = source.intercept;
-        std::copy(source.spacing, source.spacing + 3, next.spacing);
-        std::copy(source.origin, source.origin + 3, next.origin);
-        std::copy(&source.direction[0][0], &source.direction[0][0] + 9, &next.direction[0][0]);
-        next.minimum = volume->minimum;
-        next.maximum = volume->maximum;
-        const DownsampleStatus status = HalveOnce(source, &next, cancel);
-        if (status != DownsampleStatus::Ok)
-            return status;
-        current = std::move(next);
-    }
-    volume->width = current.width;
-    volume->height = current.height;
-    volume->depth = current.depth;
-    volume->type = current.type;
-    volume->slope = current.slope;
-    volume->intercept = current.intercept;
-    volume->samples = std::move(current.samples);
-    std::copy(current.spacing, current.spacing + 3, volume->spacing);
-    std::copy(current.origin, current.origin + 3, volume->origin);
-    return DownsampleStatus::Ok;
+    ScalarVolume halved;
+    const DownsampleStatus status = DownsampleVolume(*volume, halvings, &halved, cancel);
+    if (status == DownsampleStatus::Ok)
+        *volume = std::move(halved);
+    return status;
 }

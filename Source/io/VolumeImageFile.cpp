@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "LoadedDataSet.h"
 #include "ImageFileCheck.h"
 #include "ImageReaderClient.h"
 
@@ -16,6 +17,7 @@
 bool ReadVolumeImage(const std::string& path, ScalarVolume* out, std::string* error,
                      const std::atomic<bool>* cancel, uint64_t memoryBudget)
 {
+    CountDataFileRead();
     std::string message;
     ScalarVolume volume;
     ImageHeader header;

@@ -178,6 +178,11 @@ enum class DownsampleStatus
 // size for 16-bit data) is held beside the samples at a time.
 DownsampleStatus DownsampleVolume(ScalarVolume* volume, uint32_t halvings,
                                   const std::atomic<bool>* cancel = nullptr);
+// The same halving (at least once; 0 halvings give OutOfMemory) into *halved, the volume left
+// as it is: *halved gets every field of the volume, with the halved samples, sizes, spacing
+// and origin in place of its own. On Cancelled or OutOfMemory *halved is as it was.
+DownsampleStatus DownsampleVolume(const ScalarVolume& volume, uint32_t halvings,
+                                  ScalarVolume* halved, const std::atomic<bool>* cancel = nullptr);
 
 // ---------------------------------------------------------------------------
 // Display

@@ -260,11 +260,11 @@ void HalcosaRenderer::SetLightDirection(const Vector3& direction)
 }
 
 bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& folder,
-                                  VolumeInfo* info, LoadProgress* progress)
+                                  VolumeInfo* info, LoadProgress* progress, LoadedDataSet* dataSet)
 {
     framePolicy.NoteChange();
     framePolicy.SetLoading(true);
-    const bool loaded = volumeTexture.Load(name, folder, info, progress);
+    const bool loaded = volumeTexture.Load(name, folder, info, progress, dataSet);
     framePolicy.SetLoading(false);
     if (!loaded)
         return false;

@@ -222,9 +222,10 @@ public:
     bool IsSmoothGradients() const { return smoothGradients; }
     // Loads folder + name (folder ends in a separator); on failure the cause has been shown
     // and the previous data set stays. On success the box of visible bricks follows the new
-    // data set (the texture computes the bricks' value ranges as it uploads).
+    // data set (the texture computes the bricks' value ranges as it uploads). With dataSet,
+    // a success fills *dataSet from the same read of the file (see VolumeTexture::Load).
     bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info,
-                     LoadProgress* progress = nullptr);
+                     LoadProgress* progress = nullptr, LoadedDataSet* dataSet = nullptr);
     // Copies min(count, 256) bins; returns 256 minus the number copied.
     int GetHistogram(unsigned int* destination, int count) const;
     // Replaces the camera (for example one turned by TurnCamera) and requests a redraw.

@@ -186,8 +186,9 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
 
     transferFunctionWidget = new TransferFunctionWidget(this);
     // Notifies at once: the renderer's transfer-function texture is built from the default
-    // channels here, while the canvas's context is current.
-    transferFunctionWidget->SetListener(renderer);
+    // channels here, while the canvas's context is current. The slices follow its table.
+    transferNotice.Relay(renderer, [this] { OnTransferFunctionChanged(); });
+    transferFunctionWidget->SetListener(&transferNotice);
     files->SetViews(renderer, transferFunctionWidget, settings.get());
     movies->SetRenderer(renderer);
     scenes->SetViews(renderer, transferFunctionWidget, settings.get(), files.get());

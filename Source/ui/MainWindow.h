@@ -28,6 +28,7 @@
 #include "SceneFiles.h"
 #include "SettingsPanel.h"
 #include "SettingsText.h"
+#include "TransferNoticeRelay.h"
 #include "VolumePlacement.h"
 #include "WindowFiles.h"
 
@@ -155,8 +156,9 @@ public:
     // The View menu's "Layout" (MainWindowSlices.cpp): what the view area shows. "3D Only"
     // keeps the view at the Resolution's size; "3D + Slices" puts the slice views in a square
     // beside it, as high as the view; a slice view alone takes the view's place and size. The
-    // frame is fitted again and the menu's choice follows. The slice views read the loaded
-    // data set's samples (ReadSliceSource) the first time they show it.
+    // frame is fitted again and the menu's choice follows. The slice views take the loaded
+    // data set (WindowFiles::GetDataSet) the first time they show it; its file is not read
+    // again.
     void SetLayout(WindowLayout layout);
     WindowLayout GetLayout() const { return layout; }
     // Whether the layout shows the 3D view.
@@ -217,16 +219,26 @@ private:
     wxSize ResolutionSize() const;
     // The room the layout needs around a 3D view of `view` pixels.
     wxSize RoomForView(const wxSize& view) const;
-    // Reads the loaded data set into the slice panel unless it holds it already; false when
-    // there is none or it cannot be read (said in the status line).
+    // Hands the loaded data set to the slice panel unless it holds it already; false when
+    // there is none or it has no samples.
     bool EnsureSlices();
-    // Each pass: the slices follow a new data set (when shown) and the crop sliders.
+    // After each good load: the slices show the new data set when they show, otherwise the old
+    // one's samples and cursor go.
+    void OnDataSetLoaded();
+    // Each pass: the slices follow the crop sliders.
     void UpdateSlices();
+    // The one place the slice views hear of a changed transfer function: after the 3D view
+    // has built its table from it.
+    void OnTransferFunctionChanged();
+    // With "Slice Colours" on, the slices take the 3D view's table unless they show it already.
+    void ApplySliceColours();
     // The cursor moved to a sample (display coordinates): the 3D view's lines and the status
     // line follow.
     void OnCursorMoved(const std::array<uint32_t, 3>& sample);
 
     wxAboutDialogInfo aboutInfo;
+    // The plot's change notice to the 3D view and then to the slices.
+    TransferNoticeRelay transferNotice;
     wxMenu* editMenu = nullptr;
     // What Undo and Redo could do when the Edit menu was last updated (bit 0 undo, bit 1 redo);
     // -1 before the first update.
@@ -250,10 +262,7 @@ private:
     SlicePanel* slicePanel = nullptr;
     WindowLayout layout = WindowLayout::ThreeDOnly;
     wxMenu* viewMenu = nullptr;
-    // The upload of the 3D view's texture and the path that the slice panel holds; the crop it
-    // shows.
-    uint64_t slicesUpload = 0;
-    wxString slicesPath;
+    // The crop the slice panel shows.
     CropRange slicesCrop;
     // The transfer function's table the slices' colours were made from (empty: grey).
     std::vector<float> slicesColours;

@@ -8,11 +8,13 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-#include "RendererCanvas.h"
+#include "LoadedDataSet.h"
 #include "MainWindow.h"
+#include "RendererCanvas.h"
 #include "SlicePanel.h"
 #include "SliceViews.h"
 #include "TransferFunction.h"
+#include "WindowFiles.h"
 
 namespace
 {
@@ -81,9 +83,9 @@ void MainWindow::BuildSliceItems(wxMenu* menu)
         wxEVT_MENU,
         [this](wxCommandEvent&)
         {
-            // UpdateSlices makes the colours from the transfer function's table.
             slicesColours.clear();
             slicePanel->SetColours(nullptr);
+            ApplySliceColours();
         },
         ID_SLICE_COLOURS);
 }
@@ -99,6 +101,7 @@ void MainWindow::ConnectSlices()
             slicesCrop = renderer->GetCropRange();
         });
     renderer->SetPickListener([this](int x, int y) { PickAt(x, y); });
+    files->SetLoadListener([this] { OnDataSetLoaded(); });
 }
 
 void MainWindow::SetLayout(WindowLayout chosen)
@@ -163,54 +166,46 @@ void MainWindow::SizeViews(const wxSize& room, bool always)
 
 bool MainWindow::EnsureSlices()
 {
-    const wxString& path = files->GetDataSetPath();
-    const uint64_t upload = renderer->GetVolumeTexture().UploadCount();
-    if (path.empty() || upload == 0)
+    const std::shared_ptr<const LoadedDataSet>& loaded = files->GetDataSet();
+    if (!loaded)
         return false;
-    if (path == slicesPath && upload == slicesUpload)
+    if (slicePanel->GetDataSet() == loaded)
         return !slicePanel->Source().Empty();
-    // Also when the read fails: a file that cannot be read is not tried again at every pass.
-    slicesPath = path;
-    slicesUpload = upload;
-    std::string error;
     bool shown = false;
     {
+        // The default window looks at every sample.
         wxBusyCursor busy;
-        shown = slicePanel->ShowDataSet(std::string(path.fn_str()), &error);
+        shown = slicePanel->ShowDataSet(loaded);
     }
     if (!shown)
     {
-        slicePanel->Clear();
         renderer->ClearCursorPoint();
-        SetStatusText(wxString::FromUTF8(error.c_str()));
         return false;
     }
     slicesCrop = renderer->GetCropRange();
     slicePanel->SetCropRange(slicesCrop);
     slicesColours.clear();
+    ApplySliceColours();
     OnCursorMoved(slicePanel->CursorSample());
     return true;
 }
 
+void MainWindow::OnDataSetLoaded()
+{
+    if (layout != WindowLayout::ThreeDOnly)
+        EnsureSlices();
+    else if (!slicePanel->Source().Empty() || renderer->GetOverlay().HasCursor())
+    {
+        // The old data set's samples and cursor go; the new one shows when the slices do or a
+        // pick needs it.
+        slicePanel->Clear();
+        renderer->ClearCursorPoint();
+    }
+}
+
 void MainWindow::UpdateSlices()
 {
-    if (!slicePanel)
-        return;
-    if (renderer->GetVolumeTexture().UploadCount() != slicesUpload)
-    {
-        if (layout != WindowLayout::ThreeDOnly)
-            EnsureSlices();
-        else if (!slicePanel->Source().Empty() || renderer->GetOverlay().HasCursor())
-        {
-            // A new data set: the old one's samples and cursor go; the slices are read when
-            // they show or a pick needs them.
-            slicePanel->Clear();
-            renderer->ClearCursorPoint();
-            slicesPath.clear();
-            slicesUpload = 0;
-        }
-    }
-    if (slicePanel->Source().Empty())
+    if (!slicePanel || slicePanel->Source().Empty())
         return;
     const CropRange& crop = renderer->GetCropRange();
     if (!SameCrop(crop, slicesCrop))
@@ -218,14 +213,25 @@ void MainWindow::UpdateSlices()
         slicesCrop = crop;
         slicePanel->SetCropRange(crop);
     }
+}
+
+void MainWindow::OnTransferFunctionChanged()
+{
+    ApplySliceColours();
+}
+
+void MainWindow::ApplySliceColours()
+{
     const float* table = renderer->GetTransferTexture().GetTable();
-    if (viewMenu->IsChecked(ID_SLICE_COLOURS) && table &&
-        (slicesColours.empty() ||
-         std::memcmp(slicesColours.data(), table, slicesColours.size() * sizeof(float)) != 0))
-    {
-        slicesColours.assign(table, table + 4 * TRANSFER_TABLE_SIZE);
-        slicePanel->SetColours(table);
-    }
+    if (slicePanel->Source().Empty() || !viewMenu->IsChecked(ID_SLICE_COLOURS) || !table)
+        return;
+    // A notice whose table is the one shown (a refused change, the classification alone)
+    // leaves the slices' pictures as they are.
+    if (!slicesColours.empty() &&
+        std::memcmp(slicesColours.data(), table, slicesColours.size() * sizeof(float)) == 0)
+        return;
+    slicesColours.assign(table, table + 4 * TRANSFER_TABLE_SIZE);
+    slicePanel->SetColours(table);
 }
 
 void MainWindow::OnCursorMoved(const std::array<uint32_t, 3>& sample)
@@ -290,7 +296,7 @@ bool MainWindow::PickAt(int x, int y)
     for (int i = 0; i < 256; ++i)
         opacity[i] = table[4 * i + 3];
     const std::optional<std::array<uint32_t, 3>> hit =
-        FirstVisibleSampleWithin(source.DisplayBytes().data(), dims, lower, upper, origin,
+        FirstVisibleSampleWithin(source.DisplayBytes(), dims, lower, upper, origin,
                                  direction, step, opacity);
     if (!hit)
     {

@@ -7,7 +7,6 @@
 #include <wx/dcbuffer.h>
 #include <wx/sizer.h>
 
-#include "Downsample.h"
 
 namespace
 {
@@ -105,17 +104,21 @@ SlicePanel::SlicePanel(wxWindow* parent)
                    });
 }
 
-bool SlicePanel::ShowDataSet(const std::string& path, std::string* error)
+bool SlicePanel::ShowDataSet(std::shared_ptr<const LoadedDataSet> shown)
 {
-    SliceSource read;
-    if (!ReadSliceSource(path, LoadMemoryBudget(), &read, error))
+    if (!shown || shown->samples.Empty())
+    {
+        Clear();
         return false;
-    source = std::move(read);
+    }
+    dataSet = std::move(shown);
+    const SliceSource& source = dataSet->samples;
     const GreyWindow window = source.DefaultWindow();
     const std::array<uint32_t, 3> centre = {source.Dims()[0] / 2, source.Dims()[1] / 2,
                                             source.Dims()[2] / 2};
-    const auto fetch = [this](const SliceFrame& frame, uint32_t slice, std::vector<float>& values)
-    { source.FillSlice(frame, slice, values); };
+    const auto fetch = [shown = dataSet](const SliceFrame& frame, uint32_t slice,
+                                         std::vector<float>& values)
+    { shown->samples.FillSlice(frame, slice, values); };
     for (SliceView* view : views)
     {
         view->SetDataSet(source.Dims(), source.Spacing(), fetch, window);
@@ -131,7 +134,7 @@ bool SlicePanel::ShowDataSet(const std::string& path, std::string* error)
 
 void SlicePanel::Clear()
 {
-    source = SliceSource();
+    dataSet.reset();
     for (SliceView* view : views)
         view->SetDataSet({0, 0, 0}, {1.0, 1.0, 1.0}, nullptr, GreyWindow());
     cursorText->SetLabel("");
@@ -202,6 +205,7 @@ void SlicePanel::UpdateMeasure()
     profile.clear();
     measureLength = 0.0;
     wxString text;
+    const SliceSource& source = Source();
     if (measureFirst && measureSecond && !source.Empty())
     {
         measureLength = SampleDistance(*measureFirst, *measureSecond, source.Spacing());
@@ -236,7 +240,7 @@ void SlicePanel::SetColours(const float* rgbaTable)
             rgb[3 * i + c] = static_cast<uint8_t>(
                 std::lround(std::clamp(rgbaTable[4 * i + c], 0.0f, 1.0f) * 255.0f));
     for (SliceView* view : views)
-        view->SetColours(rgb, [this](double value) { return source.ByteOf(value); });
+        view->SetColours(rgb, [this](double value) { return Source().ByteOf(value); });
 }
 
 wxString SlicePanel::CursorStatusText() const
@@ -248,7 +252,7 @@ wxString SlicePanel::CursorStatusText() const
 
 void SlicePanel::SetCursorSample(const std::array<uint32_t, 3>& sample)
 {
-    if (source.Empty())
+    if (Source().Empty())
         return;
     for (SliceView* view : views)
         view->SetCursorSample(sample);
@@ -283,6 +287,7 @@ void SlicePanel::OnWindowEntered(wxCommandEvent&)
 
 void SlicePanel::UpdateCursorText()
 {
+    const SliceSource& source = Source();
     const std::array<uint32_t, 3>& sample = views[0]->CursorSample();
     const std::array<uint32_t, 3> index = source.FileIndex(sample);
     wxString text = wxString::Format("Voxel %u, %u, %u\n", index[0], index[1], index[2]);

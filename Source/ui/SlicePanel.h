@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "SliceSource.h"
+#include "LoadedDataSet.h"
 #include "SliceView.h"
 
 class SlicePanel : public wxPanel
@@ -21,15 +22,16 @@ class SlicePanel : public wxPanel
 public:
     explicit SlicePanel(wxWindow* parent);
 
-    // Reads the data set's samples (as the 3D view's load would, within the memory budget) and
-    // shows its middle slices, the cursor at its centre. False with one sentence for the user
-    // in *error; what was shown stays.
-    bool ShowDataSet(const std::string& path, std::string* error);
-    // Shows nothing and lets the samples go.
+    // Shows the data set's samples, held until the next data set or Clear: its middle slices,
+    // the cursor at its centre. False, showing nothing, for a data set without samples.
+    bool ShowDataSet(std::shared_ptr<const LoadedDataSet> dataSet);
+    // Shows nothing and lets the data set go.
     void Clear();
 
     SliceView* View(SliceAxis axis) const { return views[static_cast<int>(axis)]; }
-    const SliceSource& Source() const { return source; }
+    // The data set shown (null for none) and its samples (empty for none).
+    const std::shared_ptr<const LoadedDataSet>& GetDataSet() const { return dataSet; }
+    const SliceSource& Source() const { return dataSet ? dataSet->samples : noSamples; }
     // "Voxel i, j, k" in the file's own axes, for image files the position in millimetres,
     // and "Value v" in the data's units.
     wxString CursorText() const { return cursorText->GetLabel(); }
@@ -83,7 +85,8 @@ private:
     void UpdateCursorText();
     void UpdateMeasure();
 
-    SliceSource source;
+    std::shared_ptr<const LoadedDataSet> dataSet;
+    const SliceSource noSamples;
     std::array<SliceView*, 3> views{};
     wxSizer* info = nullptr;
     wxStaticText* cursorText = nullptr;

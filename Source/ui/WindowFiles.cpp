@@ -13,14 +13,11 @@
 #include <wx/choicdlg.h>
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
-#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
-#include <wx/progdlg.h>
 #include <wx/statbox.h>
-#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include "ClassificationEditor.h"
@@ -30,6 +27,8 @@
 #include "FileAccess.h"
 #include "ImageFile.h"
 #include "ImageReaderClient.h"
+#include "LoadProgressDialog.h"
+#include "LoadedDataSet.h"
 #include "RecentDataSets.h"
 #include "RendererCanvas.h"
 #include "Resources.h"
@@ -448,71 +447,6 @@ namespace
 // Shown by tests' hook once a load's progress dialog is up.
 std::function<void(wxDialog*)> loadDialogHook;
 
-// What a data set load tells while it runs: for the first half second nothing but repaints,
-// then a "Loading" dialog naming the stage and the file, with a Cancel button.
-class LoadProgressDialog final : public LoadProgress
-{
-public:
-    // Shows the busy message "Loading <name>..." at once; the dialog takes its place later.
-    LoadProgressDialog(wxWindow* parent, const wxString& name)
-        : parent(parent),
-          name(name),
-          busy(std::make_unique<wxBusyInfo>("Loading " + name + "...", parent))
-    {
-    }
-
-    bool Update(LoadStage stage, double done) override
-    {
-        const wxString message = StageText(stage) + ": " + name;
-        if (!dialog)
-        {
-            if (clock.Time() < 500)
-            {
-                // Repaints only: the user's input waits for the dialog, which takes it.
-                if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-                    loop->YieldFor(wxEVT_CATEGORY_UI);
-                return true;
-            }
-            busy.reset();
-            dialog = std::make_unique<wxProgressDialog>("Loading", message, 1000, parent,
-                                                        wxPD_APP_MODAL | wxPD_CAN_ABORT);
-            // On the main window's centre: the window is disabled while it loads, so the
-            // toolkit would not take it as the dialog's parent and centres on the screen.
-            const wxRect over = wxGetTopLevelParent(parent)->GetScreenRect();
-            const wxSize size = dialog->GetSize();
-            dialog->Move(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
-            shownMessage = message;
-            if (loadDialogHook)
-                loadDialogHook(dialog.get());
-        }
-        // Below the maximum, which would turn the dialog into a finished one.
-        const int value = std::clamp(int(done * 1000.0), 0, 999);
-        const bool goOn = dialog->Update(value, message == shownMessage ? wxString() : message);
-        shownMessage = message;
-        return goOn;
-    }
-
-private:
-    static wxString StageText(LoadStage stage)
-    {
-        switch (stage)
-        {
-            case LoadStage::Reading: return "Reading";
-            case LoadStage::Downsampling: return "Averaging to a lower resolution";
-            case LoadStage::Filling: return "Mapping values and computing gradients";
-            case LoadStage::Uploading: return "Uploading";
-        }
-        return wxString();
-    }
-
-    wxWindow* parent;
-    wxString name;
-    std::unique_ptr<wxBusyInfo> busy;
-    wxStopWatch clock;
-    std::unique_ptr<wxProgressDialog> dialog;
-    wxString shownMessage;
-};
-
 }  // namespace
 
 void WindowFiles::SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook)
@@ -537,29 +471,29 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     wxWindowDisabler disabler;
     const wxString folder = path.Left(path.length() - name.length());
     VolumeInfo info{};
+    // The one read of the file: the 3D view's texture, and the samples and histograms that
+    // the other views read.
+    auto loaded = std::make_shared<LoadedDataSet>();
     {
-        LoadProgressDialog progress(frame, name);
+        LoadProgressDialog progress(frame, name, loadDialogHook);
         if (!renderer->LoadDataSet(std::string(name.fn_str()), std::string(folder.fn_str()), &info,
-                                   &progress))
+                                   &progress, loaded.get()))
             return false;
     }
+    dataSet = std::move(loaded);
 
-    unsigned int histogram[256];
-    renderer->GetHistogram(histogram, 256);
-    transferFunctionWidget->SetHistogram(histogram);
-    const GradientMagnitudes& magnitudes = renderer->GetMagnitudes();
-    const std::vector<unsigned int> gradientCounts(magnitudes.histogram, magnitudes.histogram + 256);
-    transferFunctionWidget->SetGradientHistogram(gradientCounts.data());
+    transferFunctionWidget->SetHistogram(dataSet->histogram);
+    transferFunctionWidget->SetGradientHistogram(dataSet->gradientHistogram);
     transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
                                                     info.integer);
     ClassificationEditor* editor = transferFunctionWidget->GetClassificationEditor();
     editor->SetDataRange(info.mapped, info.minimum, info.maximum, info.integer);
-    editor->SetJointHistogram(magnitudes.joint);
+    editor->SetJointHistogram(dataSet->gradientJoint);
     // The magnitudes are in grey levels of the texture's 0..255 per voxel; the editor shows
     // them in the data's own units.
-    editor->SetGradientMaximum(info.mapped ? magnitudes.robustMaximum *
+    editor->SetGradientMaximum(info.mapped ? dataSet->gradientMaximum *
                                                  (info.maximum - info.minimum) / 255.0
-                                           : magnitudes.robustMaximum);
+                                           : dataSet->gradientMaximum);
     dataSetSizeText->SetLabel(wxString::FromUTF8(VolumeSizeText(info).c_str()));
     dataSetNameText->SetLabel(name);
     const wxString range = wxString::FromUTF8(VolumeRangeText(info).c_str());
@@ -605,6 +539,8 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     // The keys turn the new data set at once: the view gets the focus back once the windows
     // the load disabled are enabled again.
     frame->CallAfter([view = renderer] { view->SetFocus(); });
+    if (loadListener)
+        loadListener();
     if (verbose)
     {
         wxString line = wxString::Format("loaded %s: %s", name, dataSetSizeText->GetLabel());

@@ -16,6 +16,7 @@
 #include <wx/stattext.h>
 
 class RendererCanvas;
+struct LoadedDataSet;
 struct DicomSeriesEntry;
 class SettingsPanel;
 class TransferFunctionWidget;
@@ -78,6 +79,11 @@ public:
     wxFileHistory* GetFileHistory() const { return fileHistory.get(); }
     // The data set shown now, as an absolute path; empty before the first good load.
     const wxString& GetDataSetPath() const { return dataSetPath; }
+    // The data set shown now as its load filled it (null before the first good load): the
+    // slice views and the histograms read it, the file is not read again.
+    const std::shared_ptr<const LoadedDataSet>& GetDataSet() const { return dataSet; }
+    // Told after each good load, once the rows and the histograms show the new data set.
+    void SetLoadListener(std::function<void()> listener) { loadListener = std::move(listener); }
     // Folders the dialogs open in next: data sets, images; empty for the default.
     const wxString& GetDataSetFolder() const { return dataSetFolder; }
     const wxString& GetImageFolder() const { return imageFolder; }
@@ -109,6 +115,8 @@ private:
     wxString dataSetName;
     wxString dataSetFolder;
     wxString dataSetPath;
+    std::shared_ptr<const LoadedDataSet> dataSet;
+    std::function<void()> loadListener;
     wxString imageFolder;
     bool verbose = false;
     bool loading = false;

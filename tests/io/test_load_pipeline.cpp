@@ -1,6 +1,7 @@
 // The load pipeline without a display: its messages, its halving decisions from given driver
-// limits, a cancel in each stage of both routes, and real files (a short raw file, files that
-// cannot be read), with the slabs going into memory instead of a texture.
+// limits, a cancel in each stage of both routes, real files (a short raw file, files that
+// cannot be read) and the data set the one read of a file fills, with the slabs going into
+// memory instead of a texture.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "Downsample.h"
 #include "GradientMagnitude.h"
 #include "LoadPipeline.h"
+#include "LoadedDataSet.h"
 #include "TexelBlock.h"
 
 namespace
@@ -482,4 +484,88 @@ TEST(LoadPipeline, MagnitudesComeFromTheOriginalValues)
                 EXPECT_EQ(m.bytes[i], 255) << i;
         }
     }
+}
+
+// With a data set to fill, the one read of the file gives the texture and the data set: the
+// texture is the one a load without it makes, and the data set's samples those a read of the
+// file alone gives, at full size however often the texture was halved.
+TEST(LoadPipeline, TheDataSetComesFromTheOneReadOfTheFile)
+{
+    const std::string folder = TempFolder();
+    ASSERT_FALSE(folder.empty());
+    const uint32_t w = 20, h = 12, d = 9;
+    WriteVt(folder, "bytes", w, h, d, Samples(w, h, d));
+    WriteNrrd(folder + "short.nrrd", w, h, d);
+    struct Row
+    {
+        const char* name;
+        uint32_t sideLimit;
+        uint32_t halvings;
+    } const rows[] = {
+        {"bytes.vt", 0, 0},
+        {"bytes.vt", 8, 2},
+        {"short.nrrd", 0, 0},
+        {"short.nrrd", 8, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.name) + " side limit " + std::to_string(row.sideLimit));
+        LoadOptions options;
+        options.sideLimit = row.sideLimit;
+        MemoryUpload plain;
+        LoadedVolume plainLoaded;
+        ASSERT_EQ(LoadDataSet(row.name, folder, options, nullptr, plain, &plainLoaded, nullptr)
+                      .status,
+                  LoadStatus::Ok);
+
+        const uint64_t readsBefore = DataFileReads();
+        MemoryUpload upload;
+        LoadedVolume loaded;
+        VolumeInfo info;
+        LoadedDataSet set;
+        ASSERT_EQ(LoadDataSet(row.name, folder, options, nullptr, upload, &loaded, &info, &set)
+                      .status,
+                  LoadStatus::Ok);
+        EXPECT_EQ(DataFileReads() - readsBefore, 1u);
+        EXPECT_EQ(upload.texels, plain.texels);
+        EXPECT_TRUE(std::equal(loaded.counts, loaded.counts + 256, plainLoaded.counts));
+
+        EXPECT_EQ(set.name, row.name);
+        EXPECT_EQ(set.folder, folder);
+        EXPECT_EQ(set.info.halvings, row.halvings);
+        EXPECT_EQ(set.info.width, info.width);
+        EXPECT_EQ(set.info.typeName, info.typeName);
+        EXPECT_EQ(set.info.minimum, info.minimum);
+        EXPECT_EQ(set.texture.sizeX, loaded.layout.sizeX);
+        EXPECT_EQ(set.texture.sizeZ, loaded.layout.sizeZ);
+        EXPECT_EQ(set.box.max[0], loaded.box.max[0]);
+        EXPECT_TRUE(std::equal(loaded.counts, loaded.counts + 256, set.histogram));
+        EXPECT_TRUE(std::equal(loaded.magnitudes.histogram, loaded.magnitudes.histogram + 256,
+                               set.gradientHistogram));
+        EXPECT_EQ(set.gradientJoint, loaded.magnitudes.joint);
+        EXPECT_EQ(set.gradientMaximum, loaded.magnitudes.robustMaximum);
+
+        LoadedDataSet alone;
+        std::string error;
+        ASSERT_TRUE(ReadDataSet(folder + row.name, 0, &alone, &error)) << error;
+        const std::array<uint32_t, 3> dims = alone.samples.Dims();
+        ASSERT_EQ(set.samples.Dims(), dims);
+        EXPECT_EQ(uint64_t(dims[0]) * dims[1] * dims[2], uint64_t(w) * h * d);
+        for (uint32_t z = 0; z < dims[2]; ++z)
+            for (uint32_t y = 0; y < dims[1]; ++y)
+                for (uint32_t x = 0; x < dims[0]; ++x)
+                    ASSERT_EQ(set.samples.Value({x, y, z}), alone.samples.Value({x, y, z}))
+                        << x << ", " << y << ", " << z;
+    }
+
+    // A load that fails leaves the data set as it was.
+    LoadedDataSet set;
+    set.name = "kept";
+    MemoryUpload upload;
+    LoadedVolume loaded;
+    EXPECT_NE(LoadDataSet("none.vt", folder, LoadOptions(), nullptr, upload, &loaded, nullptr, &set)
+                  .status,
+              LoadStatus::Ok);
+    EXPECT_EQ(set.name, "kept");
+    EXPECT_TRUE(set.samples.Empty());
 }

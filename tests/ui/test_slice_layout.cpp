@@ -433,3 +433,45 @@ TEST_F(SliceLayout, SliceColoursShowTheTransferFunctionsColoursInsteadOfGrey)
             EXPECT_EQ(shown, grey);
     }
 }
+
+// The colours follow the transfer function's change notice at once, with no pass of the
+// frame loop between; a notice that leaves the table as it was leaves the pictures too.
+TEST_F(SliceLayout, SliceColoursFollowTheChangeNoticeAtOnce)
+{
+    LoadRamp();
+    ChooseLayout(window, WindowLayout::ThreeDAndSlices);
+    window->GetMenuBar()->Check(ID_SLICE_COLOURS, true);
+    wxCommandEvent toggle(wxEVT_MENU, ID_SLICE_COLOURS);
+    toggle.SetInt(1);
+    window->ProcessWindowEvent(toggle);
+    SliceView* axial = Panel()->View(SliceAxis::Axial);
+    const auto colourAt = [axial]
+    {
+        const wxImage picture = axial->Picture(200, 200);
+        return std::array<int, 3>{picture.GetRed(60, 70), picture.GetGreen(60, 70),
+                                  picture.GetBlue(60, 70)};
+    };
+    const std::vector<PlotPoint> full = {{1.0f, 0}, {1.0f, 255}};
+    const std::vector<PlotPoint> none = {{0.0f, 0}, {0.0f, 255}};
+    TransferFunctionPlot* plot = window->GetTransferFunctionWidget()->GetPlot();
+    struct Row
+    {
+        const char* what;
+        TransferChannels channels;
+        std::array<int, 3> colour;
+        bool rebuilt;
+    } const rows[] = {
+        {"red", {full, none, none, full}, {255, 0, 0}, true},
+        {"red again", {full, none, none, full}, {255, 0, 0}, false},
+        {"green", {none, full, none, full}, {0, 255, 0}, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        colourAt();
+        const unsigned builds = axial->PictureBuilds();
+        plot->SetChannels(row.channels);
+        EXPECT_EQ(colourAt(), row.colour);
+        EXPECT_EQ(axial->PictureBuilds(), builds + (row.rebuilt ? 1 : 0));
+    }
+}

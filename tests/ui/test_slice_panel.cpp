@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include "Downsample.h"
 #include "Harness.h"
 #include "Screen.h"
 #include "SliceFixtures.h"
@@ -34,10 +35,14 @@ TEST(SlicePanel, OneCursorLinksTheViewsAndShowsVoxelAndValue)
     harness::Pump(200);
 
     std::string error;
-    EXPECT_FALSE(panel->ShowDataSet(harness::TempDir() + "/none.vt", &error));
+    LoadedDataSet none;
+    EXPECT_FALSE(ReadDataSet(harness::TempDir() + "/none.vt", LoadMemoryBudget(), &none, &error));
     EXPECT_NE(error.find("could not be opened"), std::string::npos) << error;
-    ASSERT_TRUE(panel->ShowDataSet(harness::WriteVolumeTexture("panel", W, H, D, Phantom), &error))
+    auto phantom = std::make_shared<LoadedDataSet>();
+    ASSERT_TRUE(ReadDataSet(harness::WriteVolumeTexture("panel", W, H, D, Phantom),
+                            LoadMemoryBudget(), phantom.get(), &error))
         << error;
+    ASSERT_TRUE(panel->ShowDataSet(phantom));
     harness::Pump(200);
     EXPECT_EQ(panel->View(SliceAxis::Axial)->CursorSample(),
               (std::array<uint32_t, 3>{W / 2, H / 2, D / 2}));
