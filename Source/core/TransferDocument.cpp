@@ -49,8 +49,7 @@ void TransferDocument::Notify(const TransferChange& change)
 void TransferDocument::Resend()
 {
     TransferChange change;
-    change.channels = true;
-    change.classification = true;
+    change.resend = true;
     Notify(change);
 }
 

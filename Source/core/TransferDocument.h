@@ -26,6 +26,9 @@ struct TransferChange
     bool deferred = false;
     // The history took a step: a change recorded, undone or redone.
     bool recorded = false;
+    // Nothing changed (all the above false): Resend asks the views of the picture to take the
+    // document as it is, deferred edits included.
+    bool resend = false;
 };
 
 // The curves of a transfer function by index: the four channels, then the gradient curve.
@@ -59,8 +62,8 @@ public:
     // Unsubscribe. An observer may unsubscribe (itself or another) while it is told.
     int Subscribe(Observer observer);
     void Unsubscribe(int key);
-    // Tells every observer that channels and classification are as they are (nothing changed,
-    // nothing deferred): what "Refresh" asks of the views after deferred edits.
+    // Tells every observer a resend notice: what "Refresh" asks of the views after deferred
+    // edits.
     void Resend();
 
     const TransferChannels& GetChannels() const { return state.channels; }

@@ -40,7 +40,7 @@ struct Recorder
 std::string Flags(const TransferChange& c)
 {
     return std::string(c.channels ? "C" : "-") + (c.classification ? "K" : "-") +
-           (c.step ? "S" : "-") + (c.deferred ? "D" : "-") + (c.recorded ? "R" : "-");
+           (c.step ? "S" : "-") + (c.deferred ? "D" : "-") + (c.recorded ? "R" : "-") + (c.resend ? "X" : "");
 }
 
 std::string TempDir()
@@ -53,7 +53,7 @@ std::string TempDir()
 }  // namespace
 
 // Each edit from the start: the notices it gives (C channels, K classification, S step,
-// D deferred, R recorded) and the undo depth it leaves.
+// D deferred, R recorded, X resend) and the undo depth it leaves.
 TEST(TransferDocument, EditsNotifyAndRecord)
 {
     struct Row
@@ -131,7 +131,7 @@ TEST(TransferDocument, EditsNotifyAndRecord)
              EXPECT_FALSE(d.Undo());
          },
          {"CK---", "C---R", "CK--R", "CK--R", "CK--R"}, 0},
-        {"resend", true, [](TransferDocument& d) { d.Resend(); }, {"CK---"}, 0},
+        {"resend", true, [](TransferDocument& d) { d.Resend(); }, {"-----X"}, 0},
     };
     for (const Row& row : rows)
     {
