@@ -17,6 +17,8 @@
 #include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
+#include "TransferFunctionWidget.h"
+#include "TransferPlotChangeListner.h"
 
 namespace bench
 {
@@ -89,9 +91,11 @@ inline bool OpenCanvas(int argc, char** argv, const char* title, int width, int 
     *renderer = new RendererCanvas(frame, width, height);
     frame->SetClientSize(width, height);
     harness::Settle(*renderer, (*renderer)->GetContext());
-    *plot = new TransferFunctionPlot(frame);
+    // The plot's document and its link to the canvas last as long as the program.
+    TransferDocument* document = new TransferDocument();
+    *plot = new TransferFunctionPlot(frame, *document);
     (*plot)->Hide();
-    (*plot)->SetListener(*renderer);
+    (new TransferListenerLink(*document))->SetListener(*renderer);
     (*renderer)->SetUseTexture(true);
     return true;
 }

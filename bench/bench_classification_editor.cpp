@@ -95,8 +95,9 @@ int main(int argc, char** argv)
         return 1;
     }
     frame = new wxFrame(nullptr, wxID_ANY, "classification editor benchmark");
-    editor = new ClassificationEditor(frame);
-    plot = new TransferFunctionPlot(frame);
+    TransferDocument document;
+    editor = new ClassificationEditor(frame, document);
+    plot = new TransferFunctionPlot(frame, document);
     frame->Show(true);
     harness::Pump(100);
     benchmark::Initialize(&argc, argv);

@@ -22,6 +22,7 @@
 #include "Harness.h"
 #include "PlotFile.h"
 #include "TransferFunctionPlot.h"
+#include "TransferFunctionWidget.h"
 
 namespace
 {
@@ -91,7 +92,7 @@ bool PlacePresetFile(DataSet* set, const VolumeInfo& info)
     std::ofstream out(set->plotFile);
     out.imbue(std::locale::classic());
     WritePlotChannels(out, channels.red, channels.green, channels.blue, channels.alpha);
-    plot->SetChannels(std::move(channels));
+    plot->GetDocument().SetChannels(std::move(channels));
     return static_cast<bool>(out);
 }
 
@@ -103,7 +104,7 @@ bool Use(DataSet* set)
     if (!renderer->LoadDataSet(set->name, set->folder, &info))
         return false;
     if (set->presetFile.empty())
-        plot->LoadPlot(set->plotFile.c_str());
+        LoadTransferFunction(plot->GetDocument(), set->plotFile.c_str());
     else if (!PlacePresetFile(set, info))
         return false;
     loaded = set->label;

@@ -12,6 +12,8 @@
 #include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
+#include "TransferFunctionWidget.h"
+#include "TransferPlotChangeListner.h"
 
 namespace
 {
@@ -102,9 +104,9 @@ BENCHMARK(BM_SmoothGradientsToggle)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_TexturedFrameHeadPlot(benchmark::State& state)
 {
     const std::string plotFile = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/head.plot";
-    plot->LoadPlot(plotFile.c_str());
+    LoadTransferFunction(plot->GetDocument(), plotFile.c_str());
     BM_TexturedFrame(state);
-    plot->Reset();
+    plot->GetDocument().Reset();
 }
 
 // The head's frame classified by gradient magnitude (CT Bone's curve: the low magnitudes
@@ -118,8 +120,8 @@ void HeadPlotClassified(benchmark::State& state, int kind)
 {
     const bool widget = kind != 0;
     const std::string plotFile = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/head.plot";
-    plot->LoadPlot(plotFile.c_str());
-    TransferState classified = plot->GetState();
+    LoadTransferFunction(plot->GetDocument(), plotFile.c_str());
+    TransferState classified = plot->GetDocument().GetState();
     classified.classification.gradient = {{0.0f, 0}, {0.0f, 20}, {1.0f, 45}, {1.0f, 255}};
     if (widget)
     {
@@ -135,7 +137,7 @@ void HeadPlotClassified(benchmark::State& state, int kind)
         classified.classification.gradient = Classification().gradient;
         classified.classification.widgets = {w};
     }
-    plot->SetState(classified);
+    plot->GetDocument().SetState(classified);
     if (!renderer->IsClassified())
         state.SkipWithError("not classified");
     const VolumeTexture& texture = renderer->GetVolumeTexture();
@@ -145,7 +147,7 @@ void HeadPlotClassified(benchmark::State& state, int kind)
     state.counters["magnitude_MiB"] =
         texture.MagnitudeTextureName() != 0 ? texels / (1 << 20) : 0.0;
     BM_TexturedFrame(state);
-    plot->Reset();
+    plot->GetDocument().Reset();
 }
 
 void BM_TexturedFrameHeadPlotGradient(benchmark::State& state)
@@ -175,9 +177,12 @@ int main(int argc, char** argv)
     frame->SetClientSize(640, 480);
     harness::Settle(renderer, renderer->GetContext());
 
-    plot = new TransferFunctionPlot(frame);
+    // The plot's document and its link to the canvas last as long as the program.
+    TransferDocument* document = new TransferDocument();
+    plot = new TransferFunctionPlot(frame, *document);
     plot->Hide();
-    plot->SetListener(renderer);  // builds the default transfer-function texture
+    // Builds the default transfer-function texture.
+    (new TransferListenerLink(*document))->SetListener(renderer);
     VolumeInfo info{};
     // The sample head when the build has made it, else a synthetic volume of the same size.
     const std::string dataSets = std::string(HALCOSA_SOURCE_DIR) + "/DataSets/";

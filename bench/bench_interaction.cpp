@@ -22,6 +22,7 @@
 #include "Harness.h"
 #include "TexelBlock.h"
 #include "TransferFunctionPlot.h"
+#include "TransferFunctionWidget.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ bool Use(const DataSet& set)
         return true;
     if (!renderer->LoadDataSet(set.description, set.folder, nullptr))
         return false;
-    plot->LoadPlot(set.plotFile.c_str());
+    LoadTransferFunction(plot->GetDocument(), set.plotFile.c_str());
     loaded = set.label;
     return true;
 }

@@ -23,6 +23,7 @@
 #include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
+#include "TransferFunctionWidget.h"
 
 namespace
 {
@@ -65,7 +66,7 @@ bool Use(const DataSet& set)
         return false;
     const std::string path = set.folder + set.plotFile;
     if (path.size() < 7 || path.compare(path.size() - 7, 7, ".preset") != 0)
-        return plot->LoadPlot(path.c_str());
+        return LoadTransferFunction(plot->GetDocument(), path.c_str());
     // Placed as the window places a preset: on the data's value range and histogram.
     std::ifstream in(path);
     PresetDefinition preset;
@@ -77,7 +78,7 @@ bool Use(const DataSet& set)
     range.maximum = info.maximum;
     unsigned int counts[256] = {};
     renderer->GetHistogram(counts, 256);
-    plot->SetChannels(PlacePreset(preset, range, counts));
+    plot->GetDocument().SetChannels(PlacePreset(preset, range, counts));
     return true;
 }
 

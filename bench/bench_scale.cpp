@@ -16,6 +16,7 @@
 #include "RendererCanvas.h"
 #include "TexelBlock.h"
 #include "TransferFunctionPlot.h"
+#include "TransferPlotChangeListner.h"
 #include "VolumeTexture.h"
 
 namespace
@@ -168,9 +169,12 @@ int main(int argc, char** argv)
     renderer = new RendererCanvas(frame, 640, 480);
     frame->SetClientSize(640, 480);
     harness::Settle(renderer, renderer->GetContext());
-    TransferFunctionPlot* plot = new TransferFunctionPlot(frame);
+    // The plot's document and its link to the canvas last as long as the program.
+    TransferDocument* document = new TransferDocument();
+    TransferFunctionPlot* plot = new TransferFunctionPlot(frame, *document);
     plot->Hide();
-    plot->SetListener(renderer);  // builds the default transfer-function texture
+    // Builds the default transfer-function texture.
+    (new TransferListenerLink(*document))->SetListener(renderer);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

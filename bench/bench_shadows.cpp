@@ -13,6 +13,7 @@
 #include "RendererCanvas.h"
 #include "Harness.h"
 #include "TransferFunctionPlot.h"
+#include "TransferFunctionWidget.h"
 
 namespace
 {
@@ -107,7 +108,7 @@ int main(int argc, char** argv)
     VolumeInfo info{};
     if (!renderer->LoadDataSet("head.vt", dataSets, &info))
         return 1;
-    plot->LoadPlot((dataSets + "head.plot").c_str());
+    LoadTransferFunction(plot->GetDocument(), (dataSets + "head.plot").c_str());
     std::printf("data set: DataSets/head.vt (%ux%ux%u), 640 x 480\n", info.width, info.height,
                 info.depth);
     for (const Mode mode : {NO_SHADOWS, HARD_HALF, HARD_FULL, SOFT_HALF})

@@ -139,7 +139,7 @@ int main(int argc, char** argv)
     haveHead = renderer->LoadDataSet("head.vt", folder, nullptr);
     if (haveHead)
     {
-        plot->LoadPlot((folder + "head.plot").c_str());
+        LoadTransferFunction(plot->GetDocument(), (folder + "head.plot").c_str());
         renderer->SetShowCursor(true);
         renderer->SetNumberOfPlanes(256);
         renderer->SetFastInteraction(false);

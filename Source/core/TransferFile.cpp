@@ -290,3 +290,38 @@ bool ReadTransferFunctionFile(const std::string& path, TransferState* state, std
     *state = std::move(read);
     return true;
 }
+
+bool ReadPresetFile(const std::string& path, const DataValueScale& range,
+                    const std::vector<unsigned int>& counts, TransferState* state,
+                    std::string* message)
+{
+    TransferChannels* channels = &state->channels;
+    state->classification = Classification();
+    RegularFileStream file;
+    std::string reason;
+    if (file.Open(path, &reason) != FileOpenStatus::Ok)
+    {
+        *message = "Could not open the file '" + path + "'";
+        return false;
+    }
+    file.imbue(std::locale::classic());
+    const std::string plotEnding = ".plot";
+    if (path.size() >= plotEnding.size() &&
+        path.compare(path.size() - plotEnding.size(), plotEnding.size(), plotEnding) == 0)
+    {
+        if (ReadPlotChannels(file, channels->red, channels->green, channels->blue, channels->alpha))
+            return true;
+        *message = "The plot file '" + path + "' is improperly formatted.";
+        return false;
+    }
+    PresetDefinition preset;
+    if (counts.size() != 256 || !ReadPresetDefinition(file, &preset))
+    {
+        *message = "The preset file '" + path + "' is improperly formatted.";
+        return false;
+    }
+    *channels = PlacePreset(preset, range, counts.data());
+    if (!preset.gradient.empty())
+        state->classification.gradient = preset.gradient;
+    return true;
+}

@@ -5,7 +5,9 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "DataPresets.h"
 #include "TransferHistory.h"
 
 // The first line of every ".htf" file, followed by a space and the version.
@@ -62,3 +64,12 @@ bool HasTransferFileExtension(const std::string& path);
 // message in *message when the file cannot be opened, is not a regular file or is not a
 // transfer function of its kind; *state is then untouched.
 bool ReadTransferFunctionFile(const std::string& path, TransferState* state, std::string* message);
+
+// Reads a built-in preset's file and places it on the loaded data: a name ending in ".plot" is
+// taken as it is (neutral classification), any other is a ".preset" file placed by PlacePreset
+// through the data's value range and its 256 histogram counts, with its gradient curve. False
+// with the user's message in *message when the file cannot be opened or is improperly formatted
+// (a ".preset" file also without 256 counts); *state is then unspecified.
+bool ReadPresetFile(const std::string& path, const DataValueScale& range,
+                    const std::vector<unsigned int>& counts, TransferState* state,
+                    std::string* message);

@@ -16,7 +16,7 @@
 #include "ColorBox.h"
 #include "ControlIds.h"
 #include "ErrorMessage.h"
-#include "TransferFunctionPlot.h"
+#include "PlotArea.h"
 
 namespace
 {
@@ -26,41 +26,6 @@ const int READOUT_HEIGHT = 18;
 const wxColour FRAME_GREY(70, 70, 70);
 const wxColour NOTE_GREY(150, 150, 150);
 const wxColour LABEL_GREY(110, 110, 116);
-
-float ClampUnit(float value)
-{
-    // NaN fails both comparisons and becomes 0.
-    return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
-}
-
-// The range of a widget's axis kept inside 0..255, ordered and at least MIN_SIZE long.
-void ClampRange(float& low, float& high)
-{
-    const float size = ClassificationEditor::MIN_SIZE;
-    low = low > 0.0f ? std::min(low, 255.0f) : 0.0f;
-    high = high > 0.0f ? std::min(high, 255.0f) : 0.0f;
-    if (low > high)
-        std::swap(low, high);
-    if (high - low < size)
-    {
-        high = std::min(low + size, 255.0f);
-        low = high - size;
-    }
-}
-
-// A widget of NEW_SIZE centred as near (value, gradient) as the area allows.
-ClassWidget NewWidgetAt(double value, double gradient)
-{
-    const float size = ClassificationEditor::NEW_SIZE;
-    ClassWidget widget;
-    widget.valueMin =
-        std::clamp(std::round(static_cast<float>(value) - size / 2.0f), 0.0f, 255.0f - size);
-    widget.valueMax = widget.valueMin + size;
-    widget.gradientMin =
-        std::clamp(std::round(static_cast<float>(gradient) - size / 2.0f), 0.0f, 255.0f - size);
-    widget.gradientMax = widget.gradientMin + size;
-    return widget;
-}
 
 wxFont ReadoutFont()
 {
@@ -80,9 +45,10 @@ wxBEGIN_EVENT_TABLE(ClassificationEditor, wxPanel)
     EVT_SPINCTRLDOUBLE(ID_WIDGET_SOFTNESS, ClassificationEditor::OnSoftness)
 wxEND_EVENT_TABLE()
 
-ClassificationEditor::ClassificationEditor(wxWindow* parent)
+ClassificationEditor::ClassificationEditor(wxWindow* parent, TransferDocument& document_)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(WIDTH, HEIGHT), wxTAB_TRAVERSAL,
-              "classificationEditor")
+              "classificationEditor"),
+      document(document_)
 {
     view = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxSize(VIEW_WIDTH, HEIGHT),
                         wxWANTS_CHARS, "classificationView");
@@ -147,11 +113,13 @@ ClassificationEditor::ClassificationEditor(wxWindow* parent)
     Layout();
 
     histogramImage = wxImage(AREA_WIDTH, AREA_HEIGHT, true);
-    ShowSelection();
+    subscription = document.Subscribe([this](const TransferChange& c) { OnDocumentChanged(c); });
+    SetWidgets(document.GetClassification().widgets);
 }
 
 ClassificationEditor::~ClassificationEditor()
 {
+    document.Unsubscribe(subscription);
     if (view->HasCapture())
         view->ReleaseMouse();
 }
@@ -174,41 +142,7 @@ bool ClassificationEditor::SetJointHistogram(const std::vector<uint32_t>& counts
 void ClassificationEditor::RenderHistogram()
 {
     histogramImage = wxImage(AREA_WIDTH, AREA_HEIGHT, true);
-    if (histogram.empty())
-        return;
-    // The columns of values 0 and 255 (empty space and saturation in most data sets) would
-    // dwarf the rest.
-    uint32_t maxCount = 0;
-    for (int g = 0; g < BINS; ++g)
-        for (int v = 1; v < BINS - 1; ++v)
-            maxCount = std::max(maxCount, histogram[g * BINS + v]);
-    if (maxCount == 0)
-        maxCount = *std::max_element(histogram.begin(), histogram.end());
-    if (maxCount == 0)
-        return;
-    const double logMax = std::log1p(static_cast<double>(maxCount));
-
-    // Each pixel shows the largest of the bins it covers, so that a thin arch stays visible.
-    unsigned char* rgb = histogramImage.GetData();
-    for (int py = 0; py < AREA_HEIGHT; ++py)
-    {
-        const int g0 = (AREA_HEIGHT - 1 - py) * BINS / AREA_HEIGHT;
-        const int g1 = ((AREA_HEIGHT - py) * BINS - 1) / AREA_HEIGHT;
-        for (int px = 0; px < AREA_WIDTH; ++px)
-        {
-            const int v0 = px * BINS / AREA_WIDTH;
-            const int v1 = ((px + 1) * BINS - 1) / AREA_WIDTH;
-            uint32_t count = 0;
-            for (int g = g0; g <= g1; ++g)
-                for (int v = v0; v <= v1; ++v)
-                    count = std::max(count, histogram[g * BINS + v]);
-            const double level = 255.0 * std::log1p(static_cast<double>(count)) / logMax;
-            const unsigned char grey =
-                static_cast<unsigned char>(std::min(255.0, std::round(level)));
-            unsigned char* pixel = rgb + 3 * (py * AREA_WIDTH + px);
-            pixel[0] = pixel[1] = pixel[2] = grey;
-        }
-    }
+    JointHistogramPicture(histogram, AREA_WIDTH, AREA_HEIGHT, histogramImage.GetData());
 }
 
 void ClassificationEditor::SetDataRange(bool mapped, double minimum, double maximum, bool integer)
@@ -230,7 +164,7 @@ void ClassificationEditor::SetWidgets(std::vector<ClassWidget> newWidgets)
 {
     EndDrag(false);
     for (ClassWidget& widget : newWidgets)
-        widget = Clamped(widget);
+        widget = ClampedWidget(widget);
     widgets = std::move(newWidgets);
     selection = -1;
     ShowSelection();
@@ -266,8 +200,14 @@ void ClassificationEditor::ShowSelection()
 void ClassificationEditor::Changed(bool final)
 {
     view->Refresh();
-    if (changeCallback)
-        changeCallback(widgets, final);
+    // Told back equal: the editor's own edit leaves its selection and drag as they are.
+    document.SetWidgets(widgets, final);
+}
+
+void ClassificationEditor::OnDocumentChanged(const TransferChange& change)
+{
+    if (change.classification && document.GetClassification().widgets != widgets)
+        SetWidgets(document.GetClassification().widgets);
 }
 
 void ClassificationEditor::AddWidget()
@@ -311,7 +251,9 @@ void ClassificationEditor::OnSoftness(wxSpinDoubleEvent& event)
 
 void ClassificationEditor::SetSelectedField(float ClassWidget::*field, double value)
 {
-    const float clamped = ClampUnit(static_cast<float>(value));
+    // NaN becomes 0, as ClampedWidget keeps it.
+    const float given = static_cast<float>(value);
+    const float clamped = given > 0.0f ? std::min(given, 1.0f) : 0.0f;
     if (selection < 0 || widgets[selection].*field == clamped)
         return;
     widgets[selection].*field = clamped;
@@ -492,25 +434,7 @@ void ClassificationEditor::DragTo(int x, int y)
     // however many motions the drag took.
     const float dv = static_cast<float>(std::round(XToValue(x) - dragValue));
     const float dg = static_cast<float>(std::round(YToGradient(y) - dragGradient));
-    const ClassWidget& s = dragStart;
-    ClassWidget w = s;
-    if (dragGrab == GRAB_INSIDE)
-    {
-        const float shiftV = std::clamp(dv, -s.valueMin, 255.0f - s.valueMax);
-        const float shiftG = std::clamp(dg, -s.gradientMin, 255.0f - s.gradientMax);
-        w.valueMin += shiftV;
-        w.valueMax += shiftV;
-        w.gradientMin += shiftG;
-        w.gradientMax += shiftG;
-    }
-    if (dragGrab & GRAB_LEFT)
-        w.valueMin = std::clamp(s.valueMin + dv, 0.0f, s.valueMax - MIN_SIZE);
-    if (dragGrab & GRAB_RIGHT)
-        w.valueMax = std::clamp(s.valueMax + dv, s.valueMin + MIN_SIZE, 255.0f);
-    if (dragGrab & GRAB_BOTTOM)
-        w.gradientMin = std::clamp(s.gradientMin + dg, 0.0f, s.gradientMax - MIN_SIZE);
-    if (dragGrab & GRAB_TOP)
-        w.gradientMax = std::clamp(s.gradientMax + dg, s.gradientMin + MIN_SIZE, 255.0f);
+    const ClassWidget w = DraggedWidget(dragStart, dragGrab, dv, dg);
     if (w == widgets[selection])
         return;
     widgets[selection] = w;
@@ -544,7 +468,7 @@ void ClassificationEditor::ReadOutAt(int x, int y)
 
 wxString ClassificationEditor::ReadoutText() const
 {
-    const wxString value = TransferFunctionPlot::FormatDataValue(
+    const wxString value = FormatDataValue(
         readoutValue, rangeMapped, rangeMinimum, rangeMaximum, rangeInteger);
     const wxString gradient =
         gradientMaximum > 0.0
@@ -584,28 +508,6 @@ wxRect ClassificationEditor::WidgetRect(const ClassWidget& widget)
     const int top = static_cast<int>(std::lround(GradientToY(widget.gradientMax + 1.0)));
     const int bottom = static_cast<int>(std::lround(GradientToY(widget.gradientMin)));
     return wxRect(left, top, right - left, bottom - top);
-}
-
-ClassWidget ClassificationEditor::Clamped(ClassWidget widget)
-{
-    ClampRange(widget.valueMin, widget.valueMax);
-    ClampRange(widget.gradientMin, widget.gradientMax);
-    widget.red = ClampUnit(widget.red);
-    widget.green = ClampUnit(widget.green);
-    widget.blue = ClampUnit(widget.blue);
-    widget.opacity = ClampUnit(widget.opacity);
-    widget.softness = ClampUnit(widget.softness);
-    return widget;
-}
-
-float ClassificationEditor::WidgetWeight(const ClassWidget& widget, double value, double gradient)
-{
-    // The table's own fall-off (WidgetOpacityAt), over the whole bins the widget covers.
-    ClassWidget shown = widget;
-    shown.valueMax += 1.0f;
-    shown.gradientMax += 1.0f;
-    shown.opacity = 1.0f;
-    return WidgetOpacityAt(shown, static_cast<float>(value), static_cast<float>(gradient));
 }
 
 // ---------------------------------------------------------------------------
@@ -689,7 +591,7 @@ void ClassificationEditor::Draw(wxDC& dc) const
     dc.SetFont(wxFont(7, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
     for (int d : {0, 64, 128, 192, 255})
     {
-        const wxString label = TransferFunctionPlot::FormatDataValue(d, rangeMapped, rangeMinimum,
+        const wxString label = FormatDataValue(d, rangeMapped, rangeMinimum,
                                                                      rangeMaximum, rangeInteger);
         const int width = dc.GetTextExtent(label).GetWidth();
         const int x = static_cast<int>(ValueToX(d + 0.5)) - width / 2;

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include <wx/image.h>
 #include <wx/panel.h>
 
+#include "ClassWidgetEdit.h"
 #include "Classification.h"
 #include "ColorBoxListner.h"
+#include "TransferDocument.h"
 
 class ColorBox;
 class wxButton;
@@ -25,6 +26,12 @@ class wxSpinDoubleEvent;
 // magnitudes 0..255 from bottom to top; on the right the buttons and fields of the selected
 // widget. Value and gradient are continuous in the area: the bin of data value v spans
 // v..v + 1, so a widget covers valueMin..valueMax + 1 (and gradientMin..gradientMax + 1).
+//
+// The editor is a view of a transfer-function document's widgets: every edit goes to the document
+// (TransferDocument::SetWidgets: not final while a drag is under way, final once at its release
+// when it changed anything and for every widget added or deleted and every colour, opacity or
+// soft edge set in the fields), and whatever else changes them (undo, redo, a file, a preset)
+// shows here.
 //
 // Mouse and keys on the view: a click selects the topmost widget under the pointer (empty
 // space selects none); dragging a widget's inside moves it, dragging within EDGE_GRAB pixels of
@@ -41,19 +48,15 @@ public:
     static constexpr int AREA_WIDTH = 320;
     static constexpr int AREA_HEIGHT = 128;
     // The smallest width and height of a widget (max - min), in values and magnitudes.
-    static constexpr float MIN_SIZE = 8.0f;
+    static constexpr float MIN_SIZE = WIDGET_MIN_SIZE;
     // How near an edge (in pixels) a press grabs it rather than the inside.
     static constexpr int EDGE_GRAB = 3;
     // A widget added by the button or a double-click: this wide and high, centred on the
     // area's centre or on the pointer.
-    static constexpr float NEW_SIZE = 48.0f;
+    static constexpr float NEW_SIZE = WIDGET_NEW_SIZE;
 
-    // The widgets as they are after a change, and whether the change is complete: false while
-    // a drag is under way, true once at its release (when it changed anything) and for every
-    // widget added or deleted and every colour, opacity or soft edge set in the fields.
-    using ChangeCallback = std::function<void(const std::vector<ClassWidget>&, bool final)>;
-
-    explicit ClassificationEditor(wxWindow* parent);
+    // The view of `document`, which must outlive the editor.
+    ClassificationEditor(wxWindow* parent, TransferDocument& document);
     ~ClassificationEditor() override;
 
     // The joint histogram: 256 x 256 counts, counts[gradient * 256 + value], shown log scaled
@@ -68,11 +71,12 @@ public:
     // the magnitudes as 0..255. Repaints.
     void SetGradientMaximum(double maximum);
 
-    // Replaces the widgets, each clamped as the editor keeps them (see Clamped); selects none,
-    // ends a drag without telling the callback, repaints. Does not call the callback.
+    // Shows the widgets, each clamped as the editor keeps them (see ClampedWidget); selects none, ends
+    // a drag without an edit, repaints; the document is not told. What a change of the
+    // document's widgets from elsewhere does with them.
     void SetWidgets(std::vector<ClassWidget> widgets);
+    // The widgets shown: as SetWidgets took them or as the editor's own edits made them.
     const std::vector<ClassWidget>& GetWidgets() const { return widgets; }
-    void SetChangeCallback(ChangeCallback callback) { changeCallback = std::move(callback); }
 
     // The selected widget's index, -1 for none.
     int GetSelection() const { return selection; }
@@ -101,27 +105,8 @@ public:
     static double YToGradient(double y);
     // The widget's rectangle in view pixels.
     static wxRect WidgetRect(const ClassWidget& widget);
-    // The widget as the editor keeps it: the rectangle inside 0..255 on both axes with
-    // min <= max and at least MIN_SIZE wide and high, colour, opacity and soft edge in 0..1;
-    // NaN becomes the lowest allowed value.
-    static ClassWidget Clamped(ClassWidget widget);
-    // The opacity factor (0..1) of the widget at (value, gradient): 1 inside its soft border,
-    // falling linearly to 0 at its edges across softness of the half-width and half-height,
-    // 0 outside.
-    static float WidgetWeight(const ClassWidget& widget, double value, double gradient);
 
 private:
-    // Which parts of a widget a drag moves: its inside or some of its edges.
-    enum Grab
-    {
-        GRAB_NONE = 0,
-        GRAB_LEFT = 1,
-        GRAB_RIGHT = 2,
-        GRAB_BOTTOM = 4,
-        GRAB_TOP = 8,
-        GRAB_INSIDE = 16
-    };
-
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftDoubleClick(wxMouseEvent& event);
@@ -144,16 +129,20 @@ private:
     // A press at view position (x, y): selects what is there and starts dragging it.
     void PressAt(int x, int y);
     void DragTo(int x, int y);
-    // Ends a drag: releases the mouse and tells the callback (final) when it changed anything.
+    // Ends a drag: releases the mouse and makes the final edit when it changed anything.
     void EndDrag(bool notify);
     void ReadOutAt(int x, int y);
     void ShowSelection();
+    // The widgets as the editor holds them go to the document.
     void Changed(bool final);
+    // Takes the document's widgets when they differ from the editor's.
+    void OnDocumentChanged(const TransferChange& change);
     void RenderHistogram();
 
+    TransferDocument& document;
+    int subscription = 0;
     std::vector<ClassWidget> widgets;
     int selection = -1;
-    ChangeCallback changeCallback;
 
     wxWindow* view = nullptr;
     wxButton* deleteButton = nullptr;

@@ -271,8 +271,8 @@ void MainWindow::UpdateEditMenu()
     // does nothing: Undo and Redo are brought up to date as soon as what they can do changes.
     if (!transferFunctionWidget)
         return;
-    const TransferFunctionPlot* plot = transferFunctionWidget->GetPlot();
-    const int state = (plot->CanUndo() ? 1 : 0) | (plot->CanRedo() ? 2 : 0);
+    const TransferDocument& document = transferFunctionWidget->GetDocument();
+    const int state = (document.CanUndo() ? 1 : 0) | (document.CanRedo() ? 2 : 0);
     if (state == editMenuState)
         return;
     editMenuState = state;
@@ -291,22 +291,22 @@ void MainWindow::OnAbout(wxCommandEvent&)
 
 void MainWindow::OnUndo(wxCommandEvent&)
 {
-    transferFunctionWidget->GetPlot()->Undo();
+    transferFunctionWidget->GetDocument().Undo();
 }
 
 void MainWindow::OnRedo(wxCommandEvent&)
 {
-    transferFunctionWidget->GetPlot()->Redo();
+    transferFunctionWidget->GetDocument().Redo();
 }
 
 void MainWindow::OnUpdateUndo(wxUpdateUIEvent& event)
 {
-    event.Enable(transferFunctionWidget && transferFunctionWidget->GetPlot()->CanUndo());
+    event.Enable(transferFunctionWidget && transferFunctionWidget->GetDocument().CanUndo());
 }
 
 void MainWindow::OnUpdateRedo(wxUpdateUIEvent& event)
 {
-    event.Enable(transferFunctionWidget && transferFunctionWidget->GetPlot()->CanRedo());
+    event.Enable(transferFunctionWidget && transferFunctionWidget->GetDocument().CanRedo());
 }
 
 void MainWindow::OnUpdatePreIntegration(wxUpdateUIEvent& event)

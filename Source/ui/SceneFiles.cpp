@@ -17,7 +17,6 @@
 #include "HalcosaRenderer.h"
 #include "MenuItems.h"
 #include "SettingsPanel.h"
-#include "TransferFunctionPlot.h"
 #include "TransferFunctionWidget.h"
 #include "WindowFiles.h"
 
@@ -101,8 +100,8 @@ Scene SceneFiles::CurrentScene() const
 {
     Scene scene;
     scene.dataSet = Bytes(files->GetDataSetPath());
-    scene.transfer = transferFunctionWidget->GetPlot()->GetChannels();
-    scene.classification = transferFunctionWidget->GetPlot()->GetClassification();
+    scene.transfer = transferFunctionWidget->GetDocument().GetChannels();
+    scene.classification = transferFunctionWidget->GetDocument().GetClassification();
     scene.camera = SceneCameraOf(renderer->GetCamera());
     scene.crop = renderer->GetCropRange();
     for (const Switch& entry : SWITCHES)
@@ -216,7 +215,7 @@ void SceneFiles::ApplyScene(const Scene& scene)
     light.shininess = scene.settings.shininess;
     settings->GetLightControls().Apply(light, scene.settings.smoothGradients);
     settings->ApplyCropRange(scene.crop);
-    transferFunctionWidget->GetPlot()->SetState(TransferState{scene.transfer, scene.classification});
+    transferFunctionWidget->GetDocument().SetState(TransferState{scene.transfer, scene.classification});
     renderer->SetCamera(RestoreCamera(scene.camera));
 }
 

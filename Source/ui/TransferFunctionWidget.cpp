@@ -2,7 +2,6 @@
 #include "TransferFunctionWidget.h"
 
 #include <functional>
-#include <locale>
 #include <utility>
 
 #include <wx/busyinfo.h>
@@ -16,12 +15,10 @@
 #include <wx/utils.h>
 
 #include "ClassificationEditor.h"
-#include "DataPresets.h"
 #include "ErrorMessage.h"
 #include "FileAccess.h"
-#include "PlotFile.h"
-#include "TransferFile.h"
 #include "Resources.h"
+#include "TransferFile.h"
 
 wxBEGIN_EVENT_TABLE(TransferFunctionWidget, wxWindow)
     EVT_CHECKBOX(ID_DRAW_ALL, TransferFunctionWidget::OnDrawAll)
@@ -55,46 +52,23 @@ wxString PresetPath(const TransferPreset& preset)
     return GetResourceFolder() + "/Presets/" + wxString::FromUTF8(preset.fileName);
 }
 
-namespace
+bool LoadTransferFunction(TransferDocument& document, const std::string& path)
 {
-
-// Reads a preset's file and places it on the data: a ".plot" file as it is, a ".preset" file
-// through PlacePreset, with its gradient curve. On failure one error box names the file and
-// *state is unspecified.
-bool ReadPresetFile(const wxString& path, const DataValueScale& range,
-                    const std::vector<unsigned int>& counts, TransferState* state)
-{
-    TransferChannels* channels = &state->channels;
-    state->classification = Classification();
-    const std::string name(path.fn_str());
-    RegularFileStream file;
-    std::string reason;
-    if (file.Open(name, &reason) != FileOpenStatus::Ok)
-    {
-        ShowError("Could not open the file '" + path + "'");
-        return false;
-    }
-    file.imbue(std::locale::classic());
-    if (path.EndsWith(".plot"))
-    {
-        if (ReadPlotChannels(file, channels->red, channels->green, channels->blue, channels->alpha))
-            return true;
-        ShowError("The plot file '" + path + "' is improperly formatted.");
-        return false;
-    }
-    PresetDefinition preset;
-    if (counts.size() != 256 || !ReadPresetDefinition(file, &preset))
-    {
-        ShowError("The preset file '" + path + "' is improperly formatted.");
-        return false;
-    }
-    *channels = PlacePreset(preset, range, counts.data());
-    if (!preset.gradient.empty())
-        state->classification.gradient = preset.gradient;
-    return true;
+    std::string message;
+    if (document.Load(path, &message))
+        return true;
+    ShowError(ToWx(message));
+    return false;
 }
 
-}  // namespace
+bool SaveTransferFunction(const TransferDocument& document, const std::string& path)
+{
+    std::string message;
+    if (document.Save(path, &message))
+        return true;
+    ShowError(ToWx(message));
+    return false;
+}
 
 TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "panel")
@@ -132,7 +106,7 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     wxBoxSizer* plotColumn = new wxBoxSizer(wxVERTICAL);
     plotColumn->Add(buttonRow, 0, wxALIGN_CENTER);
 
-    plot = new TransferFunctionPlot(this);
+    plot = new TransferFunctionPlot(this, document);
     plotColumn->Add(plot, 0, wxALL, 5);
     boxSizer->Add(plotColumn, 0, 0, 0);
 
@@ -198,7 +172,7 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     // The two-dimensional editor, made last so that the plot's controls keep their order: of the
     // plot's size, in its place while shown (hidden, the sizer leaves it out), and its switch
     // under the plot's.
-    classificationEditor = new ClassificationEditor(this);
+    classificationEditor = new ClassificationEditor(this, document);
     plotColumn->Insert(2, classificationEditor, 0, wxALL, 5);
     classificationEditor->Hide();
     twoDimensionalCheck = new wxCheckBox(this, ID_TWO_DIMENSIONAL, "2D", wxDefaultPosition,
@@ -209,20 +183,16 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     channelColumn->AddSpacer(5);
     channelColumn->Add(twoDimensionalCheck, 0, 0);
 
-    // The plot starts with the Grey Ramp; every change of the channels renames the selection.
-    // The plot holds the widgets and their history: the editor's edits go to it, and whatever
-    // else changes them (undo, redo, a file, a preset) shows in the editor.
-    appliedState = plot->GetState();
+    // The document starts with the Grey Ramp; every change the history sees renames the
+    // selection.
+    appliedState = document.GetState();
     ShowPresetSelection();
-    plot->SetChangeCallback(
-        [this]
+    document.Subscribe(
+        [this](const TransferChange& change)
         {
-            ShowPresetSelection();
-            ShowWidgets();
+            if (change.recorded)
+                ShowPresetSelection();
         });
-    classificationEditor->SetChangeCallback([this](const std::vector<ClassWidget>& widgets,
-                                                   bool final)
-                                            { plot->SetWidgets(widgets, final); });
 
     SetSizer(topSizer);
     topSizer->SetSizeHints(this);
@@ -230,11 +200,15 @@ TransferFunctionWidget::TransferFunctionWidget(wxWindow* parent)
     Centre(wxBOTH);
 }
 
-TransferFunctionWidget::~TransferFunctionWidget() = default;
+TransferFunctionWidget::~TransferFunctionWidget()
+{
+    // The views observe the document: they go while it is still there.
+    DestroyChildren();
+}
 
 void TransferFunctionWidget::SetListener(TransferPlotChangeListner* listener)
 {
-    plot->SetListener(listener);
+    link.SetListener(listener);
 }
 
 void TransferFunctionWidget::SetHistogram(const unsigned int* counts)
@@ -247,14 +221,9 @@ void TransferFunctionWidget::SetGradientHistogram(const unsigned int* counts)
     plot->SetGradientHistogram(counts);
 }
 
-void TransferFunctionWidget::SetWidgets(std::vector<ClassWidget> widgets, bool final)
-{
-    plot->SetWidgets(std::move(widgets), final);
-}
-
 void TransferFunctionWidget::SetDeferUpdates(bool defer)
 {
-    plot->SetDeferUpdates(defer);
+    document.SetDeferUpdates(defer);
 }
 
 void TransferFunctionWidget::OnDrawAll(wxCommandEvent& event)
@@ -269,15 +238,9 @@ void TransferFunctionWidget::OnHistogram(wxCommandEvent& event)
 
 void TransferFunctionWidget::OnSelectChannel(wxCommandEvent& event)
 {
-    switch (event.GetSelection())
-    {
-        case 0: plot->SelectRed(); break;
-        case 1: plot->SelectGreen(); break;
-        case 2: plot->SelectBlue(); break;
-        case 3: plot->SelectAlpha(); break;
-        case 4: plot->SelectGradient(); break;
-        default: break;
-    }
+    // The radio box's items are the curves in their order.
+    if (event.GetSelection() >= 0 && event.GetSelection() < CURVE_COUNT)
+        plot->SelectCurve(event.GetSelection());
 }
 
 void TransferFunctionWidget::OnPointMode(wxCommandEvent& event)
@@ -333,31 +296,41 @@ wxString SavePath(wxWindow* parent, const wxString& chosen, bool classified)
 }
 }  // namespace
 
-void TransferFunctionWidget::OnSave(wxCommandEvent&)
+void TransferFunctionWidget::SaveWithDialog()
 {
     RunPlotFileDialog(
         this, "Save Plot", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "Saving", &dialogFolder,
         [this](const wxString& chosen)
-        { return SavePath(this, chosen, !IsNeutral(plot->GetClassification())); },
-        [this](const char* path) { plot->SavePlot(path); });
+        { return SavePath(this, chosen, !IsNeutral(document.GetClassification())); },
+        [this](const char* path) { SaveTransferFunction(document, path); });
 }
 
-void TransferFunctionWidget::OnLoad(wxCommandEvent&)
+void TransferFunctionWidget::LoadWithDialog()
 {
     RunPlotFileDialog(
         this, "Load Plot", wxFD_OPEN | wxFD_FILE_MUST_EXIST, "Loading", &dialogFolder,
         [](const wxString& chosen) { return chosen; },
-        [this](const char* path) { plot->LoadPlot(path); });
+        [this](const char* path) { LoadTransferFunction(document, path); });
+}
+
+void TransferFunctionWidget::OnSave(wxCommandEvent&)
+{
+    SaveWithDialog();
+}
+
+void TransferFunctionWidget::OnLoad(wxCommandEvent&)
+{
+    LoadWithDialog();
 }
 
 void TransferFunctionWidget::OnRefresh(wxCommandEvent&)
 {
-    plot->NotifyListener();
+    document.Resend();
 }
 
 void TransferFunctionWidget::OnReset(wxCommandEvent&)
 {
-    plot->Reset();
+    document.Reset();
 }
 
 void TransferFunctionWidget::OnLogHistogram(wxCommandEvent& event)
@@ -374,7 +347,7 @@ void TransferFunctionWidget::OnPreset(wxCommandEvent& event)
 
 int TransferFunctionWidget::PresetSelectionForChannels() const
 {
-    if (plot->GetState() == appliedState)
+    if (document.GetState() == appliedState)
         return appliedPreset;
     return static_cast<int>(TransferPresets().size());
 }
@@ -384,27 +357,24 @@ void TransferFunctionWidget::ShowPresetSelection()
     presetChoice->SetSelection(PresetSelectionForChannels());
 }
 
-void TransferFunctionWidget::ShowWidgets()
-{
-    // The editor's own edits come back equal: its drag goes on undisturbed.
-    const std::vector<ClassWidget> widgets = plot->GetState().classification.widgets;
-    if (classificationEditor->GetWidgets() != widgets)
-        classificationEditor->SetWidgets(widgets);
-}
-
 bool TransferFunctionWidget::ApplyPreset(int index)
 {
     const std::vector<TransferPreset>& presets = TransferPresets();
     if (index < 0 || index >= static_cast<int>(presets.size()))
         return false;
-    const wxString path = PresetPath(presets[index]);
+    const std::string path(PresetPath(presets[index]).fn_str());
     TransferState state;
-    if (!ReadPresetFile(path, plot->GetDataValueScale(), plot->GetHistogramCounts(), &state))
+    std::string message;
+    if (!ReadPresetFile(path, plot->GetDataValueScale(), plot->GetHistogramCounts(), &state,
+                        &message))
+    {
+        ShowError(ToWx(message));
         return false;
-    // Recorded before the change, so that its callback names the preset.
+    }
+    // Recorded before the change, so that the selection its notice shows names the preset.
     appliedPreset = index;
     appliedState = state;
-    plot->SetState(std::move(state));
+    document.SetState(std::move(state));
     ShowPresetSelection();
     return true;
 }

@@ -1,6 +1,7 @@
 // The transfer-function panel: the plot with its buttons, channel and tool choice and switches.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <wx/checkbox.h>
@@ -8,7 +9,9 @@
 #include <wx/window.h>
 
 #include "ControlIds.h"
+#include "TransferDocument.h"
 #include "TransferFunctionPlot.h"
+#include "TransferPlotChangeListner.h"
 
 class ClassificationEditor;
 
@@ -35,21 +38,35 @@ wxString PresetPath(const TransferPreset& preset);
 constexpr const char* TRANSFER_FILE_WILDCARD =
     "Plot (*.plot)|*.plot|Transfer function with gradient (*.htf)|*.htf";
 
+// Reads the transfer-function file into the document (TransferDocument::Load); on failure shows
+// one error box with its message and changes nothing. True when the file was loaded.
+bool LoadTransferFunction(TransferDocument& document, const std::string& path);
+// Writes the document's file (TransferDocument::Save); on failure shows one error box naming the
+// file and the cause. True when the file was written.
+bool SaveTransferFunction(const TransferDocument& document, const std::string& path);
+
+// The panel that owns the transfer-function document and shows its two views, the plot and the
+// two-dimensional editor, with the buttons, the channel and tool choice, the presets and the
+// switches.
 class TransferFunctionWidget : public wxWindow
 {
 public:
     explicit TransferFunctionWidget(wxWindow* parent);
     ~TransferFunctionWidget() override;
 
-    // Passed on to the plot.
+    // The transfer function the panel's views show and edit.
+    TransferDocument& GetDocument() { return document; }
+    // The listener told of the document's changes (TransferListenerLink), notified at once.
     void SetListener(TransferPlotChangeListner* listener);
+    // The histograms of the data values and of the gradient magnitudes, shown in the plot.
     void SetHistogram(const unsigned int* counts);
-    // The 256 counts of the gradient magnitudes, shown under the "Gradient" curve.
     void SetGradientHistogram(const unsigned int* counts);
-    // The entry point of the two-dimensional editor: its new widget list, passed to the
-    // renderer at once and recorded for undo when `final` (see TransferFunctionPlot::SetWidgets).
-    void SetWidgets(std::vector<ClassWidget> widgets, bool final);
+    // While set, the plot's point edits are not passed on to the listener ("Refresh" does).
     void SetDeferUpdates(bool defer);
+    // What "Load" and "Save" do: a file dialog, then the file read into or written from the
+    // document, an error shown in one box.
+    void LoadWithDialog();
+    void SaveWithDialog();
 
     TransferFunctionPlot* GetPlot() const { return plot; }
     wxChoice* GetPresetChoice() const { return presetChoice; }
@@ -59,7 +76,7 @@ public:
     void ShowClassificationEditor(bool show);
     bool IsClassificationEditorShown() const;
 
-    // Loads preset `index` of TransferPresets() into the plot as "Load" loads a file (an undoable
+    // Loads preset `index` of TransferPresets() into the document as "Load" loads a file (an undoable
     // change; a missing or damaged file shows one error box and changes nothing), placed on the
     // data as the plot's range and histogram give them. False for an index out of range or a
     // failed load.
@@ -85,7 +102,11 @@ private:
     void OnLogHistogram(wxCommandEvent& event);
     void OnPreset(wxCommandEvent& event);
     void OnTwoDimensional(wxCommandEvent& event);
+    void ShowPresetSelection();
 
+    // Made before the views and gone after them (the destructor destroys the views first).
+    TransferDocument document;
+    TransferListenerLink link{document};
     TransferFunctionPlot* plot = nullptr;
     wxCheckBox* drawAllCheck = nullptr;
     wxCheckBox* histogramCheck = nullptr;
@@ -96,9 +117,6 @@ private:
     // The preset applied last and the channels and classification it gave.
     int appliedPreset = 0;
     TransferState appliedState;
-    void ShowPresetSelection();
-    // The plot's widgets in the two-dimensional editor.
-    void ShowWidgets();
     wxString dialogFolder;
 
     wxDECLARE_EVENT_TABLE();

@@ -273,16 +273,12 @@ void WindowFiles::BuildFileMenu(wxMenuBar* menuBar)
 
 void WindowFiles::OnOpenPlot(wxCommandEvent&)
 {
-    wxCommandEvent press(wxEVT_BUTTON, ID_LOAD_PLOT);
-    press.SetEventObject(transferFunctionWidget);
-    transferFunctionWidget->GetEventHandler()->ProcessEvent(press);
+    transferFunctionWidget->LoadWithDialog();
 }
 
 void WindowFiles::OnSavePlotAs(wxCommandEvent&)
 {
-    wxCommandEvent press(wxEVT_BUTTON, ID_SAVE_PLOT);
-    press.SetEventObject(transferFunctionWidget);
-    transferFunctionWidget->GetEventHandler()->ProcessEvent(press);
+    transferFunctionWidget->SaveWithDialog();
 }
 
 void WindowFiles::OnRecentFile(wxCommandEvent& event)
@@ -556,7 +552,7 @@ void WindowFiles::LoadTransferFunctionFile(const wxString& path)
 {
     wxWindowDisabler disabler;
     wxBusyInfo busy("Loading " + wxFileName(path).GetFullName() + "...", frame);
-    transferFunctionWidget->GetPlot()->LoadPlot(path.fn_str());
+    LoadTransferFunction(transferFunctionWidget->GetDocument(), std::string(path.fn_str()));
 }
 
 void WindowFiles::OpenFiles(const wxArrayString& paths)

@@ -1,10 +1,11 @@
 // The classification beyond the data value: neutrality, the widgets' opacity, the
-// two-dimensional table, and the gradient magnitudes that index it.
+// two-dimensional table, the gradient magnitudes that index it and the editor's widget drags.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "ClassWidgetEdit.h"
 #include "Classification.h"
 #include "GradientMagnitude.h"
 
@@ -213,4 +214,45 @@ TEST(GradientMagnitude, RobustMaximumIgnoresOutliersAndCountsJointly)
     ASSERT_TRUE(FinishMagnitudes(flat.data(), values.data(), count, &m));
     EXPECT_GT(m.robustMaximum, 0.0f);
     EXPECT_EQ(m.histogram[0], count);
+}
+
+// The editor's drag of a widget's parts, held inside 0..255 and WIDGET_MIN_SIZE apart.
+TEST(ClassWidgetEdit, DragsMoveTheGrabbedPartsWithinTheLimits)
+{
+    ClassWidget start;
+    start.valueMin = 100.0f;
+    start.valueMax = 160.0f;
+    start.gradientMin = 80.0f;
+    start.gradientMax = 140.0f;
+    struct Row
+    {
+        const char* what;
+        int grab;
+        float dv, dg;
+        float valueMin, valueMax, gradientMin, gradientMax;
+    };
+    const float m = WIDGET_MIN_SIZE;
+    const Row rows[] = {
+        {"inside", GRAB_INSIDE, 10, -20, 110, 170, 60, 120},
+        {"inside past the ends", GRAB_INSIDE, 500, -500, 195, 255, 0, 60},
+        {"left edge past the right", GRAB_LEFT, 200, 0, 160 - m, 160, 80, 140},
+        {"top-right corner", GRAB_TOP | GRAB_RIGHT, 30, 300, 100, 190, 80, 255},
+        {"bottom edge past the top", GRAB_BOTTOM, 0, 100, 100, 160, 140 - m, 140},
+        {"nothing", GRAB_NONE, 40, 40, 100, 160, 80, 140},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const ClassWidget w = DraggedWidget(start, row.grab, row.dv, row.dg);
+        EXPECT_EQ(w.valueMin, row.valueMin);
+        EXPECT_EQ(w.valueMax, row.valueMax);
+        EXPECT_EQ(w.gradientMin, row.gradientMin);
+        EXPECT_EQ(w.gradientMax, row.gradientMax);
+    }
+    // A new widget stays inside the range however near an end it is asked for.
+    const ClassWidget corner = NewWidgetAt(250.0, -3.0);
+    EXPECT_EQ(corner.valueMax, 255.0f);
+    EXPECT_EQ(corner.valueMax - corner.valueMin, WIDGET_NEW_SIZE);
+    EXPECT_EQ(corner.gradientMin, 0.0f);
+    EXPECT_EQ(ClampedWidget(corner), corner);
 }

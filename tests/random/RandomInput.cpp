@@ -470,8 +470,8 @@ struct Channels
 
 Channels PlotChannels(const TransferFunctionPlot* plot)
 {
-    return Channels{{plot->GetRedPoints(), plot->GetGreenPoints(), plot->GetBluePoints(),
-                     plot->GetAlphaPoints()}};
+    return Channels{{plot->GetDocument().GetChannels().red, plot->GetDocument().GetChannels().green, plot->GetDocument().GetChannels().blue,
+                     plot->GetDocument().GetChannels().alpha}};
 }
 
 bool ReadPlotFile(const std::string& path, Channels* channels)
@@ -674,6 +674,7 @@ private:
     MainWindow* window = nullptr;
     // A plot of its own, never shown, that draws the expected histogram picture.
     wxFrame* referenceFrame = nullptr;
+    TransferDocument referenceDocument;
     TransferFunctionPlot* referencePlot = nullptr;
 
     std::string folder;
@@ -1355,7 +1356,7 @@ Outcome RandomRun::PressUndoKeys(Dice& dice)
     ClickAt(at);
     RunFrames(1);
     const Channels before = PlotChannels(plot);
-    const size_t depth = plot->GetHistory().UndoDepth();
+    const size_t depth = plot->GetDocument().GetHistory().UndoDepth();
     const int presses = dice.Int(1, 4);
     const int steps = std::min<int>(presses, static_cast<int>(depth));
     Note("click the view, Ctrl+Z x" + std::to_string(presses) + " (" + std::to_string(depth) +
@@ -1363,22 +1364,22 @@ Outcome RandomRun::PressUndoKeys(Dice& dice)
     // Each undo changes the transfer function, its channels or its classification (a change
     // that changes nothing is never recorded), though two can lead back to where they started
     // (a preset chosen and the old one chosen again).
-    const TransferState beforeState = plot->GetState();
+    const TransferState beforeState = plot->GetDocument().GetState();
     bool eachChanged = true;
     for (int i = 0; i < presses; ++i)
     {
-        const TransferState prior = plot->GetState();
+        const TransferState prior = plot->GetDocument().GetState();
         harness::xinput::Key("ctrl+z");
         PumpUntil(
             [&]
-            { return plot->GetHistory().UndoDepth() == depth - std::min<size_t>(i + 1, depth); },
+            { return plot->GetDocument().GetHistory().UndoDepth() == depth - std::min<size_t>(i + 1, depth); },
             1500);
         RunFrames(1);
-        if (i < steps && plot->GetState() == prior)
+        if (i < steps && plot->GetDocument().GetState() == prior)
             eachChanged = false;
     }
-    if (!Expect(plot->GetHistory().UndoDepth() == depth - steps,
-                "Ctrl+Z undid " + std::to_string(depth - plot->GetHistory().UndoDepth()) +
+    if (!Expect(plot->GetDocument().GetHistory().UndoDepth() == depth - steps,
+                "Ctrl+Z undid " + std::to_string(depth - plot->GetDocument().GetHistory().UndoDepth()) +
                     " steps instead of " + std::to_string(steps)))
         return Outcome::Done;
     if (!Expect(eachChanged, "a Ctrl+Z changed nothing in the transfer function"))
@@ -1386,13 +1387,13 @@ Outcome RandomRun::PressUndoKeys(Dice& dice)
     for (int i = 0; i < steps; ++i)
     {
         harness::xinput::Key("ctrl+y");
-        PumpUntil([&] { return plot->GetHistory().UndoDepth() == depth - steps + i + 1; }, 1500);
+        PumpUntil([&] { return plot->GetDocument().GetHistory().UndoDepth() == depth - steps + i + 1; }, 1500);
         RunFrames(1);
     }
     const Channels after = PlotChannels(plot);
     if (Expect(after == before, "Ctrl+Y did not bring back the channels: " + Describe(after) +
                                     " instead of " + Describe(before)) &&
-        Expect(plot->GetState().classification == beforeState.classification,
+        Expect(plot->GetDocument().GetState().classification == beforeState.classification,
                "Ctrl+Y did not bring back the gradient curve and widgets") &&
         steps > 0)
         ++effective[static_cast<int>(Kind::UndoKeys)];
@@ -1439,7 +1440,7 @@ Outcome RandomRun::ClickPlot(Dice& dice)
     {
         // On (or next to) the marker of a point.
         int x = 0, y = 0;
-        TransferFunctionPlot::ToPlotArea(
+        ToPlotArea(
             channel[static_cast<size_t>(dice.Int(0, static_cast<int>(channel.size()) - 1))], x, y);
         local = wxPoint(x + TransferFunctionPlot::MARGIN + dice.Int(-3, 3),
                         y + TransferFunctionPlot::MARGIN + dice.Int(-3, 3));
@@ -1448,11 +1449,11 @@ Outcome RandomRun::ClickPlot(Dice& dice)
     if (!OnScreen(at))
         return Outcome::Skipped;
     static const char* const modes[] = {"Move", "Add", "Remove"};
-    const int mode = plot->GetPointMode();
+    const int mode = plot->GetOptions().pointMode;
     const size_t sizeBefore = plot->GetActiveChannel().size();
     Note(std::string("click the plot at (") + std::to_string(local.x) + ", " +
          std::to_string(local.y) + ") in mode " + modes[std::clamp(mode, 0, 2)] + ", channel " +
-         std::to_string(plot->GetActiveChannelIndex()));
+         std::to_string(plot->GetActiveCurve()));
     ClickAt(at);
     const size_t sizeAfter = plot->GetActiveChannel().size();
     if (sizeAfter != sizeBefore)
@@ -1486,7 +1487,7 @@ Outcome RandomRun::DragPlot(Dice& dice)
         // From the marker of one of the active channel's points.
         const int index = dice.Int(0, static_cast<int>(channel.size()) - 1);
         int x = 0, y = 0;
-        TransferFunctionPlot::ToPlotArea(channel[static_cast<size_t>(index)], x, y);
+        ToPlotArea(channel[static_cast<size_t>(index)], x, y);
         start = rect.GetTopLeft() +
                 wxPoint(x + TransferFunctionPlot::MARGIN, y + TransferFunctionPlot::MARGIN);
         from = "point " + std::to_string(index);
@@ -1514,8 +1515,8 @@ Outcome RandomRun::DragPlot(Dice& dice)
     const Channels before = PlotChannels(plot);
     Note("drag on the plot from " + from + " (" + std::to_string(start.x - rect.x) + ", " +
          std::to_string(start.y - rect.y) + ") through " + std::to_string(path.size()) +
-         " points, mode " + std::to_string(plot->GetPointMode()) + ", channel " +
-         std::to_string(plot->GetActiveChannelIndex()));
+         " points, mode " + std::to_string(plot->GetOptions().pointMode) + ", channel " +
+         std::to_string(plot->GetActiveCurve()));
     DragThrough(path);
     RunFrames(1);
     if (PlotChannels(plot) != before)
@@ -1963,7 +1964,7 @@ bool RandomRun::AcceptGoodLoad(const DataSetFile& file)
     Renderer()->GetHistogram(state.histogram.data(), 256);
     if (!Expect(state.histogram == counts, what + "the renderer's histogram is not the file's"))
         return false;
-    referencePlot->SetLogScale(Plot()->GetLogScale());
+    referencePlot->SetLogScale(Plot()->GetOptions().logScale);
     referencePlot->SetHistogram(counts.data());
     const wxImage expectedPicture = referencePlot->GetHistogramBitmap().ConvertToImage();
     const wxImage picture = Plot()->GetHistogramBitmap().ConvertToImage();
@@ -2015,9 +2016,9 @@ void RandomRun::CheckControls()
         {ID_FAST_INTERACTION, renderer->IsFastInteraction()},
         {ID_HIGH_PRECISION, renderer->IsHighPrecision()},
         {ID_PRE_INTEGRATION, renderer->IsPreIntegration()},
-        {ID_DRAW_ALL, plot->GetDrawAll()},
-        {ID_HISTOGRAM, plot->GetShowHistogram()},
-        {ID_LOG_HISTOGRAM, plot->GetLogScale()},
+        {ID_DRAW_ALL, plot->GetOptions().drawAll},
+        {ID_HISTOGRAM, plot->GetOptions().showHistogram},
+        {ID_LOG_HISTOGRAM, plot->GetOptions().logScale},
     };
     for (const auto& check : checks)
     {
@@ -2027,16 +2028,16 @@ void RandomRun::CheckControls()
                    " but the program is " + (check.state ? "on" : "off"));
     }
     Expect(renderer->IsOnlyOnChange() == !window->IsRealTime() &&
-               plot->GetDeferUpdates() == !window->IsRealTime(),
+               plot->GetDocument().GetDeferUpdates() == !window->IsRealTime(),
            "'Real-Time' does not agree with the renderer's and the plot's update mode");
-    Expect(Control<wxRadioBox>(ID_SELECT_CHANNEL)->GetSelection() == plot->GetActiveChannelIndex(),
+    Expect(Control<wxRadioBox>(ID_SELECT_CHANNEL)->GetSelection() == plot->GetActiveCurve(),
            "'Select' shows item " +
                std::to_string(Control<wxRadioBox>(ID_SELECT_CHANNEL)->GetSelection()) +
-               " but the plot edits channel " + std::to_string(plot->GetActiveChannelIndex()));
-    Expect(Control<wxRadioBox>(ID_POINT_MODE)->GetSelection() == plot->GetPointMode(),
+               " but the plot edits channel " + std::to_string(plot->GetActiveCurve()));
+    Expect(Control<wxRadioBox>(ID_POINT_MODE)->GetSelection() == plot->GetOptions().pointMode,
            "'Point Mode' shows item " +
                std::to_string(Control<wxRadioBox>(ID_POINT_MODE)->GetSelection()) +
-               " but the plot's tool is " + std::to_string(plot->GetPointMode()));
+               " but the plot's tool is " + std::to_string(plot->GetOptions().pointMode));
     wxSlider* slider = Control<wxSlider>(ID_PLANES);
     Expect(slider->GetValue() == renderer->GetCube().GetNumberOfPlanes(),
            "'Planes' shows " + std::to_string(slider->GetValue()) + " but the cube has " +
@@ -2204,7 +2205,7 @@ bool RandomRun::SetUp()
     harness::Pump(300);
     harness::Settle(Renderer(), Renderer()->GetContext());
     referenceFrame = new wxFrame(nullptr, wxID_ANY, "reference");
-    referencePlot = new TransferFunctionPlot(referenceFrame);
+    referencePlot = new TransferFunctionPlot(referenceFrame, referenceDocument);
     if (!MakeFiles())
         return false;
     reference = ReadDataState();

@@ -72,9 +72,13 @@ protected:
         editor = panel->GetClassificationEditor();
         ASSERT_NE(editor, nullptr);
         panel->ShowClassificationEditor(true);
-        editor->SetChangeCallback(
-            [this](const std::vector<ClassWidget>& widgets, bool final) {
-                calls.push_back(Call{widgets, final});
+        // The editor's edits as the document takes them.
+        TransferDocument& document = panel->GetDocument();
+        document.Subscribe(
+            [this, &document](const TransferChange& change)
+            {
+                if (change.classification)
+                    calls.push_back(Call{document.GetClassification().widgets, !change.step});
             });
         frame->Raise();
         harness::Pump(150);

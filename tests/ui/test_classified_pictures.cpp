@@ -108,7 +108,7 @@ protected:
     {
         harness::WriteFile(dir + "test.plot", text);
         harness::ModalRecorder recorder;
-        panel->GetPlot()->LoadPlot((dir + "test.plot").c_str());
+        LoadTransferFunction(panel->GetPlot()->GetDocument(), (dir + "test.plot").c_str());
         ASSERT_TRUE(recorder.Records().empty()) << recorder.Records()[0].message;
     }
 
@@ -229,34 +229,34 @@ TEST_F(ClassificationPictures, TransferFileKeepsTheClassificationThroughSaveAndL
     Load("block", Samples(Block));
     UsePlot(Plot(1.0f, "0 0\n99 0\n100 0.06\n255 0.06\n", 4));
     TransferFunctionPlot* plot = panel->GetPlot();
-    TransferState state = plot->GetState();
+    TransferState state = plot->GetDocument().GetState();
     state.classification.gradient = {{0.0f, 0}, {0.0f, 50}, {1.0f, 60}, {1.0f, 255}};
     ClassWidget widget;
     widget.valueMin = 150.0f;
     widget.opacity = 0.25f;
     state.classification.widgets = {widget};
-    plot->SetState(state);
+    plot->GetDocument().SetState(state);
     ASSERT_TRUE(renderer->IsClassified());
     const std::vector<uint8_t> before = Picture(20.0);
 
     harness::ModalRecorder boxes;
-    plot->SavePlot((dir + "saved.htf").c_str());
-    plot->Reset();
+    SaveTransferFunction(plot->GetDocument(), (dir + "saved.htf").c_str());
+    plot->GetDocument().Reset();
     EXPECT_FALSE(renderer->IsClassified());
-    ASSERT_TRUE(plot->LoadPlot((dir + "saved.htf").c_str()));
-    EXPECT_EQ(plot->GetState(), state);
+    ASSERT_TRUE(LoadTransferFunction(plot->GetDocument(), (dir + "saved.htf").c_str()));
+    EXPECT_EQ(plot->GetDocument().GetState(), state);
     EXPECT_EQ(Picture(20.0), before);
 
     harness::WriteFile(dir + "damaged.htf", harness::ReadFile(dir + "saved.htf") + "widget 1 2\n");
-    EXPECT_FALSE(plot->LoadPlot((dir + "damaged.htf").c_str()));
+    EXPECT_FALSE(LoadTransferFunction(plot->GetDocument(), (dir + "damaged.htf").c_str()));
     ASSERT_EQ(boxes.ErrorMessages().size(), 1u);
     EXPECT_NE(boxes.ErrorMessages()[0].find("is not a widget"), std::string::npos);
-    EXPECT_EQ(plot->GetState(), state);
+    EXPECT_EQ(plot->GetDocument().GetState(), state);
 
-    plot->SavePlot((dir + "channels.plot").c_str());
+    SaveTransferFunction(plot->GetDocument(), (dir + "channels.plot").c_str());
     EXPECT_EQ(harness::ReadFile(dir + "channels.plot").find("gradient"), std::string::npos);
-    ASSERT_TRUE(plot->LoadPlot((dir + "channels.plot").c_str()));
-    EXPECT_EQ(plot->GetClassification(), Classification());
+    ASSERT_TRUE(LoadTransferFunction(plot->GetDocument(), (dir + "channels.plot").c_str()));
+    EXPECT_EQ(plot->GetDocument().GetClassification(), Classification());
     EXPECT_FALSE(renderer->IsClassified());
     EXPECT_EQ(boxes.ErrorMessages().size(), 1u);
 }

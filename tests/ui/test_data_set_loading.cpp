@@ -88,7 +88,7 @@ protected:
         folder = harness::TempDir();
         // A plot of its own that is given the expected histogram, to compare images with.
         referenceFrame = new wxFrame(nullptr, wxID_ANY, "reference");
-        reference = new TransferFunctionPlot(referenceFrame);
+        reference = new TransferFunctionPlot(referenceFrame, referenceDocument);
     }
 
     void TearDown() override
@@ -137,6 +137,7 @@ protected:
 
     MainWindow* window = nullptr;
     wxFrame* referenceFrame = nullptr;
+    TransferDocument referenceDocument;
     TransferFunctionPlot* reference = nullptr;
     std::string folder;
 };

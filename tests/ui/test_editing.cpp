@@ -202,49 +202,49 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
     EXPECT_FALSE(MenuEnabled(wxID_REDO));
 
     // Each change leaves the state it made; the history holds one step per change.
-    std::vector<TransferChannels> states = {plot->GetChannels()};
+    std::vector<TransferChannels> states = {plot->GetDocument().GetChannels()};
     const auto changed = [&](const std::string& what)
     {
-        EXPECT_FALSE(Same(plot->GetChannels(), states.back())) << what << " changed nothing";
-        states.push_back(plot->GetChannels());
-        EXPECT_EQ(plot->GetHistory().UndoDepth(), states.size() - 1) << what;
+        EXPECT_FALSE(Same(plot->GetDocument().GetChannels(), states.back())) << what << " changed nothing";
+        states.push_back(plot->GetDocument().GetChannels());
+        EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), states.size() - 1) << what;
     };
 
     // A drag of the alpha channel's last point from 1 down to 0.75 in eight moves: one change.
     DragPlot(wxPoint(530, 20), wxPoint(530, 52));
-    ASSERT_EQ(plot->GetAlphaPoints().back().value, 0.75f);
+    ASSERT_EQ(plot->GetDocument().GetChannels().alpha.back().value, 0.75f);
     changed("drag");
     // A press and release on a point that moves nothing is no change.
     ClickPlot(530, 52);
-    EXPECT_TRUE(Same(plot->GetChannels(), states.back()));
-    EXPECT_EQ(plot->GetHistory().UndoDepth(), 1u);
+    EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), states.back()));
+    EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), 1u);
 
     // The Add tool: a point in the alpha channel at data value 100, value 0.5, and one in red.
     harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Add);
     ClickPlot(20 + 200, 20 + 64);
-    ASSERT_EQ(plot->GetAlphaPoints().size(), 3u);
+    ASSERT_EQ(plot->GetDocument().GetChannels().alpha.size(), 3u);
     changed("add to alpha");
     harness::ChooseItem(panel, ID_SELECT_CHANNEL, 0);
     ClickPlot(20 + 400, 20 + 32);
-    ASSERT_EQ(plot->GetRedPoints().size(), 3u);
+    ASSERT_EQ(plot->GetDocument().GetChannels().red.size(), 3u);
     changed("add to red");
 
     // The Remove tool takes the alpha point away again.
     harness::ChooseItem(panel, ID_SELECT_CHANNEL, 3);
     harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Remove);
     ClickPlot(20 + 200, 20 + 64);
-    ASSERT_EQ(plot->GetAlphaPoints().size(), 2u);
+    ASSERT_EQ(plot->GetDocument().GetChannels().alpha.size(), 2u);
     changed("remove");
 
     // "Reset", "Load" with its dialog, and a preset from the list.
     ClickAt(ScreenCentre(wxWindow::FindWindowById(ID_RESET_PLOT, panel)));
-    ASSERT_TRUE(PumpUntil([&] { return plot->GetHistory().UndoDepth() == 5; }));
+    ASSERT_TRUE(PumpUntil([&] { return plot->GetDocument().GetHistory().UndoDepth() == 5; }));
     changed("reset");
     const harness::FileDialogResult load = harness::DriveFileDialog(
         {"Load Plot", plotPath},
         [&] { ClickAt(ScreenCentre(wxWindow::FindWindowById(ID_LOAD_PLOT, panel))); });
     ASSERT_TRUE(load.driven) << load.log;
-    ASSERT_EQ(plot->GetRedPoints().size(), 3u);
+    ASSERT_EQ(plot->GetDocument().GetChannels().red.size(), 3u);
     changed("load");
     ChoosePreset(2);
     ASSERT_EQ(panel->GetPresetChoice()->GetStringSelection(), "CT Bone");
@@ -266,8 +266,8 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
     {
         const std::string what = "Ctrl+Z back to state " + std::to_string(n);
         harness::xinput::Key("ctrl+z");
-        PumpUntil([&] { return plot->GetChannels() == states[n]; });
-        ASSERT_TRUE(Same(plot->GetChannels(), states[n])) << what;
+        PumpUntil([&] { return plot->GetDocument().GetChannels() == states[n]; });
+        ASSERT_TRUE(Same(plot->GetDocument().GetChannels(), states[n])) << what;
         ExpectRendererShows(states[n], what);
         RunFrames(1);
     }
@@ -278,14 +278,14 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
     // Nothing left to undo: another Ctrl+Z changes nothing.
     harness::xinput::Key("ctrl+z");
     harness::Pump(200);
-    EXPECT_TRUE(Same(plot->GetChannels(), states[0]));
+    EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), states[0]));
 
     for (size_t n = 1; n < states.size(); ++n)
     {
         const std::string what = "Ctrl+Y forward to state " + std::to_string(n);
         harness::xinput::Key("ctrl+y");
-        PumpUntil([&] { return plot->GetChannels() == states[n]; });
-        ASSERT_TRUE(Same(plot->GetChannels(), states[n])) << what;
+        PumpUntil([&] { return plot->GetDocument().GetChannels() == states[n]; });
+        ASSERT_TRUE(Same(plot->GetDocument().GetChannels(), states[n])) << what;
         ExpectRendererShows(states[n], what);
         RunFrames(1);
     }
@@ -303,17 +303,17 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
         harness::xinput::Key("ctrl+z");
         harness::Pump(50);
     }
-    ASSERT_TRUE(PumpUntil([&] { return plot->GetChannels() == states[4]; }));
+    ASSERT_TRUE(PumpUntil([&] { return plot->GetDocument().GetChannels() == states[4]; }));
     ClickAt(ScreenCentre(wxWindow::FindWindowById(ID_RESET_PLOT, panel)));
-    ASSERT_TRUE(PumpUntil([&] { return plot->GetChannels() == states[5]; }));
-    EXPECT_FALSE(plot->CanRedo());
+    ASSERT_TRUE(PumpUntil([&] { return plot->GetDocument().GetChannels() == states[5]; }));
+    EXPECT_FALSE(plot->GetDocument().CanRedo());
     ClickAt(ScreenCentre(renderer));
     harness::xinput::Key("ctrl+y");
     harness::Pump(200);
-    EXPECT_TRUE(Same(plot->GetChannels(), states[5]));
+    EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), states[5]));
     harness::xinput::Key("ctrl+z");
-    PumpUntil([&] { return plot->GetChannels() == states[4]; });
-    EXPECT_TRUE(Same(plot->GetChannels(), states[4]));
+    PumpUntil([&] { return plot->GetDocument().GetChannels() == states[4]; });
+    EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), states[4]));
     EXPECT_TRUE(boxes.ErrorMessages().empty());
 }
 
@@ -392,38 +392,38 @@ TEST_F(Editing, PresetFilesAreUsableAndChosenFromThePanel)
         EXPECT_EQ(placed.alpha.front().value, 0.0f);
 
         // Chosen in the panel: loaded, named in the list, an undoable change.
-        plot->Reset();
-        const size_t depth = plot->GetHistory().UndoDepth();
+        plot->GetDocument().Reset();
+        const size_t depth = plot->GetDocument().GetHistory().UndoDepth();
         harness::ModalRecorder boxes;
         ASSERT_TRUE(panel->ApplyPreset(static_cast<int>(i)));
         EXPECT_TRUE(boxes.Records().empty());
         EXPECT_EQ(choice->GetSelection(), static_cast<int>(i));
-        EXPECT_TRUE(Same(plot->GetChannels(), placed));
+        EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), placed));
         if (i == 0)
-            EXPECT_EQ(plot->GetHistory().UndoDepth(), depth) << "the ramp is what Reset gave";
+            EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth) << "the ramp is what Reset gave";
         else
-            EXPECT_EQ(plot->GetHistory().UndoDepth(), depth + 1);
+            EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth + 1);
     }
 
     // Editable as any loaded plot; the edit makes the list say "(custom)", Undo names the
     // preset again, and the same preset can be chosen again.
     panel->ApplyPreset(2);
-    const TransferChannels preset = plot->GetChannels();
+    const TransferChannels preset = plot->GetDocument().GetChannels();
     harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Add);
     ClickPlot(20 + 100, 20 + 100);
-    EXPECT_EQ(plot->GetAlphaPoints().size(), preset.alpha.size() + 1);
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha.size(), preset.alpha.size() + 1);
     EXPECT_EQ(choice->GetSelection(), custom);
-    ASSERT_TRUE(plot->Undo());
+    ASSERT_TRUE(plot->GetDocument().Undo());
     EXPECT_EQ(choice->GetSelection(), 2);
-    ASSERT_TRUE(plot->Redo());
+    ASSERT_TRUE(plot->GetDocument().Redo());
     EXPECT_EQ(choice->GetSelection(), custom);
     ChoosePreset(2);
     EXPECT_EQ(choice->GetSelection(), 2);
-    EXPECT_TRUE(Same(plot->GetChannels(), preset));
+    EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), preset));
     // "(custom)" chosen from the list changes nothing.
     ChoosePreset(custom);
     EXPECT_EQ(choice->GetSelection(), 2);
-    EXPECT_TRUE(Same(plot->GetChannels(), preset));
+    EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), preset));
 }
 
 TEST_F(Editing, DamagedPresetFileShowsOneErrorAndChangesNothing)
@@ -440,15 +440,15 @@ TEST_F(Editing, DamagedPresetFileShowsOneErrorAndChangesNothing)
     harness::WriteFile(path, "r 2\n0 0\n");
 
     panel->ApplyPreset(2);
-    const TransferChannels before = plot->GetChannels();
-    const size_t depth = plot->GetHistory().UndoDepth();
+    const TransferChannels before = plot->GetDocument().GetChannels();
+    const size_t depth = plot->GetDocument().GetHistory().UndoDepth();
     harness::ModalRecorder boxes;
     EXPECT_FALSE(panel->ApplyPreset(4));
     ASSERT_EQ(boxes.ErrorMessages().size(), 1u);
     EXPECT_NE(boxes.ErrorMessages()[0].find("mri_brain.preset"), std::string::npos)
         << boxes.ErrorMessages()[0];
-    EXPECT_TRUE(Same(plot->GetChannels(), before));
-    EXPECT_EQ(plot->GetHistory().UndoDepth(), depth);
+    EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), before));
+    EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth);
     EXPECT_EQ(panel->GetPresetChoice()->GetSelection(), 2);
 }
 
@@ -532,7 +532,7 @@ TEST_F(Editing, LogScaleMakesASmallBinVisibleBesideATallOne)
     EXPECT_EQ(log->GetLabel(), "Log");
     EXPECT_FALSE(log->GetValue());
     ClickAt(ScreenCentre(histogram));
-    ASSERT_TRUE(PumpUntil([&] { return plot->GetShowHistogram(); }));
+    ASSERT_TRUE(PumpUntil([&] { return plot->GetOptions().showHistogram; }));
     // Away from the check boxes, whose tooltips could cover the plot.
     harness::xinput::MoveTo(2, 2);
     harness::Pump(200);
@@ -549,7 +549,7 @@ TEST_F(Editing, LogScaleMakesASmallBinVisibleBesideATallOne)
         if (log->GetValue() != logScale)
         {
             ClickAt(ScreenCentre(log));
-            ASSERT_TRUE(PumpUntil([&] { return plot->GetLogScale() == logScale; }));
+            ASSERT_TRUE(PumpUntil([&] { return plot->GetOptions().logScale == logScale; }));
             harness::xinput::MoveTo(2, 2);
             harness::Pump(200);
         }
@@ -560,7 +560,7 @@ TEST_F(Editing, LogScaleMakesASmallBinVisibleBesideATallOne)
                          std::to_string(row.dataValue));
             const int height = logScale ? row.log : row.linear;
             EXPECT_EQ(
-                TransferFunctionPlot::HistogramBarHeight(counts[row.dataValue], 1000000, logScale),
+                HistogramBarHeight(counts[row.dataValue], 1000000, logScale),
                 height);
             // Both columns of the bar; the alpha ramp's line may cross one pixel of it.
             for (int column : {BarColumn(row.dataValue), BarColumn(row.dataValue) + 1})
@@ -590,7 +590,7 @@ TEST_F(Editing, DataValueReadoutStaysInsideThePlotForWideValues)
         plot->SetDataRange(row.mapped, row.minimum, row.maximum, row.integer);
         // A real press where the data value lies (the readout follows the pointer).
         ClickPlot(TransferFunctionPlot::MARGIN + 2 * row.dataValue, 100);
-        ASSERT_EQ(plot->GetDataValueReadout(), row.dataValue);
+        ASSERT_EQ(plot->GetReadout().dataValue, row.dataValue);
         const wxString text = wxString("Data Value = ") + row.text;
         EXPECT_EQ("Data Value = " + plot->DataValueText(row.dataValue), text);
 
@@ -609,7 +609,7 @@ TEST_F(Editing, DataValueReadoutStaysInsideThePlotForWideValues)
             dc.SetTextForeground(wxColour(255, 255, 255));
             dc.SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                               false, ""));
-            x = TransferFunctionPlot::DataValueReadoutX(dc.GetTextExtent(text).GetWidth());
+            x = PlotReadoutX(dc.GetTextExtent(text).GetWidth(), TransferFunctionPlot::MARGIN);
             EXPECT_LE(x + dc.GetTextExtent(text).GetWidth(), plotRight);
             dc.DrawText(text, x, 3);
         }
@@ -654,20 +654,20 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     VolumeInfo info;
     ASSERT_TRUE(renderer->LoadDataSet("halves.vt", folder, &info));
     ASSERT_FALSE(renderer->GetMagnitudes().Empty());
-    const TransferChannels channels = plot->GetChannels();
+    const TransferChannels channels = plot->GetDocument().GetChannels();
     harness::SetCheckBox(panel, ID_HISTOGRAM, true);
     harness::ChooseItem(panel, ID_SELECT_CHANNEL, 4);
-    ASSERT_TRUE(plot->IsGradientActive());
-    EXPECT_EQ(plot->GetActiveChannelIndex(), 4);
+    ASSERT_TRUE((plot->GetActiveCurve() == GRADIENT_CURVE));
+    EXPECT_EQ(plot->GetActiveCurve(), 4);
     EXPECT_FALSE(renderer->IsClassified());
 
     harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Add);
     ClickPlot(20 + 40, 20 + 128);  // magnitude 20, factor 0
-    ASSERT_EQ(plot->GetClassification().gradient.size(), 3u);
-    EXPECT_EQ(plot->GetClassification().gradient[1].dataValue, 20);
-    EXPECT_TRUE(Same(plot->GetChannels(), channels)) << "the channels stay";
+    ASSERT_EQ(plot->GetDocument().GetClassification().gradient.size(), 3u);
+    EXPECT_EQ(plot->GetDocument().GetClassification().gradient[1].dataValue, 20);
+    EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), channels)) << "the channels stay";
     EXPECT_TRUE(renderer->IsClassified());
-    EXPECT_EQ(renderer->GetClassification(), plot->GetClassification());
+    EXPECT_EQ(renderer->GetClassification(), plot->GetDocument().GetClassification());
     // Drawn without pre-integration: its switch is greyed out while the classification is on.
     wxWindow* preIntegration = wxWindow::FindWindowById(ID_PRE_INTEGRATION, window);
     ASSERT_NE(preIntegration, nullptr);
@@ -676,27 +676,27 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     EXPECT_FALSE(preIntegration->IsEnabled());
 
     // The widgets' entry point: a drag's steps are one change, recorded at its end.
-    const size_t depth = plot->GetHistory().UndoDepth();
+    const size_t depth = plot->GetDocument().GetHistory().UndoDepth();
     ClassWidget widget;
-    panel->SetWidgets({widget}, false);
+    panel->GetDocument().SetWidgets({widget}, false);
     widget.opacity = 0.9f;
-    panel->SetWidgets({widget}, false);
+    panel->GetDocument().SetWidgets({widget}, false);
     EXPECT_EQ(renderer->GetClassification().widgets.size(), 1u);
-    EXPECT_EQ(plot->GetHistory().UndoDepth(), depth);
-    panel->SetWidgets({widget}, true);
-    EXPECT_EQ(plot->GetHistory().UndoDepth(), depth + 1);
+    EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth);
+    panel->GetDocument().SetWidgets({widget}, true);
+    EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth + 1);
 
-    ASSERT_TRUE(plot->Undo());
-    EXPECT_TRUE(plot->GetClassification().widgets.empty());
+    ASSERT_TRUE(plot->GetDocument().Undo());
+    EXPECT_TRUE(plot->GetDocument().GetClassification().widgets.empty());
     EXPECT_TRUE(renderer->GetClassification().widgets.empty());
-    ASSERT_TRUE(plot->Undo());
-    EXPECT_EQ(plot->GetClassification(), Classification());
+    ASSERT_TRUE(plot->GetDocument().Undo());
+    EXPECT_EQ(plot->GetDocument().GetClassification(), Classification());
     EXPECT_FALSE(renderer->IsClassified()) << "neutral again";
     window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_TRUE(preIntegration->IsEnabled());
-    ASSERT_TRUE(plot->Redo());
+    ASSERT_TRUE(plot->GetDocument().Redo());
     EXPECT_TRUE(renderer->IsClassified());
-    ASSERT_TRUE(plot->Redo());
+    ASSERT_TRUE(plot->GetDocument().Redo());
     EXPECT_EQ(renderer->GetClassification().widgets.front().opacity, 0.9f);
     EXPECT_TRUE(boxes.ErrorMessages().empty());
 }

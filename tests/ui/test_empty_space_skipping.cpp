@@ -119,7 +119,7 @@ protected:
     {
         harness::WriteFile(dir + "use.plot", text);
         harness::ModalRecorder boxes;
-        panel->GetPlot()->LoadPlot((dir + "use.plot").c_str());
+        LoadTransferFunction(panel->GetPlot()->GetDocument(), (dir + "use.plot").c_str());
         ASSERT_TRUE(boxes.Records().empty());
     }
 
@@ -279,7 +279,7 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfTheSampleHead)
         GTEST_SKIP() << "DataSets/head.raw is made by the build's DataSets target";
     std::fclose(raw);
     ASSERT_TRUE(renderer->LoadDataSet("head.vt", dataSets, nullptr));
-    panel->GetPlot()->LoadPlot((dataSets + "head.plot").c_str());
+    LoadTransferFunction(panel->GetPlot()->GetDocument(), (dataSets + "head.plot").c_str());
     EXPECT_LT(Volume(renderer->GetVisibleBox()), 0.7 * Volume(WholeCube()));
     renderer->SetFastInteraction(false);
     renderer->SetNumberOfPlanes(512);
@@ -345,7 +345,7 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfMappedDataSetsWithUnequalSpacing)
                             place.max[2] - place.min[2]}),
                   1.95f)
             << "the data set does not fill the cube";
-        panel->GetPlot()->LoadPlot(row.plot.c_str());
+        LoadTransferFunction(panel->GetPlot()->GetDocument(), row.plot.c_str());
         const ClipBox box = renderer->GetVisibleBox();
         EXPECT_LT(Volume(box), Volume(WholeCube())) << "the air is left out";
         // Within the data set's box, give or take the one sample beyond its faces.

@@ -196,7 +196,7 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     EXPECT_LT(BarPixels(GrabScreen(plotOnScreen), 22, 21), 20);
     wxCheckBox* histogramCheck = Find<wxCheckBox>(ID_HISTOGRAM);
     ClickAt(ScreenCentre(histogramCheck));
-    EXPECT_TRUE(PumpUntil([&] { return plot->GetShowHistogram(); }));
+    EXPECT_TRUE(PumpUntil([&] { return plot->GetOptions().showHistogram; }));
     EXPECT_TRUE(histogramCheck->GetValue());
     harness::Pump(200);
     {
@@ -253,13 +253,13 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
         harness::xinput::MoveTo(plotOrigin.x + 530, plotOrigin.y + y);
         harness::Pump(20);
     }
-    PumpUntil([&] { return plot->GetAlphaPoints().back().value == 0.25f; });
+    PumpUntil([&] { return plot->GetDocument().GetChannels().alpha.back().value == 0.25f; });
     harness::xinput::Release();
     PumpUntil([&] { return plot->GetSelectedPoint() == -1; });
     AwayFromTooltips();
-    ASSERT_EQ(plot->GetAlphaPoints().size(), 2u);
-    EXPECT_EQ(plot->GetAlphaPoints().back().dataValue, 255);
-    EXPECT_EQ(plot->GetAlphaPoints().back().value, 0.25f);
+    ASSERT_EQ(plot->GetDocument().GetChannels().alpha.size(), 2u);
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha.back().dataValue, 255);
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha.back().value, 0.25f);
     EXPECT_EQ(plot->GetSelectedPoint(), -1);
     RunFrames(4);
     const harness::Pixels edited = Canvas();

@@ -24,6 +24,7 @@
 #include "Harness.h"
 #include "MainWindow.h"
 #include "TransferFunctionWidget.h"
+#include "TransferPlotChangeListner.h"
 #include "Watchdog.h"
 
 namespace
@@ -220,15 +221,15 @@ protected:
     void SetUp() override
     {
         frame = new wxFrame(nullptr, wxID_ANY, "plot files", wxDefaultPosition, wxSize(600, 220));
-        plot = new TransferFunctionPlot(frame);
+        plot = new TransferFunctionPlot(frame, document);
         frame->Show(true);
         harness::Pump(100);
         dir = harness::TempDir();
         harness::WriteFile(dir + "/custom.plot", CUSTOM_PLOT);
         harness::ModalRecorder boxes;
-        plot->LoadPlot((dir + "/custom.plot").c_str());
+        LoadTransferFunction(plot->GetDocument(), (dir + "/custom.plot").c_str());
         EXPECT_TRUE(boxes.ErrorMessages().empty());
-        plot->SetListener(&listener);
+        link.SetListener(&listener);
         listener.calls = 0;  // setting the listener notifies it once
     }
 
@@ -240,11 +241,13 @@ protected:
 
     std::vector<Channel> Channels() const
     {
-        return {plot->GetRedPoints(), plot->GetGreenPoints(), plot->GetBluePoints(),
-                plot->GetAlphaPoints()};
+        return {plot->GetDocument().GetChannels().red, plot->GetDocument().GetChannels().green, plot->GetDocument().GetChannels().blue,
+                plot->GetDocument().GetChannels().alpha};
     }
 
     wxFrame* frame = nullptr;
+    TransferDocument document;
+    TransferListenerLink link{document};
     TransferFunctionPlot* plot = nullptr;
     harness::CountingListener listener;
     std::string dir;
@@ -270,7 +273,7 @@ TEST_F(PlotFiles, PipesAndDevicesAreRefusedAtOnceAndAByteOrderMarkIsSkipped)
         SCOPED_TRACE(row.path);
         const testutil::Watchdog watchdog("loading a special file as plot");
         harness::ModalRecorder boxes;
-        plot->LoadPlot(row.path.c_str());
+        LoadTransferFunction(plot->GetDocument(), row.path.c_str());
         EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>{row.message});
         EXPECT_EQ(Channels(), before);
         EXPECT_EQ(listener.calls, 0);
@@ -278,7 +281,7 @@ TEST_F(PlotFiles, PipesAndDevicesAreRefusedAtOnceAndAByteOrderMarkIsSkipped)
 
     harness::WriteFile(dir + "/bom.plot", BOM + testutil::DEFAULT_PLOT_FILE);
     harness::ModalRecorder boxes;
-    plot->LoadPlot((dir + "/bom.plot").c_str());
+    LoadTransferFunction(plot->GetDocument(), (dir + "/bom.plot").c_str());
     EXPECT_TRUE(boxes.ErrorMessages().empty());
     EXPECT_EQ(Channels(), std::vector<Channel>(4, testutil::Ramp()));
     EXPECT_EQ(listener.calls, 1);
@@ -303,7 +306,7 @@ TEST_F(PlotFiles, FailedSavesNameTheCauseAndLeaveWhatWasThere)
         SCOPED_TRACE(row.path);
         const testutil::Watchdog watchdog("saving a plot over a special file");
         harness::ModalRecorder boxes;
-        plot->SavePlot(row.path.c_str());
+        SaveTransferFunction(plot->GetDocument(), row.path.c_str());
         EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>{row.message});
         EXPECT_EQ(boxes.Records().size(), 1u);
     }
@@ -327,15 +330,15 @@ TEST_F(PlotFiles, SaveOnAFullFileSystemKeepsTheGoodFile)
 
     const std::string path = full + "/good.plot";
     harness::ModalRecorder boxes;
-    plot->SavePlot(path.c_str());
+    SaveTransferFunction(plot->GetDocument(), path.c_str());
     ASSERT_TRUE(boxes.ErrorMessages().empty());
     ASSERT_EQ(harness::ReadFile(path), CUSTOM_PLOT);
 
     harness::WriteFile(dir + "/large.plot", LargePlot(16 * 1024));
-    plot->LoadPlot((dir + "/large.plot").c_str());
+    LoadTransferFunction(plot->GetDocument(), (dir + "/large.plot").c_str());
     ASSERT_TRUE(boxes.ErrorMessages().empty());
-    ASSERT_GT(plot->GetRedPoints().size(), 1000u);
-    plot->SavePlot(path.c_str());
+    ASSERT_GT(plot->GetDocument().GetChannels().red.size(), 1000u);
+    SaveTransferFunction(plot->GetDocument(), path.c_str());
     EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>{"Could not save the file '" + path +
                                                               "': No space left on device"});
     EXPECT_EQ(harness::ReadFile(path), CUSTOM_PLOT);
@@ -412,7 +415,7 @@ TEST_F(PanelSave, BareNameGetsThePlotExtensionAndAnExistingFileIsAskedAbout)
 
     // "head" again: the dialog had nothing to ask about, the panel asks about "head.plot".
     harness::WriteFile(folder + "/other.plot", CUSTOM_PLOT);
-    panel->GetPlot()->LoadPlot((folder + "/other.plot").c_str());
+    LoadTransferFunction(panel->GetPlot()->GetDocument(), (folder + "/other.plot").c_str());
     const std::string question = "The file '" + folder + "/head.plot' exists. Replace it?";
     const struct
     {

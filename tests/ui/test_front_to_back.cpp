@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(renderer->LoadDataSet("wall.vt", dir, nullptr));
         harness::WriteFile(dir + "wall.plot", WALL_PLOT);
         harness::ModalRecorder boxes;
-        canvas.panel->GetPlot()->LoadPlot((dir + "wall.plot").c_str());
+        LoadTransferFunction(canvas.panel->GetPlot()->GetDocument(), (dir + "wall.plot").c_str());
         ASSERT_TRUE(boxes.Records().empty());
     }
 

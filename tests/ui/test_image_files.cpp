@@ -305,7 +305,7 @@ TEST_F(ImageFiles, RealDialogDropAndCommandLineOpenTheFiles)
 
     // A ".plot" dropped on the transfer-function panel loads into the editor.
     TransferFunctionPlot* editor = window->GetTransferFunctionWidget()->GetPlot();
-    const std::vector<PlotPoint> before = editor->GetAlphaPoints();
+    const std::vector<PlotPoint> before = editor->GetDocument().GetChannels().alpha;
     wxFileDropTarget* target =
         dynamic_cast<wxFileDropTarget*>(window->GetTransferFunctionWidget()->GetDropTarget());
     ASSERT_NE(target, nullptr);
@@ -317,8 +317,8 @@ TEST_F(ImageFiles, RealDialogDropAndCommandLineOpenTheFiles)
     TransferChannels expected;
     ASSERT_TRUE(
         ReadPlotChannels(file, expected.red, expected.green, expected.blue, expected.alpha));
-    EXPECT_NE(editor->GetAlphaPoints(), before);
-    EXPECT_EQ(editor->GetAlphaPoints(), expected.alpha);
+    EXPECT_NE(editor->GetDocument().GetChannels().alpha, before);
+    EXPECT_EQ(editor->GetDocument().GetChannels().alpha, expected.alpha);
 
     // The command line, in a process of its own on this display.
     int output[2];

@@ -320,7 +320,7 @@ TEST_F(FastInteraction, TransferFunctionEditsAreInputToo)
         // notification, in on-demand mode).
         for (int edit = 0; edit < 5; ++edit)
         {
-            plot->NotifyListener();
+            plot->GetDocument().Resend();
             RunLoop(30);
             EXPECT_EQ(renderer->GetLastFramePlanes(), DetailControl::MIN_PLANES) << edit;
         }

@@ -157,7 +157,7 @@ protected:
     {
         harness::WriteFile(dir + "test.plot", text);
         harness::ModalRecorder recorder;
-        panel->GetPlot()->LoadPlot((dir + "test.plot").c_str());
+        LoadTransferFunction(panel->GetPlot()->GetDocument(), (dir + "test.plot").c_str());
         ASSERT_TRUE(recorder.Records().empty()) << recorder.Records()[0].message;
     }
 

@@ -115,7 +115,7 @@ protected:
         renderer = canvas.renderer;
         panel = canvas.panel;
         ASSERT_TRUE(renderer->LoadDataSet("ball.vt", dir, nullptr));
-        panel->GetPlot()->LoadPlot((dir + "ball.plot").c_str());
+        LoadTransferFunction(panel->GetPlot()->GetDocument(), (dir + "ball.plot").c_str());
         // Frames drawn here are full-quality ones: the plot's notification is no drag.
         renderer->SetFastInteraction(false);
         // Near enough for the ball to fill much of the picture.

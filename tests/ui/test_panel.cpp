@@ -47,16 +47,16 @@ struct Channels
 
 Channels ChannelsOf(const TransferFunctionPlot* plot)
 {
-    return {plot->GetRedPoints(), plot->GetGreenPoints(), plot->GetBluePoints(),
-            plot->GetAlphaPoints()};
+    return {plot->GetDocument().GetChannels().red, plot->GetDocument().GetChannels().green, plot->GetDocument().GetChannels().blue,
+            plot->GetDocument().GetChannels().alpha};
 }
 
 void ExpectChannels(const TransferFunctionPlot* plot, const Channels& expected)
 {
-    EXPECT_TRUE(SameChannel(plot->GetRedPoints(), expected.red)) << "red";
-    EXPECT_TRUE(SameChannel(plot->GetGreenPoints(), expected.green)) << "green";
-    EXPECT_TRUE(SameChannel(plot->GetBluePoints(), expected.blue)) << "blue";
-    EXPECT_TRUE(SameChannel(plot->GetAlphaPoints(), expected.alpha)) << "alpha";
+    EXPECT_TRUE(SameChannel(plot->GetDocument().GetChannels().red, expected.red)) << "red";
+    EXPECT_TRUE(SameChannel(plot->GetDocument().GetChannels().green, expected.green)) << "green";
+    EXPECT_TRUE(SameChannel(plot->GetDocument().GetChannels().blue, expected.blue)) << "blue";
+    EXPECT_TRUE(SameChannel(plot->GetDocument().GetChannels().alpha, expected.alpha)) << "alpha";
 }
 
 const Channels DEFAULT_CHANNELS = {RAMP, RAMP, RAMP, RAMP};
@@ -210,16 +210,16 @@ TEST_F(PanelTest, ControlsLabelsTooltipsIdsAndInitialState)
     EXPECT_FALSE(Control<wxCheckBox>(ID_LOG_HISTOGRAM)->GetValue());
 
     // The plot agrees with the controls: alpha, Move, both switches off, the default ramps.
-    EXPECT_EQ(plot->GetActiveChannelIndex(), 3);
-    EXPECT_EQ(plot->GetPointMode(), Move);
-    EXPECT_FALSE(plot->GetDrawAll());
-    EXPECT_FALSE(plot->GetShowHistogram());
-    EXPECT_FALSE(plot->GetLogScale());
+    EXPECT_EQ(plot->GetActiveCurve(), 3);
+    EXPECT_EQ(plot->GetOptions().pointMode, Move);
+    EXPECT_FALSE(plot->GetOptions().drawAll);
+    EXPECT_FALSE(plot->GetOptions().showHistogram);
+    EXPECT_FALSE(plot->GetOptions().logScale);
     ExpectChannels(plot, DEFAULT_CHANNELS);
     // SetListener notified once, as it always does.
     EXPECT_EQ(listener.calls, 1);
-    EXPECT_EQ(listener.last.red, plot->GetRedPoints());
-    EXPECT_EQ(listener.last.alpha, plot->GetAlphaPoints());
+    EXPECT_EQ(listener.last.red, plot->GetDocument().GetChannels().red);
+    EXPECT_EQ(listener.last.alpha, plot->GetDocument().GetChannels().alpha);
 }
 
 TEST_F(PanelTest, LayoutButtonRowAbovePlotAboveToolsWithChannelColumnBeside)
@@ -273,14 +273,14 @@ TEST_F(PanelTest, SwitchesChannelsAndToolsReachThePlotWithoutNotifying)
     const int before = listener.calls;
 
     Check(ID_DRAW_ALL, true);
-    EXPECT_TRUE(plot->GetDrawAll());
+    EXPECT_TRUE(plot->GetOptions().drawAll);
     Check(ID_DRAW_ALL, false);
-    EXPECT_FALSE(plot->GetDrawAll());
+    EXPECT_FALSE(plot->GetOptions().drawAll);
     Check(ID_HISTOGRAM, true);
-    EXPECT_TRUE(plot->GetShowHistogram());
-    EXPECT_FALSE(plot->GetDrawAll());
+    EXPECT_TRUE(plot->GetOptions().showHistogram);
+    EXPECT_FALSE(plot->GetOptions().drawAll);
     Check(ID_HISTOGRAM, false);
-    EXPECT_FALSE(plot->GetShowHistogram());
+    EXPECT_FALSE(plot->GetOptions().showHistogram);
 
     const struct
     {
@@ -291,7 +291,7 @@ TEST_F(PanelTest, SwitchesChannelsAndToolsReachThePlotWithoutNotifying)
     for (const auto& c : channels)
     {
         Choose(ID_SELECT_CHANNEL, c.item);
-        EXPECT_EQ(plot->GetActiveChannelIndex(), c.channel) << "item " << c.item;
+        EXPECT_EQ(plot->GetActiveCurve(), c.channel) << "item " << c.item;
         EXPECT_EQ(plot->GetActiveColor().r, c.color.r) << "item " << c.item;
         EXPECT_EQ(plot->GetActiveColor().g, c.color.g) << "item " << c.item;
         EXPECT_EQ(plot->GetActiveColor().b, c.color.b) << "item " << c.item;
@@ -300,10 +300,10 @@ TEST_F(PanelTest, SwitchesChannelsAndToolsReachThePlotWithoutNotifying)
     for (int item : {1, 2, 0, 2})
     {
         Choose(ID_POINT_MODE, item);
-        EXPECT_EQ(plot->GetPointMode(), item);
+        EXPECT_EQ(plot->GetOptions().pointMode, item);
     }
     // Tools and channel choice leave the channels alone.
-    EXPECT_EQ(plot->GetActiveChannelIndex(), 1);
+    EXPECT_EQ(plot->GetActiveCurve(), 1);
     ExpectChannels(plot, DEFAULT_CHANNELS);
     EXPECT_EQ(listener.calls, before);
 }
@@ -313,24 +313,24 @@ TEST_F(PanelTest, RefreshNotifiesEvenWithoutChangeAndWhileDeferred)
     const int before = listener.calls;
     Press(ID_REFRESH_PLOT);
     EXPECT_EQ(listener.calls, before + 1);
-    EXPECT_EQ(listener.last.red, plot->GetRedPoints());
-    EXPECT_EQ(listener.last.alpha, plot->GetAlphaPoints());
+    EXPECT_EQ(listener.last.red, plot->GetDocument().GetChannels().red);
+    EXPECT_EQ(listener.last.alpha, plot->GetDocument().GetChannels().alpha);
 
     panel->SetDeferUpdates(true);
-    EXPECT_TRUE(plot->GetDeferUpdates());
+    EXPECT_TRUE(plot->GetDocument().GetDeferUpdates());
     Press(ID_REFRESH_PLOT);
     Press(ID_REFRESH_PLOT);
     EXPECT_EQ(listener.calls, before + 3);
     ExpectChannels(plot, DEFAULT_CHANNELS);
     panel->SetDeferUpdates(false);
-    EXPECT_FALSE(plot->GetDeferUpdates());
+    EXPECT_FALSE(plot->GetDocument().GetDeferUpdates());
 }
 
 TEST_F(PanelTest, ResetReturnsAllFourChannelsToTheRampsAndNotifiesWhileDeferred)
 {
     const std::string path = folder + "/prepared.plot";
     harness::WriteFile(path, PREPARED_PLOT);
-    plot->LoadPlot(path.c_str());
+    LoadTransferFunction(plot->GetDocument(), path.c_str());
     ExpectChannels(plot, PREPARED_CHANNELS);
     Choose(ID_SELECT_CHANNEL, 0);
 
@@ -339,9 +339,9 @@ TEST_F(PanelTest, ResetReturnsAllFourChannelsToTheRampsAndNotifiesWhileDeferred)
     Press(ID_RESET_PLOT);
     // The ramps, not the last loaded file; the channel choice stays.
     ExpectChannels(plot, DEFAULT_CHANNELS);
-    EXPECT_EQ(plot->GetActiveChannelIndex(), 0);
+    EXPECT_EQ(plot->GetActiveCurve(), 0);
     EXPECT_EQ(listener.calls, before + 1);
-    EXPECT_TRUE(plot->GetDeferUpdates());
+    EXPECT_TRUE(plot->GetDocument().GetDeferUpdates());
 }
 
 TEST_F(PanelTest, SaveWritesTheTwelveLinesToThePathChosenInTheDialog)
@@ -371,7 +371,7 @@ TEST_F(PanelTest, SaveWritesTheTwelveLinesToThePathChosenInTheDialog)
 
     // Saving over it asks first; replacing writes the current channels.
     harness::WriteFile(folder + "/prepared.plot", PREPARED_PLOT);
-    plot->LoadPlot((folder + "/prepared.plot").c_str());
+    LoadTransferFunction(plot->GetDocument(), (folder + "/prepared.plot").c_str());
     const harness::FileDialogResult again = Dialog(ID_SAVE_PLOT, {"Save Plot", path});
     EXPECT_TRUE(again.confirmed) << again.log;
     EXPECT_EQ(again.returnCode, wxID_OK) << again.log;
@@ -411,7 +411,7 @@ TEST_F(PanelTest, LoadThroughTheDialogReplacesTheChannelsAndNotifies)
 TEST_F(PanelTest, FailedLoadShowsOneErrorWhileBusyAndKeepsThePlot)
 {
     harness::WriteFile(folder + "/prepared.plot", PREPARED_PLOT);
-    plot->LoadPlot((folder + "/prepared.plot").c_str());
+    LoadTransferFunction(plot->GetDocument(), (folder + "/prepared.plot").c_str());
     const Channels before = ChannelsOf(plot);
     const int notified = listener.calls;
 
@@ -448,7 +448,7 @@ TEST_F(PanelTest, FailedLoadShowsOneErrorWhileBusyAndKeepsThePlot)
 TEST_F(PanelTest, CancellingEitherDialogChangesNothingAndShowsNoBusyMessage)
 {
     harness::WriteFile(folder + "/prepared.plot", PREPARED_PLOT);
-    plot->LoadPlot((folder + "/prepared.plot").c_str());
+    LoadTransferFunction(plot->GetDocument(), (folder + "/prepared.plot").c_str());
     const int notified = listener.calls;
 
     const struct

@@ -172,7 +172,7 @@ protected:
                                              " " + std::to_string(SIDE) + " 1\nRAW v.raw\n");
         harness::WriteFile(dir + "v.plot", plot);
         ASSERT_TRUE(renderer->LoadDataSet("v.vt", dir, nullptr));
-        ASSERT_TRUE(panel->GetPlot()->LoadPlot((dir + "v.plot").c_str()));
+        ASSERT_TRUE(LoadTransferFunction(panel->GetPlot()->GetDocument(), (dir + "v.plot").c_str()));
     }
 
     harness::Pixels Picture(int planes)

@@ -10,7 +10,10 @@
 
 #include "CoreTestUtil.h"
 #include "Harness.h"
+#include "PlotFile.h"
 #include "TransferFunctionPlot.h"
+#include "TransferFunctionWidget.h"
+#include "TransferPlotChangeListner.h"
 
 namespace
 {
@@ -37,7 +40,7 @@ protected:
     {
         frame =
             new wxFrame(nullptr, wxID_ANY, "plot file test", wxDefaultPosition, wxSize(600, 220));
-        plot = new TransferFunctionPlot(frame);
+        plot = new TransferFunctionPlot(frame, document);
         frame->Show(true);
         plot->Bind(wxEVT_PAINT,
                    [this](wxPaintEvent& event)
@@ -46,7 +49,7 @@ protected:
                        event.Skip();
                    });
         harness::Pump(100);
-        plot->SetListener(&listener);
+        link.SetListener(&listener);
         dir = harness::TempDir();
     }
 
@@ -67,14 +70,14 @@ protected:
     std::vector<std::string> LoadPath(const std::string& path)
     {
         harness::ModalRecorder recorder;
-        plot->LoadPlot(path.c_str());
+        LoadTransferFunction(plot->GetDocument(), path.c_str());
         return recorder.ErrorMessages();
     }
 
     std::vector<Channel> Channels() const
     {
-        return {plot->GetRedPoints(), plot->GetGreenPoints(), plot->GetBluePoints(),
-                plot->GetAlphaPoints()};
+        return {plot->GetDocument().GetChannels().red, plot->GetDocument().GetChannels().green, plot->GetDocument().GetChannels().blue,
+                plot->GetDocument().GetChannels().alpha};
     }
 
     // Counts paints and notifications from here on.
@@ -86,6 +89,8 @@ protected:
     }
 
     wxFrame* frame = nullptr;
+    TransferDocument document;
+    TransferListenerLink link{document};
     TransferFunctionPlot* plot = nullptr;
     CountingListener listener;
     int paints = 0;
@@ -106,19 +111,19 @@ TEST_F(PlotFile, SavedStartUpPlotHasTheTwelveLinesAndLoadsBackEqual)
         path, "left over from an earlier, longer file\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
     {
         harness::ModalRecorder recorder;
-        plot->SavePlot(path.c_str());
+        SaveTransferFunction(plot->GetDocument(), path.c_str());
         EXPECT_TRUE(recorder.Records().empty());
     }
     EXPECT_EQ(harness::ReadFile(path), DEFAULT_FILE);
 
     ASSERT_TRUE(Load(CUSTOM_FILE).empty());
-    ASSERT_NE(plot->GetRedPoints(), RAMP);
+    ASSERT_NE(plot->GetDocument().GetChannels().red, RAMP);
     StartCounting();
     EXPECT_TRUE(LoadPath(path).empty());
     EXPECT_EQ(Channels(), std::vector<Channel>(4, RAMP));
     EXPECT_EQ(listener.calls, 1);
-    EXPECT_EQ(listener.last.red, plot->GetRedPoints());
-    EXPECT_EQ(listener.last.alpha, plot->GetAlphaPoints());
+    EXPECT_EQ(listener.last.red, plot->GetDocument().GetChannels().red);
+    EXPECT_EQ(listener.last.alpha, plot->GetDocument().GetChannels().alpha);
     harness::Pump(100);
     EXPECT_GT(paints, 0);
 }
@@ -129,7 +134,7 @@ TEST_F(PlotFile, ValuesAreWrittenInTheStreamsDefaultFloatFormat)
                      "g 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0.125\n255 100\n")
                     .empty());
     const std::string path = dir + "/values.plot";
-    plot->SavePlot(path.c_str());
+    SaveTransferFunction(plot->GetDocument(), path.c_str());
     EXPECT_EQ(harness::ReadFile(path), "r 5\n0 0.5\n10 1e-05\n20 1.5\n30 -0.25\n255 0.333333\n"
                                        "g 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0.125\n255 100\n");
 }
@@ -147,7 +152,7 @@ TEST_F(PlotFile, ReaderAcceptsTheLenientForms)
     for (int i = 0; i < 70; ++i)
         many.push_back(P(i == 69 ? 255 : i * 3, static_cast<float>(i % 16) / 16.0f));
     manyText << "r 70\n";
-    TransferFunctionPlot::WriteChannel(manyText, many);
+    WritePlotChannel(manyText, many);
     manyText << "g 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 2\n0 0\n255 1\n";
 
     struct Case
@@ -188,7 +193,7 @@ TEST_F(PlotFile, ReaderAcceptsTheLenientForms)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        plot->Reset();
+        plot->GetDocument().Reset();
         StartCounting();
         EXPECT_TRUE(Load(c.content).empty());
         EXPECT_EQ(Channels(), c.expected);
@@ -254,7 +259,7 @@ TEST_F(PlotFile, EveryFailureShowsOneBoxAndChangesNothing)
     StartCounting();
     {
         harness::ModalRecorder recorder;
-        plot->SavePlot(missing.c_str());
+        SaveTransferFunction(plot->GetDocument(), missing.c_str());
         EXPECT_EQ(recorder.ErrorMessages(),
                   std::vector<std::string>{"Could not create or open the file '" + missing + "'"});
         EXPECT_EQ(recorder.Records().size(), 1u);

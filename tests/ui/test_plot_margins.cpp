@@ -95,7 +95,7 @@ protected:
 
         // As the user's choice of "Add" under "Point Mode".
         harness::ChooseItem(panel, ID_POINT_MODE, 1);
-        ASSERT_EQ(plot->GetPointMode(), PointMode::Add);
+        ASSERT_EQ(plot->GetOptions().pointMode, PointMode::Add);
     }
 
     void TearDown() override
@@ -158,15 +158,15 @@ TEST_F(PlotMargins, AddAboveOrBelowThePlotAreaGivesValueOneOrZero)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        plot->Reset();
+        plot->GetDocument().Reset();
         ClickPlot(c.x, c.y);
-        EXPECT_EQ(Describe(plot->GetAlphaPoints()), Describe(c.expected));
-        EXPECT_EQ(plot->GetDataValueReadout(), c.dataValue);
-        EXPECT_EQ(plot->GetValueReadout(), c.value);
+        EXPECT_EQ(Describe(plot->GetDocument().GetChannels().alpha), Describe(c.expected));
+        EXPECT_EQ(plot->GetReadout().dataValue, c.dataValue);
+        EXPECT_EQ(plot->GetReadout().value, c.value);
         EXPECT_TRUE(ReadoutShows(*plot, wxString::Format("Value = %f", c.value)));
 
         const std::string path = folder + "/margins.plot";
-        plot->SavePlot(path.c_str());
+        SaveTransferFunction(plot->GetDocument(), path.c_str());
         std::vector<Channel> saved;
         ASSERT_TRUE(SavedValuesWithinZeroToOne(path, saved));
         EXPECT_EQ(Describe(saved[3]), Describe(c.expected));
@@ -187,13 +187,13 @@ TEST_F(PlotMargins, RealClicksInTheMarginsThenSaveWriteOnlyValuesInZeroToOne)
         harness::Pump(60);
         harness::xinput::Click(1);
         harness::Pump(100);
-        EXPECT_EQ(plot->GetValueReadout(), at.y < 20 ? 1.0f : 0.0f);
+        EXPECT_EQ(plot->GetReadout().value, at.y < 20 ? 1.0f : 0.0f);
     }
     harness::xinput::MoveTo(0, 0);
     harness::Pump(50);
     const Channel expected = {P(0, 0.0f),   P(0, 1.0f),   P(100, 1.0f),
                               P(150, 0.0f), P(254, 0.0f), P(255, 1.0f)};
-    EXPECT_EQ(Describe(plot->GetAlphaPoints()), Describe(expected));
+    EXPECT_EQ(Describe(plot->GetDocument().GetChannels().alpha), Describe(expected));
 
     harness::ModalRecorder boxes(harness::LetFileDialogsShow());
     harness::FileDialogAnswer answer;

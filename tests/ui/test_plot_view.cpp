@@ -17,6 +17,8 @@
 #include "PlotRows.h"
 #include "Resources.h"
 #include "TransferFunctionPlot.h"
+#include "TransferFunctionWidget.h"
+#include "TransferPlotChangeListner.h"
 #include "TransferFunctionTexture.h"
 
 #include <X11/Xlib.h>
@@ -104,7 +106,7 @@ protected:
     {
         frame = new wxFrame(nullptr, wxID_ANY, "plot view test", wxPoint(40, 40), wxSize(600, 220));
         // The plot keeps its own size inside a panel, as in the program.
-        plot = new TransferFunctionPlot(new wxPanel(frame));
+        plot = new TransferFunctionPlot(new wxPanel(frame), document);
         frame->Show(true);
         plot->Bind(wxEVT_PAINT,
                    [this](wxPaintEvent& event)
@@ -113,7 +115,7 @@ protected:
                        event.Skip();
                    });
         harness::Pump(100);
-        plot->SetListener(&listener);
+        link.SetListener(&listener);
         StartCounting();
     }
 
@@ -164,12 +166,14 @@ protected:
         const std::string path = harness::TempDir() + "/view.plot";
         harness::WriteFile(path, content);
         harness::ModalRecorder recorder;
-        plot->LoadPlot(path.c_str());
+        LoadTransferFunction(plot->GetDocument(), path.c_str());
         EXPECT_TRUE(recorder.Records().empty());
         return path;
     }
 
     wxFrame* frame = nullptr;
+    TransferDocument document;
+    TransferListenerLink link{document};
     TransferFunctionPlot* plot = nullptr;
     CountingListener listener;
     int paints = 0;
@@ -191,20 +195,20 @@ TEST_F(PlotView, StartUpState)
     EXPECT_EQ(plot->GetSize(), wxSize(550, 168));
     EXPECT_EQ(plot->GetName(), "panel");
     EXPECT_EQ(plot->GetBackgroundColour(), *wxBLACK);
-    for (const Channel* channel : {&plot->GetRedPoints(), &plot->GetGreenPoints(),
-                                   &plot->GetBluePoints(), &plot->GetAlphaPoints()})
+    for (const Channel* channel : {&plot->GetDocument().GetChannels().red, &plot->GetDocument().GetChannels().green,
+                                   &plot->GetDocument().GetChannels().blue, &plot->GetDocument().GetChannels().alpha})
         EXPECT_EQ(*channel, RAMP);
-    EXPECT_EQ(plot->GetActiveChannelIndex(), 3);
-    EXPECT_EQ(&plot->GetActiveChannel(), &plot->GetAlphaPoints());
+    EXPECT_EQ(plot->GetActiveCurve(), 3);
+    EXPECT_EQ(&plot->GetActiveChannel(), &plot->GetDocument().GetChannels().alpha);
     EXPECT_EQ(plot->GetActiveColor().r, GRAY.r);
-    EXPECT_EQ(plot->GetPointMode(), PointMode::Move);
+    EXPECT_EQ(plot->GetOptions().pointMode, PointMode::Move);
     EXPECT_EQ(plot->GetSelectedPoint(), -1);
     // The readout starts true: the alpha ramp is 0 at data value 0.
-    EXPECT_EQ(plot->GetDataValueReadout(), 0);
-    EXPECT_EQ(plot->GetValueReadout(), 0.0f);
-    EXPECT_FALSE(plot->GetDeferUpdates());
-    EXPECT_FALSE(plot->GetDrawAll());
-    EXPECT_FALSE(plot->GetShowHistogram());
+    EXPECT_EQ(plot->GetReadout().dataValue, 0);
+    EXPECT_EQ(plot->GetReadout().value, 0.0f);
+    EXPECT_FALSE(plot->GetDocument().GetDeferUpdates());
+    EXPECT_FALSE(plot->GetOptions().drawAll);
+    EXPECT_FALSE(plot->GetOptions().showHistogram);
     ASSERT_TRUE(plot->GetGridBitmap().IsOk());
     EXPECT_EQ(plot->GetGridBitmap().GetSize(), wxSize(550, 168));
     EXPECT_EQ(plot->GetHistogramBitmap().GetSize(), wxSize(508, 126));
@@ -251,7 +255,7 @@ TEST_F(PlotView, StartUpDrawingShowsTheGreyRampMarkersAndReadouts)
             wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, ""));
         width = dc.GetTextExtent("Data Value = 0").GetWidth();
     }
-    const int x = TransferFunctionPlot::DataValueReadoutX(width);
+    const int x = PlotReadoutX(width, TransferFunctionPlot::MARGIN);
     EXPECT_LE(x + width, 530);
     EXPECT_GT(x, 300);
     ExpectReadout(image, "Value = 0.000000", 20, x);
@@ -333,21 +337,21 @@ TEST_F(PlotView, DrawAllShowsEveryChannelInItsColour)
     EXPECT_NE(At(single, 220, 84), (Rgb{0, 255, 0}));
 
     // The active channel draws with markers in its own colour, on top.
-    plot->SelectGreen();
-    EXPECT_EQ(plot->GetActiveChannelIndex(), 1);
+    plot->SelectCurve(GREEN_CURVE);
+    EXPECT_EQ(plot->GetActiveCurve(), 1);
     const wxImage green = Render(*plot);
     for (int y = 80; y < 88; ++y)
         for (int x = 16; x < 24; ++x)
             ASSERT_EQ(At(green, x, y), (Rgb{0, 255, 0}));
     plot->SetDrawAll(false);
-    plot->SelectRed();
+    plot->SelectCurve(RED_CURVE);
     const wxImage red = Render(*plot);
     EXPECT_EQ(At(red, 300, 52), (Rgb{255, 0, 0}));
     EXPECT_NE(At(red, 300, 84), (Rgb{0, 255, 0}));
-    plot->SelectBlue();
+    plot->SelectCurve(BLUE_CURVE);
     EXPECT_EQ(At(Render(*plot), 300, 116), (Rgb{0, 0, 255}));
-    plot->SelectAlpha();
-    EXPECT_EQ(plot->GetActiveChannelIndex(), 3);
+    plot->SelectCurve(ALPHA_CURVE);
+    EXPECT_EQ(plot->GetActiveCurve(), 3);
 }
 
 TEST_F(PlotView, HistogramBarsStandUnderTheirDataValues)
@@ -473,7 +477,7 @@ TEST_F(PlotView, MoveGrabsWithinFourPixelsOfAMarker)
 
     // Overlapping markers: the lower index wins.
     AddAt(24, 148);  // data value 2, value 0, at x 4 of the plot area
-    ASSERT_EQ(plot->GetAlphaPoints().size(), 3u);
+    ASSERT_EQ(plot->GetDocument().GetChannels().alpha.size(), 3u);
     Press(22, 148);
     EXPECT_EQ(plot->GetSelectedPoint(), 0);
     Release(22, 148);
@@ -481,23 +485,23 @@ TEST_F(PlotView, MoveGrabsWithinFourPixelsOfAMarker)
     EXPECT_EQ(plot->GetSelectedPoint(), 1);
     Leave();
     EXPECT_EQ(plot->GetSelectedPoint(), -1);
-    EXPECT_EQ(plot->GetAlphaPoints().size(), 3u);
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha.size(), 3u);
 }
 
 TEST_F(PlotView, DraggingKeepsPointsInOrderAndInsideThePlot)
 {
     // The ends move only up and down.
     Drag(20, 148, 300, 100);
-    EXPECT_EQ(plot->GetAlphaPoints()[0], P(0, 1.0f - 80.0f / 128.0f));
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha[0], P(0, 1.0f - 80.0f / 128.0f));
     Drag(530, 20, 100, 84);
-    EXPECT_EQ(plot->GetAlphaPoints()[1], P(255, 0.5f));
-    EXPECT_EQ(plot->GetDataValueReadout(), 255);
-    EXPECT_EQ(plot->GetValueReadout(), 0.5f);
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha[1], P(255, 0.5f));
+    EXPECT_EQ(plot->GetReadout().dataValue, 255);
+    EXPECT_EQ(plot->GetReadout().value, 0.5f);
 
     // Middle points at 100 and 150; the first one dragged.
     AddAt(220, 84);
     AddAt(320, 84);
-    ASSERT_EQ(plot->GetAlphaPoints().size(), 4u);
+    ASSERT_EQ(plot->GetDocument().GetChannels().alpha.size(), 4u);
     struct Case
     {
         const char* name;
@@ -517,66 +521,66 @@ TEST_F(PlotView, DraggingKeepsPointsInOrderAndInsideThePlot)
     {
         SCOPED_TRACE(c.name);
         DragTo(c.x, c.y);
-        EXPECT_EQ(plot->GetAlphaPoints()[1], c.expected);
-        EXPECT_EQ(plot->GetDataValueReadout(), c.expected.dataValue);
-        EXPECT_EQ(plot->GetValueReadout(), c.expected.value);
+        EXPECT_EQ(plot->GetDocument().GetChannels().alpha[1], c.expected);
+        EXPECT_EQ(plot->GetReadout().dataValue, c.expected.dataValue);
+        EXPECT_EQ(plot->GetReadout().value, c.expected.value);
     }
     Release(200, 84);
     DragTo(400, 84);
-    EXPECT_EQ(plot->GetAlphaPoints()[1], P(0, 0.5f)) << "no drag after release";
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha[1], P(0, 0.5f)) << "no drag after release";
 
     // Motion outside the Move tool does not drag, nor after a channel change.
     Press(20, 84);
     ASSERT_EQ(plot->GetSelectedPoint(), 1);
     plot->SetPointMode(PointMode::Remove);
     DragTo(300, 84);
-    EXPECT_EQ(plot->GetAlphaPoints()[1], P(0, 0.5f));
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha[1], P(0, 0.5f));
     plot->SetPointMode(PointMode::Move);
-    plot->SelectRed();
+    plot->SelectCurve(RED_CURVE);
     EXPECT_EQ(plot->GetSelectedPoint(), -1);
     DragTo(300, 84);
-    EXPECT_EQ(plot->GetRedPoints(), RAMP);
+    EXPECT_EQ(plot->GetDocument().GetChannels().red, RAMP);
 }
 
 TEST_F(PlotView, AddInsertsInOrderAndStopsAtSixtyFourPoints)
 {
     // At x = 2d of an existing point nothing is added; at 2d + 1 a point with d comes after it.
     AddAt(220, 52);
-    ASSERT_EQ(plot->GetAlphaPoints(), (Channel{P(0, 0.0f), P(100, 0.75f), P(255, 1.0f)}));
-    EXPECT_EQ(plot->GetDataValueReadout(), 100);
-    EXPECT_EQ(plot->GetValueReadout(), 0.75f);
+    ASSERT_EQ(plot->GetDocument().GetChannels().alpha, (Channel{P(0, 0.0f), P(100, 0.75f), P(255, 1.0f)}));
+    EXPECT_EQ(plot->GetReadout().dataValue, 100);
+    EXPECT_EQ(plot->GetReadout().value, 0.75f);
     AddAt(220, 100);
-    EXPECT_EQ(plot->GetAlphaPoints().size(), 3u);
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha.size(), 3u);
     AddAt(221, 116);
-    EXPECT_EQ(plot->GetAlphaPoints(),
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha,
               (Channel{P(0, 0.0f), P(100, 0.75f), P(100, 0.25f), P(255, 1.0f)}));
     AddAt(21, 84);
-    EXPECT_EQ(plot->GetAlphaPoints()[1], P(0, 0.5f));
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha[1], P(0, 0.5f));
 
     // The top and bottom margins are held to the plot area too: values 1 and 0.
     AddAt(400, 4);
     AddAt(402, 164);
-    EXPECT_EQ(plot->GetAlphaPoints()[4], P(190, 1.0f));
-    EXPECT_EQ(plot->GetAlphaPoints()[5], P(191, 0.0f));
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha[4], P(190, 1.0f));
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha[5], P(191, 0.0f));
 
     // The side margins are held to the plot area: nothing lands out of order.
-    const Channel before = plot->GetAlphaPoints();
+    const Channel before = plot->GetDocument().GetChannels().alpha;
     for (const wxPoint press :
          {wxPoint(2, 84), wxPoint(19, 60), wxPoint(531, 84), wxPoint(548, 100)})
     {
         AddAt(press.x, press.y);
-        EXPECT_EQ(plot->GetAlphaPoints(), before) << press.x;
-        EXPECT_EQ(plot->GetDataValueReadout(), press.x < 20 ? 0 : 255);
+        EXPECT_EQ(plot->GetDocument().GetChannels().alpha, before) << press.x;
+        EXPECT_EQ(plot->GetReadout().dataValue, press.x < 20 ? 0 : 255);
     }
 
     // Up to exactly 64 points, then nothing.
-    plot->Reset();
-    for (int d = 1; plot->GetAlphaPoints().size() < 64; ++d)
+    plot->GetDocument().Reset();
+    for (int d = 1; plot->GetDocument().GetChannels().alpha.size() < 64; ++d)
         AddAt(20 + 2 * d, 84);
     AddAt(20 + 2 * 200, 84);
-    EXPECT_EQ(plot->GetAlphaPoints().size(), 64u);
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha.size(), 64u);
     for (size_t i = 1; i < 64; ++i)
-        ASSERT_LE(plot->GetAlphaPoints()[i - 1].dataValue, plot->GetAlphaPoints()[i].dataValue);
+        ASSERT_LE(plot->GetDocument().GetChannels().alpha[i - 1].dataValue, plot->GetDocument().GetChannels().alpha[i].dataValue);
 
     // A channel that a file gave 65 points still accepts new ones.
     std::string file = "r 2\n0 0\n255 1\ng 2\n0 0\n255 1\nb 2\n0 0\n255 1\na 65\n";
@@ -584,7 +588,7 @@ TEST_F(PlotView, AddInsertsInOrderAndStopsAtSixtyFourPoints)
         file += std::to_string(i) + " 0.5\n";
     LoadFile(file + "255 1\n");
     AddAt(20 + 2 * 200, 84);
-    EXPECT_EQ(plot->GetAlphaPoints().size(), 66u);
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha.size(), 66u);
 }
 
 TEST_F(PlotView, RemoveSparesTheEnds)
@@ -595,13 +599,13 @@ TEST_F(PlotView, RemoveSparesTheEnds)
     for (const wxPoint press : {wxPoint(20, 148), wxPoint(530, 20), wxPoint(270, 84)})
     {
         Press(press.x, press.y);
-        EXPECT_EQ(plot->GetAlphaPoints().size(), 4u);
+        EXPECT_EQ(plot->GetDocument().GetChannels().alpha.size(), 4u);
     }
     Press(323, 87);
-    EXPECT_EQ(plot->GetAlphaPoints(), (Channel{P(0, 0.0f), P(100, 0.5f), P(255, 1.0f)}));
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha, (Channel{P(0, 0.0f), P(100, 0.5f), P(255, 1.0f)}));
     Press(220, 84);
-    EXPECT_EQ(plot->GetAlphaPoints(), RAMP);
-    EXPECT_EQ(plot->GetDataValueReadout(), 100);
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha, RAMP);
+    EXPECT_EQ(plot->GetReadout().dataValue, 100);
 }
 
 // ---------------------------------------------------------------------------
@@ -640,16 +644,16 @@ TEST_F(PlotView, WhichActionsRepaintAndNotify)
              plot->SetPointMode(PointMode::Remove);
          },
          [&] { Press(220, 84); }, true, UNLESS_DEFERRED},
-        {"Reset", [] {}, [&] { plot->Reset(); }, true, ALWAYS},
-        {"successful load", [] {}, [&] { plot->LoadPlot(goodFile.c_str()); }, true, ALWAYS},
-        {"SetListener", [] {}, [&] { plot->SetListener(&listener); }, false, ALWAYS},
-        {"Refresh button", [] {}, [&] { plot->NotifyListener(); }, false, ALWAYS},
+        {"Reset", [] {}, [&] { plot->GetDocument().Reset(); }, true, ALWAYS},
+        {"successful load", [] {}, [&] { LoadTransferFunction(plot->GetDocument(), goodFile.c_str()); }, true, ALWAYS},
+        {"SetListener", [] {}, [&] { link.SetListener(&listener); }, false, ALWAYS},
+        {"Refresh button", [] {}, [&] { plot->GetDocument().Resend(); }, false, ALWAYS},
         {"SetHistogram", [] {}, [&] { plot->SetHistogram(counts); }, true, NEVER},
         {"SetDrawAll", [] {}, [&] { plot->SetDrawAll(true); }, true, NEVER},
         {"SetShowHistogram", [] {}, [&] { plot->SetShowHistogram(true); }, true, NEVER},
-        {"channel selection", [] {}, [&] { plot->SelectBlue(); }, true, NEVER},
+        {"channel selection", [] {}, [&] { plot->SelectCurve(BLUE_CURVE); }, true, NEVER},
         {"SetPointMode", [] {}, [&] { plot->SetPointMode(PointMode::Remove); }, false, NEVER},
-        {"SetDeferUpdates", [] {}, [&] { plot->SetDeferUpdates(!plot->GetDeferUpdates()); }, false,
+        {"SetDeferUpdates", [] {}, [&] { plot->GetDocument().SetDeferUpdates(!plot->GetDocument().GetDeferUpdates()); }, false,
          NEVER},
         // The readout follows the press and the motion, away from where it started.
         {"pick", [] {}, [&] { Press(530, 20); }, true, NEVER},
@@ -668,12 +672,12 @@ TEST_F(PlotView, WhichActionsRepaintAndNotify)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(testing::Message() << c.name << (deferred ? ", deferred" : ""));
-            plot->Reset();
+            plot->GetDocument().Reset();
             plot->SetPointMode(PointMode::Move);
             Release(0, 0);
             // The readout on the first point, the same place for every row.
             Mouse(wxEVT_MOTION, 20, 148, false);
-            plot->SetDeferUpdates(deferred);
+            plot->GetDocument().SetDeferUpdates(deferred);
             c.prepare();
             StartCounting();
             c.act();
@@ -697,7 +701,7 @@ TEST_F(PlotView, ListenerRebuildsTheTextureFromTheChannels)
     };
     harness::GLWindow::Get();
     TextureListener renderer;
-    plot->SetListener(&renderer);
+    link.SetListener(&renderer);
     ASSERT_NE(renderer.texture.GetTextureName(), 0u);
 
     auto alphaAt = [&](int entry)
@@ -713,14 +717,14 @@ TEST_F(PlotView, ListenerRebuildsTheTextureFromTheChannels)
     Drag(530, 20, 530, 84);  // the last alpha point down to 0.5
     EXPECT_NEAR(alphaAt(255), 0.5f, 1.0f / 255.0f);
 
-    plot->SetDeferUpdates(true);
+    plot->GetDocument().SetDeferUpdates(true);
     Drag(530, 84, 530, 148);
     EXPECT_NEAR(alphaAt(255), 0.5f, 1.0f / 255.0f)
         << "deferred: the texture keeps the old function";
-    plot->NotifyListener();
+    plot->GetDocument().Resend();
     EXPECT_NEAR(alphaAt(255), 0.0f, 1e-6f);
 
-    plot->SetListener(nullptr);
+    link.SetListener(nullptr);
 }
 
 TEST_F(PlotView, RealMouseDragsThePointOnScreen)
@@ -739,7 +743,7 @@ TEST_F(PlotView, RealMouseDragsThePointOnScreen)
     harness::Pump(100);
     harness::xinput::Release(1);
     harness::Pump(100);
-    EXPECT_EQ(plot->GetAlphaPoints().back(), P(255, 0.5f));
+    EXPECT_EQ(plot->GetDocument().GetChannels().alpha.back(), P(255, 0.5f));
     EXPECT_EQ(plot->GetSelectedPoint(), -1);
     EXPECT_GE(listener.calls, 1);
     harness::xinput::MoveTo(0, 0);
@@ -771,21 +775,21 @@ TEST_F(PlotView, ReadoutFollowsThePointerAndStaysTrueAfterEveryChange)
         {"motion near a marker reads the point", [&] { Mouse(wxEVT_MOTION, 527, 23, false); }, 255,
          1.0f, 1},
         {"drag of the end", [&] { Drag(530, 20, 530, 84); }, 255, 0.5f, 1},
-        {"Undo", [&] { plot->Undo(); }, 255, 1.0f, -1},
-        {"Redo", [&] { plot->Redo(); }, 255, 0.5f, -1},
+        {"Undo", [&] { plot->GetDocument().Undo(); }, 255, 1.0f, -1},
+        {"Redo", [&] { plot->GetDocument().Redo(); }, 255, 0.5f, -1},
         {"motion back to 100", [&] { Mouse(wxEVT_MOTION, 220, 140, false); }, 100, 0.5f * at100,
          -1},
-        {"Reset", [&] { plot->Reset(); }, 100, at100, -1},
-        {"load", [&] { plot->LoadPlot(flat.c_str()); }, 100, 0.5f, -1},
-        {"another channel", [&] { plot->SelectRed(); }, 100, 0.25f, -1},
+        {"Reset", [&] { plot->GetDocument().Reset(); }, 100, at100, -1},
+        {"load", [&] { LoadTransferFunction(plot->GetDocument(), flat.c_str()); }, 100, 0.5f, -1},
+        {"another channel", [&] { plot->SelectCurve(RED_CURVE); }, 100, 0.25f, -1},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
         row.act();
-        EXPECT_EQ(plot->GetDataValueReadout(), row.dataValue);
-        EXPECT_EQ(plot->GetValueReadout(), row.value);
-        EXPECT_EQ(plot->GetReadoutPoint(), row.point);
+        EXPECT_EQ(plot->GetReadout().dataValue, row.dataValue);
+        EXPECT_EQ(plot->GetReadout().value, row.value);
+        EXPECT_EQ(plot->GetReadout().point, row.point);
         ExpectReadout(Render(*plot), wxString::Format("Value = %f", row.value), 20, 300);
     }
 }
@@ -816,36 +820,36 @@ TEST_F(PlotView, DoubleClickAddsAndRightClickRemovesWhateverTheTool)
 
     // The readout follows the real pointer, repainting as it goes.
     pointerAt(220, 84);
-    EXPECT_EQ(plot->GetDataValueReadout(), 100);
-    EXPECT_EQ(plot->GetValueReadout(), 100.0f / 255.0f);
+    EXPECT_EQ(plot->GetReadout().dataValue, 100);
+    EXPECT_EQ(plot->GetReadout().value, 100.0f / 255.0f);
 
     for (const int mode : {PointMode::Move, PointMode::Add, PointMode::Remove})
     {
         SCOPED_TRACE(testing::Message() << "tool " << mode);
-        plot->Reset();
+        plot->GetDocument().Reset();
         plot->SetPointMode(mode);
-        const size_t depth = plot->GetHistory().UndoDepth();
+        const size_t depth = plot->GetDocument().GetHistory().UndoDepth();
 
         pointerAt(220, 84);
         doubleClick();
-        EXPECT_EQ(plot->GetAlphaPoints(), added) << "one point, also where the Add tool added";
-        EXPECT_EQ(plot->GetHistory().UndoDepth(), depth + 1);
-        EXPECT_EQ(plot->GetReadoutPoint(), 1);
+        EXPECT_EQ(plot->GetDocument().GetChannels().alpha, added) << "one point, also where the Add tool added";
+        EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth + 1);
+        EXPECT_EQ(plot->GetReadout().point, 1);
         if (mode != PointMode::Remove)
         {
             doubleClick();
-            EXPECT_EQ(plot->GetAlphaPoints(), added) << "a double-click on a point adds nothing";
+            EXPECT_EQ(plot->GetDocument().GetChannels().alpha, added) << "a double-click on a point adds nothing";
         }
 
         rightClick();
-        EXPECT_EQ(plot->GetAlphaPoints(), RAMP);
-        EXPECT_EQ(plot->GetValueReadout(), 100.0f / 255.0f) << "the readout is the curve again";
+        EXPECT_EQ(plot->GetDocument().GetChannels().alpha, RAMP);
+        EXPECT_EQ(plot->GetReadout().value, 100.0f / 255.0f) << "the readout is the curve again";
         pointerAt(530, 20);
         rightClick();
-        EXPECT_EQ(plot->GetAlphaPoints(), RAMP) << "the ends stay";
-        EXPECT_EQ(plot->GetHistory().UndoDepth(), depth + 2);
-        ASSERT_TRUE(plot->Undo());
-        EXPECT_EQ(plot->GetAlphaPoints(), added);
+        EXPECT_EQ(plot->GetDocument().GetChannels().alpha, RAMP) << "the ends stay";
+        EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth + 2);
+        ASSERT_TRUE(plot->GetDocument().Undo());
+        EXPECT_EQ(plot->GetDocument().GetChannels().alpha, added);
         EXPECT_EQ(listener.last.alpha, added);
     }
     plot->SetPointMode(PointMode::Move);

@@ -290,7 +290,7 @@ TEST_F(RendererTexture, RedOnlyTransferFunctionFromAPlotFileMakesThePictureRed)
     harness::WriteFile(dir + "red.plot", RED_ONLY_PLOT);
     {
         harness::ModalRecorder recorder;
-        panel->GetPlot()->LoadPlot((dir + "red.plot").c_str());
+        LoadTransferFunction(panel->GetPlot()->GetDocument(), (dir + "red.plot").c_str());
         EXPECT_TRUE(recorder.Records().empty());
     }
     EXPECT_TRUE(renderer->NeedsRedraw());
@@ -315,7 +315,7 @@ TEST_F(RendererTexture, RedOnlyTransferFunctionFromAPlotFileMakesThePictureRed)
     // A zero red channel leaves only the ambient term in all three.
     harness::WriteFile(dir + "black.plot",
                        "r 2\n0 0\n255 0\ng 2\n0 0\n255 0\nb 2\n0 0\n255 0\na 2\n0 0\n255 1\n");
-    panel->GetPlot()->LoadPlot((dir + "black.plot").c_str());
+    LoadTransferFunction(panel->GetPlot()->GetDocument(), (dir + "black.plot").c_str());
     const std::vector<Fragment> dark = Fragments();
     for (size_t i = 0; i < dark.size(); ++i)
         EXPECT_NEAR(dark[i].r, 0.1f * dark[i].a, 0.01f) << Describe(dark[i]);
@@ -432,7 +432,7 @@ TEST_F(RendererTexture, EveryNotificationRebuildsTheTransferTextureEvenWithoutAC
         std::function<void()> notify;
     } rows[] = {
         {"Refresh button", [this] { ClickPanelButton(ID_REFRESH_PLOT); }},
-        {"NotifyListener", [this] { panel->GetPlot()->NotifyListener(); }},
+        {"NotifyListener", [this] { panel->GetPlot()->GetDocument().Resend(); }},
         {"Reset button", [this] { ClickPanelButton(ID_RESET_PLOT); }},
         {"SetListener", [this] { panel->SetListener(renderer); }},
     };

@@ -106,7 +106,7 @@ TEST(SceneFiles, ReopenedGivesTheSamePixelsAlsoAfterAMoveWithItsData)
     ASSERT_TRUE(window->LoadDataSetFile(first + "/caffeine.vt"));
     ChangeEverything(window);
     const std::vector<uint8_t> saved = ViewPixels(window->GetRenderer());
-    const TransferChannels transfer = window->GetTransferFunctionWidget()->GetPlot()->GetChannels();
+    const TransferChannels transfer = window->GetTransferFunctionWidget()->GetPlot()->GetDocument().GetChannels();
     {
         harness::ModalRecorder boxes;
         ASSERT_TRUE(window->GetSceneFiles()->SaveSceneFile(first + "/view.hscene"));
@@ -134,7 +134,7 @@ TEST(SceneFiles, ReopenedGivesTheSamePixelsAlsoAfterAMoveWithItsData)
         EXPECT_EQ(dynamic_cast<wxSlider*>(reopened->FindWindow(ID_PLANES))->GetValue(), 97);
         EXPECT_EQ(reopened->GetRenderer()->GetCropRange().min[0], 0.1f);
         const TransferChannels back =
-            reopened->GetTransferFunctionWidget()->GetPlot()->GetChannels();
+            reopened->GetTransferFunctionWidget()->GetPlot()->GetDocument().GetChannels();
         EXPECT_EQ(back.red.size(), transfer.red.size());
         EXPECT_EQ(back.alpha.size(), transfer.alpha.size());
         const std::vector<uint8_t> shown = ViewPixels(reopened->GetRenderer());

@@ -385,11 +385,11 @@ TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
 TEST_F(Settings, RealTimeOffDrawsOnDemandDefersThePlotAndStepsBySixtiethsOfASecond)
 {
     TransferFunctionPlot* plot = window->GetTransferFunctionWidget()->GetPlot();
-    EXPECT_FALSE(plot->GetDeferUpdates());
+    EXPECT_FALSE(plot->GetDocument().GetDeferUpdates());
     SetCheck(ID_REAL_TIME, false);
     EXPECT_FALSE(window->IsRealTime());
     EXPECT_TRUE(renderer->IsOnlyOnChange());
-    EXPECT_TRUE(plot->GetDeferUpdates());
+    EXPECT_TRUE(plot->GetDocument().GetDeferUpdates());
     for (int pass = 0; pass < 5; ++pass)
     {
         wxTheApp->ProcessIdle();
@@ -404,7 +404,7 @@ TEST_F(Settings, RealTimeOffDrawsOnDemandDefersThePlotAndStepsBySixtiethsOfASeco
     SetCheck(ID_REAL_TIME, true);
     EXPECT_TRUE(window->IsRealTime());
     EXPECT_FALSE(renderer->IsOnlyOnChange());
-    EXPECT_FALSE(plot->GetDeferUpdates());
+    EXPECT_FALSE(plot->GetDocument().GetDeferUpdates());
     for (int pass = 0; pass < 3; ++pass)
     {
         wxTheApp->ProcessIdle();

@@ -148,7 +148,7 @@ protected:
         ASSERT_TRUE(renderer->LoadDataSet("cube.vt", dir, nullptr));
         harness::WriteFile(dir + "cube.plot", PLOT);
         harness::ModalRecorder boxes;
-        canvas.panel->GetPlot()->LoadPlot((dir + "cube.plot").c_str());
+        LoadTransferFunction(canvas.panel->GetPlot()->GetDocument(), (dir + "cube.plot").c_str());
         ASSERT_TRUE(boxes.Records().empty());
         renderer->SetUseTexture(true);
         renderer->SetNumberOfPlanes(256);

@@ -274,7 +274,7 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
 {
     const std::string path = harness::WriteVolumeTexture("shell", 32, 32, 32, ShellAndSphere);
     ASSERT_TRUE(window->LoadDataSetFile(path));
-    window->GetTransferFunctionWidget()->GetPlot()->SetChannels(ShellChannels());
+    window->GetTransferFunctionWidget()->GetPlot()->GetDocument().SetChannels(ShellChannels());
     harness::RunFrames(10);
 
     // At the volume's centre on the screen the ray meets the shell, then the sphere.
@@ -406,7 +406,7 @@ TEST_F(SliceLayout, SliceColoursShowTheTransferFunctionsColoursInsteadOfGrey)
     ChooseLayout(window, WindowLayout::ThreeDAndSlices);
     const std::vector<PlotPoint> full = {{1.0f, 0}, {1.0f, 255}};
     const std::vector<PlotPoint> none = {{0.0f, 0}, {0.0f, 255}};
-    window->GetTransferFunctionWidget()->GetPlot()->SetChannels({full, none, none, full});
+    window->GetTransferFunctionWidget()->GetPlot()->GetDocument().SetChannels({full, none, none, full});
     harness::RunFrames(5);
     const wxPoint at = harness::SlicePixelOnScreen(Panel()->View(SliceAxis::Sagittal), 4, 4);
     const auto pixel = [&]
