@@ -470,7 +470,7 @@ TEST_F(SliceLayout, SliceColoursFollowTheChangeNoticeAtOnce)
         SCOPED_TRACE(row.what);
         colourAt();
         const unsigned builds = axial->PictureBuilds();
-        plot->SetChannels(row.channels);
+        plot->GetDocument().SetChannels(row.channels);
         EXPECT_EQ(colourAt(), row.colour);
         EXPECT_EQ(axial->PictureBuilds(), builds + (row.rebuilt ? 1 : 0));
     }
