@@ -92,7 +92,7 @@ inline bool OpenCanvas(int argc, char** argv, const char* title, int width, int 
     *plot = new TransferFunctionPlot(frame);
     (*plot)->Hide();
     (*plot)->SetListener(*renderer);
-    (*renderer)->SetUseTexture(true);
+    (*renderer)->Renderer().SetUseTexture(true);
     return true;
 }
 

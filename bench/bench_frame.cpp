@@ -50,7 +50,7 @@ TransferFunctionPlot* plot = nullptr;
 
 void BM_TexturedFrame(benchmark::State& state)
 {
-    renderer->SetNumberOfPlanes(static_cast<int>(state.range(0)));
+    renderer->Renderer().SetNumberOfPlanes(static_cast<int>(state.range(0)));
     renderer->Draw();
     glFinish();
     for (auto _ : state)
@@ -75,9 +75,9 @@ void BM_TexturedFrameSpecular(benchmark::State& state)
     LightSettings light;
     light.followsView = true;
     light.specular = 0.5f;
-    renderer->SetLight(light);
+    renderer->Renderer().SetLight(light);
     BM_TexturedFrame(state);
-    renderer->SetLight(LightSettings());
+    renderer->Renderer().SetLight(LightSettings());
 }
 BENCHMARK(BM_TexturedFrameSpecular)
     ->Arg(256)
@@ -136,9 +136,9 @@ void HeadPlotClassified(benchmark::State& state, int kind)
         classified.classification.widgets = {w};
     }
     plot->SetState(classified);
-    if (!renderer->IsClassified())
+    if (!renderer->Renderer().IsClassified())
         state.SkipWithError("not classified");
-    const VolumeTexture& texture = renderer->GetVolumeTexture();
+    const VolumeTexture& texture = renderer->Renderer().GetVolumeTexture();
     const double texels =
         double(texture.TextureWidth()) * texture.TextureHeight() * texture.TextureDepth();
     state.counters["volume_MiB"] = 4.0 * texels / (1 << 20);
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
     }
     else if (!renderer->LoadDataSet("bench.vt", MakeVolume(), &info))
         return 1;
-    renderer->SetUseTexture(true);
+    renderer->Renderer().SetUseTexture(true);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

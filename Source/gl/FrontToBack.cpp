@@ -156,8 +156,10 @@ bool FrontToBackCompositor::BuildPrograms()
     if (!programsTried)
     {
         programsTried = true;
-        programsReady = markProgram.BuildFromSources(QUAD_VERTEX_SOURCE, MARK_FRAGMENT_SOURCE) &&
-                        fillProgram.BuildFromSources(QUAD_VERTEX_SOURCE, FILL_FRAGMENT_SOURCE);
+        programsStatus = markProgram.BuildFromSources(QUAD_VERTEX_SOURCE, MARK_FRAGMENT_SOURCE);
+        if (programsStatus)
+            programsStatus = fillProgram.BuildFromSources(QUAD_VERTEX_SOURCE, FILL_FRAGMENT_SOURCE);
+        programsReady = programsStatus.ok;
         if (programsReady)
         {
             markProgram.SetUniform1i(OPACITY_UNIT_INDEX, "opacity");

@@ -82,8 +82,10 @@ bool LightBuffer::BuildPrograms()
     if (!programsTried)
     {
         programsTried = true;
-        programsReady = blurProgram.BuildFromSources(QUAD_SOURCE, BLUR_SOURCE) &&
-                        compositeProgram.BuildFromSources(QUAD_SOURCE, COMPOSITE_SOURCE);
+        programsStatus = blurProgram.BuildFromSources(QUAD_SOURCE, BLUR_SOURCE);
+        if (programsStatus)
+            programsStatus = compositeProgram.BuildFromSources(QUAD_SOURCE, COMPOSITE_SOURCE);
+        programsReady = programsStatus.ok;
         if (programsReady)
         {
             blurProgram.SetUniform1i(0, "light");

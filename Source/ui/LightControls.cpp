@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "ControlIds.h"
+#include "ErrorMessage.h"
 #include "HalcosaRenderer.h"
 
 namespace
@@ -120,7 +121,7 @@ void LightControls::Apply(const LightSettings& light, bool smoothGradients)
     LightSettings withDirection = clamped;
     withDirection.direction = renderer->GetLight().direction;
     renderer->SetLight(withDirection);
-    if (!renderer->SetSmoothGradients(smoothGradients))
+    if (!ShowStatus(renderer->SetSmoothGradients(smoothGradients)))
         if (auto* smooth = dynamic_cast<wxCheckBox*>(frame->FindWindow(ID_SMOOTH_GRADIENTS)))
             smooth->SetValue(renderer->IsSmoothGradients());
 }
@@ -133,7 +134,7 @@ void LightControls::OnFollowsView(wxCommandEvent&)
 void LightControls::OnSmoothGradients(wxCommandEvent& event)
 {
     // A failure has been reported: the box shows what the view still uses.
-    if (!renderer->SetSmoothGradients(event.IsChecked()))
+    if (!ShowStatus(renderer->SetSmoothGradients(event.IsChecked())))
         if (auto* box = dynamic_cast<wxCheckBox*>(event.GetEventObject()))
             box->SetValue(renderer->IsSmoothGradients());
 }

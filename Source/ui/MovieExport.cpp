@@ -205,9 +205,10 @@ bool MovieExport::ExportMovieFile(const wxString& path, const MovieExportSetting
     for (int i = 0; i < settings.frames && written; ++i)
     {
         renderer->SetCamera(MovieFrameCamera(start, settings.axis, i, settings.frames));
-        if (!renderer->DrawImage(w, h, static_cast<float>(settings.factor), &rgb, &error))
+        const Status drawn = renderer->DrawImage(w, h, static_cast<float>(settings.factor), &rgb);
+        if (!drawn)
         {
-            error = "Could not export the movie '" + path + "': " + error + ".";
+            error = "Could not export the movie '" + path + "': " + ToWx(drawn.message) + ".";
             written = false;
         }
         else if (!writer.AddFrame(rgb.data(), static_cast<size_t>(w) * 3, false, &message))

@@ -309,10 +309,11 @@ void WindowFiles::OnRecentFile(wxCommandEvent& event)
 
 void WindowFiles::OnSaveImage(wxCommandEvent&)
 {
-    const int w = renderer->GetPictureWidth(), h = renderer->GetPictureHeight();
+    const int w = renderer->Renderer().GetPictureWidth(),
+              h = renderer->Renderer().GetPictureHeight();
     std::vector<int> factors;
     wxArrayString labels;
-    ImageSizeChoices(w, h, renderer->GetMaxImageSide(), &factors, &labels);
+    ImageSizeChoices(w, h, renderer->Renderer().GetMaxImageSide(), &factors, &labels);
     ImageFileDialog dialog(frame, imageFolder.empty() ? wxGetCwd() : imageFolder,
                            ImageNameFor(dataSetName), labels);
     if (dialog.ShowModal() != wxID_OK)
@@ -327,7 +328,8 @@ void WindowFiles::OnSaveImage(wxCommandEvent&)
 
 bool WindowFiles::SaveImageFile(const wxString& path, int factor)
 {
-    const int w = renderer->GetPictureWidth() * factor, h = renderer->GetPictureHeight() * factor;
+    const int w = renderer->Renderer().GetPictureWidth() * factor,
+              h = renderer->Renderer().GetPictureHeight() * factor;
     std::vector<uint8_t> rgb;
     wxString error;
     bool drawn = false;
@@ -545,9 +547,9 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     }
 
     unsigned int histogram[256];
-    renderer->GetHistogram(histogram, 256);
+    renderer->Renderer().GetHistogram(histogram, 256);
     transferFunctionWidget->SetHistogram(histogram);
-    const GradientMagnitudes& magnitudes = renderer->GetMagnitudes();
+    const GradientMagnitudes& magnitudes = renderer->Renderer().GetMagnitudes();
     const std::vector<unsigned int> gradientCounts(magnitudes.histogram, magnitudes.histogram + 256);
     transferFunctionWidget->SetGradientHistogram(gradientCounts.data());
     transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
@@ -592,9 +594,10 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     dataSetNoteText->SetLabel(note);
     settings->ShowFirstDataSet();
     // The new data set fills most of the view, seen from where the view looked before.
-    renderer->SetCamera(FrameBox(renderer->GetCamera(), renderer->GetVolumeTexture().Box(),
-                                 static_cast<float>(renderer->GetPictureWidth()) /
-                                     static_cast<float>(renderer->GetPictureHeight())));
+    renderer->Renderer().SetCamera(
+        FrameBox(renderer->Renderer().GetCamera(), renderer->Renderer().GetVolumeTexture().Box(),
+                 static_cast<float>(renderer->Renderer().GetPictureWidth()) /
+                     static_cast<float>(renderer->Renderer().GetPictureHeight())));
     wxFileName absolute(path);
     absolute.MakeAbsolute();
     fileHistory->AddFileToHistory(absolute.GetFullPath());

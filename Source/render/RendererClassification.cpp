@@ -2,8 +2,6 @@
 // the magnitude texture, made only while the classification is not neutral.
 #include "HalcosaRenderer.h"
 
-#include "ErrorMessage.h"
-
 namespace
 {
 
@@ -12,13 +10,13 @@ constexpr int MAGNITUDE_UNIT = MAGNITUDE_UNIT_INDEX;
 
 }  // namespace
 
-void HalcosaRenderer::BuildClassifiedPrograms()
+Status HalcosaRenderer::BuildClassifiedPrograms()
 {
     if (classifiedProgram.ProgramName() != 0)
-        return;
-    classifiedProgram.BuildFromSources(VERTEX_SOURCE, CLASSIFIED_FRAGMENT_SOURCE);
-    classifiedUnderProgram.BuildFromSources(
-        VERTEX_SOURCE, FrontToBackFragmentSource(CLASSIFIED_FRAGMENT_SOURCE).c_str());
+        return Status::Ok();
+    Status status = classifiedProgram.BuildFromSources(VERTEX_SOURCE, CLASSIFIED_FRAGMENT_SOURCE);
+    status.Add(classifiedUnderProgram.BuildFromSources(
+        VERTEX_SOURCE, FrontToBackFragmentSource(CLASSIFIED_FRAGMENT_SOURCE).c_str()));
     for (ShaderProgram* p : {&classifiedProgram, &classifiedUnderProgram})
     {
         p->SetUniform1i(0, "volTex");
@@ -26,47 +24,57 @@ void HalcosaRenderer::BuildClassifiedPrograms()
         p->SetUniform1i(MAGNITUDE_UNIT, "magTex");
         p->SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
     }
+    return status;
 }
 
-bool HalcosaRenderer::AcceptClassification(const Classification& newClassification)
+Status HalcosaRenderer::AcceptClassification(const Classification& newClassification)
 {
     if (!IsUsableChannel(newClassification.gradient))
-    {
-        ShowError("The gradient curve cannot be used: it is empty, does not span the magnitudes "
-                  "0 to 255 or goes back in magnitude.");
-        return false;
-    }
+        return Status::Failed(
+            "The gradient curve cannot be used: it is empty, does not span the magnitudes "
+            "0 to 255 or goes back in magnitude.");
     classification = newClassification;
-    return true;
+    return Status::Ok();
 }
 
-bool HalcosaRenderer::SetClassification(const Classification& newClassification)
+Status HalcosaRenderer::SetClassification(const Classification& newClassification)
 {
-    if (!AcceptClassification(newClassification))
-        return false;
-    ApplyClassification();
+    Status status = AcceptClassification(newClassification);
+    if (!status)
+        return status;
+    status = ApplyClassification();
     UpdateVisibleBox();
     NoteInput();
-    return true;
+    return status;
 }
 
-void HalcosaRenderer::OnClassificationChanged(const Classification& changed)
+Status HalcosaRenderer::StageClassification(const Classification& changed)
 {
     if (changed != classification)
-        AcceptClassification(changed);
+        return AcceptClassification(changed);
+    return Status::Ok();
 }
 
-void HalcosaRenderer::ApplyClassification()
+Status HalcosaRenderer::ApplyClassification()
 {
     const bool wasClassified = classified;
     classified = false;
     const float* table = transferTexture.GetTable();
     const bool wanted = !IsNeutral(classification) && table != nullptr;
-    // Magnitudes are known only for a loaded data set; without them the frames stay by value.
-    if (wanted && volumeTexture.SetMagnitudeTexture(true))
+    // Magnitudes are known only for a loaded data set; without them the frames stay by value,
+    // and where the graphics memory refused them the status says so.
+    Status status;
+    if (wanted)
     {
-        BuildClassifiedPrograms();
-        classified = classTexture.Build(table, classification);
+        const Status magnitudes = volumeTexture.SetMagnitudeTexture(true);
+        if (magnitudes)
+        {
+            status.Add(BuildClassifiedPrograms());
+            status.ok = true;
+            classified = classTexture.Build(table, classification);
+        }
+        else
+            status.message = magnitudes.message;
     }
     if (!classified)
     {
@@ -76,6 +84,7 @@ void HalcosaRenderer::ApplyClassification()
     // Pre-integration's bricks are grown for it; both ways the picture stays right.
     if (wasClassified != classified)
         framePolicy.NoteChange();
+    return status;
 }
 
 void HalcosaRenderer::BindClassification()

@@ -11,8 +11,8 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
-#include "RendererCanvas.h"
 #include "Harness.h"
+#include "RendererCanvas.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -117,12 +117,12 @@ protected:
         ASSERT_TRUE(renderer->LoadDataSet("ball.vt", dir, nullptr));
         panel->GetPlot()->LoadPlot((dir + "ball.plot").c_str());
         // Frames drawn here are full-quality ones: the plot's notification is no drag.
-        renderer->SetFastInteraction(false);
+        renderer->Renderer().SetFastInteraction(false);
         // Near enough for the ball to fill much of the picture.
         wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
         wheel.m_wheelRotation = 120;
         wheel.m_wheelDelta = 120;
-        renderer->SetFrameTime(1.0f / 30.0f);
+        renderer->Renderer().SetFrameTime(1.0f / 30.0f);
         for (int notch = 0; notch < 2; ++notch)
             renderer->GetEventHandler()->ProcessEvent(wheel);
     }
@@ -131,7 +131,7 @@ protected:
 
     harness::Pixels Picture(int planes)
     {
-        renderer->SetNumberOfPlanes(planes);
+        renderer->Renderer().SetNumberOfPlanes(planes);
         renderer->Draw();
         harness::MakeCurrent(renderer);
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -142,7 +142,7 @@ protected:
         harness::MakeCurrent(renderer);
         std::vector<float> texels(256 * 4);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, renderer->GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().GetTransferTexture().GetTextureName());
         glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         return texels;
@@ -151,8 +151,8 @@ protected:
 
 TEST_F(OpacityCorrection, TextureHoldsTheOpacitiesCorrectedForThePlanesDrawn)
 {
-    EXPECT_FALSE(renderer->IsOpacityCorrection()) << "off by default";
-    const float* table = renderer->GetTransferTexture().GetTable();
+    EXPECT_FALSE(renderer->Renderer().IsOpacityCorrection()) << "off by default";
+    const float* table = renderer->Renderer().GetTransferTexture().GetTable();
     ASSERT_NE(table, nullptr);
     const struct
     {
@@ -165,7 +165,7 @@ TEST_F(OpacityCorrection, TextureHoldsTheOpacitiesCorrectedForThePlanesDrawn)
     {
         SCOPED_TRACE(testing::Message()
                      << (row.correction ? "on" : "off") << ", " << row.planes << " planes");
-        renderer->SetOpacityCorrection(row.correction);
+        renderer->Renderer().SetOpacityCorrection(row.correction);
         Picture(row.planes);
         const std::vector<float> texels = Texels();
         for (int i : {0, 40, 50, 60, 120, 200, 255})
@@ -183,12 +183,12 @@ TEST_F(OpacityCorrection, TextureHoldsTheOpacitiesCorrectedForThePlanesDrawn)
 // 256 planes the correction changes nothing.
 TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
 {
-    ASSERT_TRUE(renderer->IsHighPrecisionAvailable());
-    renderer->SetHighPrecision(true);
-    renderer->SetOpacityCorrection(false);
+    ASSERT_TRUE(renderer->Renderer().IsHighPrecisionAvailable());
+    renderer->Renderer().SetHighPrecision(true);
+    renderer->Renderer().SetOpacityCorrection(false);
     const Difference uncorrected = Compare(Picture(64), Picture(512));
     const harness::Pixels reference = Picture(256);
-    renderer->SetOpacityCorrection(true);
+    renderer->Renderer().SetOpacityCorrection(true);
     const harness::Pixels at64 = Picture(64);
     const harness::Pixels at512 = Picture(512);
     const Difference corrected = Compare(at64, at512);
@@ -202,7 +202,7 @@ TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
 
     ASSERT_GT(corrected.pixels, 20000) << "the ball fills a good part of the picture";
     // Front to back, the planes are composited in 32-bit floats.
-    EXPECT_EQ(renderer->GetBlendingFormat(), GLenum(GL_RGBA32F))
+    EXPECT_EQ(renderer->Renderer().GetBlendingFormat(), GLenum(GL_RGBA32F))
         << "in the window's 8 bits, 512 faint planes come out darker and banded";
     // Measured here: a mean of 1.5 grey levels, 15% of the pixels more than 3 apart, against
     // a mean of 31 without the correction.
@@ -222,17 +222,17 @@ TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
 // switching back gives the float picture again exactly.
 TEST_F(OpacityCorrection, HighPrecisionSwitchesBetweenTheFloatBufferAndTheWindow)
 {
-    ASSERT_TRUE(renderer->IsHighPrecisionAvailable());
-    renderer->SetOpacityCorrection(true);
-    renderer->SetHighPrecision(true);
-    EXPECT_EQ(renderer->GetBlendingFormat(), GLenum(GL_RGBA16F));
+    ASSERT_TRUE(renderer->Renderer().IsHighPrecisionAvailable());
+    renderer->Renderer().SetOpacityCorrection(true);
+    renderer->Renderer().SetHighPrecision(true);
+    EXPECT_EQ(renderer->Renderer().GetBlendingFormat(), GLenum(GL_RGBA16F));
     const harness::Pixels at64 = Picture(64);
     const harness::Pixels precise512 = Picture(512);
 
-    renderer->SetHighPrecision(false);
-    EXPECT_FALSE(renderer->IsHighPrecision());
-    EXPECT_EQ(renderer->GetBlendingFormat(), GLenum(0));
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    renderer->Renderer().SetHighPrecision(false);
+    EXPECT_FALSE(renderer->Renderer().IsHighPrecision());
+    EXPECT_EQ(renderer->Renderer().GetBlendingFormat(), GLenum(0));
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     const harness::Pixels window512 = Picture(512);
     const Difference precise = Compare(at64, precise512);
     const Difference window = Compare(at64, window512);
@@ -242,6 +242,6 @@ TEST_F(OpacityCorrection, HighPrecisionSwitchesBetweenTheFloatBufferAndTheWindow
     EXPECT_GT(Compare(precise512, window512).largest, 3) << "the 8-bit picture is another one";
     EXPECT_GT(window.mean, 2.0 * precise.mean) << Describe(window);
 
-    renderer->SetHighPrecision(true);
+    renderer->Renderer().SetHighPrecision(true);
     EXPECT_EQ(Compare(Picture(512), precise512).largest, 0);
 }

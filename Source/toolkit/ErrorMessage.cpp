@@ -18,6 +18,13 @@ void ShowError(const wxString& text)
     wxMessageBox(text, "ERROR", wxOK | wxICON_ERROR, nullptr);
 }
 
+bool ShowStatus(const Status& status)
+{
+    if (!status.message.empty())
+        ShowError(ToWx(status.message));
+    return status.ok;
+}
+
 void FatalError(const wxString& text, int status)
 {
     ShowError(text);

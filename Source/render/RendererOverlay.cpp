@@ -5,16 +5,9 @@
 #include <algorithm>
 
 #include <GL/glew.h>
-#include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/font.h>
-#include <wx/image.h>
-#include <wx/menu.h>
 
-#include "ControlIds.h"
+#include "HalcosaRenderer.h"
 #include "OffscreenText.h"
-#include "RendererCanvas.h"
 #include "ViewOverlay.h"
 
 namespace
@@ -46,33 +39,6 @@ void HalcosaRenderer::SetShowScaleBar(bool show)
     framePolicy.NoteChange();
 }
 
-void AppendOverlayItems(wxMenu* menu, wxWindow* frame,
-                        const std::function<RendererCanvas*()>& renderer)
-{
-    menu->AppendSeparator();
-    menu->AppendCheckItem(ID_SHOW_ORIENTATION, "Orientation Marker\tCtrl+7",
-                          "Shows the patient's directions (R/L, A/P, S/I) in the lower left "
-                          "corner for image files.");
-    menu->AppendCheckItem(ID_SHOW_SCALE_BAR, "Scale Bar\tCtrl+8",
-                          "Shows a bar of a round length in millimetres in the lower right "
-                          "corner, measured at the volume's centre.");
-    menu->Check(ID_SHOW_ORIENTATION, true);
-    frame->Bind(
-        wxEVT_MENU,
-        [renderer](wxCommandEvent& event)
-        {
-            if (RendererCanvas* view = renderer())
-            {
-                if (event.GetId() == ID_SHOW_ORIENTATION)
-                    view->SetShowOrientation(event.IsChecked());
-                else
-                    view->SetShowScaleBar(event.IsChecked());
-                view->Refresh(false);
-            }
-        },
-        ID_SHOW_ORIENTATION, ID_SHOW_SCALE_BAR);
-}
-
 // ---------------------------------------------------------------------------
 // Overlay
 // ---------------------------------------------------------------------------
@@ -92,45 +58,10 @@ const OverlayPainter::TextImage& OverlayPainter::Text(const std::string& text)
     if (found != texts.end())
         return found->second;
     TextImage& image = texts[text];
-    const wxFont font(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
-    // Batch work without a display has no toolkit, whose DCs need one: the libraries it draws
-    // text with draw it, the same pixels.
-    if (!wxTheApp)
-    {
-        DrawTextOffscreen(text, font.GetNativeFontInfoDesc().utf8_str().data(), &image.width,
-                          &image.height, &image.rgba);
-        return image;
-    }
-    wxSize size;
-    {
-        wxBitmap probe(1, 1, 24);
-        wxMemoryDC dc(probe);
-        dc.SetFont(font);
-        size = dc.GetTextExtent(wxString::FromUTF8(text.c_str()));
-    }
-    if (size.x <= 0 || size.y <= 0)
-        return image;
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC dc(bitmap);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-        dc.SetFont(font);
-        dc.SetTextForeground(*wxWHITE);
-        dc.DrawText(wxString::FromUTF8(text.c_str()), 0, 0);
-    }
-    const wxImage rendered = bitmap.ConvertToImage();
-    image.width = size.x;
-    image.height = size.y;
-    image.rgba.resize(4 * size_t(size.x) * size_t(size.y));
-    // Rows bottom first, as glDrawPixels takes them; the ink's brightness is its opacity.
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x)
-        {
-            unsigned char* p = &image.rgba[4 * (size_t(size.y - 1 - y) * size.x + x)];
-            p[0] = p[1] = p[2] = 255;
-            p[3] = rendered.GetRed(x, y);
-        }
+    if (textDrawer)
+        textDrawer(text, &image.width, &image.height, &image.rgba);
+    else
+        DrawTextOffscreen(text, OVERLAY_FONT, &image.width, &image.height, &image.rgba);
     return image;
 }
 

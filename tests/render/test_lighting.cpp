@@ -13,11 +13,11 @@
 #include <wx/sizer.h>
 
 #include "ControlIds.h"
-#include "RendererCanvas.h"
 #include "Harness.h"
 #include "LightControls.h"
 #include "MainWindow.h"
 #include "RenderOptions.h"
+#include "RendererCanvas.h"
 #include "SettingsPanel.h"
 #include "TransferFunctionWidget.h"
 
@@ -126,7 +126,7 @@ protected:
                             wxSize(WIDTH + 40, HEIGHT + 300));
         frame->Show(true);
         renderer = new RendererCanvas(frame, WIDTH, HEIGHT);
-        renderer->SetFastInteraction(false);
+        renderer->Renderer().SetFastInteraction(false);
         panel = new TransferFunctionWidget(frame);
         panel->SetListener(renderer);
         wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
@@ -134,8 +134,8 @@ protected:
         sizer->Add(panel, 0, 0, 0);
         frame->SetSizerAndFit(sizer);
         harness::Settle(renderer, renderer->GetContext());
-        renderer->SetUseTexture(true);
-        renderer->SetNumberOfPlanes(256);
+        renderer->Renderer().SetUseTexture(true);
+        renderer->Renderer().SetNumberOfPlanes(256);
     }
 
     void TearDown() override
@@ -166,7 +166,7 @@ protected:
     {
         Camera camera = StartCamera();
         TurnCamera(&camera, azimuth, 0.0, 1.0);
-        renderer->SetCamera(camera);
+        renderer->Renderer().SetCamera(camera);
         std::vector<uint8_t> rgb;
         wxString error;
         EXPECT_TRUE(renderer->DrawImage(WIDTH, HEIGHT, 1.0f, &rgb, &error)) << error;
@@ -196,7 +196,7 @@ TEST_F(Lighting, RegionOfOneValueIsLitEvenlyFromEverySide)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        renderer->SetLightDirection(row.light);
+        renderer->Renderer().SetLightDirection(row.light);
         const std::vector<uint8_t> rgb = Picture(row.azimuth);
         const Coverage grey = Covered(rgb, 1);
         ASSERT_GT(grey.pixels, WIDTH * HEIGHT / 10) << "the block covers the middle";
@@ -221,7 +221,7 @@ TEST_F(Lighting, LightFollowingTheViewLightsTheSideFacingTheViewer)
     {
         SCOPED_TRACE(follows ? "following the view" : "fixed to the volume");
         light.followsView = follows;
-        renderer->SetLight(light);
+        renderer->Renderer().SetLight(light);
         const std::vector<uint8_t> front = Picture(0.0);
         const std::vector<uint8_t> back = Picture(180.0);
         const Coverage frontGrey = Covered(front, 1);
@@ -248,7 +248,7 @@ TEST_F(Lighting, SpecularHighlightTakesTheLightsColourAndNarrowsWithShininess)
     LightSettings light;
     light.followsView = true;
     light.direction = Vector3(0, 0, 1);
-    renderer->SetLight(light);
+    renderer->Renderer().SetLight(light);
     EXPECT_EQ(GreenAbove(Picture(0.0), 128), 0) << "no green without the highlight";
 
     const struct
@@ -261,7 +261,7 @@ TEST_F(Lighting, SpecularHighlightTakesTheLightsColourAndNarrowsWithShininess)
         SCOPED_TRACE("shininess " + std::to_string(row.shininess));
         light.specular = 1.0f;
         light.shininess = row.shininess;
-        renderer->SetLight(light);
+        renderer->Renderer().SetLight(light);
         const std::vector<uint8_t> rgb = Picture(0.0);
         // Green far above the ambient 0.1: the highlight.
         const int spot = GreenAbove(rgb, 128);
@@ -288,19 +288,19 @@ TEST_F(Lighting, SmoothGradientsRecomputeTheTexturesNormalsInPlace)
     {
         harness::MakeCurrent(renderer);
         std::vector<uint8_t> out(size_t(SIDE) * SIDE * SIDE * 4);
-        glBindTexture(GL_TEXTURE_3D, renderer->GetVolumeTexture().TextureName());
+        glBindTexture(GL_TEXTURE_3D, renderer->Renderer().GetVolumeTexture().TextureName());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
         glBindTexture(GL_TEXTURE_3D, 0);
         return out;
     };
     const std::vector<uint8_t> loaded = texels();
-    const GLuint name = renderer->GetVolumeTexture().TextureName();
+    const GLuint name = renderer->Renderer().GetVolumeTexture().TextureName();
 
     ASSERT_TRUE(renderer->SetSmoothGradients(true));
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     const std::vector<uint8_t> smooth = texels();
-    EXPECT_EQ(renderer->GetVolumeTexture().TextureName(), name) << "updated in place";
+    EXPECT_EQ(renderer->Renderer().GetVolumeTexture().TextureName(), name) << "updated in place";
     size_t changed = 0;
     for (size_t i = 0; i < loaded.size(); i += 4)
     {
@@ -313,7 +313,7 @@ TEST_F(Lighting, SmoothGradientsRecomputeTheTexturesNormalsInPlace)
     ASSERT_TRUE(Load("noisy", Samples(noisyBall)));
     EXPECT_NE(texels(), loaded) << "a load with smoothing on is smoothed";
     ASSERT_TRUE(renderer->SetSmoothGradients(false));
-    EXPECT_FALSE(renderer->IsSmoothGradients());
+    EXPECT_FALSE(renderer->Renderer().IsSmoothGradients());
     EXPECT_EQ(texels(), loaded) << "the load's normals back, byte for byte";
 }
 
@@ -332,9 +332,9 @@ TEST(LightControlsInTheWindow, SwitchesAndFieldsSetTheViewsLight)
         EXPECT_FALSE(box->GetValue()) << box->GetLabel();
     }
     harness::SetCheckBox(window, ID_LIGHT_FOLLOWS_VIEW, true);
-    EXPECT_TRUE(renderer->GetLight().followsView);
+    EXPECT_TRUE(renderer->Renderer().GetLight().followsView);
     harness::SetCheckBox(window, ID_SMOOTH_GRADIENTS, true);
-    EXPECT_TRUE(renderer->IsSmoothGradients());
+    EXPECT_TRUE(renderer->Renderer().IsSmoothGradients());
 
     const struct
     {
@@ -354,13 +354,13 @@ TEST(LightControlsInTheWindow, SwitchesAndFieldsSetTheViewsLight)
         wxTextCtrl* field = controls.GetField(row.field);
         EXPECT_EQ(field->GetValue(), row.shown);
         field->SetValue(row.typed);
-        const LightSettings& light = renderer->GetLight();
+        const LightSettings& light = renderer->Renderer().GetLight();
         const float values[] = {light.ambient, light.diffuse, light.specular, light.shininess};
         EXPECT_EQ(values[row.field], row.expected);
     }
     controls.Apply(LightSettings(), false);
-    EXPECT_TRUE(renderer->GetLight() == LightSettings());
-    EXPECT_FALSE(renderer->IsSmoothGradients());
+    EXPECT_TRUE(renderer->Renderer().GetLight() == LightSettings());
+    EXPECT_FALSE(renderer->Renderer().IsSmoothGradients());
     EXPECT_EQ(controls.GetField(LightControls::SPECULAR)->GetValue(), "0");
     window->Close(true);
     harness::Pump(100);

@@ -16,10 +16,10 @@
 #include <wx/utils.h>
 
 #include "FileDialogDriver.h"
-#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "MainWindowFixture.h"
+#include "RendererCanvas.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -184,11 +184,11 @@ TEST_F(Repaint, ViewShowsItsLastFrameAgainAfterAWindowOverItCloses)
             SetRealTime(realTime);
             // A fresh frame to start from, drawn by the loop, with something in every part of
             // the picture: a coloured background, the grey plane and the blue outline.
-            renderer->SetBackgroundColor(Color(0.25f, 0.5f, 0.75f));
+            renderer->Renderer().SetBackgroundColor(Color(0.25f, 0.5f, 0.75f));
             harness::RunLoopFor(200);
-            ASSERT_FALSE(renderer->NeedsRedraw());
+            ASSERT_FALSE(renderer->Renderer().NeedsRedraw());
             const harness::Pixels before = View();
-            const unsigned swapsBefore = renderer->GetSwapCount();
+            const unsigned swapsBefore = renderer->Renderer().GetSwapCount();
             const int passesBefore = passes;
 
             {
@@ -212,9 +212,9 @@ TEST_F(Repaint, ViewShowsItsLastFrameAgainAfterAWindowOverItCloses)
 
             if (realTime)
                 // Every pass draws one frame; an exposure adds none.
-                EXPECT_EQ(renderer->GetSwapCount() - swapsBefore,
+                EXPECT_EQ(renderer->Renderer().GetSwapCount() - swapsBefore,
                           static_cast<unsigned>(passes - passesBefore));
             else
-                EXPECT_FALSE(renderer->NeedsRedraw());
+                EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
         }
 }

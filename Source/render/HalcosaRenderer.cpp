@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "ErrorMessage.h"
 #include "Projection.h"
 
 namespace
@@ -31,7 +30,10 @@ HalcosaRenderer::HalcosaRenderer(RenderContext& context_, int width_, int height
       height(height_)
 {
     SetCurrent(*context);
-    InitGL();
+    startStatus = InitGL();
+    // Without OpenGL 2.0 nothing more can be made: the owner reads StartStatus and ends.
+    if (!startStatus)
+        return;
     Resize(width, height);
     // Asked once: a driver without the buffer now will not have it later.
     highPrecisionAvailable = frameTarget.Resize(width, height);
@@ -40,18 +42,18 @@ HalcosaRenderer::HalcosaRenderer(RenderContext& context_, int width_, int height
     cube.Init();
     camera = StartCamera();
 
-    shaderProgram.BuildFromSources(VERTEX_SOURCE, FRAGMENT_SOURCE);
+    startStatus.Add(shaderProgram.BuildFromSources(VERTEX_SOURCE, FRAGMENT_SOURCE));
     shaderProgram.SetUniform1i(0, "volTex");
     shaderProgram.SetUniform1i(1, "transferFunc");
     SetLightDirection(Vector3(0.0f, 0.0f, 1.0f));
     SetLightColor(WHITE);
     shaderProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
-    preIntegratedProgram.BuildFromSources(PRE_INTEGRATED_VERTEX_SOURCE,
-                                          PRE_INTEGRATED_FRAGMENT_SOURCE);
+    startStatus.Add(preIntegratedProgram.BuildFromSources(PRE_INTEGRATED_VERTEX_SOURCE,
+                                                          PRE_INTEGRATED_FRAGMENT_SOURCE));
     preIntegratedProgram.SetUniform1i(0, "volTex");
     preIntegratedProgram.SetUniform1i(2, "preIntegrated");
     preIntegratedProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
-    BuildUnderPrograms();
+    startStatus.Add(BuildUnderPrograms());
     sceneReady = true;
 }
 
@@ -64,7 +66,7 @@ HalcosaRenderer::~HalcosaRenderer()
     SetCurrent(*context);
 }
 
-void HalcosaRenderer::InitGL()
+Status HalcosaRenderer::InitGL()
 {
     GLenum e = glewInit();
     // GLEW's window-system part wants a GLX context; an EGL context has none, and GLEW has
@@ -72,13 +74,13 @@ void HalcosaRenderer::InitGL()
     if (e == GLEW_ERROR_NO_GLX_DISPLAY && glGetString(GL_VERSION) != nullptr)
         e = GLEW_OK;
     if (e != GLEW_OK)
-        FatalError(wxString("Glew could not be initialized: ") +
-                       wxString(reinterpret_cast<const char*>(glewGetErrorString(e))),
-                   1);
+        return Status::Failed(std::string("Glew could not be initialized: ") +
+                              reinterpret_cast<const char*>(glewGetErrorString(e)));
     if (!GLEW_VERSION_2_0)
-        FatalError(GL2_REQUIRED, 1);
+        return Status::Failed(GL2_REQUIRED);
 
     LoadViewMatrix();
+    return Status::Ok();
 }
 
 void HalcosaRenderer::LoadViewMatrix()
@@ -259,24 +261,30 @@ void HalcosaRenderer::SetLightDirection(const Vector3& direction)
     framePolicy.NoteChange();
 }
 
-bool HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& folder,
-                                  VolumeInfo* info, LoadProgress* progress)
+Status HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& folder,
+                                    VolumeInfo* info, LoadProgress* progress)
 {
     framePolicy.NoteChange();
     framePolicy.SetLoading(true);
-    const bool loaded = volumeTexture.Load(name, folder, info, progress);
+    Status loaded = volumeTexture.Load(name, folder, info, progress);
     framePolicy.SetLoading(false);
     if (!loaded)
-        return false;
+        return loaded;
     if (info != nullptr)
         overlay.SetDataSet(*info);
-    // The new data set's magnitudes, while a classification needs them.
-    ApplyClassification();
+    // The new data set's magnitudes, while a classification needs them; what cannot be had is
+    // told and the data set stays loaded.
+    Status status = ApplyClassification();
+    status.ok = true;
     UpdateVisibleBox();
-    // Loads make central differences; a failure here has been reported and keeps them.
+    // Loads make central differences; a failure here keeps them.
     if (smoothGradients)
-        ApplyGradientOperator(true);
-    return true;
+    {
+        Status smoothed = ApplyGradientOperator(true);
+        smoothed.ok = true;
+        status.Add(smoothed);
+    }
+    return status;
 }
 
 void HalcosaRenderer::UpdateVisibleBox()
@@ -352,18 +360,33 @@ void HalcosaRenderer::SetCamera(const Camera& newCamera)
     framePolicy.NoteChange();
 }
 
-void HalcosaRenderer::OnTransferPlotChanged(const TransferChannels& channels)
+void HalcosaRenderer::MoveCamera(const Camera& moved, float settle, bool turned)
+{
+    camera = moved;
+    NoteInput(settle);
+    if (turned)
+        viewChanged = true;
+}
+
+void HalcosaRenderer::SetButtonDown(bool down)
+{
+    framePolicy.SetButtonDown(down);
+}
+
+Status HalcosaRenderer::SetTransferFunction(const TransferChannels& channels)
 {
     if (!transferTexture.Build(channels))
     {
-        ShowError("The transfer function cannot be used: a channel is empty, does not span the "
-                  "data values 0 to 255 or goes back in data value.");
         // A classification told just before still applies, over the previous channels.
-        ApplyClassification();
+        Status status = Status::Failed(
+            "The transfer function cannot be used: a channel is empty, does not span the "
+            "data values 0 to 255 or goes back in data value.");
+        status.Add(ApplyClassification());
         UpdateVisibleBox();
-        return;
+        return status;
     }
-    ApplyClassification();
+    Status status = ApplyClassification();
     UpdateVisibleBox();
     NoteInput();
+    return status;
 }

@@ -122,9 +122,11 @@ bool HalcosaRenderer::BuildShadowPrograms()
     shadowProgramsReady = true;
     for (const auto& p : programs)
     {
-        if (!p.program->BuildFromSources(p.vertex.c_str(), p.fragment.c_str()))
+        const Status built = p.program->BuildFromSources(p.vertex.c_str(), p.fragment.c_str());
+        if (!built)
         {
             shadowProgramsReady = false;
+            frameStatus.Add(built);
             break;
         }
         p.program->SetUniform1i(0, "volTex");

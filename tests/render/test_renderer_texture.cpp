@@ -13,8 +13,9 @@
 
 #include "Camera.h"
 #include "CoreTestUtil.h"
-#include "RendererCanvas.h"
+#include "ErrorMessage.h"
 #include "Harness.h"
+#include "RendererCanvas.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -96,7 +97,7 @@ protected:
         renderer = new RendererCanvas(frame, WIDTH, HEIGHT);
         // The pictures here are full frames: frames with fewer planes right after a change
         // would make them depend on timing.
-        renderer->SetFastInteraction(false);
+        renderer->Renderer().SetFastInteraction(false);
         panel = new TransferFunctionWidget(frame);
         // As the main window does: the panel notifies at once, which builds the texture.
         panel->SetListener(renderer);
@@ -125,7 +126,7 @@ protected:
 
     harness::Pixels DrawOver(const Color& background)
     {
-        renderer->SetBackgroundColor(background);
+        renderer->Renderer().SetBackgroundColor(background);
         renderer->Draw();
         MakeCurrent();
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -136,12 +137,12 @@ protected:
     {
         const harness::Pixels black = DrawOver(BLACK);
         const harness::Pixels white = DrawOver(WHITE);
-        renderer->SetBackgroundColor(BLACK);
+        renderer->Renderer().SetBackgroundColor(BLACK);
         renderer->Draw();
         std::vector<Fragment> fragments;
         for (float x : SAMPLE_X)
         {
-            const ScreenPoint at = Project(renderer->GetCamera(), Point3(x, 0, 0));
+            const ScreenPoint at = Project(renderer->Renderer().GetCamera(), Point3(x, 0, 0));
             const uint8_t* b = black.At(at.x, at.y);
             const uint8_t* w = white.At(at.x, at.y);
             Fragment f;
@@ -160,7 +161,7 @@ protected:
         MakeCurrent();
         std::vector<float> texels(256 * 4, -1.0f);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, renderer->GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().GetTransferTexture().GetTextureName());
         glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         return texels;
@@ -179,7 +180,7 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
         << constructionBoxes.size()
         << " boxes, the first: " << (constructionBoxes.empty() ? "" : constructionBoxes[0].message);
     MakeCurrent();
-    const GLuint program = renderer->GetShaderProgram().ProgramName();
+    const GLuint program = renderer->Renderer().GetShaderProgram().ProgramName();
     ASSERT_NE(program, 0u);
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -196,7 +197,7 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, 0) << "no program left current after construction";
-    renderer->SetUseTexture(true);
+    renderer->Renderer().SetUseTexture(true);
     renderer->Draw();
     MakeCurrent();
     for (const auto& u : floats)
@@ -225,7 +226,7 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
     EXPECT_EQ(current, 0) << "no program left current after a frame";
 
     // The panel's first notification built the transfer function: entry i = i/255.
-    ASSERT_NE(renderer->GetTransferTexture().GetTextureName(), 0u);
+    ASSERT_NE(renderer->Renderer().GetTransferTexture().GetTextureName(), 0u);
     const std::vector<float> texels = TransferTexels();
     for (int i : {0, 1, 100, 254, 255})
         for (int c = 0; c < 4; ++c)
@@ -234,16 +235,16 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
 
 TEST_F(RendererTexture, LightSettersReachTheUniforms)
 {
-    renderer->SetUseTexture(true);
+    renderer->Renderer().SetUseTexture(true);
     renderer->Draw();
-    renderer->SetLightDirection(Vector3(3, -4, 12));
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    renderer->Renderer().SetLightDirection(Vector3(3, -4, 12));
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     renderer->Draw();
-    renderer->SetLightColor(Color(0.25f, 0.5f, 0.75f, 0.1f));
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    renderer->Renderer().SetLightColor(Color(0.25f, 0.5f, 0.75f, 0.1f));
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     renderer->Draw();
     MakeCurrent();
-    const GLuint program = renderer->GetShaderProgram().ProgramName();
+    const GLuint program = renderer->Renderer().GetShaderProgram().ProgramName();
     GLfloat value[4];
     glGetUniformfv(program, glGetUniformLocation(program, "LDir"), value);
     EXPECT_EQ(value[0], 3.0f) << "passed on unchanged, not normalised";
@@ -262,9 +263,9 @@ TEST_F(RendererTexture, LightSettersReachTheUniforms)
 TEST_F(RendererTexture, DefaultTransferFunctionShowsGreyWhoseOpacityRisesWithTheValue)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->SetUseTexture(true);
+    renderer->Renderer().SetUseTexture(true);
     // Light along the stored normals: the diffuse term is the full transfer-function colour.
-    renderer->SetLightDirection(Vector3(-1, 0, 0));
+    renderer->Renderer().SetLightDirection(Vector3(-1, 0, 0));
     const std::vector<Fragment> fragments = Fragments();
     float lastAlpha = -1.0f;
     for (size_t i = 0; i < fragments.size(); ++i)
@@ -284,8 +285,8 @@ TEST_F(RendererTexture, DefaultTransferFunctionShowsGreyWhoseOpacityRisesWithThe
 TEST_F(RendererTexture, RedOnlyTransferFunctionFromAPlotFileMakesThePictureRed)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->SetUseTexture(true);
-    renderer->SetLightDirection(Vector3(-1, 0, 0));
+    renderer->Renderer().SetUseTexture(true);
+    renderer->Renderer().SetLightDirection(Vector3(-1, 0, 0));
     renderer->Draw();
     harness::WriteFile(dir + "red.plot", RED_ONLY_PLOT);
     {
@@ -293,7 +294,7 @@ TEST_F(RendererTexture, RedOnlyTransferFunctionFromAPlotFileMakesThePictureRed)
         panel->GetPlot()->LoadPlot((dir + "red.plot").c_str());
         EXPECT_TRUE(recorder.Records().empty());
     }
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     const std::vector<float> texels = TransferTexels();
     EXPECT_NEAR(texels[4 * 255 + 0], 1.0f, 1e-6f);
     EXPECT_EQ(texels[4 * 255 + 1], 0.0f);
@@ -324,7 +325,7 @@ TEST_F(RendererTexture, RedOnlyTransferFunctionFromAPlotFileMakesThePictureRed)
 TEST_F(RendererTexture, LightDirectionAgainstTheNormalsDarkensThePicture)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->SetUseTexture(true);
+    renderer->Renderer().SetUseTexture(true);
     // The stored normal is (-1, 0, 0), decoded as normalize((0, 127, 127)/255 - 0.5).
     const Vector3 n = Normalize(Vector3(-0.5f, 127.0f / 255.0f - 0.5f, 127.0f / 255.0f - 0.5f));
     const struct
@@ -341,8 +342,8 @@ TEST_F(RendererTexture, LightDirectionAgainstTheNormalsDarkensThePicture)
     };
     for (const auto& row : rows)
     {
-        renderer->SetLightDirection(row.light);
-        renderer->SetLightColor(row.lightColor);
+        renderer->Renderer().SetLightDirection(row.light);
+        renderer->Renderer().SetLightColor(row.lightColor);
         const float diffuse = Dot(n, row.light);
         const std::vector<Fragment> fragments = Fragments();
         for (size_t i = 0; i < fragments.size(); ++i)
@@ -370,8 +371,8 @@ TEST_F(RendererTexture, LightDirectionAgainstTheNormalsDarkensThePicture)
 TEST_F(RendererTexture, TextureWithoutPlanesDrawsNoVolumeAndDrawingLeavesNoStateBehind)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->SetUseTexture(true);
-    renderer->SetDrawPlanes(false);
+    renderer->Renderer().SetUseTexture(true);
+    renderer->Renderer().SetDrawPlanes(false);
     for (const Fragment& f : Fragments())
     {
         EXPECT_EQ(f.r, 0.0f) << Describe(f);
@@ -379,21 +380,21 @@ TEST_F(RendererTexture, TextureWithoutPlanesDrawsNoVolumeAndDrawingLeavesNoState
     }
     // The outline is still there.
     const harness::Pixels pixels = DrawOver(BLACK);
-    const ScreenPoint edge = Project(renderer->GetCamera(), Point3(0, -1, 1));
+    const ScreenPoint edge = Project(renderer->Renderer().GetCamera(), Point3(0, -1, 1));
     bool blue = false;
     for (int dy = -1; dy <= 1; ++dy)
         blue = blue || pixels.At(edge.x, edge.y + dy)[2] == 255;
     EXPECT_TRUE(blue);
 
     // A textured frame unbinds both textures and the program again.
-    renderer->SetDrawPlanes(true);
+    renderer->Renderer().SetDrawPlanes(true);
     renderer->Draw();
     MakeCurrent();
     GLint value = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &value);
     EXPECT_EQ(value, 0);
-    EXPECT_EQ(renderer->GetVolumeTexture().BoundUnit(), -1);
-    EXPECT_EQ(renderer->GetTransferTexture().GetBoundUnit(), -1);
+    EXPECT_EQ(renderer->Renderer().GetVolumeTexture().BoundUnit(), -1);
+    EXPECT_EQ(renderer->Renderer().GetTransferTexture().GetBoundUnit(), -1);
     for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1})
     {
         glActiveTexture(unit);
@@ -408,7 +409,7 @@ TEST_F(RendererTexture, TextureWithoutPlanesDrawsNoVolumeAndDrawingLeavesNoState
 
 TEST_F(RendererTexture, TextureOnWithoutADataSetDrawsNothingOfTheVolume)
 {
-    renderer->SetUseTexture(true);
+    renderer->Renderer().SetUseTexture(true);
     for (const Fragment& f : Fragments())
         EXPECT_EQ(f.a, 0.0f) << Describe(f);
     MakeCurrent();
@@ -422,8 +423,8 @@ TEST_F(RendererTexture, TextureOnWithoutADataSetDrawsNothingOfTheVolume)
 TEST_F(RendererTexture, EveryNotificationRebuildsTheTransferTextureEvenWithoutAChange)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->SetUseTexture(true);
-    renderer->SetLightDirection(Vector3(-1, 0, 0));
+    renderer->Renderer().SetUseTexture(true);
+    renderer->Renderer().SetLightDirection(Vector3(-1, 0, 0));
     const std::vector<Fragment> reference = Fragments();
 
     const struct
@@ -447,15 +448,15 @@ TEST_F(RendererTexture, EveryNotificationRebuildsTheTransferTextureEvenWithoutAC
             spoiled[4 * i + 3] = 1.0f;
         }
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, renderer->GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().GetTransferTexture().GetTextureName());
         glTexSubImage1D(GL_TEXTURE_1D, 0, 0, 256, GL_RGBA, GL_FLOAT, spoiled.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         const std::vector<Fragment> red = Fragments();
         EXPECT_GT(red[2].r, red[2].g + 0.3f) << row.name << ": the spoiled texture is drawn";
-        EXPECT_FALSE(renderer->NeedsRedraw());
+        EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
 
         row.notify();
-        EXPECT_TRUE(renderer->NeedsRedraw()) << row.name;
+        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << row.name;
         const std::vector<float> texels = TransferTexels();
         for (int i : {0, 64, 128, 200, 255})
             for (int c = 0; c < 4; ++c)
@@ -476,25 +477,25 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
 {
     VolumeInfo info;
     renderer->Draw();
-    EXPECT_FALSE(renderer->NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
     ASSERT_TRUE(renderer->LoadDataSet("ramp.vt", dir, &info));
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     EXPECT_EQ(info.width, 32u);
     EXPECT_EQ(info.height, 32u);
     EXPECT_EQ(info.depth, 32u);
     EXPECT_EQ(info.components, 1u);
     EXPECT_EQ(info.size, 32u * 32u * 32u);
     unsigned int histogram[256];
-    EXPECT_EQ(renderer->GetHistogram(histogram, 256), 0);
+    EXPECT_EQ(renderer->Renderer().GetHistogram(histogram, 256), 0);
     for (int v = 0; v < 256; ++v)
         EXPECT_EQ(histogram[v], v % 8 == 0 ? 32u * 32u : 0u) << "bin " << v;
     unsigned int few[100];
-    EXPECT_EQ(renderer->GetHistogram(few, 100), 156);
+    EXPECT_EQ(renderer->Renderer().GetHistogram(few, 100), 156);
 
-    renderer->SetUseTexture(true);
-    renderer->SetLightDirection(Vector3(-1, 0, 0));
+    renderer->Renderer().SetUseTexture(true);
+    renderer->Renderer().SetLightDirection(Vector3(-1, 0, 0));
     const std::vector<Fragment> before = Fragments();
-    const GLuint texture = renderer->GetVolumeTexture().TextureName();
+    const GLuint texture = renderer->Renderer().GetVolumeTexture().TextureName();
     ASSERT_NE(texture, 0u);
 
     harness::WriteFile(dir + "version2.vt", "2\n32 32 32 1\nRAW ramp.raw\n");
@@ -516,7 +517,7 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
         VolumeInfo untouched;
         untouched.width = 7;
         EXPECT_FALSE(renderer->LoadDataSet(row.name, dir, &untouched)) << row.name;
-        EXPECT_TRUE(renderer->NeedsRedraw()) << row.name;
+        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << row.name;
         ASSERT_EQ(recorder.ErrorMessages().size(), 1u) << row.name;
         if (row.message)
             EXPECT_EQ(recorder.ErrorMessages()[0], row.message);
@@ -524,8 +525,8 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
             EXPECT_EQ(recorder.ErrorMessages()[0],
                       "The Volume Texture could not be opened: " + dir + "missing.raw");
         EXPECT_EQ(untouched.width, 7u) << row.name;
-        EXPECT_EQ(renderer->GetVolumeTexture().TextureName(), texture) << row.name;
-        EXPECT_EQ(renderer->GetHistogram(histogram, 256), 0);
+        EXPECT_EQ(renderer->Renderer().GetVolumeTexture().TextureName(), texture) << row.name;
+        EXPECT_EQ(renderer->Renderer().GetHistogram(histogram, 256), 0);
         EXPECT_EQ(histogram[8], 32u * 32u) << row.name;
     }
     const std::vector<Fragment> after = Fragments();
@@ -557,9 +558,9 @@ TEST_F(RendererTexture, TightTextureDrawsTheCentredPlacement)
         uint32_t w, h, d;
         int tolerance;
     } cases[] = {{24, 24, 24, 0}, {40, 40, 3, 1}, {2, 31, 30, 1}, {17, 9, 23, 1}};
-    renderer->SetUseTexture(true);
-    renderer->SetNumberOfPlanes(128);
-    renderer->SetDrawOutline(false);
+    renderer->Renderer().SetUseTexture(true);
+    renderer->Renderer().SetNumberOfPlanes(128);
+    renderer->Renderer().SetDrawOutline(false);
     for (const Case& c : cases)
     {
         const std::string name =
@@ -576,9 +577,9 @@ TEST_F(RendererTexture, TightTextureDrawsTheCentredPlacement)
         uint32_t counts[256];
         const std::vector<uint8_t> cube = testutil::ReferenceBlock(v, counts);
         MakeCurrent();
-        ASSERT_TRUE(renderer->GetVolumeTexture().Upload(MakeTexelLayout(c.w, c.h, c.d), cube.data(),
-                                                        counts, VolumeBox(), name));
-        renderer->SetNumberOfPlanes(128);  // asks for the redraw
+        ASSERT_TRUE(ShowStatus(renderer->Renderer().GetVolumeTexture().Upload(
+            MakeTexelLayout(c.w, c.h, c.d), cube.data(), counts, VolumeBox(), name)));
+        renderer->Renderer().SetNumberOfPlanes(128);  // asks for the redraw
         const harness::Pixels centred = DrawOver(BLACK);
 
         int worst = 0;

@@ -15,9 +15,9 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
-#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
+#include "RendererCanvas.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -153,25 +153,25 @@ TEST_F(SteadyInput, OneEventMovesTheViewByAThirtiethOfASecondsWorthAtAnyFrameRat
     for (const auto& rate : rates)
     {
         SCOPED_TRACE(rate.name);
-        renderer->SetFrameTime(rate.frameTime);
+        renderer->Renderer().SetFrameTime(rate.frameTime);
 
-        Camera before = renderer->GetCamera();
+        Camera before = renderer->Renderer().GetCamera();
         Key('D');
-        const double keyTurn = AzimuthChange(before, renderer->GetCamera());
+        const double keyTurn = AzimuthChange(before, renderer->Renderer().GetCamera());
         EXPECT_NEAR(keyTurn, 5.0 * step, 1e-5) << "one press of D";
 
         // A wheel notch away from the volume, so the zoom never reaches the minimum distance.
-        before = renderer->GetCamera();
+        before = renderer->Renderer().GetCamera();
         Mouse(wxEVT_MOUSEWHEEL, 10, 10, false, -120);
-        const double zoom = Distance(renderer->GetCamera()) - Distance(before);
+        const double zoom = Distance(renderer->Renderer().GetCamera()) - Distance(before);
         EXPECT_NEAR(zoom, 25.0 * step, 1e-4) << "one wheel notch";
 
         // A 20-pixel drag to the left turns the eye to the right.
         Mouse(wxEVT_LEFT_DOWN, 300, 200, true);
-        before = renderer->GetCamera();
+        before = renderer->Renderer().GetCamera();
         Mouse(wxEVT_MOTION, 280, 200, true);
         Mouse(wxEVT_LEFT_UP, 280, 200, false);
-        const double dragTurn = AzimuthChange(before, renderer->GetCamera());
+        const double dragTurn = AzimuthChange(before, renderer->Renderer().GetCamera());
         EXPECT_NEAR(dragTurn, 20 * 0.5 * step, 1e-5) << "a 20-pixel drag";
 
         keyTurns.push_back(keyTurn);
@@ -211,8 +211,8 @@ protected:
         harness::WriteFile(dir + "ball.vt", "1\n48 48 48 1\nRAW ball.raw\n");
         ASSERT_TRUE(renderer->LoadDataSet("ball.vt", dir, nullptr));
         harness::SetCheckBox(window, ID_USE_TEXTURE, true);
-        renderer->SetNumberOfPlanes(512);
-        renderer->SetFrameBudget(1e-9);
+        renderer->Renderer().SetNumberOfPlanes(512);
+        renderer->Renderer().SetFrameBudget(1e-9);
     }
 
     void TearDown() override
@@ -239,7 +239,7 @@ protected:
         {
             harness::xinput::MoveTo(origin.x + 300 + 8 * step, origin.y + 240 - 3 * step);
             RunLoop(40);
-            fewest = std::min(fewest, renderer->GetLastFramePlanes());
+            fewest = std::min(fewest, renderer->Renderer().GetLastFramePlanes());
         }
         harness::xinput::Release(1);
         RunLoop(20);
@@ -249,32 +249,33 @@ protected:
 
 TEST_F(FastInteraction, ADragDrawsFewerPlanesAndTheFullFrameFollowsWhenItStops)
 {
-    EXPECT_TRUE(renderer->IsFastInteraction()) << "on by default";
+    EXPECT_TRUE(renderer->Renderer().IsFastInteraction()) << "on by default";
     for (const bool realTime : {true, false})
     {
         SCOPED_TRACE(realTime ? "Real-Time on" : "Real-Time off");
         harness::SetCheckBox(window, ID_REAL_TIME, realTime);
         LetInputStop();
-        ASSERT_EQ(renderer->GetLastFramePlanes(), 512) << "a full frame before the drag";
-        const unsigned interactive = renderer->GetInteractiveFrameCount();
-        const double azimuth = Azimuth(renderer->GetCamera());
+        ASSERT_EQ(renderer->Renderer().GetLastFramePlanes(), 512) << "a full frame before the drag";
+        const unsigned interactive = renderer->Renderer().GetInteractiveFrameCount();
+        const double azimuth = Azimuth(renderer->Renderer().GetCamera());
 
         const int fewest = Drag();
-        EXPECT_NE(Azimuth(renderer->GetCamera()), azimuth) << "the drag turned the view";
-        EXPECT_GT(renderer->GetInteractiveFrameCount(), interactive);
+        EXPECT_NE(Azimuth(renderer->Renderer().GetCamera()), azimuth) << "the drag turned the view";
+        EXPECT_GT(renderer->Renderer().GetInteractiveFrameCount(), interactive);
         EXPECT_EQ(fewest, DetailControl::MIN_PLANES) << "planes of the frames while dragging";
-        EXPECT_EQ(renderer->GetQuickFrameCount(), 0u) << "no outline-only frames";
+        EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), 0u) << "no outline-only frames";
 
         LetInputStop();
-        EXPECT_EQ(renderer->GetLastFramePlanes(), 512) << "the full frame after the drag";
-        EXPECT_FALSE(renderer->IsRefinePending());
-        EXPECT_EQ(renderer->GetCube().GetSlicedPlanes(), 512);
+        EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), 512)
+            << "the full frame after the drag";
+        EXPECT_FALSE(renderer->Renderer().IsRefinePending());
+        EXPECT_EQ(renderer->Renderer().GetCube().GetSlicedPlanes(), 512);
         if (!realTime)
         {
             // One full frame, then the loop idles again.
-            const unsigned swaps = renderer->GetSwapCount();
+            const unsigned swaps = renderer->Renderer().GetSwapCount();
             RunLoop(300);
-            EXPECT_EQ(renderer->GetSwapCount(), swaps);
+            EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps);
         }
     }
 }
@@ -288,7 +289,7 @@ TEST_F(FastInteraction, InteractiveFramesCorrectOpacityFromTheUsersCount)
         harness::MakeCurrent(renderer);
         std::vector<float> texels(256 * 4);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, renderer->GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().GetTransferTexture().GetTextureName());
         glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         return texels[4 * entry + 3];
@@ -298,7 +299,7 @@ TEST_F(FastInteraction, InteractiveFramesCorrectOpacityFromTheUsersCount)
     EXPECT_NEAR(alphaOf(2), sampled, 1e-6f);
 
     Drag();
-    ASSERT_EQ(renderer->GetLastFramePlanes(), DetailControl::MIN_PLANES);
+    ASSERT_EQ(renderer->Renderer().GetLastFramePlanes(), DetailControl::MIN_PLANES);
     const float exponent = 512.0f / DetailControl::MIN_PLANES;
     // Held in 8 bits by the texture.
     EXPECT_NEAR(alphaOf(2), 1.0f - std::pow(1.0f - sampled, exponent), 0.6f / 255.0f);
@@ -315,18 +316,18 @@ TEST_F(FastInteraction, TransferFunctionEditsAreInputToo)
         SCOPED_TRACE(realTime ? "Real-Time on" : "Real-Time off");
         harness::SetCheckBox(window, ID_REAL_TIME, realTime);
         LetInputStop();
-        const unsigned interactive = renderer->GetInteractiveFrameCount();
+        const unsigned interactive = renderer->Renderer().GetInteractiveFrameCount();
         // A stream of edits, as dragging a control point sends (the refresh button's
         // notification, in on-demand mode).
         for (int edit = 0; edit < 5; ++edit)
         {
             plot->NotifyListener();
             RunLoop(30);
-            EXPECT_EQ(renderer->GetLastFramePlanes(), DetailControl::MIN_PLANES) << edit;
+            EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), DetailControl::MIN_PLANES) << edit;
         }
-        EXPECT_GE(renderer->GetInteractiveFrameCount(), interactive + 5);
+        EXPECT_GE(renderer->Renderer().GetInteractiveFrameCount(), interactive + 5);
         LetInputStop();
-        EXPECT_EQ(renderer->GetLastFramePlanes(), 512);
+        EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), 512);
     }
 }
 
@@ -335,24 +336,25 @@ TEST_F(FastInteraction, TransferFunctionEditsAreInputToo)
 TEST_F(FastInteraction, OffKeepsTheFramesAsTheyWere)
 {
     harness::SetCheckBox(window, ID_FAST_INTERACTION, false);
-    EXPECT_FALSE(renderer->IsFastInteraction());
+    EXPECT_FALSE(renderer->Renderer().IsFastInteraction());
     for (const bool realTime : {true, false})
     {
         SCOPED_TRACE(realTime ? "Real-Time on" : "Real-Time off");
         harness::SetCheckBox(window, ID_REAL_TIME, realTime);
         LetInputStop();
-        const unsigned interactive = renderer->GetInteractiveFrameCount();
-        const unsigned quick = renderer->GetQuickFrameCount();
+        const unsigned interactive = renderer->Renderer().GetInteractiveFrameCount();
+        const unsigned quick = renderer->Renderer().GetQuickFrameCount();
         const int fewest = Drag();
-        EXPECT_EQ(renderer->GetInteractiveFrameCount(), interactive);
+        EXPECT_EQ(renderer->Renderer().GetInteractiveFrameCount(), interactive);
         EXPECT_EQ(fewest, 512);
         if (realTime)
-            EXPECT_EQ(renderer->GetQuickFrameCount(), quick);
+            EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick);
         else
-            EXPECT_GT(renderer->GetQuickFrameCount(), quick) << "outline frames while held";
+            EXPECT_GT(renderer->Renderer().GetQuickFrameCount(), quick)
+                << "outline frames while held";
         LetInputStop();
-        EXPECT_EQ(renderer->GetLastFramePlanes(), 512);
-        EXPECT_FALSE(renderer->NeedsRedraw());
+        EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), 512);
+        EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
     }
 
     // Switched back on: the next drag is interactive again.
@@ -365,7 +367,7 @@ TEST_F(FastInteraction, OffKeepsTheFramesAsTheyWere)
 // every press turns the view by a thirtieth of a second's worth.
 TEST_F(FastInteraction, RealKeyPressesTurnByTheFixedStepWhateverTheFrameRate)
 {
-    renderer->SetFrameBudget(DetailControl::DEFAULT_BUDGET);
+    renderer->Renderer().SetFrameBudget(DetailControl::DEFAULT_BUDGET);
     const wxPoint origin = renderer->GetScreenPosition();
     // A click gives the canvas the keyboard focus.
     harness::xinput::MoveTo(origin.x + 320, origin.y + 240);
@@ -374,10 +376,10 @@ TEST_F(FastInteraction, RealKeyPressesTurnByTheFixedStepWhateverTheFrameRate)
     LetInputStop();
     for (int press = 0; press < 6; ++press)
     {
-        const Camera before = renderer->GetCamera();
+        const Camera before = renderer->Renderer().GetCamera();
         harness::xinput::Key("d");
         RunLoop(press % 2 == 0 ? 100 : 400);
-        const double turn = AzimuthChange(before, renderer->GetCamera());
+        const double turn = AzimuthChange(before, renderer->Renderer().GetCamera());
         EXPECT_NEAR(turn, 5.0 / 30.0, 1e-5) << "press " << press;
     }
 }

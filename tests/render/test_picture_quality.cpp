@@ -14,10 +14,10 @@
 #include <wx/frame.h>
 #include <wx/slider.h>
 
-#include "RendererCanvas.h"
 #include "Harness.h"
 #include "MainWindow.h"
 #include "RenderOptions.h"
+#include "RendererCanvas.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -154,12 +154,12 @@ protected:
         canvas.Open("Picture quality", WIDTH, HEIGHT);
         renderer = canvas.renderer;
         panel = canvas.panel;
-        renderer->SetFastInteraction(false);
+        renderer->Renderer().SetFastInteraction(false);
         // The volume fills much of the picture, turned so that the slices run obliquely.
         Camera camera;
         camera.SetMinDistance(1.0f);
         TurnCamera(&camera, 30.0, 20.0, 1.6);
-        renderer->SetCamera(camera);
+        renderer->Renderer().SetCamera(camera);
     }
 
     void TearDown() override { canvas.Close(); }
@@ -177,7 +177,7 @@ protected:
 
     harness::Pixels Picture(int planes)
     {
-        renderer->SetNumberOfPlanes(planes);
+        renderer->Renderer().SetNumberOfPlanes(planes);
         renderer->Draw();
         harness::MakeCurrent(renderer);
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -199,16 +199,16 @@ protected:
 TEST_F(PictureQuality, PreIntegratedSlicesComeCloserToTheDenseReference)
 {
     Load(Onion, ONION_PLOT);
-    renderer->SetOpacityCorrection(true);
-    renderer->SetHighPrecision(true);
+    renderer->Renderer().SetOpacityCorrection(true);
+    renderer->Renderer().SetHighPrecision(true);
     const std::vector<float> reference = Reference();
     ASSERT_EQ(reference.size(), size_t(3 * WIDTH * HEIGHT));
 
     const harness::Pixels plain = Picture(64);
-    EXPECT_EQ(renderer->GetTransferTexture().GetPreIntegratedName(), 0u);
-    renderer->SetPreIntegration(true);
-    EXPECT_TRUE(renderer->IsPreIntegration());
-    EXPECT_NE(renderer->GetTransferTexture().GetPreIntegratedName(), 0u);
+    EXPECT_EQ(renderer->Renderer().GetTransferTexture().GetPreIntegratedName(), 0u);
+    renderer->Renderer().SetPreIntegration(true);
+    EXPECT_TRUE(renderer->Renderer().IsPreIntegration());
+    EXPECT_NE(renderer->Renderer().GetTransferTexture().GetPreIntegratedName(), 0u);
     const harness::Pixels preIntegrated = Picture(64);
     const Error plainError = Rms(plain, reference);
     const Error preError = Rms(preIntegrated, reference);
@@ -219,8 +219,8 @@ TEST_F(PictureQuality, PreIntegratedSlicesComeCloserToTheDenseReference)
     // Measured here: 0.044 against 0.139.
     EXPECT_LT(preError.rms, 0.5 * plainError.rms);
 
-    renderer->SetPreIntegration(false);
-    EXPECT_EQ(renderer->GetTransferTexture().GetPreIntegratedName(), 0u);
+    renderer->Renderer().SetPreIntegration(false);
+    EXPECT_EQ(renderer->Renderer().GetTransferTexture().GetPreIntegratedName(), 0u);
     EXPECT_EQ(Picture(64).rgba, plain.rgba);
     if (::testing::Test::HasFailure())
     {
@@ -243,8 +243,8 @@ double RingEnergy(const harness::Pixels& picture, const std::vector<float>& refe
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
         {
-            const int r = static_cast<int>(std::hypot(x + 0.5 - 0.5 * picture.width,
-                                                      y + 0.5 - 0.5 * picture.height));
+            const int r = static_cast<int>(
+                std::hypot(x + 0.5 - 0.5 * picture.width, y + 0.5 - 0.5 * picture.height));
             if (r >= rings)
                 continue;
             const float* want = &reference[3 * (static_cast<size_t>(y) * picture.width + x)];
@@ -268,19 +268,19 @@ double RingEnergy(const harness::Pixels& picture, const std::vector<float>& refe
 TEST_F(PictureQuality, JitterTurnsRingsIntoFineNoise)
 {
     Load(Onion, ONION_PLOT);
-    renderer->SetOpacityCorrection(true);
-    renderer->SetHighPrecision(true);
+    renderer->Renderer().SetOpacityCorrection(true);
+    renderer->Renderer().SetHighPrecision(true);
     const std::vector<float> reference = Reference();
     ASSERT_EQ(reference.size(), size_t(3 * WIDTH * HEIGHT));
     for (const bool frontToBack : {true, false})
     {
         SCOPED_TRACE(frontToBack ? "front to back" : "back to front");
-        renderer->SetFrontToBack(frontToBack);
-        renderer->SetJitter(false);
+        renderer->Renderer().SetFrontToBack(frontToBack);
+        renderer->Renderer().SetJitter(false);
         const harness::Pixels plain = Picture(48);
-        renderer->SetJitter(true);
+        renderer->Renderer().SetJitter(true);
         const harness::Pixels jittered = Picture(48);
-        EXPECT_EQ(renderer->WasLastFrameFrontToBack(), frontToBack);
+        EXPECT_EQ(renderer->Renderer().WasLastFrameFrontToBack(), frontToBack);
         const double plainRings = RingEnergy(plain, reference);
         const double jitteredRings = RingEnergy(jittered, reference);
         std::cout << "ring energy at 48 planes: plain " << plainRings << ", jittered "
@@ -289,10 +289,10 @@ TEST_F(PictureQuality, JitterTurnsRingsIntoFineNoise)
         // Measured here: 0.0003 against 0.0079.
         EXPECT_LT(jitteredRings, 0.2 * plainRings);
         EXPECT_NE(jittered.rgba, plain.rgba);
-        renderer->SetNumberOfPlanes(47);
+        renderer->Renderer().SetNumberOfPlanes(47);
         renderer->Draw();
         EXPECT_EQ(Picture(48).rgba, jittered.rgba) << "the same offsets in every frame";
-        renderer->SetJitter(false);
+        renderer->Renderer().SetJitter(false);
         EXPECT_EQ(Picture(48).rgba, plain.rgba);
         if (::testing::Test::HasFailure())
         {
@@ -307,10 +307,10 @@ TEST_F(PictureQuality, JitterTurnsRingsIntoFineNoise)
 TEST_F(PictureQuality, FloatBufferKeepsWhatManyFaintPlanesAdd)
 {
     Load(Ramp, FAINT_PLOT);
-    ASSERT_TRUE(renderer->IsHighPrecisionAvailable());
-    renderer->SetHighPrecision(false);
+    ASSERT_TRUE(renderer->Renderer().IsHighPrecisionAvailable());
+    renderer->Renderer().SetHighPrecision(false);
     const harness::Pixels window = Picture(512);
-    renderer->SetHighPrecision(true);
+    renderer->Renderer().SetHighPrecision(true);
     const harness::Pixels precise = Picture(512);
     const uint8_t* inWindow = window.At(WIDTH / 2, HEIGHT / 2);
     const uint8_t* inFloat = precise.At(WIDTH / 2, HEIGHT / 2);
@@ -342,20 +342,20 @@ TEST_F(PictureQuality, CropHidesWhatLiesOutsideItAndNothingInside)
 
     CropRange lowerX;
     lowerX.max[0] = 0.5f;
-    renderer->SetCropOutlineSeconds(1000.0);
-    renderer->SetCropRange(lowerX);
+    renderer->Renderer().SetCropOutlineSeconds(1000.0);
+    renderer->Renderer().SetCropRange(lowerX);
     const harness::Pixels outlined = Picture(256);
-    EXPECT_TRUE(renderer->IsCropOutlineShown());
+    EXPECT_TRUE(renderer->Renderer().IsCropOutlineShown());
     EXPECT_GT(CountColour(outlined, CROP_OUTLINE_COLOR, 2), 50) << "the outline shows";
 
-    renderer->SetCropOutlineSeconds(0.0);
-    renderer->SetCropRange(lowerX);
+    renderer->Renderer().SetCropOutlineSeconds(0.0);
+    renderer->Renderer().SetCropRange(lowerX);
     const harness::Pixels cropped = Picture(256);
-    EXPECT_FALSE(renderer->IsCropOutlineShown());
+    EXPECT_FALSE(renderer->Renderer().IsCropOutlineShown());
     EXPECT_EQ(CountColour(cropped, CROP_OUTLINE_COLOR, 2), 0);
     EXPECT_EQ(differing(cropped, lowAlone), 0);
 
-    renderer->SetCropRange(CropRange());
+    renderer->Renderer().SetCropRange(CropRange());
     EXPECT_EQ(Picture(256).rgba, whole.rgba);
     if (::testing::Test::HasFailure())
     {
@@ -370,22 +370,22 @@ TEST_F(PictureQuality, CropHidesWhatLiesOutsideItAndNothingInside)
 TEST_F(PictureQuality, OnDemandFramesDropTheOutlineWhenItsTimeIsOver)
 {
     Load(Blocks, BLOCKS_PLOT);
-    renderer->SetOnlyOnChange(true);
-    renderer->SetNumberOfPlanes(64);
+    renderer->Renderer().SetOnlyOnChange(true);
+    renderer->Renderer().SetNumberOfPlanes(64);
     CropRange crop;
     crop.min[1] = 0.3f;
-    renderer->SetCropOutlineSeconds(0.3);
-    renderer->SetCropRange(crop);
+    renderer->Renderer().SetCropOutlineSeconds(0.3);
+    renderer->Renderer().SetCropRange(crop);
     renderer->Draw();
-    EXPECT_TRUE(renderer->IsCropOutlineShown());
-    const unsigned swaps = renderer->GetSwapCount();
-    for (int i = 0; i < 400 && renderer->IsCropOutlineShown(); ++i)
+    EXPECT_TRUE(renderer->Renderer().IsCropOutlineShown());
+    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    for (int i = 0; i < 400 && renderer->Renderer().IsCropOutlineShown(); ++i)
     {
         harness::Pump(10);
         renderer->Draw();
     }
-    EXPECT_FALSE(renderer->IsCropOutlineShown());
-    EXPECT_EQ(renderer->GetSwapCount(), swaps + 1);
+    EXPECT_FALSE(renderer->Renderer().IsCropOutlineShown());
+    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1);
     harness::MakeCurrent(renderer);
     EXPECT_EQ(CountColour(harness::ReadFrontBuffer(WIDTH, HEIGHT), CROP_OUTLINE_COLOR, 2), 0);
 }
@@ -403,16 +403,16 @@ TEST(CropSection, SlidersDraggedWithTheMouseCropTheViewAndResetRestores)
     EXPECT_EQ(preIntegration->GetLabel(), "Pre-Integration");
     EXPECT_FALSE(preIntegration->GetValue());
     harness::SetCheckBox(window, ID_PRE_INTEGRATION, true);
-    EXPECT_TRUE(renderer->IsPreIntegration());
+    EXPECT_TRUE(renderer->Renderer().IsPreIntegration());
     harness::SetCheckBox(window, ID_PRE_INTEGRATION, false);
-    EXPECT_FALSE(renderer->IsPreIntegration());
+    EXPECT_FALSE(renderer->Renderer().IsPreIntegration());
 
     auto* xMax = dynamic_cast<wxSlider*>(window->FindWindow(ID_CROP_FIRST + 1));
     auto* xMin = dynamic_cast<wxSlider*>(window->FindWindow(ID_CROP_FIRST));
     ASSERT_NE(xMax, nullptr);
     ASSERT_NE(xMin, nullptr);
     EXPECT_EQ(xMax->GetValue(), 100);
-    EXPECT_TRUE(renderer->GetCropRange().IsWhole());
+    EXPECT_TRUE(renderer->Renderer().GetCropRange().IsWhole());
 
     // Drag the upper x end from its right end to the slider's middle.
     const wxRect rect = xMax->GetScreenRect();
@@ -429,7 +429,7 @@ TEST(CropSection, SlidersDraggedWithTheMouseCropTheViewAndResetRestores)
     const int dragged = xMax->GetValue();
     EXPECT_GT(dragged, 20);
     EXPECT_LT(dragged, 80);
-    EXPECT_FLOAT_EQ(renderer->GetCropRange().max[0], dragged / 100.0f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().GetCropRange().max[0], dragged / 100.0f);
 
     // The lower end moved beyond the upper one takes it along.
     xMin->SetValue(90);
@@ -438,11 +438,11 @@ TEST(CropSection, SlidersDraggedWithTheMouseCropTheViewAndResetRestores)
     moved.SetEventObject(xMin);
     window->GetEventHandler()->ProcessEvent(moved);
     EXPECT_EQ(xMax->GetValue(), 90);
-    EXPECT_FLOAT_EQ(renderer->GetCropRange().min[0], 0.9f);
-    EXPECT_FLOAT_EQ(renderer->GetCropRange().max[0], 0.9f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().GetCropRange().min[0], 0.9f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().GetCropRange().max[0], 0.9f);
 
     harness::PressButton(window, ID_RESET_CROP);
-    EXPECT_TRUE(renderer->GetCropRange().IsWhole());
+    EXPECT_TRUE(renderer->Renderer().GetCropRange().IsWhole());
     EXPECT_EQ(xMin->GetValue(), 0);
     EXPECT_EQ(xMax->GetValue(), 100);
 

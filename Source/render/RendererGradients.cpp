@@ -1,35 +1,33 @@
 // The canvas's gradient operator: the texture's normals recomputed in place from its values.
 #include "HalcosaRenderer.h"
 
-#include "ErrorMessage.h"
 #include "GradientFilter.h"
 #include "TexelBlock.h"
 
-bool HalcosaRenderer::SetSmoothGradients(bool value)
+Status HalcosaRenderer::SetSmoothGradients(bool value)
 {
     if (value == smoothGradients)
-        return true;
-    if (!ApplyGradientOperator(value))
-        return false;
+        return Status::Ok();
+    Status status = ApplyGradientOperator(value);
+    if (!status)
+        return status;
     smoothGradients = value;
     framePolicy.NoteChange();
-    return true;
+    return status;
 }
 
-bool HalcosaRenderer::ApplyGradientOperator(bool smooth)
+Status HalcosaRenderer::ApplyGradientOperator(bool smooth)
 {
+    const char* const NO_MEMORY = "Not enough memory to recompute the gradients.";
     const GLuint texture = volumeTexture.TextureName();
     if (texture == 0)
-        return true;
+        return Status::Ok();
     const uint32_t w = volumeTexture.TextureWidth();
     const uint32_t h = volumeTexture.TextureHeight();
     const uint32_t d = volumeTexture.TextureDepth();
     TexelBlock texels;
     if (!texels.Allocate(uint64_t(w) * h * d * 4))
-    {
-        ShowError("Not enough memory to recompute the gradients.");
-        return false;
-    }
+        return Status::Failed(NO_MEMORY);
     SetCurrent(*context);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_3D, &bound);
@@ -48,7 +46,5 @@ bool HalcosaRenderer::ApplyGradientOperator(bool smooth)
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glBindTexture(GL_TEXTURE_3D, GLuint(bound));
-    if (!done)
-        ShowError("Not enough memory to recompute the gradients.");
-    return done;
+    return done ? Status::Ok() : Status::Failed(NO_MEMORY);
 }

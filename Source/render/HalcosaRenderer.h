@@ -9,9 +9,6 @@
 #include <vector>
 
 #include <GL/glew.h>
-#include <wx/event.h>
-#include <wx/gdicmn.h>
-#include <wx/string.h>
 
 #include "Camera.h"
 #include "Classification.h"
@@ -29,8 +26,9 @@
 #include "RenderContext.h"
 #include "RendererOverlay.h"
 #include "ShaderProgram.h"
+#include "Status.h"
+#include "TransferFunction.h"
 #include "TransferFunctionTexture.h"
-#include "TransferPlotChangeListner.h"
 #include "VolumeTexture.h"
 
 // The two shader sources of the volume, one line each.
@@ -50,7 +48,7 @@ constexpr int MAGNITUDE_UNIT_INDEX = 5;
 extern const char* const PRE_INTEGRATED_VERTEX_SOURCE;
 extern const char* const PRE_INTEGRATED_FRAGMENT_SOURCE;
 
-// The message, and exit status 1, when the driver has no OpenGL 2.0.
+// The message when the driver has no OpenGL 2.0 (the program then ends with status 1).
 extern const char* const GL2_REQUIRED;
 
 // The colour of the crop box's outline while the crop changes.
@@ -58,17 +56,44 @@ const Color CROP_OUTLINE_COLOR(1.0f, 0.85f, 0.0f);
 // How long the crop box's outline shows after the last change, in seconds.
 constexpr double CROP_OUTLINE_SECONDS = 1.5;
 
+// What the frames drawn so far did, for tests, measuring and the window's figures.
+struct FrameFigures
+{
+    // Frames cleared and swapped since construction, and of those the quick ones and the
+    // interactive ones.
+    unsigned swaps = 0;
+    unsigned quickFrames = 0;
+    unsigned interactiveFrames = 0;
+    // Planes sliced for the last frame that drew planes, and its time in seconds from clearing
+    // to the swap.
+    int planes = 0;
+    double seconds = 0.0;
+    // Whether the last textured planes were composited front to back, and drawn with shadows.
+    bool frontToBack = false;
+    bool shadowed = false;
+    // Fragments the last frame's textured planes let through to blending (while counting).
+    uint64_t fragments = 0;
+    // Times the planes were sliced since construction: a change of several settings, or a
+    // load with its first frame, slices them once.
+    unsigned sliceBuilds = 0;
+};
+
 // Needs no window: it draws with the context it is given, which it makes current before it
 // draws (see RenderContext).
-class HalcosaRenderer : public TransferPlotChangeListner
+class HalcosaRenderer
 {
 public:
-    // Makes the context current, initialises OpenGL (ending the process with status 1 when
-    // OpenGL 2.0 is missing), sets viewport and projection, builds the cube, the camera's
-    // minimum distance and the shader program with its uniforms. The context outlives the
-    // renderer.
+    // Makes the context current, initialises OpenGL, sets viewport and projection, builds the
+    // cube, the camera's minimum distance and the shader program with its uniforms. The context
+    // outlives the renderer. Where OpenGL 2.0 is missing nothing more is made: StartStatus
+    // says so (GL2_REQUIRED) and the owner ends the program.
     HalcosaRenderer(RenderContext& context, int width, int height);
-    virtual ~HalcosaRenderer();
+    ~HalcosaRenderer();
+    HalcosaRenderer(const HalcosaRenderer&) = delete;
+    HalcosaRenderer& operator=(const HalcosaRenderer&) = delete;
+    // Failed when OpenGL could not be initialised or is older than 2.0; ok with a message when a
+    // program of the volume did not build (the driver's log).
+    const Status& StartStatus() const { return startStatus; }
 
     // One frame, or nothing in on-demand mode when nothing changed.
     // With fast interaction on, a frame drawn within DetailControl::REFINE_DELAY of the last
@@ -84,7 +109,13 @@ public:
     // frames of a moving view or the full frame after interaction wait, the loop's next pass
     // draws, so no frame is drawn twice. It draws nothing before the constructor has built the
     // scene nor once destruction has begun.
-    void Draw();
+    // Ok with a message when a program or buffer that the frame wanted could not be built; the
+    // frame is then drawn without it.
+    Status Draw();
+    // The canvas was exposed (a window over it has gone): the last full frame again when no
+    // pass of the frame loop is due (see Draw). Nothing before the constructor has built the
+    // scene nor once destruction has begun.
+    Status DrawExposed();
     // Pins the canvas to w x h and rebuilds viewport and projection.
     void Resize(int w, int h);
     // Seconds the last frame took; it paces the quick frames after a move in on-demand mode
@@ -184,6 +215,11 @@ public:
     void SetShowOrientation(bool show);
     void SetShowScaleBar(bool show);
     const OverlayPainter& GetOverlay() const { return overlay; }
+    // Who draws the overlay's texts (see OverlayPainter::SetTextDrawer).
+    void SetOverlayTextDrawer(OverlayTextDrawer drawer)
+    {
+        overlay.SetTextDrawer(std::move(drawer));
+    }
     // The linked cursor at a point of the cube, shown as three short axis lines over the
     // frame (see OverlayPainter::SetCursor); requests one redraw, never a new slicing
     // (RendererCursor.cpp).
@@ -194,12 +230,6 @@ public:
     // The ray through the centre of window pixel (x, y), y down: from the eye, in the cube's
     // coordinates; direction not normalised.
     void ViewRay(int x, int y, Point3* origin, Vector3* direction) const;
-    // Told the window pixel of each Ctrl+click in the view, which then neither turns nor
-    // zooms the camera (empty: a Ctrl+click turns as any click).
-    void SetPickListener(std::function<void(int x, int y)> listener)
-    {
-        pickListener = std::move(listener);
-    }
     // Requests no redraw: the change shows with the next change of anything else.
     void TogglePlanesFollowCamera();
 
@@ -218,17 +248,26 @@ public:
     // The texture's normals are recomputed in place from its values (RendererGradients.cpp),
     // now and after each load. Off by default. False (reported) when the memory for it cannot
     // be had; the setting is then unchanged.
-    bool SetSmoothGradients(bool value);
+    Status SetSmoothGradients(bool value);
     bool IsSmoothGradients() const { return smoothGradients; }
     // Loads folder + name (folder ends in a separator); on failure the cause has been shown
     // and the previous data set stays. On success the box of visible bricks follows the new
     // data set (the texture computes the bricks' value ranges as it uploads).
-    bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info,
-                     LoadProgress* progress = nullptr);
+    // Failed, with the cause as the message (none when the load was cancelled), when the data
+    // set could not be loaded; ok with a message when it loaded but its magnitudes or smooth
+    // gradients could not be had.
+    Status LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info,
+                       LoadProgress* progress = nullptr);
     // Copies min(count, 256) bins; returns 256 minus the number copied.
     int GetHistogram(unsigned int* destination, int count) const;
     // Replaces the camera (for example one turned by TurnCamera) and requests a redraw.
     void SetCamera(const Camera& newCamera);
+    // The camera moved by the user's navigation (see Interaction.h): input for the level of
+    // detail, owing `settle` seconds of quick frames; `turned` when the view direction changed,
+    // so that planes following the camera are sliced again.
+    void MoveCamera(const Camera& moved, float settle, bool turned);
+    // The button that drags the view went down or up: frames while it is down are interactive.
+    void SetButtonDown(bool down);
 
     // Draws the full frame that the view shows (background, planes, faces, outline, the same
     // camera and settings) offscreen at w x h pixels and reads it back into *rgb: 3 bytes a
@@ -237,29 +276,29 @@ public:
     // projection is built for w x h as for a canvas of that size, so an image of the canvas's
     // aspect at k times its size is the same picture k times larger; lines are drawn lineWidth
     // pixels wide (the canvas draws them 1 wide). Leaves the canvas's framebuffer, viewport and
-    // projection as they were and requests no redraw. False with the cause in *error when the
-    // driver has no framebuffer objects, w or h is outside MIN_IMAGE_SIDE..GetMaxImageSide(), or
-    // the target cannot be made (out of memory); nothing is shown.
-    bool DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb, wxString* error);
+    // projection as they were and requests no redraw. Failed with the cause as the message when
+    // the driver has no framebuffer objects, w or h is outside MIN_IMAGE_SIDE..GetMaxImageSide(),
+    // or the target cannot be made (out of memory).
+    Status DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb);
     // A picture to measure others against: the textured planes as the canvas shows them (camera,
     // transfer function and light), sliced into `planes` planes (1..MAX_REFERENCE_PLANES) of the
     // whole cube, their opacities corrected from OPACITY_REFERENCE_PLANES to `planes`, each looked
     // up in the plain transfer function, and blended in 32-bit floats (GL_RGBA32F) at the
-    // canvas's size. *rgb gets 3 floats a pixel, top row first, unrounded. False with the cause
-    // in *error where the driver has no such buffer. Leaves the canvas's state as it was.
-    bool DrawReferenceImage(int planes, std::vector<float>* rgb, wxString* error);
+    // canvas's size. *rgb gets 3 floats a pixel, top row first, unrounded. Failed with the cause
+    // as the message where the driver has no such buffer. Leaves the canvas's state as it was.
+    Status DrawReferenceImage(int planes, std::vector<float>* rgb);
     // The largest side DrawImage accepts: the smaller of the driver's largest renderbuffer and
     // viewport; 0 without framebuffer objects. Makes the context current.
     int GetMaxImageSide();
 
     // Rebuilds the transfer-function texture from the channels, the box of visible bricks with
     // it, and requests a redraw; counts as input for the level of detail. Channels that cannot
-    // be sampled are reported and the previous texture stays.
-    void OnTransferPlotChanged(const TransferChannels& channels) override;
+    // be sampled fail, saying why, and the previous texture stays.
+    Status SetTransferFunction(const TransferChannels& channels);
     // Takes the classification as SetClassification does when it changed, but leaves building
-    // its table to the OnTransferPlotChanged that the plot tells next, so that a change builds
-    // the tables once.
-    void OnClassificationChanged(const Classification& changed) override;
+    // its table to the SetTransferFunction that follows, so that a change builds the tables
+    // once.
+    Status StageClassification(const Classification& changed);
 
     // Classification beyond the data value (RendererClassification.cpp): the gradient curve's
     // factor on the opacity and the widgets over (value, magnitude). While it is not neutral
@@ -267,8 +306,8 @@ public:
     // in the two-dimensional table (see BuildClassificationTable, opacity correction as for the
     // one-dimensional table) and the magnitudes are a second texture; pre-integration then falls
     // back to post-classification. Neutral, the textures are deleted and the frames are today's.
-    // An unusable gradient curve is reported and changes nothing (false). Counts as input.
-    bool SetClassification(const Classification& classification);
+    // An unusable gradient curve fails, saying why, and changes nothing. Counts as input.
+    Status SetClassification(const Classification& classification);
     const Classification& GetClassification() const { return classification; }
     // Whether frames are drawn with the two-dimensional table now.
     bool IsClassified() const { return classified; }
@@ -339,6 +378,7 @@ public:
     // Frames cleared and swapped since construction, and of those the quick ones and the
     // interactive ones.
     unsigned GetSwapCount() const { return swapCount; }
+    FrameFigures Figures() const;
     unsigned GetQuickFrameCount() const { return quickFrameCount; }
     unsigned GetInteractiveFrameCount() const { return interactiveFrameCount; }
     // Planes sliced for the last frame that drew planes (quick frames draw none), and its time
@@ -347,23 +387,23 @@ public:
     double GetLastFrameSeconds() const { return lastFrameSeconds; }
 
 private:
-    // The window's canvas binds the input handlers below.
-    friend class RendererCanvas;
-
     // What the drawing code calls on its context.
     void SetCurrent(RenderContext& target) { target.MakeCurrent(); }
     void SwapBuffers() { context->Present(); }
 
-    void InitGL();
+    Status InitGL();
     // underProgram and preIntegratedUnderProgram from the volume's shader sources.
-    void BuildUnderPrograms();
+    Status BuildUnderPrograms();
     // The classified programs, built at the first classification.
-    void BuildClassifiedPrograms();
+    Status BuildClassifiedPrograms();
     // Makes or drops the table and the magnitude texture for the classification and the
     // current one-dimensional table; sets `classified`.
-    void ApplyClassification();
-    // Stores the classification; false, reported, for an unusable gradient curve.
-    bool AcceptClassification(const Classification& newClassification);
+    // What the frame could not build, once (ok: the frame was drawn without it).
+    Status TakeFrameStatus();
+    // Ok, with a message when the magnitudes cannot be had.
+    Status ApplyClassification();
+    // Stores the classification; failed for an unusable gradient curve.
+    Status AcceptClassification(const Classification& newClassification);
     // The table on unit 4 and the magnitudes on unit 5, with the table's opacity exponent
     // that of the one-dimensional table.
     void BindClassification();
@@ -403,7 +443,7 @@ private:
     // light's), in the cube's texture space.
     Vector3 ShadowSlabStep(const Vector3& way) const;
     // Recomputes the texture's normals with the operator of the setting.
-    bool ApplyGradientOperator(bool smooth);
+    Status ApplyGradientOperator(bool smooth);
     // The cube's slicing for a frame of `planes` planes, with the bricks grown for it.
     void UpdateSlicing(int planes, bool interactive);
     // Crop and pre-integration keep their own drawing state. Whether the outline was drawn.
@@ -414,16 +454,8 @@ private:
     void NoteInput(float settle = 0.0f);
     void UpdateVisibleBox();
     void ApplyClip();
-    // The default framebuffer's own size; 0 x 0 when there is none.
-    wxSize WindowSize() const;
-
-    void OnPaint(wxPaintEvent& event);
-
-    void OnKeyDown(wxKeyEvent& event);
-    void OnMouseWheel(wxMouseEvent& event);
-    void OnLeftDown(wxMouseEvent& event);
-    void OnLeftUp(wxMouseEvent& event);
-    void OnMouseMove(wxMouseEvent& event);
+    // Whether the default framebuffer's own size is w x h (it is 0 x 0 when there is none).
+    bool IsWindowSize(int w, int h) const;
 
     RenderContext* context;
     Camera camera;
@@ -454,9 +486,6 @@ private:
     std::vector<ClipBox> visibleBricks;
     bool allVisible = true;
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
-    int lastX = 0;
-    int lastY = 0;
-    std::function<void(int x, int y)> pickListener;
     float frameTime = 0.0f;
     int width;
     int height;
@@ -512,6 +541,9 @@ private:
     Color lightColor = WHITE;
     LightSettings light;
     bool smoothGradients = false;
+    // How the constructor's work went, and what the frame being drawn could not build.
+    Status startStatus;
+    Status frameStatus;
     // Set once the constructor has built the scene, cleared when destruction starts.
     bool sceneReady = false;
     unsigned swapCount = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BatchRender.h"
 #include "HalcosaRenderer.h"
 #include "MovieWriter.h"
 
@@ -32,14 +33,15 @@ int WriteBatchMovie(HalcosaRenderer* renderer, const RenderOptions& options)
     for (int frame = 0; frame < options.frames; ++frame)
     {
         renderer->SetCamera(MovieFrameCamera(start, options.axis, frame, options.frames));
-        wxString error;
-        if (!renderer->DrawImage(options.width, options.height, 1.0f, &rgb, &error))
+        const Status drawn = renderer->DrawImage(options.width, options.height, 1.0f, &rgb);
+        if (!drawn)
         {
             // The writer removes what it has written when it goes.
             std::fprintf(stderr, "HalcosaRendering: could not draw frame %d of the movie: %s\n",
-                         frame + 1, error.utf8_str().data());
+                         frame + 1, drawn.message.c_str());
             return 1;
         }
+        PrintStatus(drawn);
         if (!writer.AddFrame(rgb.data(), static_cast<size_t>(options.width) * 3, false, &message))
         {
             std::fprintf(stderr, "HalcosaRendering: %s\n", message.c_str());

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "RendererCanvas.h"
 #include "Harness.h"
 #include "RenderOptions.h"
+#include "RendererCanvas.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -89,8 +89,8 @@ protected:
         canvas.Open("Classification", WIDTH, HEIGHT);
         renderer = canvas.renderer;
         panel = canvas.panel;
-        renderer->SetFastInteraction(false);
-        renderer->SetNumberOfPlanes(256);
+        renderer->Renderer().SetFastInteraction(false);
+        renderer->Renderer().SetNumberOfPlanes(256);
     }
 
     void TearDown() override { canvas.Close(); }
@@ -101,7 +101,7 @@ protected:
         harness::WriteFile(dir + name + ".vt", "# test\n1\n32 32 32 1\nRAW " + name + ".raw\n");
         VolumeInfo info;
         ASSERT_TRUE(renderer->LoadDataSet(name + ".vt", dir, &info));
-        ASSERT_FALSE(renderer->GetMagnitudes().Empty());
+        ASSERT_FALSE(renderer->Renderer().GetMagnitudes().Empty());
     }
 
     void UsePlot(const std::string& text)
@@ -116,7 +116,7 @@ protected:
     {
         Camera camera = StartCamera();
         TurnCamera(&camera, azimuth, 0.0, 1.0);
-        renderer->SetCamera(camera);
+        renderer->Renderer().SetCamera(camera);
         std::vector<uint8_t> rgb;
         wxString error;
         EXPECT_TRUE(renderer->DrawImage(WIDTH, HEIGHT, 1.0f, &rgb, &error)) << error;
@@ -136,11 +136,11 @@ TEST_F(ClassificationPictures, GradientCurveRemovesUniformRegionAndKeepsItsBound
     for (bool frontToBack : {false, true})
     {
         SCOPED_TRACE(frontToBack ? "front to back" : "back to front");
-        renderer->SetFrontToBack(frontToBack);
+        renderer->Renderer().SetFrontToBack(frontToBack);
         renderer->SetClassification(Classification());
         const std::vector<uint8_t> whole = Picture(20.0);
         ASSERT_TRUE(renderer->SetClassification(edges));
-        EXPECT_TRUE(renderer->IsClassified());
+        EXPECT_TRUE(renderer->Renderer().IsClassified());
         const std::vector<uint8_t> faces = Picture(20.0);
         const double wholeMiddle = MeanGreen(whole, 150, 110, 170, 130);
         const double facesMiddle = MeanGreen(faces, 150, 110, 170, 130);
@@ -175,11 +175,11 @@ TEST_F(ClassificationPictures, WidgetOnBoundaryArchShowsTheSurfaceNotTheMaterial
     // Lit along the boundary's normal (the values grow with x), so that it shows from any side.
     LightSettings light;
     light.direction = Vector3(-1, 0, 0);
-    renderer->SetLight(light);
+    renderer->Renderer().SetLight(light);
     for (bool frontToBack : {false, true})
     {
         SCOPED_TRACE(frontToBack ? "front to back" : "back to front");
-        renderer->SetFrontToBack(frontToBack);
+        renderer->Renderer().SetFrontToBack(frontToBack);
         const std::vector<uint8_t> edgeOn = Picture(0.0);
         EXPECT_GT(RedPixels(edgeOn, 150, 170), 200) << "the boundary, edge on";
         EXPECT_EQ(RedPixels(edgeOn, 0, 140), 0) << "the left material";
@@ -197,27 +197,28 @@ TEST_F(ClassificationPictures, NeutralClassificationKeepsTodaysPixels)
     Load("block", Samples(Block));
     UsePlot(Plot(1.0f, "0 0\n99 0\n100 0.06\n180 0.3\n255 0.06\n", 5));
     const std::vector<uint8_t> today = Picture(30.0);
-    EXPECT_EQ(renderer->GetVolumeTexture().MagnitudeTextureName(), 0u) << "none while neutral";
+    EXPECT_EQ(renderer->Renderer().GetVolumeTexture().MagnitudeTextureName(), 0u)
+        << "none while neutral";
 
     Classification edges;
     edges.gradient = {{0.0f, 0}, {1.0f, 255}};
     ASSERT_TRUE(renderer->SetClassification(edges));
-    EXPECT_NE(renderer->GetVolumeTexture().MagnitudeTextureName(), 0u);
+    EXPECT_NE(renderer->Renderer().GetVolumeTexture().MagnitudeTextureName(), 0u);
     EXPECT_NE(Picture(30.0), today);
 
     Classification neutral;
     neutral.gradient = {{1.0f, 0}, {1.0f, 120}, {1.0f, 255}};
     ASSERT_TRUE(renderer->SetClassification(neutral));
-    EXPECT_FALSE(renderer->IsClassified());
-    EXPECT_EQ(renderer->GetVolumeTexture().MagnitudeTextureName(), 0u);
-    EXPECT_EQ(renderer->GetClassificationTexture().GetTextureName(), 0u);
+    EXPECT_FALSE(renderer->Renderer().IsClassified());
+    EXPECT_EQ(renderer->Renderer().GetVolumeTexture().MagnitudeTextureName(), 0u);
+    EXPECT_EQ(renderer->Renderer().GetClassificationTexture().GetTextureName(), 0u);
     EXPECT_EQ(Picture(30.0), today);
 
     Classification invisible;
     invisible.widgets.push_back(ClassWidget());
     invisible.widgets.back().opacity = 0.0f;
     ASSERT_TRUE(renderer->SetClassification(invisible));
-    EXPECT_TRUE(renderer->IsClassified());
+    EXPECT_TRUE(renderer->Renderer().IsClassified());
     EXPECT_EQ(Picture(30.0), today) << "the two-dimensional lookup of the same table";
 }
 
@@ -236,13 +237,13 @@ TEST_F(ClassificationPictures, TransferFileKeepsTheClassificationThroughSaveAndL
     widget.opacity = 0.25f;
     state.classification.widgets = {widget};
     plot->SetState(state);
-    ASSERT_TRUE(renderer->IsClassified());
+    ASSERT_TRUE(renderer->Renderer().IsClassified());
     const std::vector<uint8_t> before = Picture(20.0);
 
     harness::ModalRecorder boxes;
     plot->SavePlot((dir + "saved.htf").c_str());
     plot->Reset();
-    EXPECT_FALSE(renderer->IsClassified());
+    EXPECT_FALSE(renderer->Renderer().IsClassified());
     ASSERT_TRUE(plot->LoadPlot((dir + "saved.htf").c_str()));
     EXPECT_EQ(plot->GetState(), state);
     EXPECT_EQ(Picture(20.0), before);
@@ -257,6 +258,6 @@ TEST_F(ClassificationPictures, TransferFileKeepsTheClassificationThroughSaveAndL
     EXPECT_EQ(harness::ReadFile(dir + "channels.plot").find("gradient"), std::string::npos);
     ASSERT_TRUE(plot->LoadPlot((dir + "channels.plot").c_str()));
     EXPECT_EQ(plot->GetClassification(), Classification());
-    EXPECT_FALSE(renderer->IsClassified());
+    EXPECT_FALSE(renderer->Renderer().IsClassified());
     EXPECT_EQ(boxes.ErrorMessages().size(), 1u);
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "RendererCanvas.h"
 #include "Harness.h"
+#include "RendererCanvas.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -78,13 +78,13 @@ protected:
         dir = harness::TempDir() + "/";
         canvas.Open("Front to back", WIDTH, HEIGHT);
         renderer = canvas.renderer;
-        renderer->SetFrameTime(1.0f / 30.0f);
-        renderer->SetFastInteraction(false);
-        renderer->SetCountingFragments(true);
+        renderer->Renderer().SetFrameTime(1.0f / 30.0f);
+        renderer->Renderer().SetFastInteraction(false);
+        renderer->Renderer().SetCountingFragments(true);
         // The crop box's outline, shown for a while after a change, would differ by the clock.
-        renderer->SetCropOutlineSeconds(0.0);
+        renderer->Renderer().SetCropOutlineSeconds(0.0);
         // The eye lies on the side the view direction comes from.
-        const bool frontHigh = renderer->GetCamera().GetViewDirection().z < 0.0f;
+        const bool frontHigh = renderer->Renderer().GetCamera().GetViewDirection().z < 0.0f;
         harness::WriteFile(dir + "wall.raw", WallPhantom(frontHigh));
         harness::WriteFile(dir + "wall.vt", "1\n96 96 96 1\nRAW wall.raw\n");
         ASSERT_TRUE(renderer->LoadDataSet("wall.vt", dir, nullptr));
@@ -105,11 +105,12 @@ protected:
 
     Frame Draw(bool frontToBack, bool terminate)
     {
-        renderer->SetFrontToBack(frontToBack, terminate);
+        renderer->Renderer().SetFrontToBack(frontToBack, terminate);
         renderer->Draw();
         harness::MakeCurrent(renderer);
-        return {harness::ReadFrontBuffer(WIDTH, HEIGHT), renderer->GetLastPlanesFragments(),
-                renderer->WasLastFrameFrontToBack()};
+        return {harness::ReadFrontBuffer(WIDTH, HEIGHT),
+                renderer->Renderer().GetLastPlanesFragments(),
+                renderer->Renderer().WasLastFrameFrontToBack()};
     }
 };
 
@@ -132,17 +133,17 @@ TEST_F(FrontToBack, SamePictureAsBackToFrontWithTheHiddenSlicesLeftOut)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        renderer->SetNumberOfPlanes(c.planes);
-        renderer->SetPreIntegration(c.preIntegration);
-        renderer->SetOpacityCorrection(c.opacityCorrection);
-        renderer->SetBackgroundColor(c.background);
+        renderer->Renderer().SetNumberOfPlanes(c.planes);
+        renderer->Renderer().SetPreIntegration(c.preIntegration);
+        renderer->Renderer().SetOpacityCorrection(c.opacityCorrection);
+        renderer->Renderer().SetBackgroundColor(c.background);
         CropRange crop;
         if (c.crop)
         {
             crop.min[0] = 0.1f;
             crop.max[1] = 0.8f;
         }
-        renderer->SetCropRange(crop);
+        renderer->Renderer().SetCropRange(crop);
 
         const Frame back = Draw(false, false);
         const Frame all = Draw(true, false);
@@ -172,13 +173,13 @@ TEST_F(FrontToBack, SamePictureAsBackToFrontWithTheHiddenSlicesLeftOut)
 
 TEST_F(FrontToBack, MarkingsClippedToTheWindowWhereTheVolumeOverflowsIt)
 {
-    renderer->SetNumberOfPlanes(512);
+    renderer->Renderer().SetNumberOfPlanes(512);
     // Most of the way to the closest distance: the volume overflows the view, while the near
     // plane still leaves the wall whole.
-    Camera camera = renderer->GetCamera();
+    Camera camera = renderer->Renderer().GetCamera();
     const float distance = Length(camera.GetPosition() - camera.GetTarget());
     camera.Zoom(0.7f * (distance - camera.GetMinDistance()));
-    renderer->SetCamera(camera);
+    renderer->Renderer().SetCamera(camera);
     const Frame back = Draw(false, false);
     const Frame terminated = Draw(true, true);
     EXPECT_GT(LitPixels(back.pixels), WIDTH * HEIGHT / 2) << "the phantom fills the view";
@@ -188,18 +189,18 @@ TEST_F(FrontToBack, MarkingsClippedToTheWindowWhereTheVolumeOverflowsIt)
 
 TEST_F(FrontToBack, WindowBlendingStaysBackToFront)
 {
-    renderer->SetNumberOfPlanes(128);
+    renderer->Renderer().SetNumberOfPlanes(128);
     const Frame precise = Draw(true, true);
     EXPECT_TRUE(precise.frontToBack);
     // Blended in the window's 8 bits the frame keeps the old order (and its rounding).
-    renderer->SetHighPrecision(false);
+    renderer->Renderer().SetHighPrecision(false);
     const Frame window = Draw(true, true);
     EXPECT_FALSE(window.frontToBack);
-    renderer->SetHighPrecision(true);
+    renderer->Renderer().SetHighPrecision(true);
 
     // An image of another size is blended front to back in its own buffer, as the view is.
     std::vector<uint8_t> rgb;
     wxString error;
     ASSERT_TRUE(renderer->DrawImage(2 * WIDTH, 2 * HEIGHT, 2.0f, &rgb, &error)) << error;
-    EXPECT_TRUE(renderer->WasLastFrameFrontToBack());
+    EXPECT_TRUE(renderer->Renderer().WasLastFrameFrontToBack());
 }

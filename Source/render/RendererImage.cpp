@@ -1,6 +1,8 @@
 // The renderer's offscreen drawing: one full frame into a framebuffer object, read back as an
 // image.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "HalcosaRenderer.h"
 
@@ -16,13 +18,22 @@ bool HasFramebufferObjects()
     return GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object;
 }
 
+// printf's formatting into a string; the messages here are short.
+template <typename... Args>
+std::string Format(const char* format, Args... args)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
 }  // namespace
 
-wxSize HalcosaRenderer::WindowSize() const
+bool HalcosaRenderer::IsWindowSize(int w, int h) const
 {
-    int w = 0, h = 0;
-    context->GetBufferSize(&w, &h);
-    return wxSize(w, h);
+    int windowWidth = 0, windowHeight = 0;
+    context->GetBufferSize(&windowWidth, &windowHeight);
+    return windowWidth == w && windowHeight == h;
 }
 
 int HalcosaRenderer::GetMaxImageSide()
@@ -37,40 +48,37 @@ int HalcosaRenderer::GetMaxImageSide()
     return std::max(0, std::min({renderbuffer, viewport[0], viewport[1]}));
 }
 
-bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb,
-                                wxString* error)
+Status HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb)
 {
     const int maxSide = GetMaxImageSide();
     if (maxSide == 0)
     {
-        *error = "the graphics driver has no framebuffer objects (OpenGL 3.0 or "
-                 "GL_ARB_framebuffer_object) to draw an image offscreen";
-        return false;
+        return Status::Failed("the graphics driver has no framebuffer objects (OpenGL 3.0 or "
+                              "GL_ARB_framebuffer_object) to draw an image offscreen");
     }
     if (w < MIN_IMAGE_SIDE || h < MIN_IMAGE_SIDE || w > maxSide || h > maxSide)
     {
-        *error = wxString::Format("an image of %d x %d pixels is beyond what the graphics "
-                                  "driver can draw (each side %d to %d pixels)",
-                                  w, h, MIN_IMAGE_SIDE, maxSide);
-        return false;
+        return Status::Failed(Format("an image of %d x %d pixels is beyond what the graphics "
+                                     "driver can draw (each side %d to %d pixels)",
+                                     w, h, MIN_IMAGE_SIDE, maxSide));
     }
     // At the canvas's own size the frame goes into the canvas's back buffer, which is not
     // swapped: the software driver compiles its blending for the colour buffer's format, and the
     // window's format has no renderbuffer equivalent, so only this gives the view's very pixels.
     // Larger images go into a framebuffer object.
-    const bool ownBuffer = w == width && h == height && WindowSize() == wxSize(w, h);
+    const bool ownBuffer = w == width && h == height && IsWindowSize(w, h);
     FrameTarget target;
     if (!ownBuffer)
     {
         if (!target.MakeImage(w, h))
         {
             const GLenum glError = target.GetFailedError();
-            *error = glError == GL_OUT_OF_MEMORY
-                         ? wxString("the graphics driver has not enough memory for it")
-                         : wxString::Format("the graphics driver cannot draw it offscreen "
-                                            "(framebuffer status 0x%x, error 0x%x)",
-                                            target.GetFailedStatus(), glError);
-            return false;
+            return Status::Failed(
+                glError == GL_OUT_OF_MEMORY
+                    ? std::string("the graphics driver has not enough memory for it")
+                    : Format("the graphics driver cannot draw it offscreen "
+                             "(framebuffer status 0x%x, error 0x%x)",
+                             target.GetFailedStatus(), glError));
         }
         target.Bind();
     }
@@ -121,22 +129,21 @@ bool HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uint8
             to[3 * x + 2] = from[4 * x + 2];
         }
     }
-    return true;
+    return TakeFrameStatus();
 }
 
-bool HalcosaRenderer::DrawReferenceImage(int planes, std::vector<float>* rgb, wxString* error)
+Status HalcosaRenderer::DrawReferenceImage(int planes, std::vector<float>* rgb)
 {
     SetCurrent(*context);
     if (planes < 1 || planes > MAX_REFERENCE_PLANES)
     {
-        *error = wxString::Format("%d planes are outside 1 to %d", planes, MAX_REFERENCE_PLANES);
-        return false;
+        return Status::Failed(
+            Format("%d planes are outside 1 to %d", planes, MAX_REFERENCE_PLANES));
     }
     FrameTarget precise;
     if (!precise.Resize(width, height, true))
     {
-        *error = "the graphics driver has no 32-bit float colour buffer";
-        return false;
+        return Status::Failed("the graphics driver has no 32-bit float colour buffer");
     }
     // The same direction as the canvas's slices, the whole cube cut into the given planes.
     UpdateSlicing(cube.GetNumberOfPlanes(), false);
@@ -158,5 +165,5 @@ bool HalcosaRenderer::DrawReferenceImage(int planes, std::vector<float>* rgb, wx
     glFinish();
     precise.ReadColors(rgb);
     transferTexture.SetOpacityExponent(exponent);
-    return true;
+    return Status::Ok();
 }

@@ -34,13 +34,12 @@ const char* const VERTEX_SOURCE =
 #define HALCOSA_JITTER_GLSL                                                                        \
     "uniform vec3 JitterStep;"                                                                     \
     "vec3 Jitter(){"                                                                               \
-    "float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));"   \
+    "float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));"     \
     "return JitterStep * (n - 0.5);}"
 
 const char* const FRAGMENT_SOURCE =
     "uniform sampler1D transferFunc;uniform sampler3D volTex;" HALCOSA_LIGHTING_GLSL
-    HALCOSA_JITTER_GLSL
-    "void main(){\t"
+        HALCOSA_JITTER_GLSL "void main(){\t"
     "vec4 tex = texture3D(volTex, gl_TexCoord[0].xyz + Jitter());\t"
     "/* Unbias the normal vector */\t"
     "vec3 n = normalize( vec3(tex.gba) - 0.5 );\t"
@@ -53,9 +52,8 @@ const char* const FRAGMENT_SOURCE =
 // Classification by value and gradient magnitude: FRAGMENT_SOURCE with the two-dimensional
 // table looked up at (value, magnitude) in place of the one-dimensional one.
 const char* const CLASSIFIED_FRAGMENT_SOURCE =
-    "uniform sampler2D classTable;uniform sampler3D magTex;uniform sampler3D volTex;"
-    HALCOSA_LIGHTING_GLSL HALCOSA_JITTER_GLSL
-    "void main(){\t"
+    "uniform sampler2D classTable;uniform sampler3D magTex;uniform sampler3D "
+    "volTex;" HALCOSA_LIGHTING_GLSL HALCOSA_JITTER_GLSL "void main(){\t"
     "vec3 p = gl_TexCoord[0].xyz + Jitter();\t"
     "vec4 tex = texture3D(volTex, p);\t"
     "vec3 n = normalize( vec3(tex.gba) - 0.5 );\t"
@@ -74,8 +72,7 @@ const char* const PRE_INTEGRATED_VERTEX_SOURCE =
 
 const char* const PRE_INTEGRATED_FRAGMENT_SOURCE =
     "uniform sampler2D preIntegrated;uniform sampler3D volTex;" HALCOSA_LIGHTING_GLSL
-    HALCOSA_JITTER_GLSL
-    "void main(){\t"
+        HALCOSA_JITTER_GLSL "void main(){\t"
     "vec3 j = Jitter();\t"
     "vec4 front = texture3D(volTex, gl_TexCoord[0].xyz + j);\t"
     "vec4 back = texture3D(volTex, gl_TexCoord[1].xyz + j);\t"
@@ -106,7 +103,7 @@ void HalcosaRenderer::BeginFrame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void HalcosaRenderer::Draw()
+Status HalcosaRenderer::Draw()
 {
     LoadViewMatrix();
     switch (framePolicy.Decide(Now()).kind)
@@ -116,6 +113,33 @@ void HalcosaRenderer::Draw()
         case FrameKind::Interactive: DrawFrame(true); break;
         case FrameKind::Full: DrawFrame(false); break;
     }
+    return TakeFrameStatus();
+}
+
+FrameFigures HalcosaRenderer::Figures() const
+{
+    FrameFigures figures;
+    figures.swaps = swapCount;
+    figures.quickFrames = quickFrameCount;
+    figures.interactiveFrames = interactiveFrameCount;
+    figures.planes = lastFramePlanes;
+    figures.seconds = lastFrameSeconds;
+    figures.frontToBack = lastFrameFrontToBack;
+    figures.shadowed = lastFrameShadowed;
+    figures.fragments = fragmentCounter.Total();
+    figures.sliceBuilds = cube.GetSliceBuilds();
+    return figures;
+}
+
+Status HalcosaRenderer::TakeFrameStatus()
+{
+    frameStatus.Add(compositor.TakeProgramsFailure());
+    frameStatus.Add(lightBuffer.TakeProgramsFailure());
+    // The frame was drawn all the same, without what failed.
+    Status status = frameStatus;
+    status.ok = true;
+    frameStatus = Status::Ok();
+    return status;
 }
 
 void HalcosaRenderer::DrawQuickFrame()
@@ -196,8 +220,8 @@ void HalcosaRenderer::UpdateSlicing(int planes, bool interactive)
     // for every direction, with a little to spare for rounding.
     // A jittered sample lies up to half a spacing further on either side.
     const int halfSpacings = (IsPreIntegration() ? 1 : 0) + (jitter ? 1 : 0);
-    const float margin = useTexture ? static_cast<float>(halfSpacings) * 1.05f *
-                                          std::sqrt(3.0f) / static_cast<float>(planes + 1)
+    const float margin = useTexture ? static_cast<float>(halfSpacings) * 1.05f * std::sqrt(3.0f) /
+                                          static_cast<float>(planes + 1)
                                     : 0.0f;
     if (margin != clipMargin)
     {
@@ -216,13 +240,13 @@ bool HalcosaRenderer::DrawCropOutline()
     return shown;
 }
 
-void HalcosaRenderer::OnPaint(wxPaintEvent&)
+Status HalcosaRenderer::DrawExposed()
 {
     // A message box shown while the constructor builds the scene runs its own loop, which can
     // deliver paint events before there is a scene; none are drawn once destruction has begun
     // (the canvas's handler asks the window too).
     if (!sceneReady)
-        return;
+        return Status::Ok();
     // The loop's next pass draws the whole canvas anyway: in real-time mode every pass does,
     // in on-demand mode a waiting change, the quick frames of a moving view or the full frame
     // after interaction do. Drawing here too would draw twice in one frame period, and a full
@@ -230,11 +254,12 @@ void HalcosaRenderer::OnPaint(wxPaintEvent&)
     // early. While a load runs the loop does not pass (the load's progress lets only repaints
     // through), so the last frame is drawn here then in every mode.
     if (!framePolicy.PaintRedraws())
-        return;
+        return Status::Ok();
     // Nothing would draw until the next change: the last frame, a full one, again.
     SetCurrent(*context);
     LoadViewMatrix();
     DrawFrame(false);
+    return TakeFrameStatus();
 }
 
 void HalcosaRenderer::DrawQuickContent()

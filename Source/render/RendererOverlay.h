@@ -10,9 +10,13 @@
 #include "MathCommon.h"
 #include "VolumeDescription.h"
 
-class RendererCanvas;
-class wxMenu;
-class wxWindow;
+// The overlay's font as a Pango description: the toolkit's bold 10-point Swiss font.
+constexpr const char* OVERLAY_FONT = "Sans Bold 10";
+
+// Draws the UTF-8 text in OVERLAY_FONT as DrawTextOffscreen does (white, alpha the ink, rows
+// bottom first); false, 0 x 0, when it draws nothing.
+using OverlayTextDrawer = std::function<bool(const std::string& text, int* width, int* height,
+                                             std::vector<unsigned char>* rgba)>;
 
 class OverlayPainter
 {
@@ -26,6 +30,9 @@ public:
     // Takes what the overlay needs of a newly loaded data set: its axes and its size in
     // millimetres.
     void SetDataSet(const VolumeInfo& info);
+    // Who draws the texts: DrawTextOffscreen unless set (the window gives the toolkit's own
+    // drawing, the same pixels). Texts already drawn are kept.
+    void SetTextDrawer(OverlayTextDrawer drawer) { textDrawer = std::move(drawer); }
 
     // The linked cursor: three short lines along the cube's axes through a point of the cube,
     // drawn over the frame in the volume's own coordinates (RendererCursor.cpp). Shown once a
@@ -47,7 +54,7 @@ public:
     void Draw(int width, int height);
 
 private:
-    // Text rendered once by the toolkit, kept as RGBA rows bottom first: white, alpha the ink.
+    // Text rendered once, kept as RGBA rows bottom first: white, alpha the ink.
     struct TextImage
     {
         int width = 0;
@@ -71,10 +78,5 @@ private:
     // Millimetres per unit of the cube's coordinates: the longest side spans 2 units.
     double millimetresPerUnit = 0.0;
     std::map<std::string, TextImage> texts;
+    OverlayTextDrawer textDrawer;
 };
-
-// Appends the View menu's check items "Orientation Marker" (checked, as the window starts) and
-// "Scale Bar"; their commands, handled on `frame`, switch the overlay of the renderer that
-// `renderer` gives.
-void AppendOverlayItems(wxMenu* menu, wxWindow* frame,
-                        const std::function<RendererCanvas*()>& renderer);

@@ -4,19 +4,20 @@
 
 #include "SliceOrder.h"
 
-void HalcosaRenderer::BuildUnderPrograms()
+Status HalcosaRenderer::BuildUnderPrograms()
 {
-    underProgram.BuildFromSources(VERTEX_SOURCE,
-                                  FrontToBackFragmentSource(FRAGMENT_SOURCE).c_str());
+    Status status = underProgram.BuildFromSources(
+        VERTEX_SOURCE, FrontToBackFragmentSource(FRAGMENT_SOURCE).c_str());
     underProgram.SetUniform1i(0, "volTex");
     underProgram.SetUniform1i(1, "transferFunc");
     underProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
-    preIntegratedUnderProgram.BuildFromSources(
+    status.Add(preIntegratedUnderProgram.BuildFromSources(
         PRE_INTEGRATED_VERTEX_SOURCE,
-        FrontToBackFragmentSource(PRE_INTEGRATED_FRAGMENT_SOURCE).c_str());
+        FrontToBackFragmentSource(PRE_INTEGRATED_FRAGMENT_SOURCE).c_str()));
     preIntegratedUnderProgram.SetUniform1i(0, "volTex");
     preIntegratedUnderProgram.SetUniform1i(2, "preIntegrated");
     preIntegratedUnderProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
+    return status;
 }
 
 void HalcosaRenderer::SetFrontToBack(bool value, bool terminate)

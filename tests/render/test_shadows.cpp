@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "RendererCanvas.h"
 #include "Harness.h"
+#include "RendererCanvas.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -138,11 +138,11 @@ protected:
         dir = harness::TempDir() + "/";
         canvas.Open("Shadows", WIDTH, HEIGHT);
         renderer = canvas.renderer;
-        renderer->SetFrameTime(1.0f / 30.0f);
-        renderer->SetFastInteraction(false);
-        renderer->SetCropOutlineSeconds(0.0);
-        renderer->SetDrawOutline(false);
-        frontHigh = renderer->GetCamera().GetViewDirection().z < 0.0f;
+        renderer->Renderer().SetFrameTime(1.0f / 30.0f);
+        renderer->Renderer().SetFastInteraction(false);
+        renderer->Renderer().SetCropOutlineSeconds(0.0);
+        renderer->Renderer().SetDrawOutline(false);
+        frontHigh = renderer->Renderer().GetCamera().GetViewDirection().z < 0.0f;
         harness::WriteFile(dir + "cube.raw", CubeAndPlate(frontHigh));
         harness::WriteFile(dir + "cube.vt", "1\n64 64 64 1\nRAW cube.raw\n");
         ASSERT_TRUE(renderer->LoadDataSet("cube.vt", dir, nullptr));
@@ -150,9 +150,9 @@ protected:
         harness::ModalRecorder boxes;
         canvas.panel->GetPlot()->LoadPlot((dir + "cube.plot").c_str());
         ASSERT_TRUE(boxes.Records().empty());
-        renderer->SetUseTexture(true);
-        renderer->SetNumberOfPlanes(256);
-        ASSERT_TRUE(renderer->IsShadowsAvailable());
+        renderer->Renderer().SetUseTexture(true);
+        renderer->Renderer().SetNumberOfPlanes(256);
+        ASSERT_TRUE(renderer->Renderer().IsShadowsAvailable());
     }
 
     void TearDown() override { canvas.Close(); }
@@ -160,13 +160,13 @@ protected:
     // The light in the view's axes: x to the right, z towards the viewer.
     harness::Pixels Draw(bool shadows, const Vector3& light)
     {
-        LightSettings settings = renderer->GetLight();
+        LightSettings settings = renderer->Renderer().GetLight();
         settings.direction = light;
         settings.followsView = true;
-        renderer->SetLight(settings);
-        renderer->SetShadows(shadows);
+        renderer->Renderer().SetLight(settings);
+        renderer->Renderer().SetShadows(shadows);
         renderer->Draw();
-        EXPECT_EQ(renderer->WasLastFrameShadowed(), shadows);
+        EXPECT_EQ(renderer->Renderer().WasLastFrameShadowed(), shadows);
         harness::MakeCurrent(renderer);
         cube = CubeOnScreen(frontHigh);
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -204,11 +204,11 @@ class ShadowSettings : public Shadows
 protected:
     void Apply(const Setting& s)
     {
-        renderer->SetPreIntegration(s.preIntegration);
-        renderer->SetHighPrecision(s.highPrecision);
-        renderer->SetOpacityCorrection(s.opacityCorrection);
-        renderer->SetSoftShadows(s.soft);
-        renderer->SetShadowQuality(s.full ? ShadowQuality::Full : ShadowQuality::Half);
+        renderer->Renderer().SetPreIntegration(s.preIntegration);
+        renderer->Renderer().SetHighPrecision(s.highPrecision);
+        renderer->Renderer().SetOpacityCorrection(s.opacityCorrection);
+        renderer->Renderer().SetSoftShadows(s.soft);
+        renderer->Renderer().SetShadowQuality(s.full ? ShadowQuality::Full : ShadowQuality::Half);
     }
 };
 
@@ -281,7 +281,7 @@ TEST_F(Shadows, ALightFromBehindCompositesBackToFront)
     const Vector3 behind(0.0f, 0.0f, -1.0f);
     const harness::Pixels plain = Draw(false, behind);
     const harness::Pixels shadowed = Draw(true, behind);
-    EXPECT_FALSE(renderer->WasLastFrameFrontToBack());
+    EXPECT_FALSE(renderer->Renderer().WasLastFrameFrontToBack());
     EXPECT_LE(DifferentPixels(plain, shadowed, 2), SILHOUETTE_PIXELS);
     SaveOnFailure("behind", plain, shadowed);
 }
@@ -295,7 +295,7 @@ TEST_F(Shadows, ImagesCropAndInteractiveFramesKeepTheShadows)
     std::vector<uint8_t> rgb;
     wxString error;
     ASSERT_TRUE(renderer->DrawImage(WIDTH, HEIGHT, 1.0f, &rgb, &error)) << error;
-    EXPECT_TRUE(renderer->WasLastFrameShadowed());
+    EXPECT_TRUE(renderer->Renderer().WasLastFrameShadowed());
     int largest = 0;
     for (int y = 0; y < HEIGHT; ++y)
         for (int x = 0; x < WIDTH; ++x)
@@ -307,21 +307,21 @@ TEST_F(Shadows, ImagesCropAndInteractiveFramesKeepTheShadows)
     // Cropping the cube away (its x range) lights the plate as without shadows.
     CropRange crop;
     crop.max[0] = 0.5f;
-    renderer->SetCropRange(crop);
+    renderer->Renderer().SetCropRange(crop);
     const harness::Pixels croppedPlain = Draw(false, side);
     const harness::Pixels croppedShadowed = Draw(true, side);
     EXPECT_NEAR(MeanGreen(croppedShadowed, 0, 0, WIDTH, HEIGHT),
                 MeanGreen(croppedPlain, 0, 0, WIDTH, HEIGHT), 1.0);
-    renderer->SetCropRange(CropRange());
+    renderer->Renderer().SetCropRange(CropRange());
 
     // A frame while moving slices fewer planes, halfway as well.
-    renderer->SetFastInteraction(true);
-    renderer->SetFrameBudget(1e-4);
+    renderer->Renderer().SetFastInteraction(true);
+    renderer->Renderer().SetFrameBudget(1e-4);
     wxKeyEvent key(wxEVT_KEY_DOWN);
     key.m_keyCode = 'D';
     key.SetEventObject(renderer);
     renderer->GetEventHandler()->ProcessEvent(key);
     renderer->Draw();
-    EXPECT_TRUE(renderer->WasLastFrameShadowed());
-    EXPECT_LT(renderer->GetLastFramePlanes(), 256);
+    EXPECT_TRUE(renderer->Renderer().WasLastFrameShadowed());
+    EXPECT_LT(renderer->Renderer().GetLastFramePlanes(), 256);
 }

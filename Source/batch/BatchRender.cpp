@@ -7,7 +7,7 @@
 #include "BatchScene.h"
 #include "EglContext.h"
 #include "HalcosaRenderer.h"
-#include "ImageFile.h"
+#include "PngFile.h"
 #include "TransferFile.h"
 
 namespace
@@ -19,8 +19,8 @@ namespace
 bool GiveTransferFunction(const RenderOptions& options, const Scene& scene,
                           HalcosaRenderer* renderer)
 {
-    renderer->OnClassificationChanged(Classification());
-    renderer->OnTransferPlotChanged(Scene::GreyRampChannels());
+    PrintStatus(renderer->StageClassification(Classification()));
+    PrintStatus(renderer->SetTransferFunction(Scene::GreyRampChannels()));
     TransferState state;
     if (!options.scene.empty() && !(options.overrides & OVERRIDE_PLOT))
         state = TransferState{scene.transfer, scene.classification};
@@ -36,8 +36,8 @@ bool GiveTransferFunction(const RenderOptions& options, const Scene& scene,
     else
         return true;
     // As the plot notifies: the classification first, then the channels.
-    renderer->OnClassificationChanged(state.classification);
-    renderer->OnTransferPlotChanged(state.channels);
+    PrintStatus(renderer->StageClassification(state.classification));
+    PrintStatus(renderer->SetTransferFunction(state.channels));
     return true;
 }
 
@@ -53,7 +53,7 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folder = path.substr(0, path.size() - name.size());
     VolumeInfo info{};
-    if (!renderer->LoadDataSet(name, folder, &info))
+    if (!PrintStatus(renderer->LoadDataSet(name, folder, &info)))
         return 1;
     // What the reading had to change is said, as the window says it under the size.
     if (!info.note.empty())
@@ -74,7 +74,7 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
     renderer->SetJitter(options.jitter);
     renderer->SetNumberOfPlanes(options.planes);
     renderer->SetLight(options.light);
-    if (!renderer->SetSmoothGradients(options.smoothGradients))
+    if (!PrintStatus(renderer->SetSmoothGradients(options.smoothGradients)))
         return 1;
     renderer->SetShadows(options.shadows);
     renderer->SetSoftShadows(options.softShadows);
@@ -96,15 +96,16 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
         return WriteBatchMovie(renderer, options);
 
     std::vector<uint8_t> rgb;
-    wxString error;
-    if (!renderer->DrawImage(options.width, options.height, 1.0f, &rgb, &error))
+    const Status drawn = renderer->DrawImage(options.width, options.height, 1.0f, &rgb);
+    if (!drawn)
     {
         std::fprintf(stderr, "HalcosaRendering: could not draw the image: %s\n",
-                     error.utf8_str().data());
+                     drawn.message.c_str());
         return 1;
     }
+    PrintStatus(drawn);
     std::string message;
-    if (!WritePngFile(options.output, options.width, options.height, rgb, &message))
+    if (!WriteRgbPng(options.output, options.width, options.height, rgb, &message))
     {
         std::fprintf(stderr, "HalcosaRendering: %s\n", message.c_str());
         return 1;
@@ -113,6 +114,13 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
 }
 
 }  // namespace
+
+bool PrintStatus(const Status& status)
+{
+    if (!status.message.empty())
+        std::fprintf(stderr, "HalcosaRendering: %s\n", status.message.c_str());
+    return status.ok;
+}
 
 int RunBatchRender(const RenderOptions& given)
 {
@@ -130,5 +138,7 @@ int RunBatchRender(const RenderOptions& given)
         return 1;
     }
     HalcosaRenderer renderer(context, options.width, options.height);
+    if (!PrintStatus(renderer.StartStatus()))
+        return 1;
     return Render(&renderer, options, scene);
 }

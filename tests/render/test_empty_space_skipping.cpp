@@ -13,8 +13,8 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
-#include "RendererCanvas.h"
 #include "Harness.h"
+#include "RendererCanvas.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -102,7 +102,7 @@ protected:
         canvas.Open("Empty-space skipping", WIDTH, HEIGHT);
         renderer = canvas.renderer;
         panel = canvas.panel;
-        renderer->SetFrameTime(1.0f / 30.0f);
+        renderer->Renderer().SetFrameTime(1.0f / 30.0f);
     }
 
     void TearDown() override { canvas.Close(); }
@@ -133,7 +133,7 @@ protected:
 
     harness::Pixels Picture(bool skipping)
     {
-        renderer->SetEmptySpaceSkipping(skipping);
+        renderer->Renderer().SetEmptySpaceSkipping(skipping);
         renderer->Draw();
         harness::MakeCurrent(renderer);
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -144,7 +144,7 @@ protected:
     int ExpectSamePicture(const std::string& what)
     {
         const harness::Pixels without = Picture(false);
-        const int allTriangles = renderer->GetCube().GetTriangleCount();
+        const int allTriangles = renderer->Renderer().GetCube().GetTriangleCount();
         const harness::Pixels with = Picture(true);
         const int differing = DifferingPixels(with, without);
         EXPECT_EQ(differing, 0) << what;
@@ -155,7 +155,7 @@ protected:
             with.SavePng(base + "with.png");
             without.SavePng(base + "without.png");
         }
-        return allTriangles - renderer->GetCube().GetTriangleCount();
+        return allTriangles - renderer->Renderer().GetCube().GetTriangleCount();
     }
 
     // The views a user turns to: the start-up view, closer, turned and tilted.
@@ -185,17 +185,17 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelInAnyViewPlaneCountOrDataSetShape)
         SCOPED_TRACE(shape.name);
         Load(shape.w, shape.h, shape.d);
         UsePlot(HIDE_AIR);
-        const ClipBox box = renderer->GetVisibleBox();
+        const ClipBox box = renderer->Renderer().GetVisibleBox();
         EXPECT_LT(Volume(box), 0.6 * Volume(WholeCube())) << "the air is left out";
         // Frames here are full-quality ones; interactive frames come last.
-        renderer->SetFastInteraction(false);
+        renderer->Renderer().SetFastInteraction(false);
         for (const auto& view : Views())
         {
             for (int key : view.second)
                 Key(key);
             for (const int planes : {1, 57, 256, 512})
             {
-                renderer->SetNumberOfPlanes(planes);
+                renderer->Renderer().SetNumberOfPlanes(planes);
                 const int skipped = ExpectSamePicture(std::string(view.first) + ", " +
                                                       std::to_string(planes) + " planes");
                 if (planes >= 57)
@@ -205,42 +205,43 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelInAnyViewPlaneCountOrDataSetShape)
             }
         }
         // Corrected opacities and interactive frames skip alike.
-        renderer->SetOpacityCorrection(true);
-        renderer->SetNumberOfPlanes(300);
+        renderer->Renderer().SetOpacityCorrection(true);
+        renderer->Renderer().SetNumberOfPlanes(300);
         ExpectSamePicture("opacity correction on");
         // Pre-integrated slices also sample half a spacing beyond their bricks.
-        renderer->SetPreIntegration(true);
+        renderer->Renderer().SetPreIntegration(true);
         for (const int planes : {40, 300})
         {
-            renderer->SetNumberOfPlanes(planes);
+            renderer->Renderer().SetNumberOfPlanes(planes);
             ExpectSamePicture("pre-integration, " + std::to_string(planes) + " planes");
         }
-        renderer->SetOpacityCorrection(false);
-        renderer->SetFastInteraction(true);
-        renderer->SetFrameBudget(1e-9);
+        renderer->Renderer().SetOpacityCorrection(false);
+        renderer->Renderer().SetFastInteraction(true);
+        renderer->Renderer().SetFrameBudget(1e-9);
         Key('D');
         ExpectSamePicture("interactive frame");
-        EXPECT_EQ(renderer->GetLastFramePlanes(), DetailControl::MIN_PLANES);
-        renderer->SetFrameBudget(DetailControl::DEFAULT_BUDGET);
-        renderer->SetPreIntegration(false);
+        EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), DetailControl::MIN_PLANES);
+        renderer->Renderer().SetFrameBudget(DetailControl::DEFAULT_BUDGET);
+        renderer->Renderer().SetPreIntegration(false);
     }
 }
 
 TEST_F(EmptySpaceSkipping, BoxFollowsTheTransferFunction)
 {
     Load(96, 96, 96);
-    EXPECT_FALSE(renderer->GetBrickGrid().IsEmpty());
-    EXPECT_EQ(renderer->GetBrickGrid().BricksX(), 6u);
+    EXPECT_FALSE(renderer->Renderer().GetBrickGrid().IsEmpty());
+    EXPECT_EQ(renderer->Renderer().GetBrickGrid().BricksX(), 6u);
 
     // The default ramp shows the air's noise: every brick shows.
-    EXPECT_EQ(renderer->GetVisibleBox(), WholeCube());
+    EXPECT_EQ(renderer->Renderer().GetVisibleBox(), WholeCube());
 
     UsePlot(HIDE_AIR);
-    const ClipBox head = renderer->GetVisibleBox();
+    const ClipBox head = renderer->Renderer().GetVisibleBox();
     UsePlot(CORE_ONLY);
-    const ClipBox core = renderer->GetVisibleBox();
+    const ClipBox core = renderer->Renderer().GetVisibleBox();
     UsePlot(SHOW_ALL);
-    EXPECT_EQ(renderer->GetVisibleBox(), WholeCube()) << "value 0 shows: nothing to skip";
+    EXPECT_EQ(renderer->Renderer().GetVisibleBox(), WholeCube())
+        << "value 0 shows: nothing to skip";
     EXPECT_LT(Volume(core), Volume(head));
     // The core lies inside the head, the head's box inside the cube; the blob sits left of the
     // middle, so the box does too.
@@ -253,21 +254,21 @@ TEST_F(EmptySpaceSkipping, BoxFollowsTheTransferFunction)
     // Only the core shows: the picture is the same with and without skipping, and a transfer
     // function that hides everything draws nothing at all.
     UsePlot(CORE_ONLY);
-    renderer->SetFastInteraction(false);
-    renderer->SetNumberOfPlanes(200);
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetNumberOfPlanes(200);
     ExpectSamePicture("core only");
     UsePlot("r 2\n0 1\n255 1\ng 2\n0 1\n255 1\nb 2\n0 1\n255 1\na 2\n0 0\n255 0\n");
-    EXPECT_TRUE(renderer->GetVisibleBox().IsEmpty());
+    EXPECT_TRUE(renderer->Renderer().GetVisibleBox().IsEmpty());
     const harness::Pixels nothing = Picture(true);
     EXPECT_EQ(LitPixels(nothing), 0);
-    EXPECT_EQ(renderer->GetCube().GetTriangleCount(), 0);
+    EXPECT_EQ(renderer->Renderer().GetCube().GetTriangleCount(), 0);
     EXPECT_EQ(DifferingPixels(nothing, Picture(false)), 0);
 
     // Untextured planes are the whole cube's, whatever the box.
-    renderer->SetUseTexture(false);
+    renderer->Renderer().SetUseTexture(false);
     renderer->Draw();
-    EXPECT_FALSE(renderer->GetCube().HasClipBricks());
-    EXPECT_EQ(renderer->GetCube().GetClipBox(), WholeCube());
+    EXPECT_FALSE(renderer->Renderer().GetCube().HasClipBricks());
+    EXPECT_EQ(renderer->Renderer().GetCube().GetClipBox(), WholeCube());
 }
 
 // The sample head with its own transfer function, when the build has made it.
@@ -280,9 +281,9 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfTheSampleHead)
     std::fclose(raw);
     ASSERT_TRUE(renderer->LoadDataSet("head.vt", dataSets, nullptr));
     panel->GetPlot()->LoadPlot((dataSets + "head.plot").c_str());
-    EXPECT_LT(Volume(renderer->GetVisibleBox()), 0.7 * Volume(WholeCube()));
-    renderer->SetFastInteraction(false);
-    renderer->SetNumberOfPlanes(512);
+    EXPECT_LT(Volume(renderer->Renderer().GetVisibleBox()), 0.7 * Volume(WholeCube()));
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetNumberOfPlanes(512);
     for (const int key : {0, int('Z'), int('D')})
     {
         if (key != 0)
@@ -333,20 +334,20 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfMappedDataSetsWithUnequalSpacing)
         {"the CT sample", samplesDir, "ct_head.nii.gz", samplesDir + "ct_head.plot"},
         {"an int16 MetaImage of spacing 1 x 2 x 3", dir, "blob.mhd", dir + "blob.plot"},
     };
-    renderer->SetFastInteraction(false);
+    renderer->Renderer().SetFastInteraction(false);
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
         VolumeInfo info;
         ASSERT_TRUE(renderer->LoadDataSet(row.file, row.folder, &info));
         EXPECT_TRUE(info.mapped);
-        const VolumeBox& place = renderer->GetVolumeTexture().Box();
+        const VolumeBox& place = renderer->Renderer().GetVolumeTexture().Box();
         EXPECT_LT(std::min({place.max[0] - place.min[0], place.max[1] - place.min[1],
                             place.max[2] - place.min[2]}),
                   1.95f)
             << "the data set does not fill the cube";
         panel->GetPlot()->LoadPlot(row.plot.c_str());
-        const ClipBox box = renderer->GetVisibleBox();
+        const ClipBox box = renderer->Renderer().GetVisibleBox();
         EXPECT_LT(Volume(box), Volume(WholeCube())) << "the air is left out";
         // Within the data set's box, give or take the one sample beyond its faces.
         const float lower[3] = {box.lower.x, box.lower.y, box.lower.z};
@@ -362,7 +363,7 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfMappedDataSetsWithUnequalSpacing)
                 Key(key);
             for (const int planes : {64, 333})
             {
-                renderer->SetNumberOfPlanes(planes);
+                renderer->Renderer().SetNumberOfPlanes(planes);
                 const int skipped = ExpectSamePicture(std::string(view.first) + ", " +
                                                       std::to_string(planes) + " planes");
                 EXPECT_GT(skipped, 0) << view.first << ", " << planes << " planes";

@@ -10,8 +10,8 @@
 #include <wx/sizer.h>
 
 #include "Camera.h"
-#include "RendererCanvas.h"
 #include "Harness.h"
+#include "RendererCanvas.h"
 
 namespace
 {
@@ -134,7 +134,7 @@ protected:
     void DrawFull()
     {
         renderer->Draw();
-        ASSERT_FALSE(renderer->NeedsRedraw());
+        ASSERT_FALSE(renderer->Renderer().NeedsRedraw());
     }
 
     void SendKey(int keyCode)
@@ -162,7 +162,7 @@ protected:
     std::vector<Point3> SliceCorners() const
     {
         std::vector<Point3> corners;
-        const Cube& cube = renderer->GetCube();
+        const Cube& cube = renderer->Renderer().GetCube();
         for (int i = 0; i < cube.GetSliceVertexCount(); ++i)
         {
             const float* p = cube.GetSliceVertices()[i].position;
@@ -178,9 +178,10 @@ protected:
         Point3 centre;
         for (const Point3& c : corners)
             centre = centre + Vector3(c.x, c.y, c.z) / static_cast<float>(corners.size());
-        std::vector<ScreenPoint> points{Project(renderer->GetCamera(), centre)};
+        std::vector<ScreenPoint> points{Project(renderer->Renderer().GetCamera(), centre)};
         for (const Point3& c : corners)
-            points.push_back(Project(renderer->GetCamera(), centre + (c - centre) * 0.8f));
+            points.push_back(
+                Project(renderer->Renderer().GetCamera(), centre + (c - centre) * 0.8f));
         return points;
     }
 
@@ -188,9 +189,9 @@ protected:
     std::vector<ScreenPoint> EdgeMidpoints() const
     {
         std::vector<ScreenPoint> points;
-        for (const LineSegment& edge : renderer->GetCube().GetFrame().edges)
-            points.push_back(
-                Project(renderer->GetCamera(), edge.start + (edge.end - edge.start) * 0.5f));
+        for (const LineSegment& edge : renderer->Renderer().GetCube().GetFrame().edges)
+            points.push_back(Project(renderer->Renderer().GetCamera(),
+                                     edge.start + (edge.end - edge.start) * 0.5f));
         return points;
     }
 
@@ -222,9 +223,9 @@ protected:
 
 TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCamera)
 {
-    EXPECT_TRUE(renderer->NeedsRedraw());
-    EXPECT_FALSE(renderer->IsOnlyOnChange());
-    EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 1);
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().IsOnlyOnChange());
+    EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 1);
     DrawFull();
     const harness::Pixels pixels = Screen();
 
@@ -235,8 +236,8 @@ TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCame
     ExpectOutlineDrawn(pixels, true, "first frame");
 
     // One slice through the middle, perpendicular to the line of sight.
-    const Camera& camera = renderer->GetCamera();
-    ExpectVectorEq(renderer->GetCube().GetViewDirection(), camera.GetViewDirection(),
+    const Camera& camera = renderer->Renderer().GetCamera();
+    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), camera.GetViewDirection(),
                    "slicing direction");
     const std::vector<Point3> corners = SliceCorners();
     ASSERT_GE(corners.size(), 3u);
@@ -266,7 +267,7 @@ TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCame
     // same pixel turns blue (front and bottom faces at alpha 0.2 overlap there).
     const ScreenPoint onFace = Project(camera, Point3(0.0f, -0.9f, 1.0f));
     EXPECT_TRUE(IsBlack(pixels.At(onFace.x, onFace.y))) << Describe(pixels.At(onFace.x, onFace.y));
-    renderer->SetDrawFaces(true);
+    renderer->Renderer().SetDrawFaces(true);
     DrawFull();
     const harness::Pixels withFaces = Screen();
     const uint8_t* face = withFaces.At(onFace.x, onFace.y);
@@ -282,8 +283,8 @@ TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
     for (const Color& c : colours)
     {
         DrawFull();
-        renderer->SetBackgroundColor(c);
-        EXPECT_TRUE(renderer->NeedsRedraw());
+        renderer->Renderer().SetBackgroundColor(c);
+        EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
         // The frame sets the clear colour it uses.
         DrawFull();
         GLfloat clear[4];
@@ -294,7 +295,7 @@ TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
         EXPECT_EQ(clear[3], 0.0f) << "colour alpha " << c.a;
     }
 
-    renderer->SetBackgroundColor(Color(0.2f, 0.4f, 0.6f));
+    renderer->Renderer().SetBackgroundColor(Color(0.2f, 0.4f, 0.6f));
     DrawFull();
     const harness::Pixels pixels = Screen();
     const uint8_t* corner = pixels.At(2, 2);
@@ -309,10 +310,10 @@ TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
 
 TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
 {
-    renderer->SetOnlyOnChange(true);
-    EXPECT_TRUE(renderer->NeedsRedraw()) << "SetOnlyOnChange leaves the request alone";
+    renderer->Renderer().SetOnlyOnChange(true);
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << "SetOnlyOnChange leaves the request alone";
     DrawFull();
-    const unsigned swaps = renderer->GetSwapCount();
+    const unsigned swaps = renderer->Renderer().GetSwapCount();
 
     // Another draw into the back buffer would show if the pass swapped.
     glClearColor(1, 0, 0, 0);
@@ -326,32 +327,32 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
         GLfloat modelView[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
         float expected[16];
-        renderer->GetCamera().GetViewMatrix().ToColumnMajor(expected);
+        renderer->Renderer().GetCamera().GetViewMatrix().ToColumnMajor(expected);
         for (int i = 0; i < 16; ++i)
             EXPECT_FLOAT_EQ(modelView[i], expected[i]) << "pass " << pass << " element " << i;
     }
-    EXPECT_EQ(renderer->GetSwapCount(), swaps);
+    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps);
     EXPECT_TRUE(IsBlack(Screen().rgba.data())) << "still the last full frame";
 
     // A setter asks for a frame again: exactly one.
-    renderer->SetDrawOutline(true);
+    renderer->Renderer().SetDrawOutline(true);
     renderer->Draw();
     renderer->Draw();
-    EXPECT_EQ(renderer->GetSwapCount(), swaps + 1);
+    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1);
     const harness::Pixels pixels = Screen();
     EXPECT_EQ(pixels.At(2, 2)[0], 0) << "the frame clears in its own background colour";
 
     // Real-time mode draws every pass, changed or not.
-    renderer->SetOnlyOnChange(false);
+    renderer->Renderer().SetOnlyOnChange(false);
     renderer->Draw();
     renderer->Draw();
-    EXPECT_EQ(renderer->GetSwapCount(), swaps + 3);
+    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 3);
 }
 
 TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->SetFastInteraction(false);
+    renderer->Renderer().SetFastInteraction(false);
     const struct
     {
         float frameTime;
@@ -368,34 +369,37 @@ TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
         const std::vector<float>& expected = row.settleAfterEachQuickFrame;
 
         // A key press in real-time mode sets the settle time, which nothing counts down there.
-        renderer->SetOnlyOnChange(false);
-        renderer->SetFrameTime(row.frameTime);
-        const unsigned quickBefore = renderer->GetQuickFrameCount();
+        renderer->Renderer().SetOnlyOnChange(false);
+        renderer->Renderer().SetFrameTime(row.frameTime);
+        const unsigned quickBefore = renderer->Renderer().GetQuickFrameCount();
         SendKey('D');
-        EXPECT_EQ(renderer->GetSettleTime(), 0.5f) << what;
+        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
         DrawFull();
         DrawFull();
-        EXPECT_EQ(renderer->GetSettleTime(), 0.5f) << what;
-        EXPECT_EQ(renderer->GetQuickFrameCount(), quickBefore) << what;
+        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
+        EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quickBefore) << what;
 
         // Switching to on-demand with a redraw pending: quick frames while the time lasts.
-        renderer->SetOnlyOnChange(true);
-        renderer->SetDrawFaces(false);
-        const unsigned quick = renderer->GetQuickFrameCount();
-        const unsigned swaps = renderer->GetSwapCount();
+        renderer->Renderer().SetOnlyOnChange(true);
+        renderer->Renderer().SetDrawFaces(false);
+        const unsigned quick = renderer->Renderer().GetQuickFrameCount();
+        const unsigned swaps = renderer->Renderer().GetSwapCount();
         for (size_t i = 0; i < expected.size(); ++i)
         {
             renderer->Draw();
-            EXPECT_EQ(renderer->GetQuickFrameCount(), quick + i + 1) << what << ", pass " << i;
-            EXPECT_FLOAT_EQ(renderer->GetSettleTime(), expected[i]) << what << ", pass " << i;
-            EXPECT_TRUE(renderer->NeedsRedraw()) << what << ": a quick frame keeps the request";
+            EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick + i + 1)
+                << what << ", pass " << i;
+            EXPECT_FLOAT_EQ(renderer->Renderer().GetSettleTime(), expected[i])
+                << what << ", pass " << i;
+            EXPECT_TRUE(renderer->Renderer().NeedsRedraw())
+                << what << ": a quick frame keeps the request";
         }
         // The first pass that finds it at 0 draws the full frame; then nothing.
         renderer->Draw();
-        EXPECT_EQ(renderer->GetQuickFrameCount(), quick + expected.size()) << what;
-        EXPECT_FALSE(renderer->NeedsRedraw()) << what;
+        EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick + expected.size()) << what;
+        EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << what;
         renderer->Draw();
-        EXPECT_EQ(renderer->GetSwapCount(), swaps + expected.size() + 1) << what;
+        EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + expected.size() + 1) << what;
     }
 }
 
@@ -409,10 +413,10 @@ TEST_F(RendererScene, ResizeKeepsTheVerticalFieldOfViewAndWidensTheHorizontal)
     {
         const std::string what = std::to_string(size.w) + "x" + std::to_string(size.h);
         DrawFull();
-        renderer->Resize(size.w, size.h);
-        EXPECT_TRUE(renderer->NeedsRedraw()) << what;
-        EXPECT_EQ(renderer->GetCanvasWidth(), size.w) << what;
-        EXPECT_EQ(renderer->GetCanvasHeight(), size.h) << what;
+        renderer->Renderer().Resize(size.w, size.h);
+        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << what;
+        EXPECT_EQ(renderer->Renderer().GetCanvasWidth(), size.w) << what;
+        EXPECT_EQ(renderer->Renderer().GetCanvasHeight(), size.h) << what;
         EXPECT_EQ(renderer->GetSize(), wxSize(size.w, size.h)) << what;
         EXPECT_EQ(renderer->GetMinSize(), wxSize(size.w, size.h)) << what;
         EXPECT_EQ(renderer->GetMaxSize(), wxSize(size.w, size.h)) << what;
@@ -452,19 +456,20 @@ TEST_F(RendererScene, ResizedCanvasDrawsTheCubeAtTheSameHeight)
 {
     // 4:3 either way: the slice keeps its share of the picture's height.
     const Point3 top(0, 1, -0.2f), bottom(0, -1, 0.2f);
-    const ScreenPoint smallTop = Project(renderer->GetCamera(), top);
-    const ScreenPoint smallBottom = Project(renderer->GetCamera(), bottom);
-    renderer->Resize(1024, 768);
+    const ScreenPoint smallTop = Project(renderer->Renderer().GetCamera(), top);
+    const ScreenPoint smallBottom = Project(renderer->Renderer().GetCamera(), bottom);
+    renderer->Renderer().Resize(1024, 768);
     frame->SetClientSize(1024 + 20, 768 + 20);
     harness::Settle(renderer, renderer->GetContext());
     DrawFull();
     MakeCurrent();
     const harness::Pixels big = harness::ReadFrontBuffer(1024, 768);
-    const ScreenPoint bigMiddle = Project(renderer->GetCamera(), Point3(0, 0, 0), 1024, 768);
+    const ScreenPoint bigMiddle =
+        Project(renderer->Renderer().GetCamera(), Point3(0, 0, 0), 1024, 768);
     EXPECT_EQ(bigMiddle.x, 512);
     EXPECT_TRUE(IsSliceGrey(big.At(512, 384)));
-    const ScreenPoint bigTop = Project(renderer->GetCamera(), top, 1024, 768);
-    const ScreenPoint bigBottom = Project(renderer->GetCamera(), bottom, 1024, 768);
+    const ScreenPoint bigTop = Project(renderer->Renderer().GetCamera(), top, 1024, 768);
+    const ScreenPoint bigBottom = Project(renderer->Renderer().GetCamera(), bottom, 1024, 768);
     EXPECT_NEAR((bigBottom.y - bigTop.y) / 768.0, (smallBottom.y - smallTop.y) / 480.0, 0.01);
     EXPECT_TRUE(IsSliceGrey(big.At(512, bigTop.y + 4)));
     EXPECT_FALSE(IsSliceGrey(big.At(512, bigTop.y - 4)));
@@ -499,31 +504,33 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
     {
         const std::string what = std::string("key ") + static_cast<char>(row.key);
         DrawFull();
-        EXPECT_FALSE(renderer->IsViewChanged());
-        renderer->SetFrameTime(0.01f);
-        const Camera before = renderer->GetCamera();
+        EXPECT_FALSE(renderer->Renderer().IsViewChanged());
+        renderer->Renderer().SetFrameTime(0.01f);
+        const Camera before = renderer->Renderer().GetCamera();
         SendKey(row.key);
         row.call(reference, dt);
-        ExpectPointEq(renderer->GetCamera().GetPosition(), reference.GetPosition(), what);
-        ExpectVectorEq(renderer->GetCamera().GetForward(), reference.GetForward(), what);
-        ExpectVectorEq(renderer->GetCamera().GetUp(), reference.GetUp(), what);
-        EXPECT_EQ(renderer->GetSettleTime(), 0.5f) << what;
-        EXPECT_TRUE(renderer->IsViewChanged()) << what;
-        EXPECT_TRUE(renderer->NeedsRedraw()) << what;
+        ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+                      what);
+        ExpectVectorEq(renderer->Renderer().GetCamera().GetForward(), reference.GetForward(), what);
+        ExpectVectorEq(renderer->Renderer().GetCamera().GetUp(), reference.GetUp(), what);
+        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
+        EXPECT_TRUE(renderer->Renderer().IsViewChanged()) << what;
+        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << what;
         // The turn shows in the slicing at the next full frame.
         DrawFull();
-        ExpectVectorEq(renderer->GetCube().GetViewDirection(), reference.GetForward(),
+        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), reference.GetForward(),
                        what + ", planes");
-        EXPECT_EQ(!SameVector(renderer->GetCamera().GetForward(), before.GetForward()), row.turns)
+        EXPECT_EQ(!SameVector(renderer->Renderer().GetCamera().GetForward(), before.GetForward()),
+                  row.turns)
             << what;
-        reference = renderer->GetCamera();
+        reference = renderer->Renderer().GetCamera();
     }
 
     // Zooming in stops at the minimum distance 1 from the target.
-    renderer->SetFrameTime(1.0f);
+    renderer->Renderer().SetFrameTime(1.0f);
     for (int press = 0; press < 10; ++press)
         SendKey('Z');
-    const Point3 eye = renderer->GetCamera().GetPosition();
+    const Point3 eye = renderer->Renderer().GetCamera().GetPosition();
     EXPECT_NEAR(Length(Vector3(eye.x, eye.y, eye.z)), 1.0f, 1e-5f);
 }
 
@@ -532,24 +539,24 @@ TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
     const int keys[] = {'Q',        'E',       'a',         'd',    'z',      ' ',
                         '0',        WXK_LEFT,  WXK_RIGHT,   WXK_UP, WXK_DOWN, WXK_ESCAPE,
                         WXK_RETURN, WXK_SHIFT, WXK_NUMPAD4, WXK_F1};
-    renderer->SetFrameTime(0.05f);
-    renderer->SetOnlyOnChange(true);
+    renderer->Renderer().SetFrameTime(0.05f);
+    renderer->Renderer().SetOnlyOnChange(true);
     DrawFull();
-    const Camera before = renderer->GetCamera();
-    const unsigned swaps = renderer->GetSwapCount();
+    const Camera before = renderer->Renderer().GetCamera();
+    const unsigned swaps = renderer->Renderer().GetSwapCount();
     for (int key : keys)
     {
         SendKey(key);
-        ExpectPointEq(renderer->GetCamera().GetPosition(), before.GetPosition(),
+        ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), before.GetPosition(),
                       "key " + std::to_string(key));
-        ExpectVectorEq(renderer->GetCamera().GetForward(), before.GetForward(),
+        ExpectVectorEq(renderer->Renderer().GetCamera().GetForward(), before.GetForward(),
                        "key " + std::to_string(key));
-        EXPECT_FALSE(renderer->NeedsRedraw()) << "key " << key;
-        EXPECT_FALSE(renderer->IsViewChanged()) << "key " << key;
-        EXPECT_EQ(renderer->GetSettleTime(), 0.0f) << "key " << key;
+        EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << "key " << key;
+        EXPECT_FALSE(renderer->Renderer().IsViewChanged()) << "key " << key;
+        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.0f) << "key " << key;
         renderer->Draw();
     }
-    EXPECT_EQ(renderer->GetSwapCount(), swaps);
+    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps);
 }
 
 TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
@@ -561,9 +568,9 @@ TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
         int delta;
     } rows[] = {{120, 120}, {-120, 120}, {240, 120}, {-360, 120}, {60, 120}, {1, 3}};
     Camera reference = ReferenceCamera();
-    renderer->SetFrameTime(0.025f);
+    renderer->Renderer().SetFrameTime(0.025f);
     DrawFull();
-    const Vector3 planes = renderer->GetCube().GetViewDirection();
+    const Vector3 planes = renderer->Renderer().GetCube().GetViewDirection();
     for (const auto& row : rows)
     {
         const std::string what =
@@ -571,31 +578,34 @@ TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
         SendMouse(wxEVT_MOUSEWHEEL, 10, 10, false, row.rotation, row.delta);
         reference.Zoom(dt * (static_cast<float>(row.rotation) / static_cast<float>(row.delta)) *
                        25.0f);
-        ExpectPointEq(renderer->GetCamera().GetPosition(), reference.GetPosition(), what);
-        EXPECT_EQ(renderer->GetSettleTime(), 0.5f) << what;
-        EXPECT_TRUE(renderer->NeedsRedraw()) << what;
-        EXPECT_FALSE(renderer->IsViewChanged()) << what << ": a zoom does not turn the view";
+        ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+                      what);
+        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
+        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << what;
+        EXPECT_FALSE(renderer->Renderer().IsViewChanged())
+            << what << ": a zoom does not turn the view";
         DrawFull();
-        ExpectVectorEq(renderer->GetCube().GetViewDirection(), planes, what);
+        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), planes, what);
     }
     // A wheel event without a delta carries no amount and is ignored.
-    const Point3 eye = renderer->GetCamera().GetPosition();
+    const Point3 eye = renderer->Renderer().GetCamera().GetPosition();
     SendMouse(wxEVT_MOUSEWHEEL, 10, 10, false, 120, 0);
-    ExpectPointEq(renderer->GetCamera().GetPosition(), eye, "zero delta");
+    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), eye, "zero delta");
     EXPECT_TRUE(std::isfinite(eye.z));
 }
 
 TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
 {
     const float dt = MAX_INPUT_TIME_STEP;
-    renderer->SetFrameTime(0.02f);
+    renderer->Renderer().SetFrameTime(0.02f);
     DrawFull();
     Camera reference = ReferenceCamera();
 
     SendMouse(wxEVT_LEFT_DOWN, 100, 200, true);
-    EXPECT_TRUE(renderer->IsLeftButtonDown());
-    EXPECT_FALSE(renderer->NeedsRedraw()) << "a press moves nothing (no quick frames to start)";
-    EXPECT_FALSE(renderer->IsViewChanged()) << "a press alone does not turn";
+    EXPECT_TRUE(renderer->Renderer().IsLeftButtonDown());
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw())
+        << "a press moves nothing (no quick frames to start)";
+    EXPECT_FALSE(renderer->Renderer().IsViewChanged()) << "a press alone does not turn";
     DrawFull();
 
     const struct
@@ -611,103 +621,104 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
         reference.Yaw(static_cast<float>(lastX - step.x) * dt * 0.5f);
         lastX = step.x;
         lastY = step.y;
-        ExpectPointEq(renderer->GetCamera().GetPosition(), reference.GetPosition(), what);
-        ExpectVectorEq(renderer->GetCamera().GetUp(), reference.GetUp(), what);
-        EXPECT_TRUE(renderer->IsViewChanged()) << what;
-        EXPECT_TRUE(renderer->NeedsRedraw()) << what;
+        ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+                      what);
+        ExpectVectorEq(renderer->Renderer().GetCamera().GetUp(), reference.GetUp(), what);
+        EXPECT_TRUE(renderer->Renderer().IsViewChanged()) << what;
+        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << what;
         DrawFull();
-        ExpectVectorEq(renderer->GetCube().GetViewDirection(), reference.GetForward(),
+        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), reference.GetForward(),
                        what + ", planes");
     }
     // Dragging right and down lifted the eye and turned it: a negative yaw, a negative pitch.
     SendMouse(wxEVT_LEFT_UP, 90, 150, false);
-    EXPECT_FALSE(renderer->IsLeftButtonDown());
-    EXPECT_FALSE(renderer->NeedsRedraw()) << "the last step drew what the drag left";
+    EXPECT_FALSE(renderer->Renderer().IsLeftButtonDown());
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << "the last step drew what the drag left";
     // With fast interaction off, press and release start and end the quick frames.
-    renderer->SetFastInteraction(false);
+    renderer->Renderer().SetFastInteraction(false);
     SendMouse(wxEVT_LEFT_DOWN, 90, 150, true);
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     DrawFull();
     SendMouse(wxEVT_LEFT_UP, 90, 150, false);
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     DrawFull();
 
     // Moving without the button does nothing.
-    const Camera before = renderer->GetCamera();
+    const Camera before = renderer->Renderer().GetCamera();
     SendMouse(wxEVT_MOTION, 300, 300, false);
-    ExpectPointEq(renderer->GetCamera().GetPosition(), before.GetPosition(),
+    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), before.GetPosition(),
                   "motion without button");
-    EXPECT_FALSE(renderer->NeedsRedraw());
-    EXPECT_FALSE(renderer->IsViewChanged());
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().IsViewChanged());
 }
 
 TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->SetFastInteraction(false);
-    renderer->SetOnlyOnChange(true);
-    renderer->SetFrameTime(0.125f);
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetOnlyOnChange(true);
+    renderer->Renderer().SetFrameTime(0.125f);
     DrawFull();
-    const Vector3 before = renderer->GetCube().GetViewDirection();
+    const Vector3 before = renderer->Renderer().GetCube().GetViewDirection();
     SendKey('D');
-    const Vector3 turned = renderer->GetCamera().GetViewDirection();
+    const Vector3 turned = renderer->Renderer().GetCamera().GetViewDirection();
     ASSERT_FALSE(SameVector(before, turned));
     int quickFrames = 0;
-    while (renderer->GetSettleTime() > 0.0f)
+    while (renderer->Renderer().GetSettleTime() > 0.0f)
     {
         renderer->Draw();
         ++quickFrames;
-        ExpectVectorEq(renderer->GetCube().GetViewDirection(), before,
+        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), before,
                        "quick frame " + std::to_string(quickFrames));
         ASSERT_LT(quickFrames, 10);
     }
     EXPECT_EQ(quickFrames, 4);
     renderer->Draw();
-    EXPECT_FALSE(renderer->NeedsRedraw());
-    ExpectVectorEq(renderer->GetCube().GetViewDirection(), turned, "full frame");
-    EXPECT_FALSE(renderer->IsViewChanged());
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), turned, "full frame");
+    EXPECT_FALSE(renderer->Renderer().IsViewChanged());
 }
 
 TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->SetFastInteraction(false);
-    renderer->SetOnlyOnChange(true);
-    renderer->SetFrameTime(0.016666666f);
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetOnlyOnChange(true);
+    renderer->Renderer().SetFrameTime(0.016666666f);
     DrawFull();
     ExpectSliceDrawn(Screen(), true, "before the press");
 
     SendMouse(wxEVT_LEFT_DOWN, 320, 240, true);
-    const unsigned quick = renderer->GetQuickFrameCount();
+    const unsigned quick = renderer->Renderer().GetQuickFrameCount();
     for (int pass = 1; pass <= 4; ++pass)
     {
         renderer->Draw();
-        EXPECT_EQ(renderer->GetQuickFrameCount(), quick + pass);
-        EXPECT_TRUE(renderer->NeedsRedraw());
+        EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick + pass);
+        EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
         const harness::Pixels pixels = Screen();
         ExpectSliceDrawn(pixels, false, "held, pass " + std::to_string(pass));
         ExpectOutlineDrawn(pixels, true, "held, pass " + std::to_string(pass));
     }
 
     SendMouse(wxEVT_LEFT_UP, 320, 240, false);
-    const unsigned swaps = renderer->GetSwapCount();
+    const unsigned swaps = renderer->Renderer().GetSwapCount();
     renderer->Draw();
-    EXPECT_EQ(renderer->GetQuickFrameCount(), quick + 4);
-    EXPECT_EQ(renderer->GetSwapCount(), swaps + 1);
+    EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick + 4);
+    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1);
     const harness::Pixels released = Screen();
     ExpectSliceDrawn(released, true, "after the release");
     ExpectOutlineDrawn(released, true, "after the release");
     renderer->Draw();
-    EXPECT_EQ(renderer->GetSwapCount(), swaps + 1) << "one full frame, then idle";
+    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1) << "one full frame, then idle";
 }
 
 TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhenOn)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->SetFastInteraction(false);
-    renderer->SetOnlyOnChange(true);
-    renderer->SetDrawOutline(false);
-    renderer->SetFrameTime(0.25f);
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetOnlyOnChange(true);
+    renderer->Renderer().SetDrawOutline(false);
+    renderer->Renderer().SetFrameTime(0.25f);
     DrawFull();
     harness::Pixels pixels = Screen();
     ExpectOutlineDrawn(pixels, false, "full frame, outline off");
@@ -720,19 +731,19 @@ TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhe
     ExpectSliceDrawn(pixels, false, "quick frame");
 
     // Faces switched on show in quick frames too.
-    renderer->SetDrawFaces(true);
+    renderer->Renderer().SetDrawFaces(true);
     renderer->Draw();
     pixels = Screen();
-    const ScreenPoint middle = Project(renderer->GetCamera(), Point3(0, 0, 0));
+    const ScreenPoint middle = Project(renderer->Renderer().GetCamera(), Point3(0, 0, 0));
     const uint8_t* p = pixels.At(middle.x, middle.y);
     EXPECT_EQ(p[0], 0);
     EXPECT_GT(p[2], 40) << "faces in the quick frame: " << Describe(p);
-    EXPECT_EQ(renderer->GetSettleTime(), 0.0f);
+    EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.0f);
 
     // The full frame that follows drops the edges again.
-    renderer->SetDrawFaces(false);
+    renderer->Renderer().SetDrawFaces(false);
     renderer->Draw();
-    EXPECT_FALSE(renderer->NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
     pixels = Screen();
     ExpectOutlineDrawn(pixels, false, "full frame after the quick ones");
     ExpectSliceDrawn(pixels, true, "full frame after the quick ones");
@@ -741,32 +752,32 @@ TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhe
 TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->SetFastInteraction(false);
-    renderer->SetFrameTime(0.1f);
-    renderer->SetOnlyOnChange(true);
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetFrameTime(0.1f);
+    renderer->Renderer().SetOnlyOnChange(true);
     DrawFull();
-    const Vector3 start = renderer->GetCube().GetViewDirection();
+    const Vector3 start = renderer->Renderer().GetCube().GetViewDirection();
 
     // Toggling asks for no redraw.
-    renderer->TogglePlanesFollowCamera();
-    EXPECT_FALSE(renderer->IsPlanesFollowCamera());
-    EXPECT_FALSE(renderer->NeedsRedraw());
-    const unsigned swaps = renderer->GetSwapCount();
+    renderer->Renderer().TogglePlanesFollowCamera();
+    EXPECT_FALSE(renderer->Renderer().IsPlanesFollowCamera());
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    const unsigned swaps = renderer->Renderer().GetSwapCount();
     renderer->Draw();
-    EXPECT_EQ(renderer->GetSwapCount(), swaps);
+    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps);
 
     // Turned while detached: full frames keep the planes, and the turn stays pending.
-    renderer->SetOnlyOnChange(false);
+    renderer->Renderer().SetOnlyOnChange(false);
     SendKey('D');
     SendMouse(wxEVT_LEFT_DOWN, 100, 100, true);
     SendMouse(wxEVT_MOTION, 140, 120, true);
     SendMouse(wxEVT_LEFT_UP, 140, 120, false);
-    const Vector3 turned = renderer->GetCamera().GetViewDirection();
+    const Vector3 turned = renderer->Renderer().GetCamera().GetViewDirection();
     ASSERT_FALSE(SameVector(start, turned));
     DrawFull();
     DrawFull();
-    ExpectVectorEq(renderer->GetCube().GetViewDirection(), start, "detached");
-    EXPECT_TRUE(renderer->IsViewChanged());
+    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), start, "detached");
+    EXPECT_TRUE(renderer->Renderer().IsViewChanged());
 
     // The slice keeps its place in the volume: seen from the turned camera it is no longer
     // square to the view, and its corners project where the old polygon's corners do.
@@ -774,54 +785,60 @@ TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
     ExpectSliceDrawn(pixels, true, "detached, turned view");
 
     // Re-attached: no redraw by itself; the next full frame turns the planes.
-    renderer->SetOnlyOnChange(true);
-    renderer->TogglePlanesFollowCamera();
-    EXPECT_TRUE(renderer->IsPlanesFollowCamera());
-    EXPECT_FALSE(renderer->NeedsRedraw());
+    renderer->Renderer().SetOnlyOnChange(true);
+    renderer->Renderer().TogglePlanesFollowCamera();
+    EXPECT_TRUE(renderer->Renderer().IsPlanesFollowCamera());
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
     renderer->Draw();
-    ExpectVectorEq(renderer->GetCube().GetViewDirection(), start, "re-attached, nothing drawn yet");
-    renderer->SetDrawPlanes(true);  // any change
+    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), start,
+                   "re-attached, nothing drawn yet");
+    renderer->Renderer().SetDrawPlanes(true);  // any change
     // The key left 0.5 s of quick frames, which real-time mode did not count down; they do
     // not turn the planes, the full frame after them does.
-    for (int pass = 0; pass < 10 && renderer->GetSettleTime() > 0.0f; ++pass)
+    for (int pass = 0; pass < 10 && renderer->Renderer().GetSettleTime() > 0.0f; ++pass)
     {
         renderer->Draw();
-        ExpectVectorEq(renderer->GetCube().GetViewDirection(), start, "re-attached, quick frame");
+        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), start,
+                       "re-attached, quick frame");
     }
     renderer->Draw();
-    EXPECT_FALSE(renderer->NeedsRedraw());
-    ExpectVectorEq(renderer->GetCube().GetViewDirection(), turned, "re-attached, next full frame");
-    EXPECT_FALSE(renderer->IsViewChanged());
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), turned,
+                   "re-attached, next full frame");
+    EXPECT_FALSE(renderer->Renderer().IsViewChanged());
 }
 
 TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
 {
-    renderer->SetOnlyOnChange(true);
+    renderer->Renderer().SetOnlyOnChange(true);
     const struct
     {
         const char* name;
         void (*apply)(RendererCanvas*);
     } rows[] = {
-        {"SetCubeColor", [](RendererCanvas* r) { r->SetCubeColor(Color(1, 0, 0, 1)); }},
-        {"SetOutlineColor", [](RendererCanvas* r) { r->SetOutlineColor(Color(0, 1, 0, 0.3f)); }},
-        {"SetPlaneColor", [](RendererCanvas* r) { r->SetPlaneColor(Color(1, 1, 0, 1)); }},
-        {"SetNumberOfPlanes", [](RendererCanvas* r) { r->SetNumberOfPlanes(7); }},
-        {"SetDrawFaces", [](RendererCanvas* r) { r->SetDrawFaces(false); }},
-        {"SetDrawOutline", [](RendererCanvas* r) { r->SetDrawOutline(true); }},
-        {"SetDrawPlanes", [](RendererCanvas* r) { r->SetDrawPlanes(true); }},
-        {"SetUseTexture", [](RendererCanvas* r) { r->SetUseTexture(false); }},
-        {"SetLightColor", [](RendererCanvas* r) { r->SetLightColor(WHITE); }},
-        {"SetLightDirection", [](RendererCanvas* r) { r->SetLightDirection(Vector3(0, 0, 1)); }},
-        {"SetBackgroundColor", [](RendererCanvas* r) { r->SetBackgroundColor(BLACK); }},
-        {"Resize", [](RendererCanvas* r) { r->Resize(WIDTH, HEIGHT); }},
+        {"SetCubeColor", [](RendererCanvas* r) { r->Renderer().SetCubeColor(Color(1, 0, 0, 1)); }},
+        {"SetOutlineColor",
+         [](RendererCanvas* r) { r->Renderer().SetOutlineColor(Color(0, 1, 0, 0.3f)); }},
+        {"SetPlaneColor",
+         [](RendererCanvas* r) { r->Renderer().SetPlaneColor(Color(1, 1, 0, 1)); }},
+        {"SetNumberOfPlanes", [](RendererCanvas* r) { r->Renderer().SetNumberOfPlanes(7); }},
+        {"SetDrawFaces", [](RendererCanvas* r) { r->Renderer().SetDrawFaces(false); }},
+        {"SetDrawOutline", [](RendererCanvas* r) { r->Renderer().SetDrawOutline(true); }},
+        {"SetDrawPlanes", [](RendererCanvas* r) { r->Renderer().SetDrawPlanes(true); }},
+        {"SetUseTexture", [](RendererCanvas* r) { r->Renderer().SetUseTexture(false); }},
+        {"SetLightColor", [](RendererCanvas* r) { r->Renderer().SetLightColor(WHITE); }},
+        {"SetLightDirection",
+         [](RendererCanvas* r) { r->Renderer().SetLightDirection(Vector3(0, 0, 1)); }},
+        {"SetBackgroundColor", [](RendererCanvas* r) { r->Renderer().SetBackgroundColor(BLACK); }},
+        {"Resize", [](RendererCanvas* r) { r->Renderer().Resize(WIDTH, HEIGHT); }},
     };
     for (const auto& row : rows)
     {
         DrawFull();
         row.apply(renderer);
-        EXPECT_TRUE(renderer->NeedsRedraw()) << row.name;
+        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << row.name;
     }
-    const Cube& cube = renderer->GetCube();
+    const Cube& cube = renderer->Renderer().GetCube();
     EXPECT_EQ(cube.GetFaceColor().r, 1.0f);
     EXPECT_EQ(cube.GetFaceColor().a, 0.2f);
     EXPECT_EQ(cube.GetOutlineColor().g, 1.0f);
@@ -832,10 +849,10 @@ TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
 
     // Neither the frame time nor the mode ask for a frame.
     DrawFull();
-    renderer->SetFrameTime(0.3f);
-    renderer->SetOnlyOnChange(false);
-    renderer->SetOnlyOnChange(true);
-    EXPECT_FALSE(renderer->NeedsRedraw());
+    renderer->Renderer().SetFrameTime(0.3f);
+    renderer->Renderer().SetOnlyOnChange(false);
+    renderer->Renderer().SetOnlyOnChange(true);
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
 }
 
 // ---------------------------------------------------------------------------
@@ -845,7 +862,7 @@ TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
 TEST_F(RendererScene, RealMouseDragAndKeyThroughTheXServer)
 {
     const float dt = MAX_INPUT_TIME_STEP;
-    renderer->SetFrameTime(0.02f);
+    renderer->Renderer().SetFrameTime(0.02f);
     frame->Raise();
     harness::Pump(100);
     DrawFull();
@@ -856,44 +873,47 @@ TEST_F(RendererScene, RealMouseDragAndKeyThroughTheXServer)
     harness::Pump(100);
     harness::xinput::Press(1);
     harness::Pump(100);
-    EXPECT_TRUE(renderer->IsLeftButtonDown());
+    EXPECT_TRUE(renderer->Renderer().IsLeftButtonDown());
     harness::xinput::MoveTo(origin.x + 230, origin.y + 280);
     harness::Pump(100);
     harness::xinput::Release(1);
     harness::Pump(100);
-    EXPECT_FALSE(renderer->IsLeftButtonDown());
+    EXPECT_FALSE(renderer->Renderer().IsLeftButtonDown());
     reference.Pitch(static_cast<float>(300 - 280) * dt * 0.5f);
     reference.Yaw(static_cast<float>(200 - 230) * dt * 0.5f);
-    ExpectPointEq(renderer->GetCamera().GetPosition(), reference.GetPosition(), "real drag");
-    EXPECT_TRUE(renderer->IsViewChanged());
+    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+                  "real drag");
+    EXPECT_TRUE(renderer->Renderer().IsViewChanged());
 
     // The press gave the canvas the keyboard focus: a real key turns the camera.
     harness::xinput::Key("d");
     harness::Pump(100);
     reference.Yaw(5.0f * dt);
-    ExpectPointEq(renderer->GetCamera().GetPosition(), reference.GetPosition(), "real key d");
+    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+                  "real key d");
     harness::xinput::Key("q");
     harness::Pump(100);
-    ExpectPointEq(renderer->GetCamera().GetPosition(), reference.GetPosition(), "real key q");
+    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+                  "real key q");
 
     // A drag released outside the window still ends: the press grabbed the pointer, so quick
     // frames do not go on for ever in on-demand mode.
-    renderer->SetOnlyOnChange(true);
+    renderer->Renderer().SetOnlyOnChange(true);
     harness::xinput::MoveTo(origin.x + 300, origin.y + 200);
     harness::Pump(100);
     harness::xinput::Press(1);
     harness::Pump(100);
-    ASSERT_TRUE(renderer->IsLeftButtonDown());
+    ASSERT_TRUE(renderer->Renderer().IsLeftButtonDown());
     harness::xinput::MoveTo(1400, 1000);
     harness::Pump(100);
     harness::xinput::Release(1);
     harness::Pump(100);
-    EXPECT_FALSE(renderer->IsLeftButtonDown()) << "release outside the window";
+    EXPECT_FALSE(renderer->Renderer().IsLeftButtonDown()) << "release outside the window";
     // What is left of the key's settle time, then the full frame.
-    renderer->SetFrameTime(0.25f);
-    for (int pass = 0; pass < 4 && renderer->NeedsRedraw(); ++pass)
+    renderer->Renderer().SetFrameTime(0.25f);
+    for (int pass = 0; pass < 4 && renderer->Renderer().NeedsRedraw(); ++pass)
         renderer->Draw();
-    EXPECT_FALSE(renderer->NeedsRedraw()) << "a full frame after the release";
+    EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << "a full frame after the release";
     harness::xinput::MoveTo(0, 0);
     harness::Pump(50);
 }
