@@ -69,21 +69,22 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
         return 2;
     }
 
-    renderer->SetUseTexture(true);
-    renderer->SetDrawOutline(options.outline);
-    renderer->SetJitter(options.jitter);
-    renderer->SetNumberOfPlanes(options.planes);
-    renderer->SetLight(options.light);
-    if (!PrintStatus(renderer->SetSmoothGradients(options.smoothGradients)))
+    RenderSettings settings = renderer->Settings();
+    settings.useTexture = true;
+    settings.drawOutline = options.outline;
+    settings.jitter = options.jitter;
+    settings.planes = options.planes;
+    settings.light = options.light;
+    settings.smoothGradients = options.smoothGradients;
+    settings.shadows = options.shadows;
+    settings.softShadows = options.softShadows;
+    settings.shadowQuality = options.shadowQuality;
+    settings.showOrientation = options.orientation;
+    settings.showScaleBar = options.scaleBar;
+    settings.background = Color(options.background[0] / 255.0f, options.background[1] / 255.0f,
+                                options.background[2] / 255.0f);
+    if (!PrintStatus(renderer->SetSettings(settings)))
         return 1;
-    renderer->SetShadows(options.shadows);
-    renderer->SetSoftShadows(options.softShadows);
-    renderer->SetShadowQuality(options.shadowQuality);
-    renderer->SetShowOrientation(options.orientation);
-    renderer->SetShowScaleBar(options.scaleBar);
-    renderer->SetBackgroundColor(Color(options.background[0] / 255.0f,
-                                       options.background[1] / 255.0f,
-                                       options.background[2] / 255.0f));
     // Framed on the data set as the view frames it after a load, then turned from there.
     Camera camera =
         FrameBox(renderer->GetCamera(), renderer->GetVolumeTexture().Box(),

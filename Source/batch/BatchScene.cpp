@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "BatchRender.h"
 #include "FileAccess.h"
 #include "HalcosaRenderer.h"
 
@@ -48,23 +49,24 @@ bool ReadBatchScene(const RenderOptions& given, RenderOptions* options, Scene* s
 void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRenderer* renderer)
 {
     const SceneSettings& settings = scene.settings;
-    renderer->SetUseTexture(settings.useTexture);
-    renderer->SetHighPrecision(settings.highPrecision);
-    renderer->SetPreIntegration(settings.preIntegration);
+    RenderSettings drawn = renderer->Settings();
+    drawn.useTexture = settings.useTexture;
+    drawn.highPrecision = settings.highPrecision;
+    drawn.preIntegration = settings.preIntegration;
     // "--jitter" or "--no-jitter" anywhere wins over the scene.
-    renderer->SetJitter(options.overrides & OVERRIDE_JITTER ? options.jitter : settings.jitter);
-    renderer->SetOpacityCorrection(settings.opacityCorrection);
-    renderer->SetFastInteraction(settings.fastInteraction);
-    renderer->SetDrawPlanes(settings.drawPlanes);
-    renderer->SetDrawOutline(settings.drawOutline);
-    renderer->SetDrawFaces(settings.drawFaces);
-    renderer->SetCubeColor(settings.faces);
-    renderer->SetOutlineColor(settings.outline);
-    renderer->SetPlaneColor(settings.planeColor);
-    renderer->SetLightColor(settings.light);
+    drawn.jitter = options.overrides & OVERRIDE_JITTER ? options.jitter : settings.jitter;
+    drawn.opacityCorrection = settings.opacityCorrection;
+    drawn.fastInteraction = settings.fastInteraction;
+    drawn.drawPlanes = settings.drawPlanes;
+    drawn.drawOutline = settings.drawOutline;
+    drawn.drawFaces = settings.drawFaces;
+    drawn.faces = settings.faces;
+    drawn.outline = settings.outline;
+    drawn.planeColor = settings.planeColor;
+    drawn.lightColor = settings.light;
     // The scene's light; a light direction or strength given after the scene, and a switch
     // given anywhere, win.
-    LightSettings light = renderer->GetLight();
+    LightSettings& light = drawn.light;
     light.direction =
         options.overrides & OVERRIDE_LIGHT ? options.light.direction : settings.lightDirection;
     light.followsView = settings.lightFollowsView || options.light.followsView;
@@ -73,11 +75,11 @@ void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRe
     light.specular =
         options.overrides & OVERRIDE_SPECULAR ? options.light.specular : settings.specular;
     light.shininess = settings.shininess;
-    renderer->SetLight(light);
-    renderer->SetCropRange(scene.crop);
+    drawn.crop = scene.crop;
     // The scene's own colour, not rounded to the bytes of "--background".
     if (!(options.overrides & OVERRIDE_BACKGROUND))
-        renderer->SetBackgroundColor(settings.background);
+        drawn.background = settings.background;
+    PrintStatus(renderer->SetSettings(drawn));
     // The scene's camera exactly as the window restores it: a turn by nothing would still
     // rebuild its axes.
     Camera camera = RestoreCamera(scene.camera);

@@ -101,6 +101,109 @@ void HalcosaRenderer::Resize(int w, int h)
     LoadProjection(width, height);
     framePolicy.NoteChange();
 }
+RenderSettings HalcosaRenderer::Settings() const
+{
+    const auto rgb = [](const Color& c) { return Color(c.r, c.g, c.b); };
+    RenderSettings s;
+    s.planes = cube.GetNumberOfPlanes();
+    s.useTexture = useTexture;
+    s.highPrecision = highPrecision;
+    s.preIntegration = IsPreIntegration();
+    s.jitter = jitter;
+    s.opacityCorrection = opacityCorrection;
+    s.fastInteraction = framePolicy.State().fastInteraction;
+    s.realTime = !framePolicy.State().onDemand;
+    s.planesFollowCamera = planesFollowCamera;
+    s.drawPlanes = drawPlanes;
+    s.drawOutline = drawOutline;
+    s.drawFaces = drawFaces;
+    s.light = light;
+    s.smoothGradients = smoothGradients;
+    s.shadows = shadows;
+    s.softShadows = softShadows;
+    s.shadowQuality = shadowQuality;
+    s.background = rgb(backgroundColor);
+    s.outline = rgb(cube.GetOutlineColor());
+    s.faces = rgb(cube.GetFaceColor());
+    s.planeColor = rgb(cube.GetPlaneColor());
+    s.lightColor = rgb(lightColor);
+    s.crop = cropRange;
+    s.frontToBack = frontToBack;
+    s.earlyTermination = earlyTermination;
+    s.emptySpaceSkipping = emptySpaceSkipping;
+    s.showOrientation = overlay.GetShowOrientation();
+    s.showScaleBar = overlay.GetShowScaleBar();
+    s.showCursor = overlay.GetShowCursor();
+    return s;
+}
+
+Status HalcosaRenderer::SetSettings(const RenderSettings& s)
+{
+    const RenderSettings now = Settings();
+    const auto differs = [](const Color& a, const Color& b)
+    { return a.r != b.r || a.g != b.g || a.b != b.b; };
+    if (s.planes != now.planes)
+        SetNumberOfPlanes(s.planes);
+    if (s.useTexture != now.useTexture)
+        SetUseTexture(s.useTexture);
+    if (s.highPrecision != now.highPrecision)
+        SetHighPrecision(s.highPrecision);
+    if (s.preIntegration != now.preIntegration)
+        SetPreIntegration(s.preIntegration);
+    if (s.jitter != now.jitter)
+        SetJitter(s.jitter);
+    if (s.opacityCorrection != now.opacityCorrection)
+        SetOpacityCorrection(s.opacityCorrection);
+    if (s.fastInteraction != now.fastInteraction)
+        SetFastInteraction(s.fastInteraction);
+    if (s.realTime != now.realTime)
+        SetOnlyOnChange(!s.realTime);
+    if (s.planesFollowCamera != now.planesFollowCamera)
+        TogglePlanesFollowCamera();
+    if (s.drawPlanes != now.drawPlanes)
+        SetDrawPlanes(s.drawPlanes);
+    if (s.drawOutline != now.drawOutline)
+        SetDrawOutline(s.drawOutline);
+    if (s.drawFaces != now.drawFaces)
+        SetDrawFaces(s.drawFaces);
+    if (!(s.light == now.light))
+        SetLight(s.light);
+    Status status;
+    if (s.smoothGradients != now.smoothGradients)
+        status = SetSmoothGradients(s.smoothGradients);
+    if (s.shadows != now.shadows)
+        SetShadows(s.shadows);
+    if (s.softShadows != now.softShadows)
+        SetSoftShadows(s.softShadows);
+    if (s.shadowQuality != now.shadowQuality)
+        SetShadowQuality(s.shadowQuality);
+    if (differs(s.background, now.background))
+        SetBackgroundColor(s.background);
+    if (differs(s.outline, now.outline))
+        SetOutlineColor(s.outline);
+    if (differs(s.faces, now.faces))
+        SetCubeColor(s.faces);
+    if (differs(s.planeColor, now.planeColor))
+        SetPlaneColor(s.planeColor);
+    if (differs(s.lightColor, now.lightColor))
+        SetLightColor(s.lightColor);
+    RenderSettings cropOnly = now;
+    cropOnly.crop = s.crop;
+    if (!(cropOnly == now))
+        SetCropRange(s.crop);
+    if (s.frontToBack != now.frontToBack || s.earlyTermination != now.earlyTermination)
+        SetFrontToBack(s.frontToBack, s.earlyTermination);
+    if (s.emptySpaceSkipping != now.emptySpaceSkipping)
+        SetEmptySpaceSkipping(s.emptySpaceSkipping);
+    if (s.showOrientation != now.showOrientation)
+        SetShowOrientation(s.showOrientation);
+    if (s.showScaleBar != now.showScaleBar)
+        SetShowScaleBar(s.showScaleBar);
+    if (s.showCursor != now.showCursor)
+        SetShowCursor(s.showCursor);
+    return status;
+}
+
 void HalcosaRenderer::SetFrameTime(float seconds)
 {
     frameTime = seconds;

@@ -24,6 +24,7 @@
 #include "Lighting.h"
 #include "MathCommon.h"
 #include "RenderContext.h"
+#include "RenderSettings.h"
 #include "RendererOverlay.h"
 #include "ShaderProgram.h"
 #include "Status.h"
@@ -94,6 +95,16 @@ public:
     // Failed when OpenGL could not be initialised or is older than 2.0; ok with a message when a
     // program of the volume did not build (the driver's log).
     const Status& StartStatus() const { return startStatus; }
+
+    // Every setting of the view at once: each one that differs from the renderer's (Settings)
+    // is applied as its own setter below applies it, in the order of RenderSettings, and what
+    // they make stale (the slices, the tables) is rebuilt once, by the next frame. Failed,
+    // the rest applied, when smooth gradients cannot be had (the setting then stays).
+    Status SetSettings(const RenderSettings& settings);
+    // The settings in effect: as given, but clamped and brought into range as the setters do
+    // (planes, light, crop), "High Precision" off where the driver has no such buffer, and the
+    // colours without the cube's own alphas.
+    RenderSettings Settings() const;
 
     // One frame, or nothing in on-demand mode when nothing changed.
     // With fast interaction on, a frame drawn within DetailControl::REFINE_DELAY of the last
