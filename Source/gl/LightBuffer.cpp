@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "GLCheck.h"
+#include "TextureUnits.h"
 
 namespace
 {
@@ -88,8 +89,8 @@ bool LightBuffer::BuildPrograms()
         programsReady = programsStatus.ok;
         if (programsReady)
         {
-            blurProgram.SetUniform1i(0, "light");
-            compositeProgram.SetUniform1i(0, "eye");
+            blurProgram.SetUniform1i(UnitIndex(TextureUnit::Quad), "light");
+            compositeProgram.SetUniform1i(UnitIndex(TextureUnit::Quad), "eye");
         }
     }
     return programsReady;

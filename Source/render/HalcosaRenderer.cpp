@@ -43,15 +43,15 @@ HalcosaRenderer::HalcosaRenderer(RenderContext& context_, int width_, int height
     camera = StartCamera();
 
     startStatus.Add(shaderProgram.BuildFromSources(VERTEX_SOURCE, FRAGMENT_SOURCE));
-    shaderProgram.SetUniform1i(0, "volTex");
-    shaderProgram.SetUniform1i(1, "transferFunc");
+    shaderProgram.SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
+    shaderProgram.SetUniform1i(UnitIndex(TextureUnit::Transfer), "transferFunc");
     SetLightDirection(Vector3(0.0f, 0.0f, 1.0f));
     SetLightColor(WHITE);
     shaderProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
     startStatus.Add(preIntegratedProgram.BuildFromSources(PRE_INTEGRATED_VERTEX_SOURCE,
                                                           PRE_INTEGRATED_FRAGMENT_SOURCE));
-    preIntegratedProgram.SetUniform1i(0, "volTex");
-    preIntegratedProgram.SetUniform1i(2, "preIntegrated");
+    preIntegratedProgram.SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
+    preIntegratedProgram.SetUniform1i(UnitIndex(TextureUnit::PreIntegrated), "preIntegrated");
     preIntegratedProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
     startStatus.Add(BuildUnderPrograms());
     sceneReady = true;

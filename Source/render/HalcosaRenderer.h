@@ -28,6 +28,7 @@
 #include "RendererOverlay.h"
 #include "ShaderProgram.h"
 #include "Status.h"
+#include "TextureUnits.h"
 #include "TransferFunction.h"
 #include "TransferFunctionTexture.h"
 #include "VolumeTexture.h"
@@ -40,12 +41,8 @@ extern const char* const FRAGMENT_SOURCE;
 // behind it, looks up each half of the slab in the pre-integrated table and lights it by the
 // mean of the normals at its ends, and blends the front half over the back half.
 // The fragment shader of a classified frame: FRAGMENT_SOURCE looking up the two-dimensional
-// table (unit 4) at the value and the gradient magnitude (unit 5).
+// table at the value and the gradient magnitude (TextureUnit::Classification and Magnitudes).
 extern const char* const CLASSIFIED_FRAGMENT_SOURCE;
-// The texture units of the classified programs' table and magnitudes; the volume, the transfer
-// functions and the shadows' light buffer use units 0 to 3.
-constexpr int CLASSIFICATION_UNIT_INDEX = 4;
-constexpr int MAGNITUDE_UNIT_INDEX = 5;
 extern const char* const PRE_INTEGRATED_VERTEX_SOURCE;
 extern const char* const PRE_INTEGRATED_FRAGMENT_SOURCE;
 
@@ -415,8 +412,8 @@ private:
     Status ApplyClassification();
     // Stores the classification; failed for an unusable gradient curve.
     Status AcceptClassification(const Classification& newClassification);
-    // The table on unit 4 and the magnitudes on unit 5, with the table's opacity exponent
-    // that of the one-dimensional table.
+    // The table and the magnitudes on their units (TextureUnits.h), with the table's opacity
+    // exponent that of the one-dimensional table.
     void BindClassification();
     void UnbindClassification();
     void LoadViewMatrix();

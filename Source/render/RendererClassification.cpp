@@ -5,9 +5,6 @@
 namespace
 {
 
-constexpr int CLASSIFICATION_UNIT = CLASSIFICATION_UNIT_INDEX;
-constexpr int MAGNITUDE_UNIT = MAGNITUDE_UNIT_INDEX;
-
 }  // namespace
 
 Status HalcosaRenderer::BuildClassifiedPrograms()
@@ -19,9 +16,9 @@ Status HalcosaRenderer::BuildClassifiedPrograms()
         VERTEX_SOURCE, FrontToBackFragmentSource(CLASSIFIED_FRAGMENT_SOURCE).c_str()));
     for (ShaderProgram* p : {&classifiedProgram, &classifiedUnderProgram})
     {
-        p->SetUniform1i(0, "volTex");
-        p->SetUniform1i(CLASSIFICATION_UNIT, "classTable");
-        p->SetUniform1i(MAGNITUDE_UNIT, "magTex");
+        p->SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
+        p->SetUniform1i(UnitIndex(TextureUnit::Classification), "classTable");
+        p->SetUniform1i(UnitIndex(TextureUnit::Magnitudes), "magTex");
         p->SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
     }
     return status;
@@ -90,8 +87,8 @@ Status HalcosaRenderer::ApplyClassification()
 void HalcosaRenderer::BindClassification()
 {
     classTexture.SetOpacityExponent(transferTexture.GetOpacityExponent());
-    classTexture.Bind(CLASSIFICATION_UNIT);
-    volumeTexture.BindMagnitudes(MAGNITUDE_UNIT);
+    classTexture.Bind(UnitIndex(TextureUnit::Classification));
+    volumeTexture.BindMagnitudes(UnitIndex(TextureUnit::Magnitudes));
 }
 
 void HalcosaRenderer::UnbindClassification()

@@ -336,10 +336,10 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadMatrixf(textureMatrix);
-    volumeTexture.Bind(0);
-    transferTexture.Bind(1);
+    volumeTexture.Bind(UnitIndex(TextureUnit::Volume));
+    transferTexture.Bind(UnitIndex(TextureUnit::Transfer));
     if (preIntegrated)
-        transferTexture.BindPreIntegrated(2);
+        transferTexture.BindPreIntegrated(UnitIndex(TextureUnit::PreIntegrated));
     if (classified)
         BindClassification();
     program.Bind();

@@ -12,8 +12,6 @@ namespace
 
 // The texture unit of the light buffer; the volume's programs use units 0 to 2. Its texture
 // matrix carries the light's projection (see LightProjection) to the vertex shaders.
-const GLenum LIGHT_UNIT = GL_TEXTURE3;
-const int LIGHT_UNIT_INDEX = 3;
 // The sphere about the cube's centre that the light buffer covers: the whole cube.
 const float LIGHT_RADIUS = 1.7321f;
 
@@ -129,13 +127,13 @@ bool HalcosaRenderer::BuildShadowPrograms()
             frameStatus.Add(built);
             break;
         }
-        p.program->SetUniform1i(0, "volTex");
-        p.program->SetUniform1i(1, "transferFunc");
-        p.program->SetUniform1i(2, "preIntegrated");
-        p.program->SetUniform1i(LIGHT_UNIT_INDEX, "lightBuffer");
+        p.program->SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
+        p.program->SetUniform1i(UnitIndex(TextureUnit::Transfer), "transferFunc");
+        p.program->SetUniform1i(UnitIndex(TextureUnit::PreIntegrated), "preIntegrated");
+        p.program->SetUniform1i(UnitIndex(TextureUnit::Light), "lightBuffer");
         // The classified programs' table and magnitudes (see RendererClassification.cpp).
-        p.program->SetUniform1i(CLASSIFICATION_UNIT_INDEX, "classTable");
-        p.program->SetUniform1i(MAGNITUDE_UNIT_INDEX, "magTex");
+        p.program->SetUniform1i(UnitIndex(TextureUnit::Classification), "classTable");
+        p.program->SetUniform1i(UnitIndex(TextureUnit::Magnitudes), "magTex");
     }
     return shadowProgramsReady;
 }
@@ -174,7 +172,7 @@ bool HalcosaRenderer::DrawShadowedPlanes()
     }
     float lightMatrix[16];
     LightProjection(shadowSlicing.lightTravel, LIGHT_RADIUS, lightMatrix);
-    glActiveTexture(LIGHT_UNIT);
+    glActiveTexture(UnitEnum(TextureUnit::Light));
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadMatrixf(lightMatrix);
@@ -185,7 +183,7 @@ bool HalcosaRenderer::DrawShadowedPlanes()
     DrawTexturedPlanes(nullptr, nullptr, shadowSlicing.frontToBack);
     shadowPass = false;
 
-    glActiveTexture(LIGHT_UNIT);
+    glActiveTexture(UnitEnum(TextureUnit::Light));
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glActiveTexture(GL_TEXTURE0);
@@ -220,7 +218,7 @@ void HalcosaRenderer::DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light)
         if (start(p1) > start(p0))
         {
             lightBuffer.BindEye();
-            glActiveTexture(LIGHT_UNIT);
+            glActiveTexture(UnitEnum(TextureUnit::Light));
             glBindTexture(GL_TEXTURE_2D, lightBuffer.GetLightTexture());
             glActiveTexture(GL_TEXTURE0);
             eye->Bind();
@@ -237,7 +235,7 @@ void HalcosaRenderer::DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light)
         if (p1 == count || upTo <= lit)
             continue;
         // The eye reads the light buffer it was bound to; the update goes into the other one.
-        glActiveTexture(LIGHT_UNIT);
+        glActiveTexture(UnitEnum(TextureUnit::Light));
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
         lightBuffer.BeginLightUpdate(softShadows ? blur : 0.0f);
@@ -248,7 +246,7 @@ void HalcosaRenderer::DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light)
                              start(upTo) - start(lit));
         lit = upTo;
     }
-    glActiveTexture(LIGHT_UNIT);
+    glActiveTexture(UnitEnum(TextureUnit::Light));
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
