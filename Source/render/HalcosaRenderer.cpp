@@ -42,18 +42,14 @@ HalcosaRenderer::HalcosaRenderer(RenderContext& context_, int width_, int height
     cube.Init();
     camera = StartCamera();
 
-    startStatus.Add(shaderProgram.BuildFromSources(VERTEX_SOURCE, FRAGMENT_SOURCE));
-    shaderProgram.SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
-    shaderProgram.SetUniform1i(UnitIndex(TextureUnit::Transfer), "transferFunc");
+    startStatus.Add(programs.Build({ProgramPass::BackToFront, ProgramLookup::Transfer}));
     SetLightDirection(Vector3(0.0f, 0.0f, 1.0f));
     SetLightColor(WHITE);
-    shaderProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
-    startStatus.Add(preIntegratedProgram.BuildFromSources(PRE_INTEGRATED_VERTEX_SOURCE,
-                                                          PRE_INTEGRATED_FRAGMENT_SOURCE));
-    preIntegratedProgram.SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
-    preIntegratedProgram.SetUniform1i(UnitIndex(TextureUnit::PreIntegrated), "preIntegrated");
-    preIntegratedProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
-    startStatus.Add(BuildUnderPrograms());
+    // The programs every frame may take; the classified and shadowed ones wait until needed.
+    for (ProgramPass pass : {ProgramPass::BackToFront, ProgramPass::FrontToBack})
+        for (ProgramLookup lookup : {ProgramLookup::Transfer, ProgramLookup::PreIntegrated})
+            if (pass != ProgramPass::BackToFront || lookup != ProgramLookup::Transfer)
+                startStatus.Add(programs.Build({pass, lookup}));
     sceneReady = true;
 }
 

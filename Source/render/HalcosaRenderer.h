@@ -23,6 +23,7 @@
 #include "LightBuffer.h"
 #include "Lighting.h"
 #include "MathCommon.h"
+#include "ProgramCache.h"
 #include "RenderContext.h"
 #include "RenderSettings.h"
 #include "RendererOverlay.h"
@@ -32,19 +33,6 @@
 #include "TransferFunction.h"
 #include "TransferFunctionTexture.h"
 #include "VolumeTexture.h"
-
-// The two shader sources of the volume, one line each.
-extern const char* const VERTEX_SOURCE;
-extern const char* const FRAGMENT_SOURCE;
-// The shader sources of the pre-integrated drawing: each fragment samples the volume at the
-// slice and half a slice spacing (SlabStep, in the cube's texture space) in front of it and
-// behind it, looks up each half of the slab in the pre-integrated table and lights it by the
-// mean of the normals at its ends, and blends the front half over the back half.
-// The fragment shader of a classified frame: FRAGMENT_SOURCE looking up the two-dimensional
-// table at the value and the gradient magnitude (TextureUnit::Classification and Magnitudes).
-extern const char* const CLASSIFIED_FRAGMENT_SOURCE;
-extern const char* const PRE_INTEGRATED_VERTEX_SOURCE;
-extern const char* const PRE_INTEGRATED_FRAGMENT_SOURCE;
 
 // The message when the driver has no OpenGL 2.0 (the program then ends with status 1).
 extern const char* const GL2_REQUIRED;
@@ -336,7 +324,10 @@ public:
     // For uploading prepared texels; the caller asks for the redraw.
     VolumeTexture& GetVolumeTexture() { return volumeTexture; }
     const TransferFunctionTexture& GetTransferTexture() const { return transferTexture; }
-    const ShaderProgram& GetShaderProgram() const { return shaderProgram; }
+    const ShaderProgram& GetShaderProgram() const
+    {
+        return programs.Program({ProgramPass::BackToFront, ProgramLookup::Transfer});
+    }
     const Color& GetBackgroundColor() const { return backgroundColor; }
     const Color& GetLightColor() const { return lightColor; }
     const Vector3& GetLightDirection() const { return light.direction; }
@@ -400,8 +391,6 @@ private:
     void SwapBuffers() { context->Present(); }
 
     Status InitGL();
-    // underProgram and preIntegratedUnderProgram from the volume's shader sources.
-    Status BuildUnderPrograms();
     // The classified programs, built at the first classification.
     Status BuildClassifiedPrograms();
     // Makes or drops the table and the magnitude texture for the classification and the
@@ -501,16 +490,10 @@ private:
     int pictureHeight = 0;
     VolumeTexture volumeTexture;
     TransferFunctionTexture transferTexture;
-    ShaderProgram shaderProgram;
-    ShaderProgram preIntegratedProgram;
-    // The same two programs writing premultiplied colour, for front-to-back compositing.
-    ShaderProgram underProgram;
-    ShaderProgram preIntegratedUnderProgram;
+    ProgramCache programs;
     Classification classification;
     bool classified = false;
     ClassificationTexture classTexture;
-    ShaderProgram classifiedProgram;
-    ShaderProgram classifiedUnderProgram;
     FrameTarget frameTarget;
     OverlayPainter overlay;
     FrontToBackCompositor compositor;
@@ -533,13 +516,6 @@ private:
     bool lastFrameShadowed = false;
     HalfAngleSlicing shadowSlicing;
     LightBuffer lightBuffer;
-    // The eye's and the light's programs, plain and pre-integrated.
-    ShaderProgram shadowEyeProgram;
-    ShaderProgram shadowLightProgram;
-    ShaderProgram classifiedShadowEyeProgram;
-    ShaderProgram classifiedShadowLightProgram;
-    ShaderProgram preIntegratedShadowEyeProgram;
-    ShaderProgram preIntegratedShadowLightProgram;
     bool shadowProgramsTried = false;
     bool shadowProgramsReady = false;
     std::vector<uint16_t> shadowIndices;

@@ -9,18 +9,8 @@ namespace
 
 Status HalcosaRenderer::BuildClassifiedPrograms()
 {
-    if (classifiedProgram.ProgramName() != 0)
-        return Status::Ok();
-    Status status = classifiedProgram.BuildFromSources(VERTEX_SOURCE, CLASSIFIED_FRAGMENT_SOURCE);
-    status.Add(classifiedUnderProgram.BuildFromSources(
-        VERTEX_SOURCE, FrontToBackFragmentSource(CLASSIFIED_FRAGMENT_SOURCE).c_str()));
-    for (ShaderProgram* p : {&classifiedProgram, &classifiedUnderProgram})
-    {
-        p->SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
-        p->SetUniform1i(UnitIndex(TextureUnit::Classification), "classTable");
-        p->SetUniform1i(UnitIndex(TextureUnit::Magnitudes), "magTex");
-        p->SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
-    }
+    Status status = programs.Build({ProgramPass::BackToFront, ProgramLookup::Classified});
+    status.Add(programs.Build({ProgramPass::FrontToBack, ProgramLookup::Classified}));
     return status;
 }
 

@@ -4,22 +4,6 @@
 
 #include "SliceOrder.h"
 
-Status HalcosaRenderer::BuildUnderPrograms()
-{
-    Status status = underProgram.BuildFromSources(
-        VERTEX_SOURCE, FrontToBackFragmentSource(FRAGMENT_SOURCE).c_str());
-    underProgram.SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
-    underProgram.SetUniform1i(UnitIndex(TextureUnit::Transfer), "transferFunc");
-    underProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
-    status.Add(preIntegratedUnderProgram.BuildFromSources(
-        PRE_INTEGRATED_VERTEX_SOURCE,
-        FrontToBackFragmentSource(PRE_INTEGRATED_FRAGMENT_SOURCE).c_str()));
-    preIntegratedUnderProgram.SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
-    preIntegratedUnderProgram.SetUniform1i(UnitIndex(TextureUnit::PreIntegrated), "preIntegrated");
-    preIntegratedUnderProgram.SetUniform3f(0.1f, 0.1f, 0.1f, "Ambient");
-    return status;
-}
-
 void HalcosaRenderer::SetFrontToBack(bool value, bool terminate)
 {
     frontToBack = value;

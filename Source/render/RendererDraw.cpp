@@ -300,18 +300,15 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     // A classified frame is drawn with post-classification: the pre-integrated table is one of
     // value pairs only.
     const bool preIntegrated = IsPreIntegration() && slices == nullptr && !classified;
-    // Of each kind of program, the classified one, the pre-integrated one or the plain one.
-    const auto pick = [&](ShaderProgram& classifiedKind, ShaderProgram& preIntegratedKind,
-                          ShaderProgram& plainKind) -> ShaderProgram& {
-        return classified ? classifiedKind : preIntegrated ? preIntegratedKind : plainKind;
-    };
-    ShaderProgram& plain = pick(classifiedProgram, preIntegratedProgram, shaderProgram);
-    ShaderProgram& under = pick(classifiedUnderProgram, preIntegratedUnderProgram, underProgram);
-    ShaderProgram& shadowEye =
-        pick(classifiedShadowEyeProgram, preIntegratedShadowEyeProgram, shadowEyeProgram);
-    ShaderProgram& shadowLight =
-        pick(classifiedShadowLightProgram, preIntegratedShadowLightProgram, shadowLightProgram);
-    ShaderProgram& program = shadowPass ? shadowEye : underOperator ? under : plain;
+    // Of each pass's programs, the classified one, the pre-integrated one or the plain one.
+    const ProgramLookup lookup = classified      ? ProgramLookup::Classified
+                                 : preIntegrated ? ProgramLookup::PreIntegrated
+                                                 : ProgramLookup::Transfer;
+    ShaderProgram& plain = programs.Get({ProgramPass::BackToFront, lookup});
+    ShaderProgram& under = programs.Get({ProgramPass::FrontToBack, lookup});
+    ShaderProgram& program = shadowPass      ? programs.Get({ProgramPass::ShadowEye, lookup})
+                             : underOperator ? under
+                                             : plain;
     // The uniform setters leave no program current, so they come before the program is bound.
     // Both orders' programs get the light, so either shows the current one.
     for (ShaderProgram* p : {&plain, &under})
@@ -349,7 +346,7 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
     if (shadowPass)
-        DrawShadowSlices(&program, &shadowLight);
+        DrawShadowSlices(&program, &programs.Get({ProgramPass::ShadowLight, lookup}));
     else if (slices == nullptr)
         DrawSlicedPlanes(underOperator);
     else

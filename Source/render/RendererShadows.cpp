@@ -10,56 +10,10 @@
 namespace
 {
 
-// The texture unit of the light buffer; the volume's programs use units 0 to 2. Its texture
-// matrix carries the light's projection (see LightProjection) to the vertex shaders.
+// The light buffer's unit (TextureUnit::Light) has a texture matrix too: it carries the light's
+// projection (see LightProjection) to the vertex shaders.
 // The sphere about the cube's centre that the light buffer covers: the whole cube.
 const float LIGHT_RADIUS = 1.7321f;
-
-// `source` (a shader of one line without a #version) with its main renamed and called from a
-// new main that ends with `tail`.
-std::string Wrapped(const char* source, const char* renamed, const char* tail)
-{
-    return std::string("#define main ") + renamed + "\n" + source + "\n#undef main\n" + tail;
-}
-
-// The eye's vertex shader: the volume's, passing on the vertex's place in the light buffer.
-std::string EyeVertexSource(const char* source)
-{
-    return Wrapped(source, "VolumeVertex",
-                   "void main(){\tVolumeVertex();\t"
-                   "gl_TexCoord[3] = gl_TextureMatrix[3] * gl_Vertex;}");
-}
-
-// The light's: the volume's, placed as the light sees it.
-std::string LightVertexSource(const char* source)
-{
-    return Wrapped(source, "VolumeVertex",
-                   "void main(){\tVolumeVertex();\t"
-                   "gl_Position = gl_TextureMatrix[3] * gl_Vertex;}");
-}
-
-// The eye's fragment shader: the volume's colour with its light beyond the ambient (the
-// shader's Shade adds Ambient to the directional terms) attenuated by the opacity the light
-// has passed through, clamped and premultiplied for either compositing order. A face turned
-// away from the light, darker than the ambient, stays as dark.
-std::string EyeFragmentSource(const char* source)
-{
-    return Wrapped(source, "ShadeSlice",
-                   "uniform sampler2D lightBuffer;void main(){\tShadeSlice();\t"
-                   "float lit = 1.0 - texture2D(lightBuffer, 0.5 * gl_TexCoord[3].xy + 0.5).a;\t"
-                   "vec3 direct = gl_FragColor.rgb - Ambient;\t"
-                   "vec3 rgb = clamp(Ambient + min(direct, direct * lit), 0.0, 1.0);\t"
-                   "float a = clamp(gl_FragColor.a, 0.0, 1.0);\t"
-                   "gl_FragColor = vec4(rgb * a, a);}");
-}
-
-// The light's: the opacity alone, blended under what the light passed before.
-std::string LightFragmentSource(const char* source)
-{
-    return Wrapped(source, "ShadeSlice",
-                   "void main(){\tShadeSlice();\t"
-                   "gl_FragColor = vec4(clamp(gl_FragColor.a, 0.0, 1.0));}");
-}
 
 }  // namespace
 
@@ -99,42 +53,19 @@ bool HalcosaRenderer::BuildShadowPrograms()
     if (shadowProgramsTried)
         return shadowProgramsReady;
     shadowProgramsTried = true;
-    const struct
-    {
-        ShaderProgram* program;
-        std::string vertex;
-        std::string fragment;
-    } programs[] = {
-        {&shadowEyeProgram, EyeVertexSource(VERTEX_SOURCE), EyeFragmentSource(FRAGMENT_SOURCE)},
-        {&shadowLightProgram, LightVertexSource(VERTEX_SOURCE),
-         LightFragmentSource(FRAGMENT_SOURCE)},
-        {&preIntegratedShadowEyeProgram, EyeVertexSource(PRE_INTEGRATED_VERTEX_SOURCE),
-         EyeFragmentSource(PRE_INTEGRATED_FRAGMENT_SOURCE)},
-        {&preIntegratedShadowLightProgram, LightVertexSource(PRE_INTEGRATED_VERTEX_SOURCE),
-         LightFragmentSource(PRE_INTEGRATED_FRAGMENT_SOURCE)},
-        {&classifiedShadowEyeProgram, EyeVertexSource(VERTEX_SOURCE),
-         EyeFragmentSource(CLASSIFIED_FRAGMENT_SOURCE)},
-        {&classifiedShadowLightProgram, LightVertexSource(VERTEX_SOURCE),
-         LightFragmentSource(CLASSIFIED_FRAGMENT_SOURCE)},
-    };
     shadowProgramsReady = true;
-    for (const auto& p : programs)
-    {
-        const Status built = p.program->BuildFromSources(p.vertex.c_str(), p.fragment.c_str());
-        if (!built)
+    for (ProgramLookup lookup :
+         {ProgramLookup::Transfer, ProgramLookup::PreIntegrated, ProgramLookup::Classified})
+        for (ProgramPass pass : {ProgramPass::ShadowEye, ProgramPass::ShadowLight})
         {
-            shadowProgramsReady = false;
-            frameStatus.Add(built);
-            break;
+            const Status built = programs.Build({pass, lookup});
+            if (!built)
+            {
+                shadowProgramsReady = false;
+                frameStatus.Add(built);
+                return false;
+            }
         }
-        p.program->SetUniform1i(UnitIndex(TextureUnit::Volume), "volTex");
-        p.program->SetUniform1i(UnitIndex(TextureUnit::Transfer), "transferFunc");
-        p.program->SetUniform1i(UnitIndex(TextureUnit::PreIntegrated), "preIntegrated");
-        p.program->SetUniform1i(UnitIndex(TextureUnit::Light), "lightBuffer");
-        // The classified programs' table and magnitudes (see RendererClassification.cpp).
-        p.program->SetUniform1i(UnitIndex(TextureUnit::Classification), "classTable");
-        p.program->SetUniform1i(UnitIndex(TextureUnit::Magnitudes), "magTex");
-    }
     return shadowProgramsReady;
 }
 
@@ -156,12 +87,11 @@ bool HalcosaRenderer::DrawShadowedPlanes()
     lightBuffer.Clear();
 
     const bool preIntegrated = IsPreIntegration() && !classified;
-    ShaderProgram* eye = classified      ? &classifiedShadowEyeProgram
-                         : preIntegrated ? &preIntegratedShadowEyeProgram
-                                         : &shadowEyeProgram;
-    ShaderProgram* lightProgram = classified      ? &classifiedShadowLightProgram
-                                  : preIntegrated ? &preIntegratedShadowLightProgram
-                                                  : &shadowLightProgram;
+    const ProgramLookup lookup = classified      ? ProgramLookup::Classified
+                                 : preIntegrated ? ProgramLookup::PreIntegrated
+                                                 : ProgramLookup::Transfer;
+    ShaderProgram* eye = &programs.Get({ProgramPass::ShadowEye, lookup});
+    ShaderProgram* lightProgram = &programs.Get({ProgramPass::ShadowLight, lookup});
     SetLightUniforms(eye);
     SetLightUniforms(lightProgram);
     if (preIntegrated)
