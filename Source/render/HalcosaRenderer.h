@@ -15,6 +15,7 @@
 #include "ClassificationTexture.h"
 #include "Cube.h"
 #include "EmptySpace.h"
+#include "FramePlan.h"
 #include "FramePolicy.h"
 #include "FrameTarget.h"
 #include "FrontToBack.h"
@@ -409,8 +410,10 @@ private:
     void BeginFrame();
     // The outline (and faces) only, while the view moves without fast interaction.
     void DrawQuickFrame();
-    // Every plane, or (interactive) as many as the frame budget allows.
-    void DrawFrame(bool interactive);
+    // The plan of a frame of the kind, for the settings and state now.
+    FramePlan PlanNextFrame(FrameKind kind) const;
+    // A frame of planes: every plane, or (interactive) as many as the frame budget allows.
+    void DrawFrame(const FramePlan& plan);
     void DrawQuickContent();
     void DrawFullContent();
     // The slices are the cube's, or the given unclipped ones.

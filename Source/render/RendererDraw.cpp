@@ -106,14 +106,24 @@ void HalcosaRenderer::BeginFrame()
 Status HalcosaRenderer::Draw()
 {
     LoadViewMatrix();
-    switch (framePolicy.Decide(Now()).kind)
+    const FramePlan plan = PlanNextFrame(framePolicy.Decide(Now()).kind);
+    switch (plan.kind)
     {
         case FrameKind::Nothing: break;
         case FrameKind::Quick: DrawQuickFrame(); break;
-        case FrameKind::Interactive: DrawFrame(true); break;
-        case FrameKind::Full: DrawFrame(false); break;
+        case FrameKind::Interactive:
+        case FrameKind::Full: DrawFrame(plan); break;
     }
     return TakeFrameStatus();
+}
+
+FramePlan HalcosaRenderer::PlanNextFrame(FrameKind kind) const
+{
+    FrameConditions conditions;
+    conditions.affordablePlanes = detail.InteractivePlanes(cube.GetNumberOfPlanes());
+    conditions.shadowsAvailable = LightBuffer::IsAvailable();
+    conditions.classified = classified;
+    return PlanFrame(kind, Settings(), conditions);
 }
 
 FrameFigures HalcosaRenderer::Figures() const
@@ -153,12 +163,11 @@ void HalcosaRenderer::DrawQuickFrame()
     ++quickFrameCount;
 }
 
-void HalcosaRenderer::DrawFrame(bool interactive)
+void HalcosaRenderer::DrawFrame(const FramePlan& plan)
 {
     const int userPlanes = cube.GetNumberOfPlanes();
-    const int planes = interactive ? detail.InteractivePlanes(userPlanes) : userPlanes;
-    // A frame that can afford every plane is a full-quality one: nothing is left to refine.
-    interactive = interactive && planes < userPlanes;
+    const int planes = plan.planes;
+    const bool interactive = plan.interactive;
 
     UpdateSlicing(planes, interactive);
     // Each drawn plane stands for the planes the opacities were made for divided by the planes
@@ -207,7 +216,7 @@ void HalcosaRenderer::UpdateSlicing(int planes, bool interactive)
         viewChanged = false;
     }
     // Shadows slice halfway between the view and the light, which both may turn.
-    shadowFrame = shadows && useTexture && planesFollowCamera && LightBuffer::IsAvailable();
+    shadowFrame = PlansShadows(Settings(), LightBuffer::IsAvailable());
     if (shadowFrame)
     {
         shadowSlicing = HalfAngle(camera.GetViewDirection(), LightInVolume(light, camera));
@@ -258,7 +267,7 @@ Status HalcosaRenderer::DrawExposed()
     // Nothing would draw until the next change: the last frame, a full one, again.
     SetCurrent(*context);
     LoadViewMatrix();
-    DrawFrame(false);
+    DrawFrame(PlanNextFrame(FrameKind::Full));
     return TakeFrameStatus();
 }
 
