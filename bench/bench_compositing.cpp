@@ -153,10 +153,10 @@ void BM_Compositing(benchmark::State& state, DataSet* set)
     renderer->Renderer().SetCountingFragments(true);
     renderer->Renderer().SetFrontToBack(false);
     bench::FrameMs(renderer);
-    const double allFragments = static_cast<double>(renderer->Renderer().GetLastPlanesFragments());
+    const double allFragments = static_cast<double>(renderer->Renderer().Figures().fragments);
     renderer->Renderer().SetFrontToBack(true);
     bench::FrameMs(renderer);
-    const double keptFragments = static_cast<double>(renderer->Renderer().GetLastPlanesFragments());
+    const double keptFragments = static_cast<double>(renderer->Renderer().Figures().fragments);
     renderer->Renderer().SetCountingFragments(false);
     const std::string key = set->label + " " + std::to_string(planes);
     medianMs[key + " back"] = bench::Median(backToFront);

@@ -236,7 +236,7 @@ void BM_InteractiveFrame(benchmark::State& state, const DataSet* set)
     {
         dragStep();
         times.push_back(bench::FrameMs(renderer));
-        planes += renderer->Renderer().GetLastFramePlanes();
+        planes += renderer->Renderer().Figures().planes;
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -91,7 +91,7 @@ void BM_Interactive(benchmark::State& state, Mode mode)
     {
         dragStep();
         times.push_back(bench::FrameMs(renderer));
-        planes += renderer->Renderer().GetLastFramePlanes();
+        planes += renderer->Renderer().Figures().planes;
     }
     state.counters["planes"] = planes / state.iterations();
     state.counters["median_ms"] = bench::Median(times);

@@ -90,7 +90,7 @@ void BM_SliceStep(benchmark::State& state)
 void BM_ThreeDFrame(benchmark::State& state)
 {
     const bool moving = state.range(0) != 0;
-    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     renderer->Renderer().SetCursorPoint(Point3(0.1f, 0.0f, -0.1f));
     renderer->Draw();
     std::vector<double> frames;
@@ -106,7 +106,7 @@ void BM_ThreeDFrame(benchmark::State& state)
         frames.push_back(bench::FrameMs(renderer));
     }
     state.counters["median_ms"] = bench::Median(frames);
-    state.counters["frames"] = renderer->Renderer().GetSwapCount() - swaps;
+    state.counters["frames"] = renderer->Renderer().Figures().swaps - swaps;
 }
 
 }  // namespace

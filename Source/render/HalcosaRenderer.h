@@ -147,13 +147,9 @@ public:
     // back to front. On by default; earlyTermination off composites front to back through
     // every plane (for comparisons and benchmarks).
     void SetFrontToBack(bool value, bool earlyTermination = true);
-    bool IsFrontToBack() const { return frontToBack; }
     // While on, the fragments that the textured planes let through to blending are counted for
     // each frame (this waits for the drawing: for tests and measuring only).
     void SetCountingFragments(bool value) { countingFragments = value; }
-    uint64_t GetLastPlanesFragments() const { return fragmentCounter.Total(); }
-    // Whether the last textured planes were composited front to back.
-    bool WasLastFrameFrontToBack() const { return lastFrameFrontToBack; }
     // Pre-integration: each slice stands for the slab around it, from half a spacing in front of
     // it to half a spacing behind. The slab is split at the slice: each half takes its colour and
     // opacity from the pre-integrated table of the transfer function over the data values at its
@@ -168,7 +164,6 @@ public:
     // pixels like noise, so the rings that the planes draw across surfaces become fine grain.
     // The reference picture (DrawReferenceImage) is never jittered. Off by default.
     void SetJitter(bool value);
-    bool IsJitter() const { return jitter; }
     // Shadows (RendererShadows.cpp): the textured planes are sliced halfway between the view
     // and the light (see HalfAngle) and drawn in the order the light passes through them, each
     // into the eye buffer lit by the light that reaches it, then into the light buffer, which
@@ -178,16 +173,12 @@ public:
     // where the driver has no framebuffer objects (IsShadowsAvailable), frames are drawn
     // without them. Off by default; each setter requests a redraw.
     void SetShadows(bool value);
-    bool IsShadows() const { return shadows; }
     bool IsShadowsAvailable() const { return LightBuffer::IsAvailable(); }
     // A blur of the light buffer after each slice: soft edges and a little forward scattering.
     void SetSoftShadows(bool value);
-    bool IsSoftShadows() const { return softShadows; }
     // The light buffer's size (see LightBufferSide). Half by default.
     void SetShadowQuality(ShadowQuality quality);
-    ShadowQuality GetShadowQuality() const { return shadowQuality; }
-    // Whether the last frame's textured planes were drawn with shadows, and its buffers.
-    bool WasLastFrameShadowed() const { return lastFrameShadowed; }
+    // The shadows' buffers of the last shadowed frame.
     const LightBuffer& GetLightBuffer() const { return lightBuffer; }
     // What is drawn of the data set (see CropRange; made valid). The slices, textured or not,
     // are cut at its box on the data set's box; the data stay as they are, and a new data set
@@ -246,7 +237,6 @@ public:
     // now and after each load. Off by default. False (reported) when the memory for it cannot
     // be had; the setting is then unchanged.
     Status SetSmoothGradients(bool value);
-    bool IsSmoothGradients() const { return smoothGradients; }
     // Loads folder + name (folder ends in a separator); on failure the cause has been shown
     // and the previous data set stays. On success the box of visible bricks follows the new
     // data set (the texture computes the bricks' value ranges as it uploads).
@@ -332,17 +322,9 @@ public:
     const Color& GetBackgroundColor() const { return backgroundColor; }
     const Color& GetLightColor() const { return lightColor; }
     const Vector3& GetLightDirection() const { return light.direction; }
-    bool IsDrawFaces() const { return drawFaces; }
-    bool IsDrawOutline() const { return drawOutline; }
-    bool IsDrawPlanes() const { return drawPlanes; }
-    bool IsUseTexture() const { return useTexture; }
     bool NeedsRedraw() const { return framePolicy.State().changed; }
     bool IsViewChanged() const { return viewChanged; }
     bool IsOnlyOnChange() const { return framePolicy.State().onDemand; }
-    bool IsPlanesFollowCamera() const { return planesFollowCamera; }
-    bool IsOpacityCorrection() const { return opacityCorrection; }
-    bool IsFastInteraction() const { return framePolicy.State().fastInteraction; }
-    bool IsEmptySpaceSkipping() const { return emptySpaceSkipping; }
     // A full-quality frame waits for the end of interaction (on-demand mode).
     bool IsRefinePending() const { return framePolicy.State().refinePending; }
     // What decides the frames: its state, and when the next pass may draw without new input.
@@ -368,23 +350,14 @@ public:
     }
     int GetPictureWidth() const { return pictureWidth > 0 ? pictureWidth : width; }
     int GetPictureHeight() const { return pictureHeight > 0 ? pictureHeight : height; }
-    bool IsHighPrecision() const { return highPrecision; }
     // Whether the driver gave the offscreen buffer when the canvas was made.
     bool IsHighPrecisionAvailable() const { return highPrecisionAvailable; }
     // The offscreen buffer's colour format while frames are blended there (GL_RGBA16F, or
     // GL_RGBA16 where the driver has no float buffers), else 0: frames go to the window
     // directly.
     GLenum GetBlendingFormat() const { return highPrecision ? frameTarget.GetFormat() : 0; }
-    // Frames cleared and swapped since construction, and of those the quick ones and the
-    // interactive ones.
-    unsigned GetSwapCount() const { return swapCount; }
+    // What the frames drawn so far did (see FrameFigures).
     FrameFigures Figures() const;
-    unsigned GetQuickFrameCount() const { return quickFrameCount; }
-    unsigned GetInteractiveFrameCount() const { return interactiveFrameCount; }
-    // Planes sliced for the last frame that drew planes (quick frames draw none), and its time
-    // in seconds from clearing to the swap.
-    int GetLastFramePlanes() const { return lastFramePlanes; }
-    double GetLastFrameSeconds() const { return lastFrameSeconds; }
 
 private:
     // What the drawing code calls on its context.

@@ -56,7 +56,7 @@ void LightControls::AddSwitches(wxSizer* grid)
                         "z towards you), so that the side facing you stays lit as you turn."),
               0, 0, 0);
     grid->Add(NewSwitch(frame, ID_SMOOTH_GRADIENTS, "Smooth Gradients",
-                        renderer->IsSmoothGradients(),
+                        renderer->Settings().smoothGradients,
                         "Computes the surface directions over 3 x 3 x 3 samples, which calms the "
                         "grain of noisy data but takes longer to switch and to load."),
               0, 0, 0);
@@ -123,7 +123,7 @@ void LightControls::Apply(const LightSettings& light, bool smoothGradients)
     renderer->SetLight(withDirection);
     if (!ShowStatus(renderer->SetSmoothGradients(smoothGradients)))
         if (auto* smooth = dynamic_cast<wxCheckBox*>(frame->FindWindow(ID_SMOOTH_GRADIENTS)))
-            smooth->SetValue(renderer->IsSmoothGradients());
+            smooth->SetValue(renderer->Settings().smoothGradients);
 }
 
 void LightControls::OnFollowsView(wxCommandEvent&)
@@ -136,7 +136,7 @@ void LightControls::OnSmoothGradients(wxCommandEvent& event)
     // A failure has been reported: the box shows what the view still uses.
     if (!ShowStatus(renderer->SetSmoothGradients(event.IsChecked())))
         if (auto* box = dynamic_cast<wxCheckBox*>(event.GetEventObject()))
-            box->SetValue(renderer->IsSmoothGradients());
+            box->SetValue(renderer->Settings().smoothGradients);
 }
 
 void LightControls::OnField(wxCommandEvent&)

@@ -275,7 +275,7 @@ bool MainWindow::PickAt(int x, int y)
     // view (the sum of the view direction's components' sizes, each way) in planes + 1 gaps,
     // and each composites the table's opacity as made for its plane count.
     const Vector3 forward = renderer->Renderer().GetCamera().GetForward();
-    const int planes = renderer->Renderer().IsOpacityCorrection()
+    const int planes = renderer->Renderer().Settings().opacityCorrection
                            ? OPACITY_REFERENCE_PLANES
                            : renderer->Renderer().GetCube().GetNumberOfPlanes();
     const double spacing = 2.0 *

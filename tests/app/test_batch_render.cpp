@@ -148,7 +148,7 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         // full-quality frame that the image holds.
         harness::Pump(100);
         for (int i = 0; i < 400 && (renderer->Renderer().IsRefinePending() ||
-                                    renderer->Renderer().GetLastFramePlanes() !=
+                                    renderer->Renderer().Figures().planes !=
                                         renderer->Renderer().GetCube().GetNumberOfPlanes());
              ++i)
         {
@@ -160,7 +160,7 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
             wxTheApp->ProcessIdle();
             harness::Pump(0);
         }
-        ASSERT_EQ(renderer->Renderer().GetLastFramePlanes(),
+        ASSERT_EQ(renderer->Renderer().Figures().planes,
                   renderer->Renderer().GetCube().GetNumberOfPlanes());
         harness::MakeCurrent(renderer);
         const harness::Pixels view = harness::ReadFrontBuffer(

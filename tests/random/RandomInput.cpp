@@ -2006,15 +2006,15 @@ void RandomRun::CheckControls()
         int id;
         bool state;
     } checks[] = {
-        {ID_DRAW_CUBE, renderer->Renderer().IsDrawFaces()},
-        {ID_DRAW_OUTLINE, renderer->Renderer().IsDrawOutline()},
-        {ID_DRAW_PLANES, renderer->Renderer().IsDrawPlanes()},
-        {ID_USE_TEXTURE, renderer->Renderer().IsUseTexture()},
-        {ID_DETACH_CAMERA, !renderer->Renderer().IsPlanesFollowCamera()},
+        {ID_DRAW_CUBE, renderer->Renderer().Settings().drawFaces},
+        {ID_DRAW_OUTLINE, renderer->Renderer().Settings().drawOutline},
+        {ID_DRAW_PLANES, renderer->Renderer().Settings().drawPlanes},
+        {ID_USE_TEXTURE, renderer->Renderer().Settings().useTexture},
+        {ID_DETACH_CAMERA, !renderer->Renderer().Settings().planesFollowCamera},
         {ID_REAL_TIME, window->IsRealTime()},
-        {ID_OPACITY_CORRECTION, renderer->Renderer().IsOpacityCorrection()},
-        {ID_FAST_INTERACTION, renderer->Renderer().IsFastInteraction()},
-        {ID_HIGH_PRECISION, renderer->Renderer().IsHighPrecision()},
+        {ID_OPACITY_CORRECTION, renderer->Renderer().Settings().opacityCorrection},
+        {ID_FAST_INTERACTION, renderer->Renderer().Settings().fastInteraction},
+        {ID_HIGH_PRECISION, renderer->Renderer().Settings().highPrecision},
         {ID_PRE_INTEGRATION, renderer->Renderer().IsPreIntegration()},
         {ID_DRAW_ALL, plot->GetDrawAll()},
         {ID_HISTOGRAM, plot->GetShowHistogram()},
@@ -2145,7 +2145,7 @@ void RandomRun::CheckResponsive()
 {
     bool handled = false;
     wxTheApp->CallAfter([&handled] { handled = true; });
-    const unsigned swaps = Renderer()->Renderer().GetSwapCount();
+    const unsigned swaps = Renderer()->Renderer().Figures().swaps;
     const bool realTime = window->IsRealTime();
     RunFrames(2);
     if (!Expect(PumpUntil([&] { return handled; }, 5000),
@@ -2156,7 +2156,7 @@ void RandomRun::CheckResponsive()
         return;
     }
     if (realTime)
-        Expect(Renderer()->Renderer().GetSwapCount() > swaps,
+        Expect(Renderer()->Renderer().Figures().swaps > swaps,
                "no frame was drawn in real-time mode");
 }
 

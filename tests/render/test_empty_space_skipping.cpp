@@ -220,7 +220,7 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelInAnyViewPlaneCountOrDataSetShape)
         renderer->Renderer().SetFrameBudget(1e-9);
         Key('D');
         ExpectSamePicture("interactive frame");
-        EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), DetailControl::MIN_PLANES);
+        EXPECT_EQ(renderer->Renderer().Figures().planes, DetailControl::MIN_PLANES);
         renderer->Renderer().SetFrameBudget(DetailControl::DEFAULT_BUDGET);
         renderer->Renderer().SetPreIntegration(false);
     }

@@ -108,9 +108,8 @@ protected:
         renderer->Renderer().SetFrontToBack(frontToBack, terminate);
         renderer->Draw();
         harness::MakeCurrent(renderer);
-        return {harness::ReadFrontBuffer(WIDTH, HEIGHT),
-                renderer->Renderer().GetLastPlanesFragments(),
-                renderer->Renderer().WasLastFrameFrontToBack()};
+        return {harness::ReadFrontBuffer(WIDTH, HEIGHT), renderer->Renderer().Figures().fragments,
+                renderer->Renderer().Figures().frontToBack};
     }
 };
 
@@ -202,5 +201,5 @@ TEST_F(FrontToBack, WindowBlendingStaysBackToFront)
     std::vector<uint8_t> rgb;
     wxString error;
     ASSERT_TRUE(renderer->DrawImage(2 * WIDTH, 2 * HEIGHT, 2.0f, &rgb, &error)) << error;
-    EXPECT_TRUE(renderer->Renderer().WasLastFrameFrontToBack());
+    EXPECT_TRUE(renderer->Renderer().Figures().frontToBack);
 }

@@ -239,7 +239,7 @@ protected:
         {
             harness::xinput::MoveTo(origin.x + 300 + 8 * step, origin.y + 240 - 3 * step);
             RunLoop(40);
-            fewest = std::min(fewest, renderer->Renderer().GetLastFramePlanes());
+            fewest = std::min(fewest, renderer->Renderer().Figures().planes);
         }
         harness::xinput::Release(1);
         RunLoop(20);
@@ -249,33 +249,32 @@ protected:
 
 TEST_F(FastInteraction, ADragDrawsFewerPlanesAndTheFullFrameFollowsWhenItStops)
 {
-    EXPECT_TRUE(renderer->Renderer().IsFastInteraction()) << "on by default";
+    EXPECT_TRUE(renderer->Renderer().Settings().fastInteraction) << "on by default";
     for (const bool realTime : {true, false})
     {
         SCOPED_TRACE(realTime ? "Real-Time on" : "Real-Time off");
         harness::SetCheckBox(window, ID_REAL_TIME, realTime);
         LetInputStop();
-        ASSERT_EQ(renderer->Renderer().GetLastFramePlanes(), 512) << "a full frame before the drag";
-        const unsigned interactive = renderer->Renderer().GetInteractiveFrameCount();
+        ASSERT_EQ(renderer->Renderer().Figures().planes, 512) << "a full frame before the drag";
+        const unsigned interactive = renderer->Renderer().Figures().interactiveFrames;
         const double azimuth = Azimuth(renderer->Renderer().GetCamera());
 
         const int fewest = Drag();
         EXPECT_NE(Azimuth(renderer->Renderer().GetCamera()), azimuth) << "the drag turned the view";
-        EXPECT_GT(renderer->Renderer().GetInteractiveFrameCount(), interactive);
+        EXPECT_GT(renderer->Renderer().Figures().interactiveFrames, interactive);
         EXPECT_EQ(fewest, DetailControl::MIN_PLANES) << "planes of the frames while dragging";
-        EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), 0u) << "no outline-only frames";
+        EXPECT_EQ(renderer->Renderer().Figures().quickFrames, 0u) << "no outline-only frames";
 
         LetInputStop();
-        EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), 512)
-            << "the full frame after the drag";
+        EXPECT_EQ(renderer->Renderer().Figures().planes, 512) << "the full frame after the drag";
         EXPECT_FALSE(renderer->Renderer().IsRefinePending());
         EXPECT_EQ(renderer->Renderer().GetCube().GetSlicedPlanes(), 512);
         if (!realTime)
         {
             // One full frame, then the loop idles again.
-            const unsigned swaps = renderer->Renderer().GetSwapCount();
+            const unsigned swaps = renderer->Renderer().Figures().swaps;
             RunLoop(300);
-            EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps);
+            EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps);
         }
     }
 }
@@ -299,7 +298,7 @@ TEST_F(FastInteraction, InteractiveFramesCorrectOpacityFromTheUsersCount)
     EXPECT_NEAR(alphaOf(2), sampled, 1e-6f);
 
     Drag();
-    ASSERT_EQ(renderer->Renderer().GetLastFramePlanes(), DetailControl::MIN_PLANES);
+    ASSERT_EQ(renderer->Renderer().Figures().planes, DetailControl::MIN_PLANES);
     const float exponent = 512.0f / DetailControl::MIN_PLANES;
     // Held in 8 bits by the texture.
     EXPECT_NEAR(alphaOf(2), 1.0f - std::pow(1.0f - sampled, exponent), 0.6f / 255.0f);
@@ -316,18 +315,18 @@ TEST_F(FastInteraction, TransferFunctionEditsAreInputToo)
         SCOPED_TRACE(realTime ? "Real-Time on" : "Real-Time off");
         harness::SetCheckBox(window, ID_REAL_TIME, realTime);
         LetInputStop();
-        const unsigned interactive = renderer->Renderer().GetInteractiveFrameCount();
+        const unsigned interactive = renderer->Renderer().Figures().interactiveFrames;
         // A stream of edits, as dragging a control point sends (the refresh button's
         // notification, in on-demand mode).
         for (int edit = 0; edit < 5; ++edit)
         {
             plot->NotifyListener();
             RunLoop(30);
-            EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), DetailControl::MIN_PLANES) << edit;
+            EXPECT_EQ(renderer->Renderer().Figures().planes, DetailControl::MIN_PLANES) << edit;
         }
-        EXPECT_GE(renderer->Renderer().GetInteractiveFrameCount(), interactive + 5);
+        EXPECT_GE(renderer->Renderer().Figures().interactiveFrames, interactive + 5);
         LetInputStop();
-        EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), 512);
+        EXPECT_EQ(renderer->Renderer().Figures().planes, 512);
     }
 }
 
@@ -336,24 +335,24 @@ TEST_F(FastInteraction, TransferFunctionEditsAreInputToo)
 TEST_F(FastInteraction, OffKeepsTheFramesAsTheyWere)
 {
     harness::SetCheckBox(window, ID_FAST_INTERACTION, false);
-    EXPECT_FALSE(renderer->Renderer().IsFastInteraction());
+    EXPECT_FALSE(renderer->Renderer().Settings().fastInteraction);
     for (const bool realTime : {true, false})
     {
         SCOPED_TRACE(realTime ? "Real-Time on" : "Real-Time off");
         harness::SetCheckBox(window, ID_REAL_TIME, realTime);
         LetInputStop();
-        const unsigned interactive = renderer->Renderer().GetInteractiveFrameCount();
-        const unsigned quick = renderer->Renderer().GetQuickFrameCount();
+        const unsigned interactive = renderer->Renderer().Figures().interactiveFrames;
+        const unsigned quick = renderer->Renderer().Figures().quickFrames;
         const int fewest = Drag();
-        EXPECT_EQ(renderer->Renderer().GetInteractiveFrameCount(), interactive);
+        EXPECT_EQ(renderer->Renderer().Figures().interactiveFrames, interactive);
         EXPECT_EQ(fewest, 512);
         if (realTime)
-            EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick);
+            EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quick);
         else
-            EXPECT_GT(renderer->Renderer().GetQuickFrameCount(), quick)
+            EXPECT_GT(renderer->Renderer().Figures().quickFrames, quick)
                 << "outline frames while held";
         LetInputStop();
-        EXPECT_EQ(renderer->Renderer().GetLastFramePlanes(), 512);
+        EXPECT_EQ(renderer->Renderer().Figures().planes, 512);
         EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
     }
 

@@ -313,7 +313,7 @@ TEST_F(Lighting, SmoothGradientsRecomputeTheTexturesNormalsInPlace)
     ASSERT_TRUE(Load("noisy", Samples(noisyBall)));
     EXPECT_NE(texels(), loaded) << "a load with smoothing on is smoothed";
     ASSERT_TRUE(renderer->SetSmoothGradients(false));
-    EXPECT_FALSE(renderer->Renderer().IsSmoothGradients());
+    EXPECT_FALSE(renderer->Renderer().Settings().smoothGradients);
     EXPECT_EQ(texels(), loaded) << "the load's normals back, byte for byte";
 }
 
@@ -334,7 +334,7 @@ TEST(LightControlsInTheWindow, SwitchesAndFieldsSetTheViewsLight)
     harness::SetCheckBox(window, ID_LIGHT_FOLLOWS_VIEW, true);
     EXPECT_TRUE(renderer->Renderer().GetLight().followsView);
     harness::SetCheckBox(window, ID_SMOOTH_GRADIENTS, true);
-    EXPECT_TRUE(renderer->Renderer().IsSmoothGradients());
+    EXPECT_TRUE(renderer->Renderer().Settings().smoothGradients);
 
     const struct
     {
@@ -360,7 +360,7 @@ TEST(LightControlsInTheWindow, SwitchesAndFieldsSetTheViewsLight)
     }
     controls.Apply(LightSettings(), false);
     EXPECT_TRUE(renderer->Renderer().GetLight() == LightSettings());
-    EXPECT_FALSE(renderer->Renderer().IsSmoothGradients());
+    EXPECT_FALSE(renderer->Renderer().Settings().smoothGradients);
     EXPECT_EQ(controls.GetField(LightControls::SPECULAR)->GetValue(), "0");
     window->Close(true);
     harness::Pump(100);

@@ -151,7 +151,7 @@ protected:
 
 TEST_F(OpacityCorrection, TextureHoldsTheOpacitiesCorrectedForThePlanesDrawn)
 {
-    EXPECT_FALSE(renderer->Renderer().IsOpacityCorrection()) << "off by default";
+    EXPECT_FALSE(renderer->Renderer().Settings().opacityCorrection) << "off by default";
     const float* table = renderer->Renderer().GetTransferTexture().GetTable();
     ASSERT_NE(table, nullptr);
     const struct
@@ -230,7 +230,7 @@ TEST_F(OpacityCorrection, HighPrecisionSwitchesBetweenTheFloatBufferAndTheWindow
     const harness::Pixels precise512 = Picture(512);
 
     renderer->Renderer().SetHighPrecision(false);
-    EXPECT_FALSE(renderer->Renderer().IsHighPrecision());
+    EXPECT_FALSE(renderer->Renderer().Settings().highPrecision);
     EXPECT_EQ(renderer->Renderer().GetBlendingFormat(), GLenum(0));
     EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     const harness::Pixels window512 = Picture(512);

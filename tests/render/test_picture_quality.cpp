@@ -280,7 +280,7 @@ TEST_F(PictureQuality, JitterTurnsRingsIntoFineNoise)
         const harness::Pixels plain = Picture(48);
         renderer->Renderer().SetJitter(true);
         const harness::Pixels jittered = Picture(48);
-        EXPECT_EQ(renderer->Renderer().WasLastFrameFrontToBack(), frontToBack);
+        EXPECT_EQ(renderer->Renderer().Figures().frontToBack, frontToBack);
         const double plainRings = RingEnergy(plain, reference);
         const double jitteredRings = RingEnergy(jittered, reference);
         std::cout << "ring energy at 48 planes: plain " << plainRings << ", jittered "
@@ -378,14 +378,14 @@ TEST_F(PictureQuality, OnDemandFramesDropTheOutlineWhenItsTimeIsOver)
     renderer->Renderer().SetCropRange(crop);
     renderer->Draw();
     EXPECT_TRUE(renderer->Renderer().IsCropOutlineShown());
-    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     for (int i = 0; i < 400 && renderer->Renderer().IsCropOutlineShown(); ++i)
     {
         harness::Pump(10);
         renderer->Draw();
     }
     EXPECT_FALSE(renderer->Renderer().IsCropOutlineShown());
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1);
     harness::MakeCurrent(renderer);
     EXPECT_EQ(CountColour(harness::ReadFrontBuffer(WIDTH, HEIGHT), CROP_OUTLINE_COLOR, 2), 0);
 }

@@ -313,7 +313,7 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
     renderer->Renderer().SetOnlyOnChange(true);
     EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << "SetOnlyOnChange leaves the request alone";
     DrawFull();
-    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
 
     // Another draw into the back buffer would show if the pass swapped.
     glClearColor(1, 0, 0, 0);
@@ -331,14 +331,14 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
         for (int i = 0; i < 16; ++i)
             EXPECT_FLOAT_EQ(modelView[i], expected[i]) << "pass " << pass << " element " << i;
     }
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps);
     EXPECT_TRUE(IsBlack(Screen().rgba.data())) << "still the last full frame";
 
     // A setter asks for a frame again: exactly one.
     renderer->Renderer().SetDrawOutline(true);
     renderer->Draw();
     renderer->Draw();
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1);
     const harness::Pixels pixels = Screen();
     EXPECT_EQ(pixels.At(2, 2)[0], 0) << "the frame clears in its own background colour";
 
@@ -346,7 +346,7 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
     renderer->Renderer().SetOnlyOnChange(false);
     renderer->Draw();
     renderer->Draw();
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 3);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 3);
 }
 
 TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
@@ -371,23 +371,23 @@ TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
         // A key press in real-time mode sets the settle time, which nothing counts down there.
         renderer->Renderer().SetOnlyOnChange(false);
         renderer->Renderer().SetFrameTime(row.frameTime);
-        const unsigned quickBefore = renderer->Renderer().GetQuickFrameCount();
+        const unsigned quickBefore = renderer->Renderer().Figures().quickFrames;
         SendKey('D');
         EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
         DrawFull();
         DrawFull();
         EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
-        EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quickBefore) << what;
+        EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quickBefore) << what;
 
         // Switching to on-demand with a redraw pending: quick frames while the time lasts.
         renderer->Renderer().SetOnlyOnChange(true);
         renderer->Renderer().SetDrawFaces(false);
-        const unsigned quick = renderer->Renderer().GetQuickFrameCount();
-        const unsigned swaps = renderer->Renderer().GetSwapCount();
+        const unsigned quick = renderer->Renderer().Figures().quickFrames;
+        const unsigned swaps = renderer->Renderer().Figures().swaps;
         for (size_t i = 0; i < expected.size(); ++i)
         {
             renderer->Draw();
-            EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick + i + 1)
+            EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quick + i + 1)
                 << what << ", pass " << i;
             EXPECT_FLOAT_EQ(renderer->Renderer().GetSettleTime(), expected[i])
                 << what << ", pass " << i;
@@ -396,10 +396,10 @@ TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
         }
         // The first pass that finds it at 0 draws the full frame; then nothing.
         renderer->Draw();
-        EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick + expected.size()) << what;
+        EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quick + expected.size()) << what;
         EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << what;
         renderer->Draw();
-        EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + expected.size() + 1) << what;
+        EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + expected.size() + 1) << what;
     }
 }
 
@@ -543,7 +543,7 @@ TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
     renderer->Renderer().SetOnlyOnChange(true);
     DrawFull();
     const Camera before = renderer->Renderer().GetCamera();
-    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     for (int key : keys)
     {
         SendKey(key);
@@ -556,7 +556,7 @@ TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
         EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.0f) << "key " << key;
         renderer->Draw();
     }
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps);
 }
 
 TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
@@ -689,11 +689,11 @@ TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
     ExpectSliceDrawn(Screen(), true, "before the press");
 
     SendMouse(wxEVT_LEFT_DOWN, 320, 240, true);
-    const unsigned quick = renderer->Renderer().GetQuickFrameCount();
+    const unsigned quick = renderer->Renderer().Figures().quickFrames;
     for (int pass = 1; pass <= 4; ++pass)
     {
         renderer->Draw();
-        EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick + pass);
+        EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quick + pass);
         EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
         const harness::Pixels pixels = Screen();
         ExpectSliceDrawn(pixels, false, "held, pass " + std::to_string(pass));
@@ -701,15 +701,15 @@ TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
     }
 
     SendMouse(wxEVT_LEFT_UP, 320, 240, false);
-    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     renderer->Draw();
-    EXPECT_EQ(renderer->Renderer().GetQuickFrameCount(), quick + 4);
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1);
+    EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quick + 4);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1);
     const harness::Pixels released = Screen();
     ExpectSliceDrawn(released, true, "after the release");
     ExpectOutlineDrawn(released, true, "after the release");
     renderer->Draw();
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1) << "one full frame, then idle";
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1) << "one full frame, then idle";
 }
 
 TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhenOn)
@@ -760,11 +760,11 @@ TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
 
     // Toggling asks for no redraw.
     renderer->Renderer().TogglePlanesFollowCamera();
-    EXPECT_FALSE(renderer->Renderer().IsPlanesFollowCamera());
+    EXPECT_FALSE(renderer->Renderer().Settings().planesFollowCamera);
     EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
-    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     renderer->Draw();
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps);
 
     // Turned while detached: full frames keep the planes, and the turn stays pending.
     renderer->Renderer().SetOnlyOnChange(false);
@@ -787,7 +787,7 @@ TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
     // Re-attached: no redraw by itself; the next full frame turns the planes.
     renderer->Renderer().SetOnlyOnChange(true);
     renderer->Renderer().TogglePlanesFollowCamera();
-    EXPECT_TRUE(renderer->Renderer().IsPlanesFollowCamera());
+    EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
     EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
     renderer->Draw();
     ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), start,

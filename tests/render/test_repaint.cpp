@@ -188,7 +188,7 @@ TEST_F(Repaint, ViewShowsItsLastFrameAgainAfterAWindowOverItCloses)
             harness::RunLoopFor(200);
             ASSERT_FALSE(renderer->Renderer().NeedsRedraw());
             const harness::Pixels before = View();
-            const unsigned swapsBefore = renderer->Renderer().GetSwapCount();
+            const unsigned swapsBefore = renderer->Renderer().Figures().swaps;
             const int passesBefore = passes;
 
             {
@@ -212,7 +212,7 @@ TEST_F(Repaint, ViewShowsItsLastFrameAgainAfterAWindowOverItCloses)
 
             if (realTime)
                 // Every pass draws one frame; an exposure adds none.
-                EXPECT_EQ(renderer->Renderer().GetSwapCount() - swapsBefore,
+                EXPECT_EQ(renderer->Renderer().Figures().swaps - swapsBefore,
                           static_cast<unsigned>(passes - passesBefore));
             else
                 EXPECT_FALSE(renderer->Renderer().NeedsRedraw());

@@ -166,7 +166,7 @@ protected:
         renderer->Renderer().SetLight(settings);
         renderer->Renderer().SetShadows(shadows);
         renderer->Draw();
-        EXPECT_EQ(renderer->Renderer().WasLastFrameShadowed(), shadows);
+        EXPECT_EQ(renderer->Renderer().Figures().shadowed, shadows);
         harness::MakeCurrent(renderer);
         cube = CubeOnScreen(frontHigh);
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -281,7 +281,7 @@ TEST_F(Shadows, ALightFromBehindCompositesBackToFront)
     const Vector3 behind(0.0f, 0.0f, -1.0f);
     const harness::Pixels plain = Draw(false, behind);
     const harness::Pixels shadowed = Draw(true, behind);
-    EXPECT_FALSE(renderer->Renderer().WasLastFrameFrontToBack());
+    EXPECT_FALSE(renderer->Renderer().Figures().frontToBack);
     EXPECT_LE(DifferentPixels(plain, shadowed, 2), SILHOUETTE_PIXELS);
     SaveOnFailure("behind", plain, shadowed);
 }
@@ -295,7 +295,7 @@ TEST_F(Shadows, ImagesCropAndInteractiveFramesKeepTheShadows)
     std::vector<uint8_t> rgb;
     wxString error;
     ASSERT_TRUE(renderer->DrawImage(WIDTH, HEIGHT, 1.0f, &rgb, &error)) << error;
-    EXPECT_TRUE(renderer->Renderer().WasLastFrameShadowed());
+    EXPECT_TRUE(renderer->Renderer().Figures().shadowed);
     int largest = 0;
     for (int y = 0; y < HEIGHT; ++y)
         for (int x = 0; x < WIDTH; ++x)
@@ -322,6 +322,6 @@ TEST_F(Shadows, ImagesCropAndInteractiveFramesKeepTheShadows)
     key.SetEventObject(renderer);
     renderer->GetEventHandler()->ProcessEvent(key);
     renderer->Draw();
-    EXPECT_TRUE(renderer->Renderer().WasLastFrameShadowed());
-    EXPECT_LT(renderer->Renderer().GetLastFramePlanes(), 256);
+    EXPECT_TRUE(renderer->Renderer().Figures().shadowed);
+    EXPECT_LT(renderer->Renderer().Figures().planes, 256);
 }

@@ -220,7 +220,7 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     const harness::Pixels planesOnly = Canvas();
     wxCheckBox* useTexture = Find<wxCheckBox>(ID_USE_TEXTURE);
     ClickAt(ScreenCentre(useTexture));
-    EXPECT_TRUE(PumpUntil([&] { return renderer->Renderer().IsUseTexture(); }));
+    EXPECT_TRUE(PumpUntil([&] { return renderer->Renderer().Settings().useTexture; }));
     EXPECT_TRUE(useTexture->GetValue());
     RunFrames(4);
     const harness::Pixels textured = Canvas();

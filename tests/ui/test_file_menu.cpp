@@ -142,7 +142,7 @@ protected:
     {
         RunLoop(5);
         for (int i = 0; i < 400 && (renderer->Renderer().IsRefinePending() ||
-                                    renderer->Renderer().GetLastFramePlanes() !=
+                                    renderer->Renderer().Figures().planes !=
                                         renderer->Renderer().GetCube().GetNumberOfPlanes());
              ++i)
             RunLoop(10);
@@ -226,7 +226,7 @@ TEST_F(FileMenu, CtrlOWithTheViewFocusedOpensADataSetAndItsFirstLoadShowsIt)
     const Vector3 after = Normalize(renderer->Renderer().GetCamera().GetPosition() - Point3());
     EXPECT_NEAR(Dot(after, from), 1.0f, 1e-6f);
     EXPECT_TRUE(useTexture->GetValue());
-    EXPECT_TRUE(renderer->Renderer().IsUseTexture());
+    EXPECT_TRUE(renderer->Renderer().Settings().useTexture);
     EXPECT_EQ(planes->GetValue(), 256);
     EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 256);
     ASSERT_EQ(window->GetFileHistory()->GetCount(), 1u);
@@ -255,7 +255,7 @@ TEST_F(FileMenu, FirstLoadLeavesPlanesTheUserRaised)
         planes->SetValue(row.planes);
         renderer->Renderer().SetNumberOfPlanes(row.planes);
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
-        EXPECT_EQ(renderer->Renderer().IsUseTexture(), row.texture);
+        EXPECT_EQ(renderer->Renderer().Settings().useTexture, row.texture);
         EXPECT_EQ(planes->GetValue(), row.planes);
         EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), row.planes);
     }

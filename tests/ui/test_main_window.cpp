@@ -112,10 +112,10 @@ TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
     RendererCanvas* renderer = window->GetRenderer();
     harness::Settle(renderer, renderer->GetContext());
     renderer->Renderer().SetBackgroundColor(Color(0.0f, 1.0f, 0.0f));
-    const unsigned swapsBefore = renderer->Renderer().GetSwapCount();
+    const unsigned swapsBefore = renderer->Renderer().Figures().swaps;
     harness::RunLoopFor(300);
     EXPECT_EQ(window->GetFpsText()->GetLabel(), "FPS: 00.0000");
-    EXPECT_GT(renderer->Renderer().GetSwapCount(), swapsBefore);
+    EXPECT_GT(renderer->Renderer().Figures().swaps, swapsBefore);
     renderer->SetCurrent(*renderer->GetContext());
     const harness::Pixels pixels = harness::ReadFrontBuffer(640, 480);
     for (const auto& at : {wxPoint(0, 0), wxPoint(639, 479), wxPoint(320, 5)})

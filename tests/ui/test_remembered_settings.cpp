@@ -273,8 +273,8 @@ TEST(RememberedSettings, StoredValuesThatCannotBeUsedKeepTheirDefaults)
         EXPECT_TRUE(Checked(window, ID_DRAW_OUTLINE));
         EXPECT_TRUE(Checked(window, ID_REAL_TIME));
         EXPECT_FALSE(Checked(window, ID_USE_TEXTURE));
-        EXPECT_FALSE(renderer->Renderer().IsDrawFaces());
-        EXPECT_TRUE(renderer->Renderer().IsDrawOutline());
+        EXPECT_FALSE(renderer->Renderer().Settings().drawFaces);
+        EXPECT_TRUE(renderer->Renderer().Settings().drawOutline);
         const Color background = renderer->Renderer().GetBackgroundColor();
         EXPECT_TRUE(background.r == 0.0f && background.g == 0.0f && background.b == 0.0f);
         EXPECT_EQ(window->GetCubeColorBox()->GetColor().b, 1.0f);
@@ -302,7 +302,7 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     harness::Pump(200);
     RendererCanvas* renderer = window->GetRenderer();
     ASSERT_EQ(window->GetPosition(), wxPoint(10, 10));
-    ASSERT_FALSE(renderer->Renderer().IsDrawPlanes());
+    ASSERT_FALSE(renderer->Renderer().Settings().drawPlanes);
     ASSERT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 64);
     ASSERT_EQ(window->GetDataSetFolder(), HALCOSA_SOURCE_DIR);
     ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
@@ -346,9 +346,9 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     // The frame stays where the user put it.
     EXPECT_EQ(window->GetPosition(), position);
     EXPECT_TRUE(Checked(window, ID_DRAW_PLANES));
-    EXPECT_TRUE(renderer->Renderer().IsDrawPlanes());
+    EXPECT_TRUE(renderer->Renderer().Settings().drawPlanes);
     EXPECT_FALSE(Checked(window, ID_DETACH_CAMERA));
-    EXPECT_TRUE(renderer->Renderer().IsPlanesFollowCamera());
+    EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
     const Color outline = window->GetOutlineColorBox()->GetColor();
     EXPECT_TRUE(outline.r == 0.0f && outline.g == 0.0f && outline.b == 1.0f);
     const Vector3 light = renderer->Renderer().GetLightDirection();
@@ -359,7 +359,7 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     // sets stay.
     EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
     EXPECT_TRUE(Checked(window, ID_USE_TEXTURE));
-    EXPECT_TRUE(renderer->Renderer().IsUseTexture());
+    EXPECT_TRUE(renderer->Renderer().Settings().useTexture);
     EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 256);
     EXPECT_EQ(window->GetFileHistory()->GetCount(), 1u);
     window->Destroy();

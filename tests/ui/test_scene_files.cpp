@@ -208,7 +208,7 @@ TEST(SceneFiles, BatchRenderOfASceneBlendedInEightBitsIsTheViewToo)
     ASSERT_TRUE(window->LoadDataSetFile(folder + "/caffeine.vt"));
     ChangeEverything(window);
     window->GetSettings()->ApplyCheckBox(ID_HIGH_PRECISION, false);
-    ASSERT_FALSE(window->GetRenderer()->Renderer().IsHighPrecision());
+    ASSERT_FALSE(window->GetRenderer()->Renderer().Settings().highPrecision);
     harness::Pump(50);
     const std::vector<uint8_t> shown = ViewPixels(window->GetRenderer());
     ASSERT_TRUE(window->GetSceneFiles()->SaveSceneFile(folder + "/view.hscene"));

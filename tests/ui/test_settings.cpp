@@ -105,7 +105,7 @@ protected:
     Vector3 Uniform(const char* name)
     {
         MakeCurrent();
-        const bool textured = renderer->Renderer().IsUseTexture();
+        const bool textured = renderer->Renderer().Settings().useTexture;
         renderer->Renderer().SetUseTexture(true);
         renderer->Draw();
         renderer->Renderer().SetUseTexture(textured);
@@ -282,15 +282,15 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
             << "label \"" << label << "\"";
 
     // The renderer starts as the controls say.
-    EXPECT_FALSE(renderer->Renderer().IsDrawFaces());
-    EXPECT_TRUE(renderer->Renderer().IsDrawOutline());
-    EXPECT_TRUE(renderer->Renderer().IsDrawPlanes());
-    EXPECT_FALSE(renderer->Renderer().IsUseTexture());
-    EXPECT_TRUE(renderer->Renderer().IsPlanesFollowCamera());
-    EXPECT_FALSE(renderer->Renderer().IsOpacityCorrection());
-    EXPECT_TRUE(renderer->Renderer().IsFastInteraction());
+    EXPECT_FALSE(renderer->Renderer().Settings().drawFaces);
+    EXPECT_TRUE(renderer->Renderer().Settings().drawOutline);
+    EXPECT_TRUE(renderer->Renderer().Settings().drawPlanes);
+    EXPECT_FALSE(renderer->Renderer().Settings().useTexture);
+    EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
+    EXPECT_FALSE(renderer->Renderer().Settings().opacityCorrection);
+    EXPECT_TRUE(renderer->Renderer().Settings().fastInteraction);
     EXPECT_TRUE(renderer->Renderer().IsHighPrecisionAvailable());
-    EXPECT_TRUE(renderer->Renderer().IsHighPrecision());
+    EXPECT_TRUE(renderer->Renderer().Settings().highPrecision);
     EXPECT_FALSE(renderer->Renderer().IsOnlyOnChange());
     EXPECT_TRUE(window->IsRealTime());
     EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 1);
@@ -304,12 +304,13 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
         int id;
         std::function<bool()> state;
     } rows[] = {
-        {ID_DRAW_CUBE, [this] { return renderer->Renderer().IsDrawFaces(); }},
-        {ID_DRAW_OUTLINE, [this] { return renderer->Renderer().IsDrawOutline(); }},
-        {ID_DRAW_PLANES, [this] { return renderer->Renderer().IsDrawPlanes(); }},
-        {ID_USE_TEXTURE, [this] { return renderer->Renderer().IsUseTexture(); }},
-        {ID_OPACITY_CORRECTION, [this] { return renderer->Renderer().IsOpacityCorrection(); }},
-        {ID_HIGH_PRECISION, [this] { return renderer->Renderer().IsHighPrecision(); }},
+        {ID_DRAW_CUBE, [this] { return renderer->Renderer().Settings().drawFaces; }},
+        {ID_DRAW_OUTLINE, [this] { return renderer->Renderer().Settings().drawOutline; }},
+        {ID_DRAW_PLANES, [this] { return renderer->Renderer().Settings().drawPlanes; }},
+        {ID_USE_TEXTURE, [this] { return renderer->Renderer().Settings().useTexture; }},
+        {ID_OPACITY_CORRECTION,
+         [this] { return renderer->Renderer().Settings().opacityCorrection; }},
+        {ID_HIGH_PRECISION, [this] { return renderer->Renderer().Settings().highPrecision; }},
     };
     for (const auto& row : rows)
         for (bool checked : {true, false, true, false})
@@ -325,19 +326,19 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
     {
         renderer->Draw();
         SetCheck(ID_FAST_INTERACTION, checked);
-        EXPECT_EQ(renderer->Renderer().IsFastInteraction(), checked);
+        EXPECT_EQ(renderer->Renderer().Settings().fastInteraction, checked);
         EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
     }
 
     // "Detach Camera" toggles, whatever the box says.
     renderer->Draw();
     SetCheck(ID_DETACH_CAMERA, true);
-    EXPECT_FALSE(renderer->Renderer().IsPlanesFollowCamera());
+    EXPECT_FALSE(renderer->Renderer().Settings().planesFollowCamera);
     EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
     SetCheck(ID_DETACH_CAMERA, true);
-    EXPECT_TRUE(renderer->Renderer().IsPlanesFollowCamera());
+    EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
     SetCheck(ID_DETACH_CAMERA, false);
-    EXPECT_FALSE(renderer->Renderer().IsPlanesFollowCamera());
+    EXPECT_FALSE(renderer->Renderer().Settings().planesFollowCamera);
 }
 
 // "Shadows" is off at start and its settings greyed until it is ticked; detached planes cannot
@@ -351,7 +352,7 @@ TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
     EXPECT_EQ(shadows->GetLabel(), "Shadows");
     EXPECT_NE(shadows->GetToolTipText().find("detached"), wxString::npos);
     EXPECT_FALSE(shadows->GetValue());
-    EXPECT_FALSE(renderer->Renderer().IsShadows());
+    EXPECT_FALSE(renderer->Renderer().Settings().shadows);
     EXPECT_TRUE(shadows->IsEnabled());
     EXPECT_FALSE(soft->IsEnabled());
     EXPECT_FALSE(quality->IsEnabled());
@@ -359,16 +360,16 @@ TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
 
     renderer->Draw();
     SetCheck(ID_SHADOWS, true);
-    EXPECT_TRUE(renderer->Renderer().IsShadows());
+    EXPECT_TRUE(renderer->Renderer().Settings().shadows);
     EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
     EXPECT_TRUE(soft->IsEnabled());
     EXPECT_TRUE(quality->IsEnabled());
     SetCheck(ID_SOFT_SHADOWS, true);
-    EXPECT_TRUE(renderer->Renderer().IsSoftShadows());
+    EXPECT_TRUE(renderer->Renderer().Settings().softShadows);
     harness::ChooseItem(window, ID_SHADOW_QUALITY, 1);
-    EXPECT_EQ(renderer->Renderer().GetShadowQuality(), ShadowQuality::Full);
+    EXPECT_EQ(renderer->Renderer().Settings().shadowQuality, ShadowQuality::Full);
     harness::ChooseItem(window, ID_SHADOW_QUALITY, 0);
-    EXPECT_EQ(renderer->Renderer().GetShadowQuality(), ShadowQuality::Half);
+    EXPECT_EQ(renderer->Renderer().Settings().shadowQuality, ShadowQuality::Half);
 
     SetCheck(ID_DETACH_CAMERA, true);
     EXPECT_FALSE(shadows->IsEnabled());
@@ -378,7 +379,7 @@ TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
     EXPECT_TRUE(soft->IsEnabled());
 
     SetCheck(ID_SHADOWS, false);
-    EXPECT_FALSE(renderer->Renderer().IsShadows());
+    EXPECT_FALSE(renderer->Renderer().Settings().shadows);
     EXPECT_FALSE(soft->IsEnabled());
 }
 
@@ -396,10 +397,10 @@ TEST_F(Settings, RealTimeOffDrawsOnDemandDefersThePlotAndStepsBySixtiethsOfASeco
         EXPECT_EQ(renderer->Renderer().GetFrameTime(), 0.016666666f) << "pass " << pass;
     }
     // Nothing changed: the loop passes draw nothing.
-    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     for (int pass = 0; pass < 3; ++pass)
         wxTheApp->ProcessIdle();
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps);
 
     SetCheck(ID_REAL_TIME, true);
     EXPECT_TRUE(window->IsRealTime());
@@ -414,7 +415,7 @@ TEST_F(Settings, RealTimeOffDrawsOnDemandDefersThePlotAndStepsBySixtiethsOfASeco
         EXPECT_NEAR(dt * 1000.0f, std::round(dt * 1000.0f), 1e-3f) << dt;
         EXPECT_GE(dt, 0.016f);
     }
-    EXPECT_GT(renderer->Renderer().GetSwapCount(), swaps + 2);
+    EXPECT_GT(renderer->Renderer().Figures().swaps, swaps + 2);
 }
 
 TEST_F(Settings, PlanesSliderActsOnEveryScrollEvent)
@@ -733,14 +734,14 @@ TEST_F(Settings, OnDemandFrameAfterAResolutionChangeFillsTheNewSize)
     SetCheck(ID_REAL_TIME, false);
     for (int pass = 0; pass < 5; ++pass)
         wxTheApp->ProcessIdle();
-    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     ChooseResolution(3);
     for (int pass = 0; pass < 5; ++pass)
     {
         wxTheApp->ProcessIdle();
         harness::Pump(10);
     }
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1) << "one frame for the change";
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1) << "one frame for the change";
 
     // The start-up picture scaled by 1.6: the slice spans rows 230 to 538 around the middle.
     MakeCurrent();

@@ -225,7 +225,7 @@ TEST_F(SliceLayout, AClickMovesTheCursorOfEveryViewTheThreeDViewAndTheStatusLine
 
     SliceView* axial = Panel()->View(SliceAxis::Axial);
     const unsigned axialBuilds = axial->PictureBuilds();
-    const unsigned swaps = renderer->Renderer().GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     // Axial pixel (5, 3) of slice y = H / 2: x = W - 1 - 5, z = D - 1 - 3.
     harness::ClickAt(harness::SlicePixelOnScreen(axial, 5, 3));
     harness::RunFrames(60);
@@ -238,7 +238,7 @@ TEST_F(SliceLayout, AClickMovesTheCursorOfEveryViewTheThreeDViewAndTheStatusLine
                                expected[2], Ramp(expected[0], expected[1], expected[2])));
     // The same slice: its picture is kept, only the lines move; the 3D view draws once.
     EXPECT_EQ(axial->PictureBuilds(), axialBuilds);
-    EXPECT_EQ(renderer->Renderer().GetSwapCount(), swaps + 1);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1);
 
     // The 3D view's cursor: three yellow lines through the sample's centre.
     const Point3 p = CubePoint(renderer, expected, {W, H, D});
