@@ -61,7 +61,7 @@ std::string Preset(const char* file)
 // The texture's data values (its red channel), as the peer's 8-bit samples.
 bool WriteTextureSamples(DataSet* set)
 {
-    const VolumeTexture& texture = renderer->Renderer().GetVolumeTexture();
+    const VolumeTexture& texture = renderer->Renderer().Parts().volume;
     set->width = texture.TextureWidth();
     set->height = texture.TextureHeight();
     set->depth = texture.TextureDepth();

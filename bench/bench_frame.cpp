@@ -136,9 +136,9 @@ void HeadPlotClassified(benchmark::State& state, int kind)
         classified.classification.widgets = {w};
     }
     plot->SetState(classified);
-    if (!renderer->Renderer().IsClassified())
+    if (!renderer->Renderer().Parts().classified)
         state.SkipWithError("not classified");
-    const VolumeTexture& texture = renderer->Renderer().GetVolumeTexture();
+    const VolumeTexture& texture = renderer->Renderer().Parts().volume;
     const double texels =
         double(texture.TextureWidth()) * texture.TextureHeight() * texture.TextureDepth();
     state.counters["volume_MiB"] = 4.0 * texels / (1 << 20);

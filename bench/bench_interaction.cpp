@@ -116,7 +116,7 @@ void BM_HighPrecision(benchmark::State& state, const DataSet* set)
         state.SkipWithError("the data set cannot be loaded");
         return;
     }
-    if (!renderer->Renderer().IsHighPrecisionAvailable())
+    if (!renderer->Renderer().Capabilities().highPrecision)
     {
         state.SkipWithError("the driver has no offscreen buffer");
         return;

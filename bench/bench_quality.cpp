@@ -211,7 +211,7 @@ int main(int argc, char** argv)
     renderer->Renderer().SetDrawOutline(false);
     renderer->Renderer().SetFastInteraction(false);
     renderer->Renderer().SetOpacityCorrection(true);
-    if (!renderer->Renderer().IsHighPrecisionAvailable())
+    if (!renderer->Renderer().Capabilities().highPrecision)
     {
         std::fprintf(stderr, "The driver has no offscreen float buffer.\n");
         return 1;

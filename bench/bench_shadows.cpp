@@ -95,7 +95,7 @@ void BM_Interactive(benchmark::State& state, Mode mode)
     }
     state.counters["planes"] = planes / state.iterations();
     state.counters["median_ms"] = bench::Median(times);
-    state.counters["budget_ms"] = 1000.0 * renderer->Renderer().GetDetailControl().GetBudget();
+    state.counters["budget_ms"] = 1000.0 * renderer->Renderer().Parts().detail.GetBudget();
 }
 
 }  // namespace

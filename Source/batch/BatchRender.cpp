@@ -59,7 +59,7 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
     if (!info.note.empty())
         std::fprintf(stderr, "HalcosaRendering: note: %s\n", info.note.c_str());
 
-    const int maxSide = renderer->GetMaxImageSide();
+    const int maxSide = renderer->Capabilities().maxImageSide;
     if (options.width > maxSide || options.height > maxSide)
     {
         std::fprintf(stderr,
@@ -87,7 +87,7 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
         return 1;
     // Framed on the data set as the view frames it after a load, then turned from there.
     Camera camera =
-        FrameBox(renderer->GetCamera(), renderer->GetVolumeTexture().Box(),
+        FrameBox(renderer->GetCamera(), renderer->Parts().volume.Box(),
                  static_cast<float>(options.width) / static_cast<float>(options.height));
     TurnCamera(&camera, options.azimuth, options.elevation, options.zoom);
     renderer->SetCamera(camera);

@@ -65,6 +65,56 @@ struct FrameFigures
     unsigned sliceBuilds = 0;
 };
 
+// The renderer's GL owners and the state that decides its frames, for tests and tools.
+struct RendererParts
+{
+    const Cube& cube;
+    // The data set's texture; its Bricks() are the value ranges of its bricks, its Magnitudes()
+    // the gradient magnitudes' histograms and joint histogram (of value x and magnitude y at
+    // [y * 256 + x], for ClassificationEditor::SetJointHistogram), empty when unknown.
+    const VolumeTexture& volume;
+    const TransferFunctionTexture& transfer;
+    const ClassificationTexture& classification;
+    // The back-to-front program of the plain lookup.
+    const ShaderProgram& program;
+    // The shadows' buffers of the last shadowed frame.
+    const LightBuffer& lightBuffer;
+    const OverlayPainter& overlay;
+    // What decides the frames: its state (a change waiting, on-demand mode, a full-quality
+    // frame waiting for the end of interaction, the quick frames owed, the button, whether the
+    // last frame drew the crop box's outline), and when the next pass may draw without input.
+    const FramePolicy& framePolicy;
+    const DetailControl& detail;
+    // The box of the visible bricks (the whole cube when everything shows); textured slices
+    // are cut per plane at the visible bricks that the plane meets, within it.
+    const ClipBox& visibleBox;
+    const std::vector<ClipBox>& visibleBricks;
+    // The canvas's size and the pictures' (see SetPictureSize), in pixels.
+    int canvasWidth, canvasHeight;
+    int pictureWidth, pictureHeight;
+    // Seconds the last frame took as the window told it (SetFrameTime).
+    float frameTime;
+    // The view turned since the planes were last sliced along it.
+    bool viewChanged;
+    // The offscreen buffer's colour format while frames are blended there (GL_RGBA16F, or
+    // GL_RGBA16 where the driver has no float buffers), else 0: frames go to the window
+    // directly.
+    GLenum blendingFormat;
+    // Frames are drawn with the two-dimensional table now.
+    bool classified;
+};
+
+// What the driver offers the renderer.
+struct RendererCapabilities
+{
+    // The offscreen high-precision buffer, as the driver gave it when the renderer was made.
+    bool highPrecision = false;
+    // Framebuffer objects and GLSL, which shadows need.
+    bool shadows = false;
+    // The largest side DrawImage accepts (0 without framebuffer objects).
+    int maxImageSide = 0;
+};
+
 // Needs no window: it draws with the context it is given, which it makes current before it
 // draws (see RenderContext).
 class HalcosaRenderer
@@ -170,16 +220,13 @@ public:
     // stops the light for what lies behind it (see LightBuffer). The light's directional terms
     // (diffuse and highlight) are attenuated, the ambient stays. They combine with every
     // setting of the textured drawing; while the planes are detached from the camera, and
-    // where the driver has no framebuffer objects (IsShadowsAvailable), frames are drawn
+    // where the driver has no framebuffer objects (see Capabilities), frames are drawn
     // without them. Off by default; each setter requests a redraw.
     void SetShadows(bool value);
-    bool IsShadowsAvailable() const { return LightBuffer::IsAvailable(); }
     // A blur of the light buffer after each slice: soft edges and a little forward scattering.
     void SetSoftShadows(bool value);
     // The light buffer's size (see LightBufferSide). Half by default.
     void SetShadowQuality(ShadowQuality quality);
-    // The shadows' buffers of the last shadowed frame.
-    const LightBuffer& GetLightBuffer() const { return lightBuffer; }
     // What is drawn of the data set (see CropRange; made valid). The slices, textured or not,
     // are cut at its box on the data set's box; the data stay as they are, and a new data set
     // is cut the same way. The box's outline shows in CROP_OUTLINE_COLOR for the outline time
@@ -190,9 +237,6 @@ public:
     ClipBox GetCropBox() const;
     // How long the outline shows after a change (CROP_OUTLINE_SECONDS unless set).
     void SetCropOutlineSeconds(double seconds) { cropOutlineSeconds = seconds; }
-    // Whether the last frame drew the crop box's outline. In on-demand mode one more frame,
-    // without it, follows once its time is over.
-    bool IsCropOutlineShown() const { return framePolicy.State().outlineShown; }
     // Time an interactive frame aims at, in seconds (see DetailControl::SetBudget).
     void SetFrameBudget(double seconds);
     void SetDrawFaces(bool value);
@@ -202,7 +246,6 @@ public:
     // patient's axes and the scale bar. Both off unless set; each requests a redraw.
     void SetShowOrientation(bool show);
     void SetShowScaleBar(bool show);
-    const OverlayPainter& GetOverlay() const { return overlay; }
     // Who draws the overlay's texts (see OverlayPainter::SetTextDrawer).
     void SetOverlayTextDrawer(OverlayTextDrawer drawer)
     {
@@ -264,8 +307,8 @@ public:
     // aspect at k times its size is the same picture k times larger; lines are drawn lineWidth
     // pixels wide (the canvas draws them 1 wide). Leaves the canvas's framebuffer, viewport and
     // projection as they were and requests no redraw. Failed with the cause as the message when
-    // the driver has no framebuffer objects, w or h is outside MIN_IMAGE_SIDE..GetMaxImageSide(),
-    // or the target cannot be made (out of memory).
+    // the driver has no framebuffer objects, w or h is outside
+    // MIN_IMAGE_SIDE..Capabilities().maxImageSide, or the target cannot be made (out of memory).
     Status DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb);
     // A picture to measure others against: the textured planes as the canvas shows them (camera,
     // transfer function and light), sliced into `planes` planes (1..MAX_REFERENCE_PLANES) of the
@@ -274,9 +317,6 @@ public:
     // canvas's size. *rgb gets 3 floats a pixel, top row first, unrounded. Failed with the cause
     // as the message where the driver has no such buffer. Leaves the canvas's state as it was.
     Status DrawReferenceImage(int planes, std::vector<float>* rgb);
-    // The largest side DrawImage accepts: the smaller of the driver's largest renderbuffer and
-    // viewport; 0 without framebuffer objects. Makes the context current.
-    int GetMaxImageSide();
 
     // Rebuilds the transfer-function texture from the channels, the box of visible bricks with
     // it, and requests a redraw; counts as input for the level of detail. Channels that cannot
@@ -296,74 +336,37 @@ public:
     // An unusable gradient curve fails, saying why, and changes nothing. Counts as input.
     Status SetClassification(const Classification& classification);
     const Classification& GetClassification() const { return classification; }
-    // Whether frames are drawn with the two-dimensional table now.
-    bool IsClassified() const { return classified; }
-    // The gradient magnitudes' histograms of the data set (empty when unknown).
-    const GradientMagnitudes& GetMagnitudes() const { return volumeTexture.Magnitudes(); }
-    // The joint histogram of (value x, magnitude y) at [y * 256 + x], for the two-dimensional
-    // editor (ClassificationEditor::SetJointHistogram); empty when unknown.
-    const std::vector<uint32_t>& GetJointHistogram() const
-    {
-        return volumeTexture.Magnitudes().joint;
-    }
-    const ClassificationTexture& GetClassificationTexture() const { return classTexture; }
 
     // Read-only state, for the main window and tests.
     const Camera& GetCamera() const { return camera; }
-    const Cube& GetCube() const { return cube; }
-    const VolumeTexture& GetVolumeTexture() const { return volumeTexture; }
     // For uploading prepared texels; the caller asks for the redraw.
     VolumeTexture& GetVolumeTexture() { return volumeTexture; }
-    const TransferFunctionTexture& GetTransferTexture() const { return transferTexture; }
-    const ShaderProgram& GetShaderProgram() const
-    {
-        return programs.Program({ProgramPass::BackToFront, ProgramLookup::Transfer});
-    }
     const Color& GetBackgroundColor() const { return backgroundColor; }
     const Color& GetLightColor() const { return lightColor; }
     const Vector3& GetLightDirection() const { return light.direction; }
-    bool NeedsRedraw() const { return framePolicy.State().changed; }
-    bool IsViewChanged() const { return viewChanged; }
-    bool IsOnlyOnChange() const { return framePolicy.State().onDemand; }
-    // A full-quality frame waits for the end of interaction (on-demand mode).
-    bool IsRefinePending() const { return framePolicy.State().refinePending; }
-    // What decides the frames: its state, and when the next pass may draw without new input.
-    const FramePolicy& GetFramePolicy() const { return framePolicy; }
-    const DetailControl& GetDetailControl() const { return detail; }
-    const BrickGrid& GetBrickGrid() const { return volumeTexture.Bricks(); }
-    // The box of the visible bricks (the whole cube when everything shows); textured slices
-    // are cut per plane at the visible bricks that the plane meets, within it.
-    const ClipBox& GetVisibleBox() const { return visibleBox; }
-    const std::vector<ClipBox>& GetVisibleBricks() const { return visibleBricks; }
-    float GetSettleTime() const { return framePolicy.State().settleTime; }
-    bool IsLeftButtonDown() const { return framePolicy.State().buttonDown; }
-    float GetFrameTime() const { return frameTime; }
-    int GetCanvasWidth() const { return width; }
-    int GetCanvasHeight() const { return height; }
-    // The size of the 3D view's pictures (Save Image, Export Movie): the canvas's own, or the
-    // one given here while the canvas is not shown (a slice view alone in the window); 0 x 0
-    // goes back to the canvas's.
+    // The size of the 3D view's pictures (Save Image, Export Movie; see RendererParts): the
+    // canvas's own, or the one given here while the canvas is not shown (a slice view alone in
+    // the window); 0 x 0 goes back to the canvas's.
     void SetPictureSize(int w, int h)
     {
         pictureWidth = w;
         pictureHeight = h;
     }
-    int GetPictureWidth() const { return pictureWidth > 0 ? pictureWidth : width; }
-    int GetPictureHeight() const { return pictureHeight > 0 ? pictureHeight : height; }
-    // Whether the driver gave the offscreen buffer when the canvas was made.
-    bool IsHighPrecisionAvailable() const { return highPrecisionAvailable; }
-    // The offscreen buffer's colour format while frames are blended there (GL_RGBA16F, or
-    // GL_RGBA16 where the driver has no float buffers), else 0: frames go to the window
-    // directly.
-    GLenum GetBlendingFormat() const { return highPrecision ? frameTarget.GetFormat() : 0; }
     // What the frames drawn so far did (see FrameFigures).
     FrameFigures Figures() const;
+    // The GL owners and the state that decides the frames, read-only (see RendererParts).
+    RendererParts Parts() const;
+    // What the driver offers (see RendererCapabilities). Makes the context current.
+    RendererCapabilities Capabilities();
 
 private:
     // What the drawing code calls on its context.
     void SetCurrent(RenderContext& target) { target.MakeCurrent(); }
     void SwapBuffers() { context->Present(); }
 
+    // The largest side DrawImage accepts: the smaller of the driver's largest renderbuffer and
+    // viewport; 0 without framebuffer objects. Makes the context current.
+    int GetMaxImageSide();
     Status InitGL();
     // The classified programs, built at the first classification.
     Status BuildClassifiedPrograms();

@@ -141,6 +141,38 @@ FrameFigures HalcosaRenderer::Figures() const
     return figures;
 }
 
+RendererParts HalcosaRenderer::Parts() const
+{
+    return RendererParts{cube,
+                         volumeTexture,
+                         transferTexture,
+                         classTexture,
+                         programs.Program({ProgramPass::BackToFront, ProgramLookup::Transfer}),
+                         lightBuffer,
+                         overlay,
+                         framePolicy,
+                         detail,
+                         visibleBox,
+                         visibleBricks,
+                         width,
+                         height,
+                         pictureWidth > 0 ? pictureWidth : width,
+                         pictureHeight > 0 ? pictureHeight : height,
+                         frameTime,
+                         viewChanged,
+                         highPrecision ? frameTarget.GetFormat() : GLenum(0),
+                         classified};
+}
+
+RendererCapabilities HalcosaRenderer::Capabilities()
+{
+    RendererCapabilities capabilities;
+    capabilities.highPrecision = highPrecisionAvailable;
+    capabilities.shadows = LightBuffer::IsAvailable();
+    capabilities.maxImageSide = GetMaxImageSide();
+    return capabilities;
+}
+
 Status HalcosaRenderer::TakeFrameStatus()
 {
     frameStatus.Add(compositor.TakeProgramsFailure());

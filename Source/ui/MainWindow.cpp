@@ -312,7 +312,7 @@ void MainWindow::OnUpdatePreIntegration(wxUpdateUIEvent& event)
 {
     // A classification by magnitude is drawn without pre-integration, whose table holds pairs
     // of values only; the setting stays and applies again once the classification is neutral.
-    event.Enable(!renderer || !renderer->Renderer().IsClassified());
+    event.Enable(!renderer || !renderer->Renderer().Parts().classified);
 }
 
 void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
@@ -566,7 +566,7 @@ void MainWindow::ResetSettings()
     files->SetFolders(wxString(), wxString());
     transferFunctionWidget->SetDialogFolder(wxString());
     // A loaded data set stays in view, as its first load showed it.
-    if (renderer->Renderer().GetVolumeTexture().Width() > 0)
+    if (renderer->Renderer().Parts().volume.Width() > 0)
         settings->ShowFirstDataSet();
     if (config)
         config->DeleteAll();

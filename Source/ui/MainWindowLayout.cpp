@@ -31,11 +31,11 @@ wxRect ScreenArea(const wxWindow* window)
 
 Camera ResetViewCamera(const HalcosaRenderer& renderer)
 {
-    if (renderer.GetVolumeTexture().Width() == 0)
+    if (renderer.Parts().volume.Width() == 0)
         return StartCamera();
-    return FramedStartCamera(renderer.GetVolumeTexture().Box(),
-                             static_cast<float>(renderer.GetPictureWidth()) /
-                                 static_cast<float>(renderer.GetPictureHeight()));
+    return FramedStartCamera(renderer.Parts().volume.Box(),
+                             static_cast<float>(renderer.Parts().pictureWidth) /
+                                 static_cast<float>(renderer.Parts().pictureHeight));
 }
 
 void MainWindow::FitFrameToView(const wxSize& view)
@@ -78,8 +78,8 @@ void MainWindow::ViewFollowsFrame()
     const wxSize view(std::max(w, MIN_VIEW_SIZE.x), std::max(h, MIN_VIEW_SIZE.y));
     if (layout != WindowLayout::ThreeDOnly)
         SizeViews(view);
-    else if (view != renderer->GetSize() || view.x != renderer->Renderer().GetCanvasWidth() ||
-             view.y != renderer->Renderer().GetCanvasHeight())
+    else if (view != renderer->GetSize() || view.x != renderer->Renderer().Parts().canvasWidth ||
+             view.y != renderer->Renderer().Parts().canvasHeight)
         renderer->Renderer().Resize(view.x, view.y);
     Layout();
 }

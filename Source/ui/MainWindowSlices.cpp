@@ -150,8 +150,9 @@ void MainWindow::SizeViews(const wxSize& room, bool always)
         view = wxSize(1, 1);
     if (wxSizerItem* item = renderer->GetContainingSizer()->GetItem(renderer))
         item->SetBorder(threeD ? VIEW_MARGIN : 0);
-    if (always || view != renderer->GetSize() || view.x != renderer->Renderer().GetCanvasWidth() ||
-        view.y != renderer->Renderer().GetCanvasHeight())
+    if (always || view != renderer->GetSize() ||
+        view.x != renderer->Renderer().Parts().canvasWidth ||
+        view.y != renderer->Renderer().Parts().canvasHeight)
         renderer->Renderer().Resize(view.x, view.y);
     slicePanel->Show(layout != WindowLayout::ThreeDOnly);
     if (layout != WindowLayout::ThreeDOnly)
@@ -201,7 +202,7 @@ void MainWindow::UpdateSlices()
     {
         if (layout != WindowLayout::ThreeDOnly)
             EnsureSlices();
-        else if (!slicePanel->Source().Empty() || renderer->Renderer().GetOverlay().HasCursor())
+        else if (!slicePanel->Source().Empty() || renderer->Renderer().Parts().overlay.HasCursor())
         {
             // A new data set: the old one's samples and cursor go; the slices are read when
             // they show or a pick needs them.
@@ -219,7 +220,7 @@ void MainWindow::UpdateSlices()
         slicesCrop = crop;
         slicePanel->SetCropRange(crop);
     }
-    const float* table = renderer->Renderer().GetTransferTexture().GetTable();
+    const float* table = renderer->Renderer().Parts().transfer.GetTable();
     if (viewMenu->IsChecked(ID_SLICE_COLOURS) && table &&
         (slicesColours.empty() ||
          std::memcmp(slicesColours.data(), table, slicesColours.size() * sizeof(float)) != 0))
@@ -235,7 +236,7 @@ void MainWindow::OnCursorMoved(const std::array<uint32_t, 3>& sample)
     if (source.Empty())
         return;
     // The sample's centre in the cube: the data set's box holds dims samples along each axis.
-    const VolumeBox& box = renderer->Renderer().GetVolumeTexture().Box();
+    const VolumeBox& box = renderer->Renderer().Parts().volume.Box();
     float p[3];
     for (int axis = 0; axis < 3; ++axis)
         p[axis] = box.min[axis] + static_cast<float>((sample[axis] + 0.5) / source.Dims()[axis]) *
@@ -249,7 +250,7 @@ bool MainWindow::PickAt(int x, int y)
     if (!EnsureSlices())
         return false;
     const SliceSource& source = slicePanel->Source();
-    const float* table = renderer->Renderer().GetTransferTexture().GetTable();
+    const float* table = renderer->Renderer().Parts().transfer.GetTable();
     if (!table)
         return false;
     Point3 eye;
@@ -257,7 +258,7 @@ bool MainWindow::PickAt(int x, int y)
     renderer->Renderer().ViewRay(x, y, &eye, &ray);
 
     // The ray in sample coordinates: the box's side along an axis holds dims samples.
-    const VolumeBox& box = renderer->Renderer().GetVolumeTexture().Box();
+    const VolumeBox& box = renderer->Renderer().Parts().volume.Box();
     const std::array<uint32_t, 3>& dims = source.Dims();
     const float e[3] = {eye.x, eye.y, eye.z};
     const float d[3] = {ray.x, ray.y, ray.z};
@@ -277,7 +278,7 @@ bool MainWindow::PickAt(int x, int y)
     const Vector3 forward = renderer->Renderer().GetCamera().GetForward();
     const int planes = renderer->Renderer().Settings().opacityCorrection
                            ? OPACITY_REFERENCE_PLANES
-                           : renderer->Renderer().GetCube().GetNumberOfPlanes();
+                           : renderer->Renderer().Parts().cube.GetNumberOfPlanes();
     const double spacing = 2.0 *
                            (std::fabs(forward.x) + std::fabs(forward.y) + std::fabs(forward.z)) /
                            (planes + 1);

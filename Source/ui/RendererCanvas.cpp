@@ -265,7 +265,7 @@ void RendererCanvas::OnLeftUp(wxMouseEvent&)
 
 void RendererCanvas::OnMouseMove(wxMouseEvent& event)
 {
-    if (!event.LeftIsDown() || !renderer.IsLeftButtonDown())
+    if (!event.LeftIsDown() || !renderer.Parts().framePolicy.State().buttonDown)
         return;
     const int x = event.GetX();
     const int y = event.GetY();

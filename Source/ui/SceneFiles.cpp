@@ -121,8 +121,8 @@ Scene SceneFiles::CurrentScene() const
     scene.settings.shininess = light.shininess;
     scene.settings.smoothGradients = renderer->Settings().smoothGradients;
     scene.settings.shadowQuality = renderer->Settings().shadowQuality;
-    scene.width = renderer->GetPictureWidth();
-    scene.height = renderer->GetPictureHeight();
+    scene.width = renderer->Parts().pictureWidth;
+    scene.height = renderer->Parts().pictureHeight;
     return scene;
 }
 

@@ -309,11 +309,11 @@ void WindowFiles::OnRecentFile(wxCommandEvent& event)
 
 void WindowFiles::OnSaveImage(wxCommandEvent&)
 {
-    const int w = renderer->Renderer().GetPictureWidth(),
-              h = renderer->Renderer().GetPictureHeight();
+    const int w = renderer->Renderer().Parts().pictureWidth,
+              h = renderer->Renderer().Parts().pictureHeight;
     std::vector<int> factors;
     wxArrayString labels;
-    ImageSizeChoices(w, h, renderer->Renderer().GetMaxImageSide(), &factors, &labels);
+    ImageSizeChoices(w, h, renderer->Renderer().Capabilities().maxImageSide, &factors, &labels);
     ImageFileDialog dialog(frame, imageFolder.empty() ? wxGetCwd() : imageFolder,
                            ImageNameFor(dataSetName), labels);
     if (dialog.ShowModal() != wxID_OK)
@@ -328,8 +328,8 @@ void WindowFiles::OnSaveImage(wxCommandEvent&)
 
 bool WindowFiles::SaveImageFile(const wxString& path, int factor)
 {
-    const int w = renderer->Renderer().GetPictureWidth() * factor,
-              h = renderer->Renderer().GetPictureHeight() * factor;
+    const int w = renderer->Renderer().Parts().pictureWidth * factor,
+              h = renderer->Renderer().Parts().pictureHeight * factor;
     std::vector<uint8_t> rgb;
     wxString error;
     bool drawn = false;
@@ -549,7 +549,7 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     unsigned int histogram[256];
     renderer->Renderer().GetHistogram(histogram, 256);
     transferFunctionWidget->SetHistogram(histogram);
-    const GradientMagnitudes& magnitudes = renderer->Renderer().GetMagnitudes();
+    const GradientMagnitudes& magnitudes = renderer->Renderer().Parts().volume.Magnitudes();
     const std::vector<unsigned int> gradientCounts(magnitudes.histogram, magnitudes.histogram + 256);
     transferFunctionWidget->SetGradientHistogram(gradientCounts.data());
     transferFunctionWidget->GetPlot()->SetDataRange(info.mapped, info.minimum, info.maximum,
@@ -595,9 +595,9 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     settings->ShowFirstDataSet();
     // The new data set fills most of the view, seen from where the view looked before.
     renderer->Renderer().SetCamera(
-        FrameBox(renderer->Renderer().GetCamera(), renderer->Renderer().GetVolumeTexture().Box(),
-                 static_cast<float>(renderer->Renderer().GetPictureWidth()) /
-                     static_cast<float>(renderer->Renderer().GetPictureHeight())));
+        FrameBox(renderer->Renderer().GetCamera(), renderer->Renderer().Parts().volume.Box(),
+                 static_cast<float>(renderer->Renderer().Parts().pictureWidth) /
+                     static_cast<float>(renderer->Renderer().Parts().pictureHeight)));
     wxFileName absolute(path);
     absolute.MakeAbsolute();
     fileHistory->AddFileToHistory(absolute.GetFullPath());

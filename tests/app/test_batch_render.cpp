@@ -147,9 +147,10 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         // The load and the camera count as input: frames with fewer planes come first, then the
         // full-quality frame that the image holds.
         harness::Pump(100);
-        for (int i = 0; i < 400 && (renderer->Renderer().IsRefinePending() ||
-                                    renderer->Renderer().Figures().planes !=
-                                        renderer->Renderer().GetCube().GetNumberOfPlanes());
+        for (int i = 0;
+             i < 400 && (renderer->Renderer().Parts().framePolicy.State().refinePending ||
+                         renderer->Renderer().Figures().planes !=
+                             renderer->Renderer().Parts().cube.GetNumberOfPlanes());
              ++i)
         {
             wxTheApp->ProcessIdle();
@@ -161,10 +162,10 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
             harness::Pump(0);
         }
         ASSERT_EQ(renderer->Renderer().Figures().planes,
-                  renderer->Renderer().GetCube().GetNumberOfPlanes());
+                  renderer->Renderer().Parts().cube.GetNumberOfPlanes());
         harness::MakeCurrent(renderer);
         const harness::Pixels view = harness::ReadFrontBuffer(
-            renderer->Renderer().GetCanvasWidth(), renderer->Renderer().GetCanvasHeight());
+            renderer->Renderer().Parts().canvasWidth, renderer->Renderer().Parts().canvasHeight);
         window->Destroy();
         harness::Pump(50);
 

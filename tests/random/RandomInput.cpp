@@ -339,7 +339,7 @@ bool ReadVolumeTexture(RendererCanvas* renderer, std::vector<uint8_t>* texels,
     harness::MakeCurrent(renderer);
     texels->clear();
     *size = {0, 0, 0};
-    const GLuint name = renderer->Renderer().GetVolumeTexture().TextureName();
+    const GLuint name = renderer->Renderer().Parts().volume.TextureName();
     if (name == 0)
         return true;
     // Errors left by the program are not ours.
@@ -1337,7 +1337,7 @@ Outcome RandomRun::DragView(Dice& dice)
     RunFrames(1);
     if (!Same(renderer->Renderer().GetCamera().GetPosition(), before))
         ++effective[static_cast<int>(Kind::ViewDrag)];
-    Expect(!renderer->Renderer().IsLeftButtonDown(),
+    Expect(!renderer->Renderer().Parts().framePolicy.State().buttonDown,
            "the view still holds the left button after release");
     return Outcome::Done;
 }
@@ -1933,7 +1933,7 @@ DataState RandomRun::ReadDataState()
     const wxImage picture = Plot()->GetHistogramBitmap().ConvertToImage();
     state.histogramPicture =
         Hash(picture.GetData(), size_t(picture.GetWidth()) * picture.GetHeight() * 3);
-    state.textureName = Renderer()->Renderer().GetVolumeTexture().TextureName();
+    state.textureName = Renderer()->Renderer().Parts().volume.TextureName();
     std::vector<uint8_t> texels;
     if (!ReadVolumeTexture(Renderer(), &texels, &state.textureSize))
         Expect(false, "the volume texture cannot be read back");
@@ -1977,7 +1977,7 @@ bool RandomRun::AcceptGoodLoad(const DataSetFile& file)
         return false;
 
     std::vector<uint8_t> texels;
-    state.textureName = Renderer()->Renderer().GetVolumeTexture().TextureName();
+    state.textureName = Renderer()->Renderer().Parts().volume.TextureName();
     if (!Expect(ReadVolumeTexture(Renderer(), &texels, &state.textureSize),
                 what + "the volume texture cannot be read back"))
         return false;
@@ -2027,7 +2027,7 @@ void RandomRun::CheckControls()
                "'" + box->GetLabel().ToStdString() + "' shows " + (box->GetValue() ? "on" : "off") +
                    " but the program is " + (check.state ? "on" : "off"));
     }
-    Expect(renderer->Renderer().IsOnlyOnChange() == !window->IsRealTime() &&
+    Expect(renderer->Renderer().Parts().framePolicy.State().onDemand == !window->IsRealTime() &&
                plot->GetDeferUpdates() == !window->IsRealTime(),
            "'Real-Time' does not agree with the renderer's and the plot's update mode");
     Expect(Control<wxRadioBox>(ID_SELECT_CHANNEL)->GetSelection() == plot->GetActiveChannelIndex(),
@@ -2039,9 +2039,9 @@ void RandomRun::CheckControls()
                std::to_string(Control<wxRadioBox>(ID_POINT_MODE)->GetSelection()) +
                " but the plot's tool is " + std::to_string(plot->GetPointMode()));
     wxSlider* slider = Control<wxSlider>(ID_PLANES);
-    Expect(slider->GetValue() == renderer->Renderer().GetCube().GetNumberOfPlanes(),
+    Expect(slider->GetValue() == renderer->Renderer().Parts().cube.GetNumberOfPlanes(),
            "'Planes' shows " + std::to_string(slider->GetValue()) + " but the cube has " +
-               std::to_string(renderer->Renderer().GetCube().GetNumberOfPlanes()) + " planes");
+               std::to_string(renderer->Renderer().Parts().cube.GetNumberOfPlanes()) + " planes");
     const CropRange& crop = renderer->Renderer().GetCropRange();
     for (int i = 0; i < 6; ++i)
     {
@@ -2055,12 +2055,12 @@ void RandomRun::CheckControls()
                                          wxSize(1024, 768)};
     const int selection = Control<wxComboBox>(ID_RESOLUTION)->GetSelection();
     Expect(selection >= 0 && selection < 4 &&
-               wxSize(renderer->Renderer().GetCanvasWidth(),
-                      renderer->Renderer().GetCanvasHeight()) == resolutions[selection] &&
+               wxSize(renderer->Renderer().Parts().canvasWidth,
+                      renderer->Renderer().Parts().canvasHeight) == resolutions[selection] &&
                renderer->GetSize() == resolutions[selection],
            "the resolution box shows item " + std::to_string(selection) + " but the view is " +
-               std::to_string(renderer->Renderer().GetCanvasWidth()) + "x" +
-               std::to_string(renderer->Renderer().GetCanvasHeight()));
+               std::to_string(renderer->Renderer().Parts().canvasWidth) + "x" +
+               std::to_string(renderer->Renderer().Parts().canvasHeight));
 }
 
 void RandomRun::CheckPlot()
@@ -2104,7 +2104,7 @@ void RandomRun::CheckView()
                std::fabs(Length(light) - 1.0f) < 1e-3f,
            "the light direction is not a unit vector: (" + std::to_string(light.x) + ", " +
                std::to_string(light.y) + ", " + std::to_string(light.z) + ")");
-    Expect(!Renderer()->Renderer().IsLeftButtonDown(),
+    Expect(!Renderer()->Renderer().Parts().framePolicy.State().buttonDown,
            "the view holds the left button with none pressed");
 }
 
@@ -2116,7 +2116,7 @@ void RandomRun::CheckColours()
         return std::fabs(a.r - r) < 1e-6f && std::fabs(a.g - g) < 1e-6f &&
                std::fabs(a.b - b) < 1e-6f;
     };
-    const Cube& cube = renderer->Renderer().GetCube();
+    const Cube& cube = renderer->Renderer().Parts().cube;
     const Color faces = window->GetCubeColorBox()->GetColor();
     const Color outline = window->GetOutlineColorBox()->GetColor();
     const Color planes = window->GetPlaneColorBox()->GetColor();

@@ -101,7 +101,7 @@ protected:
         harness::WriteFile(dir + name + ".vt", "# test\n1\n32 32 32 1\nRAW " + name + ".raw\n");
         VolumeInfo info;
         ASSERT_TRUE(renderer->LoadDataSet(name + ".vt", dir, &info));
-        ASSERT_FALSE(renderer->Renderer().GetMagnitudes().Empty());
+        ASSERT_FALSE(renderer->Renderer().Parts().volume.Magnitudes().Empty());
     }
 
     void UsePlot(const std::string& text)
@@ -140,7 +140,7 @@ TEST_F(ClassificationPictures, GradientCurveRemovesUniformRegionAndKeepsItsBound
         renderer->SetClassification(Classification());
         const std::vector<uint8_t> whole = Picture(20.0);
         ASSERT_TRUE(renderer->SetClassification(edges));
-        EXPECT_TRUE(renderer->Renderer().IsClassified());
+        EXPECT_TRUE(renderer->Renderer().Parts().classified);
         const std::vector<uint8_t> faces = Picture(20.0);
         const double wholeMiddle = MeanGreen(whole, 150, 110, 170, 130);
         const double facesMiddle = MeanGreen(faces, 150, 110, 170, 130);
@@ -197,28 +197,28 @@ TEST_F(ClassificationPictures, NeutralClassificationKeepsTodaysPixels)
     Load("block", Samples(Block));
     UsePlot(Plot(1.0f, "0 0\n99 0\n100 0.06\n180 0.3\n255 0.06\n", 5));
     const std::vector<uint8_t> today = Picture(30.0);
-    EXPECT_EQ(renderer->Renderer().GetVolumeTexture().MagnitudeTextureName(), 0u)
+    EXPECT_EQ(renderer->Renderer().Parts().volume.MagnitudeTextureName(), 0u)
         << "none while neutral";
 
     Classification edges;
     edges.gradient = {{0.0f, 0}, {1.0f, 255}};
     ASSERT_TRUE(renderer->SetClassification(edges));
-    EXPECT_NE(renderer->Renderer().GetVolumeTexture().MagnitudeTextureName(), 0u);
+    EXPECT_NE(renderer->Renderer().Parts().volume.MagnitudeTextureName(), 0u);
     EXPECT_NE(Picture(30.0), today);
 
     Classification neutral;
     neutral.gradient = {{1.0f, 0}, {1.0f, 120}, {1.0f, 255}};
     ASSERT_TRUE(renderer->SetClassification(neutral));
-    EXPECT_FALSE(renderer->Renderer().IsClassified());
-    EXPECT_EQ(renderer->Renderer().GetVolumeTexture().MagnitudeTextureName(), 0u);
-    EXPECT_EQ(renderer->Renderer().GetClassificationTexture().GetTextureName(), 0u);
+    EXPECT_FALSE(renderer->Renderer().Parts().classified);
+    EXPECT_EQ(renderer->Renderer().Parts().volume.MagnitudeTextureName(), 0u);
+    EXPECT_EQ(renderer->Renderer().Parts().classification.GetTextureName(), 0u);
     EXPECT_EQ(Picture(30.0), today);
 
     Classification invisible;
     invisible.widgets.push_back(ClassWidget());
     invisible.widgets.back().opacity = 0.0f;
     ASSERT_TRUE(renderer->SetClassification(invisible));
-    EXPECT_TRUE(renderer->Renderer().IsClassified());
+    EXPECT_TRUE(renderer->Renderer().Parts().classified);
     EXPECT_EQ(Picture(30.0), today) << "the two-dimensional lookup of the same table";
 }
 
@@ -237,13 +237,13 @@ TEST_F(ClassificationPictures, TransferFileKeepsTheClassificationThroughSaveAndL
     widget.opacity = 0.25f;
     state.classification.widgets = {widget};
     plot->SetState(state);
-    ASSERT_TRUE(renderer->Renderer().IsClassified());
+    ASSERT_TRUE(renderer->Renderer().Parts().classified);
     const std::vector<uint8_t> before = Picture(20.0);
 
     harness::ModalRecorder boxes;
     plot->SavePlot((dir + "saved.htf").c_str());
     plot->Reset();
-    EXPECT_FALSE(renderer->Renderer().IsClassified());
+    EXPECT_FALSE(renderer->Renderer().Parts().classified);
     ASSERT_TRUE(plot->LoadPlot((dir + "saved.htf").c_str()));
     EXPECT_EQ(plot->GetState(), state);
     EXPECT_EQ(Picture(20.0), before);
@@ -258,6 +258,6 @@ TEST_F(ClassificationPictures, TransferFileKeepsTheClassificationThroughSaveAndL
     EXPECT_EQ(harness::ReadFile(dir + "channels.plot").find("gradient"), std::string::npos);
     ASSERT_TRUE(plot->LoadPlot((dir + "channels.plot").c_str()));
     EXPECT_EQ(plot->GetClassification(), Classification());
-    EXPECT_FALSE(renderer->Renderer().IsClassified());
+    EXPECT_FALSE(renderer->Renderer().Parts().classified);
     EXPECT_EQ(boxes.ErrorMessages().size(), 1u);
 }

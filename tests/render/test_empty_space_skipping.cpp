@@ -144,7 +144,7 @@ protected:
     int ExpectSamePicture(const std::string& what)
     {
         const harness::Pixels without = Picture(false);
-        const int allTriangles = renderer->Renderer().GetCube().GetTriangleCount();
+        const int allTriangles = renderer->Renderer().Parts().cube.GetTriangleCount();
         const harness::Pixels with = Picture(true);
         const int differing = DifferingPixels(with, without);
         EXPECT_EQ(differing, 0) << what;
@@ -155,7 +155,7 @@ protected:
             with.SavePng(base + "with.png");
             without.SavePng(base + "without.png");
         }
-        return allTriangles - renderer->Renderer().GetCube().GetTriangleCount();
+        return allTriangles - renderer->Renderer().Parts().cube.GetTriangleCount();
     }
 
     // The views a user turns to: the start-up view, closer, turned and tilted.
@@ -185,7 +185,7 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelInAnyViewPlaneCountOrDataSetShape)
         SCOPED_TRACE(shape.name);
         Load(shape.w, shape.h, shape.d);
         UsePlot(HIDE_AIR);
-        const ClipBox box = renderer->Renderer().GetVisibleBox();
+        const ClipBox box = renderer->Renderer().Parts().visibleBox;
         EXPECT_LT(Volume(box), 0.6 * Volume(WholeCube())) << "the air is left out";
         // Frames here are full-quality ones; interactive frames come last.
         renderer->Renderer().SetFastInteraction(false);
@@ -229,18 +229,18 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelInAnyViewPlaneCountOrDataSetShape)
 TEST_F(EmptySpaceSkipping, BoxFollowsTheTransferFunction)
 {
     Load(96, 96, 96);
-    EXPECT_FALSE(renderer->Renderer().GetBrickGrid().IsEmpty());
-    EXPECT_EQ(renderer->Renderer().GetBrickGrid().BricksX(), 6u);
+    EXPECT_FALSE(renderer->Renderer().Parts().volume.Bricks().IsEmpty());
+    EXPECT_EQ(renderer->Renderer().Parts().volume.Bricks().BricksX(), 6u);
 
     // The default ramp shows the air's noise: every brick shows.
-    EXPECT_EQ(renderer->Renderer().GetVisibleBox(), WholeCube());
+    EXPECT_EQ(renderer->Renderer().Parts().visibleBox, WholeCube());
 
     UsePlot(HIDE_AIR);
-    const ClipBox head = renderer->Renderer().GetVisibleBox();
+    const ClipBox head = renderer->Renderer().Parts().visibleBox;
     UsePlot(CORE_ONLY);
-    const ClipBox core = renderer->Renderer().GetVisibleBox();
+    const ClipBox core = renderer->Renderer().Parts().visibleBox;
     UsePlot(SHOW_ALL);
-    EXPECT_EQ(renderer->Renderer().GetVisibleBox(), WholeCube())
+    EXPECT_EQ(renderer->Renderer().Parts().visibleBox, WholeCube())
         << "value 0 shows: nothing to skip";
     EXPECT_LT(Volume(core), Volume(head));
     // The core lies inside the head, the head's box inside the cube; the blob sits left of the
@@ -258,17 +258,17 @@ TEST_F(EmptySpaceSkipping, BoxFollowsTheTransferFunction)
     renderer->Renderer().SetNumberOfPlanes(200);
     ExpectSamePicture("core only");
     UsePlot("r 2\n0 1\n255 1\ng 2\n0 1\n255 1\nb 2\n0 1\n255 1\na 2\n0 0\n255 0\n");
-    EXPECT_TRUE(renderer->Renderer().GetVisibleBox().IsEmpty());
+    EXPECT_TRUE(renderer->Renderer().Parts().visibleBox.IsEmpty());
     const harness::Pixels nothing = Picture(true);
     EXPECT_EQ(LitPixels(nothing), 0);
-    EXPECT_EQ(renderer->Renderer().GetCube().GetTriangleCount(), 0);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetTriangleCount(), 0);
     EXPECT_EQ(DifferingPixels(nothing, Picture(false)), 0);
 
     // Untextured planes are the whole cube's, whatever the box.
     renderer->Renderer().SetUseTexture(false);
     renderer->Draw();
-    EXPECT_FALSE(renderer->Renderer().GetCube().HasClipBricks());
-    EXPECT_EQ(renderer->Renderer().GetCube().GetClipBox(), WholeCube());
+    EXPECT_FALSE(renderer->Renderer().Parts().cube.HasClipBricks());
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetClipBox(), WholeCube());
 }
 
 // The sample head with its own transfer function, when the build has made it.
@@ -281,7 +281,7 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfTheSampleHead)
     std::fclose(raw);
     ASSERT_TRUE(renderer->LoadDataSet("head.vt", dataSets, nullptr));
     panel->GetPlot()->LoadPlot((dataSets + "head.plot").c_str());
-    EXPECT_LT(Volume(renderer->Renderer().GetVisibleBox()), 0.7 * Volume(WholeCube()));
+    EXPECT_LT(Volume(renderer->Renderer().Parts().visibleBox), 0.7 * Volume(WholeCube()));
     renderer->Renderer().SetFastInteraction(false);
     renderer->Renderer().SetNumberOfPlanes(512);
     for (const int key : {0, int('Z'), int('D')})
@@ -341,13 +341,13 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfMappedDataSetsWithUnequalSpacing)
         VolumeInfo info;
         ASSERT_TRUE(renderer->LoadDataSet(row.file, row.folder, &info));
         EXPECT_TRUE(info.mapped);
-        const VolumeBox& place = renderer->Renderer().GetVolumeTexture().Box();
+        const VolumeBox& place = renderer->Renderer().Parts().volume.Box();
         EXPECT_LT(std::min({place.max[0] - place.min[0], place.max[1] - place.min[1],
                             place.max[2] - place.min[2]}),
                   1.95f)
             << "the data set does not fill the cube";
         panel->GetPlot()->LoadPlot(row.plot.c_str());
-        const ClipBox box = renderer->Renderer().GetVisibleBox();
+        const ClipBox box = renderer->Renderer().Parts().visibleBox;
         EXPECT_LT(Volume(box), Volume(WholeCube())) << "the air is left out";
         // Within the data set's box, give or take the one sample beyond its faces.
         const float lower[3] = {box.lower.x, box.lower.y, box.lower.z};

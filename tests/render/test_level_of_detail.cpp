@@ -267,8 +267,8 @@ TEST_F(FastInteraction, ADragDrawsFewerPlanesAndTheFullFrameFollowsWhenItStops)
 
         LetInputStop();
         EXPECT_EQ(renderer->Renderer().Figures().planes, 512) << "the full frame after the drag";
-        EXPECT_FALSE(renderer->Renderer().IsRefinePending());
-        EXPECT_EQ(renderer->Renderer().GetCube().GetSlicedPlanes(), 512);
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().refinePending);
+        EXPECT_EQ(renderer->Renderer().Parts().cube.GetSlicedPlanes(), 512);
         if (!realTime)
         {
             // One full frame, then the loop idles again.
@@ -288,7 +288,7 @@ TEST_F(FastInteraction, InteractiveFramesCorrectOpacityFromTheUsersCount)
         harness::MakeCurrent(renderer);
         std::vector<float> texels(256 * 4);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().Parts().transfer.GetTextureName());
         glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         return texels[4 * entry + 3];
@@ -353,7 +353,7 @@ TEST_F(FastInteraction, OffKeepsTheFramesAsTheyWere)
                 << "outline frames while held";
         LetInputStop();
         EXPECT_EQ(renderer->Renderer().Figures().planes, 512);
-        EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     }
 
     // Switched back on: the next drag is interactive again.

@@ -288,19 +288,19 @@ TEST_F(Lighting, SmoothGradientsRecomputeTheTexturesNormalsInPlace)
     {
         harness::MakeCurrent(renderer);
         std::vector<uint8_t> out(size_t(SIDE) * SIDE * SIDE * 4);
-        glBindTexture(GL_TEXTURE_3D, renderer->Renderer().GetVolumeTexture().TextureName());
+        glBindTexture(GL_TEXTURE_3D, renderer->Renderer().Parts().volume.TextureName());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glGetTexImage(GL_TEXTURE_3D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
         glBindTexture(GL_TEXTURE_3D, 0);
         return out;
     };
     const std::vector<uint8_t> loaded = texels();
-    const GLuint name = renderer->Renderer().GetVolumeTexture().TextureName();
+    const GLuint name = renderer->Renderer().Parts().volume.TextureName();
 
     ASSERT_TRUE(renderer->SetSmoothGradients(true));
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     const std::vector<uint8_t> smooth = texels();
-    EXPECT_EQ(renderer->Renderer().GetVolumeTexture().TextureName(), name) << "updated in place";
+    EXPECT_EQ(renderer->Renderer().Parts().volume.TextureName(), name) << "updated in place";
     size_t changed = 0;
     for (size_t i = 0; i < loaded.size(); i += 4)
     {

@@ -142,7 +142,7 @@ protected:
         harness::MakeCurrent(renderer);
         std::vector<float> texels(256 * 4);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().Parts().transfer.GetTextureName());
         glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         return texels;
@@ -152,7 +152,7 @@ protected:
 TEST_F(OpacityCorrection, TextureHoldsTheOpacitiesCorrectedForThePlanesDrawn)
 {
     EXPECT_FALSE(renderer->Renderer().Settings().opacityCorrection) << "off by default";
-    const float* table = renderer->Renderer().GetTransferTexture().GetTable();
+    const float* table = renderer->Renderer().Parts().transfer.GetTable();
     ASSERT_NE(table, nullptr);
     const struct
     {
@@ -183,7 +183,7 @@ TEST_F(OpacityCorrection, TextureHoldsTheOpacitiesCorrectedForThePlanesDrawn)
 // 256 planes the correction changes nothing.
 TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
 {
-    ASSERT_TRUE(renderer->Renderer().IsHighPrecisionAvailable());
+    ASSERT_TRUE(renderer->Renderer().Capabilities().highPrecision);
     renderer->Renderer().SetHighPrecision(true);
     renderer->Renderer().SetOpacityCorrection(false);
     const Difference uncorrected = Compare(Picture(64), Picture(512));
@@ -202,7 +202,7 @@ TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
 
     ASSERT_GT(corrected.pixels, 20000) << "the ball fills a good part of the picture";
     // Front to back, the planes are composited in 32-bit floats.
-    EXPECT_EQ(renderer->Renderer().GetBlendingFormat(), GLenum(GL_RGBA32F))
+    EXPECT_EQ(renderer->Renderer().Parts().blendingFormat, GLenum(GL_RGBA32F))
         << "in the window's 8 bits, 512 faint planes come out darker and banded";
     // Measured here: a mean of 1.5 grey levels, 15% of the pixels more than 3 apart, against
     // a mean of 31 without the correction.
@@ -222,17 +222,17 @@ TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
 // switching back gives the float picture again exactly.
 TEST_F(OpacityCorrection, HighPrecisionSwitchesBetweenTheFloatBufferAndTheWindow)
 {
-    ASSERT_TRUE(renderer->Renderer().IsHighPrecisionAvailable());
+    ASSERT_TRUE(renderer->Renderer().Capabilities().highPrecision);
     renderer->Renderer().SetOpacityCorrection(true);
     renderer->Renderer().SetHighPrecision(true);
-    EXPECT_EQ(renderer->Renderer().GetBlendingFormat(), GLenum(GL_RGBA16F));
+    EXPECT_EQ(renderer->Renderer().Parts().blendingFormat, GLenum(GL_RGBA16F));
     const harness::Pixels at64 = Picture(64);
     const harness::Pixels precise512 = Picture(512);
 
     renderer->Renderer().SetHighPrecision(false);
     EXPECT_FALSE(renderer->Renderer().Settings().highPrecision);
-    EXPECT_EQ(renderer->Renderer().GetBlendingFormat(), GLenum(0));
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_EQ(renderer->Renderer().Parts().blendingFormat, GLenum(0));
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     const harness::Pixels window512 = Picture(512);
     const Difference precise = Compare(at64, precise512);
     const Difference window = Compare(at64, window512);

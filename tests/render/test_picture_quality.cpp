@@ -205,10 +205,10 @@ TEST_F(PictureQuality, PreIntegratedSlicesComeCloserToTheDenseReference)
     ASSERT_EQ(reference.size(), size_t(3 * WIDTH * HEIGHT));
 
     const harness::Pixels plain = Picture(64);
-    EXPECT_EQ(renderer->Renderer().GetTransferTexture().GetPreIntegratedName(), 0u);
+    EXPECT_EQ(renderer->Renderer().Parts().transfer.GetPreIntegratedName(), 0u);
     renderer->Renderer().SetPreIntegration(true);
     EXPECT_TRUE(renderer->Renderer().IsPreIntegration());
-    EXPECT_NE(renderer->Renderer().GetTransferTexture().GetPreIntegratedName(), 0u);
+    EXPECT_NE(renderer->Renderer().Parts().transfer.GetPreIntegratedName(), 0u);
     const harness::Pixels preIntegrated = Picture(64);
     const Error plainError = Rms(plain, reference);
     const Error preError = Rms(preIntegrated, reference);
@@ -220,7 +220,7 @@ TEST_F(PictureQuality, PreIntegratedSlicesComeCloserToTheDenseReference)
     EXPECT_LT(preError.rms, 0.5 * plainError.rms);
 
     renderer->Renderer().SetPreIntegration(false);
-    EXPECT_EQ(renderer->Renderer().GetTransferTexture().GetPreIntegratedName(), 0u);
+    EXPECT_EQ(renderer->Renderer().Parts().transfer.GetPreIntegratedName(), 0u);
     EXPECT_EQ(Picture(64).rgba, plain.rgba);
     if (::testing::Test::HasFailure())
     {
@@ -307,7 +307,7 @@ TEST_F(PictureQuality, JitterTurnsRingsIntoFineNoise)
 TEST_F(PictureQuality, FloatBufferKeepsWhatManyFaintPlanesAdd)
 {
     Load(Ramp, FAINT_PLOT);
-    ASSERT_TRUE(renderer->Renderer().IsHighPrecisionAvailable());
+    ASSERT_TRUE(renderer->Renderer().Capabilities().highPrecision);
     renderer->Renderer().SetHighPrecision(false);
     const harness::Pixels window = Picture(512);
     renderer->Renderer().SetHighPrecision(true);
@@ -345,13 +345,13 @@ TEST_F(PictureQuality, CropHidesWhatLiesOutsideItAndNothingInside)
     renderer->Renderer().SetCropOutlineSeconds(1000.0);
     renderer->Renderer().SetCropRange(lowerX);
     const harness::Pixels outlined = Picture(256);
-    EXPECT_TRUE(renderer->Renderer().IsCropOutlineShown());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().outlineShown);
     EXPECT_GT(CountColour(outlined, CROP_OUTLINE_COLOR, 2), 50) << "the outline shows";
 
     renderer->Renderer().SetCropOutlineSeconds(0.0);
     renderer->Renderer().SetCropRange(lowerX);
     const harness::Pixels cropped = Picture(256);
-    EXPECT_FALSE(renderer->Renderer().IsCropOutlineShown());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().outlineShown);
     EXPECT_EQ(CountColour(cropped, CROP_OUTLINE_COLOR, 2), 0);
     EXPECT_EQ(differing(cropped, lowAlone), 0);
 
@@ -377,14 +377,14 @@ TEST_F(PictureQuality, OnDemandFramesDropTheOutlineWhenItsTimeIsOver)
     renderer->Renderer().SetCropOutlineSeconds(0.3);
     renderer->Renderer().SetCropRange(crop);
     renderer->Draw();
-    EXPECT_TRUE(renderer->Renderer().IsCropOutlineShown());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().outlineShown);
     const unsigned swaps = renderer->Renderer().Figures().swaps;
-    for (int i = 0; i < 400 && renderer->Renderer().IsCropOutlineShown(); ++i)
+    for (int i = 0; i < 400 && renderer->Renderer().Parts().framePolicy.State().outlineShown; ++i)
     {
         harness::Pump(10);
         renderer->Draw();
     }
-    EXPECT_FALSE(renderer->Renderer().IsCropOutlineShown());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().outlineShown);
     EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1);
     harness::MakeCurrent(renderer);
     EXPECT_EQ(CountColour(harness::ReadFrontBuffer(WIDTH, HEIGHT), CROP_OUTLINE_COLOR, 2), 0);

@@ -116,10 +116,10 @@ TEST_F(RenderSettingsTest, EachSettingTakesEffectAsItsSetterGivesIt)
         row.expect(drawing.Settings());
         // Given again as they are now, they change nothing: no redraw is asked for.
         Picture();
-        ASSERT_FALSE(drawing.NeedsRedraw());
+        ASSERT_FALSE(drawing.Parts().framePolicy.State().changed);
         const unsigned builds = drawing.Figures().sliceBuilds;
         EXPECT_TRUE(drawing.SetSettings(drawing.Settings()).ok);
-        EXPECT_FALSE(drawing.NeedsRedraw());
+        EXPECT_FALSE(drawing.Parts().framePolicy.State().changed);
         EXPECT_EQ(drawing.Figures().sliceBuilds, builds);
     }
 }

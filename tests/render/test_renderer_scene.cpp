@@ -134,7 +134,7 @@ protected:
     void DrawFull()
     {
         renderer->Draw();
-        ASSERT_FALSE(renderer->Renderer().NeedsRedraw());
+        ASSERT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     }
 
     void SendKey(int keyCode)
@@ -162,7 +162,7 @@ protected:
     std::vector<Point3> SliceCorners() const
     {
         std::vector<Point3> corners;
-        const Cube& cube = renderer->Renderer().GetCube();
+        const Cube& cube = renderer->Renderer().Parts().cube;
         for (int i = 0; i < cube.GetSliceVertexCount(); ++i)
         {
             const float* p = cube.GetSliceVertices()[i].position;
@@ -189,7 +189,7 @@ protected:
     std::vector<ScreenPoint> EdgeMidpoints() const
     {
         std::vector<ScreenPoint> points;
-        for (const LineSegment& edge : renderer->Renderer().GetCube().GetFrame().edges)
+        for (const LineSegment& edge : renderer->Renderer().Parts().cube.GetFrame().edges)
             points.push_back(Project(renderer->Renderer().GetCamera(),
                                      edge.start + (edge.end - edge.start) * 0.5f));
         return points;
@@ -223,9 +223,9 @@ protected:
 
 TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCamera)
 {
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
-    EXPECT_FALSE(renderer->Renderer().IsOnlyOnChange());
-    EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 1);
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().onDemand);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 1);
     DrawFull();
     const harness::Pixels pixels = Screen();
 
@@ -237,7 +237,7 @@ TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCame
 
     // One slice through the middle, perpendicular to the line of sight.
     const Camera& camera = renderer->Renderer().GetCamera();
-    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), camera.GetViewDirection(),
+    ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), camera.GetViewDirection(),
                    "slicing direction");
     const std::vector<Point3> corners = SliceCorners();
     ASSERT_GE(corners.size(), 3u);
@@ -284,7 +284,7 @@ TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
     {
         DrawFull();
         renderer->Renderer().SetBackgroundColor(c);
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
         // The frame sets the clear colour it uses.
         DrawFull();
         GLfloat clear[4];
@@ -311,7 +311,8 @@ TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
 TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
 {
     renderer->Renderer().SetOnlyOnChange(true);
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << "SetOnlyOnChange leaves the request alone";
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed)
+        << "SetOnlyOnChange leaves the request alone";
     DrawFull();
     const unsigned swaps = renderer->Renderer().Figures().swaps;
 
@@ -373,10 +374,10 @@ TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
         renderer->Renderer().SetFrameTime(row.frameTime);
         const unsigned quickBefore = renderer->Renderer().Figures().quickFrames;
         SendKey('D');
-        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
+        EXPECT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime, 0.5f) << what;
         DrawFull();
         DrawFull();
-        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
+        EXPECT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime, 0.5f) << what;
         EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quickBefore) << what;
 
         // Switching to on-demand with a redraw pending: quick frames while the time lasts.
@@ -389,15 +390,16 @@ TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
             renderer->Draw();
             EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quick + i + 1)
                 << what << ", pass " << i;
-            EXPECT_FLOAT_EQ(renderer->Renderer().GetSettleTime(), expected[i])
+            EXPECT_FLOAT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime,
+                            expected[i])
                 << what << ", pass " << i;
-            EXPECT_TRUE(renderer->Renderer().NeedsRedraw())
+            EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed)
                 << what << ": a quick frame keeps the request";
         }
         // The first pass that finds it at 0 draws the full frame; then nothing.
         renderer->Draw();
         EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quick + expected.size()) << what;
-        EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << what;
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
         renderer->Draw();
         EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + expected.size() + 1) << what;
     }
@@ -414,9 +416,9 @@ TEST_F(RendererScene, ResizeKeepsTheVerticalFieldOfViewAndWidensTheHorizontal)
         const std::string what = std::to_string(size.w) + "x" + std::to_string(size.h);
         DrawFull();
         renderer->Renderer().Resize(size.w, size.h);
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << what;
-        EXPECT_EQ(renderer->Renderer().GetCanvasWidth(), size.w) << what;
-        EXPECT_EQ(renderer->Renderer().GetCanvasHeight(), size.h) << what;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
+        EXPECT_EQ(renderer->Renderer().Parts().canvasWidth, size.w) << what;
+        EXPECT_EQ(renderer->Renderer().Parts().canvasHeight, size.h) << what;
         EXPECT_EQ(renderer->GetSize(), wxSize(size.w, size.h)) << what;
         EXPECT_EQ(renderer->GetMinSize(), wxSize(size.w, size.h)) << what;
         EXPECT_EQ(renderer->GetMaxSize(), wxSize(size.w, size.h)) << what;
@@ -504,7 +506,7 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
     {
         const std::string what = std::string("key ") + static_cast<char>(row.key);
         DrawFull();
-        EXPECT_FALSE(renderer->Renderer().IsViewChanged());
+        EXPECT_FALSE(renderer->Renderer().Parts().viewChanged);
         renderer->Renderer().SetFrameTime(0.01f);
         const Camera before = renderer->Renderer().GetCamera();
         SendKey(row.key);
@@ -513,12 +515,12 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
                       what);
         ExpectVectorEq(renderer->Renderer().GetCamera().GetForward(), reference.GetForward(), what);
         ExpectVectorEq(renderer->Renderer().GetCamera().GetUp(), reference.GetUp(), what);
-        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
-        EXPECT_TRUE(renderer->Renderer().IsViewChanged()) << what;
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << what;
+        EXPECT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime, 0.5f) << what;
+        EXPECT_TRUE(renderer->Renderer().Parts().viewChanged) << what;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
         // The turn shows in the slicing at the next full frame.
         DrawFull();
-        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), reference.GetForward(),
+        ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), reference.GetForward(),
                        what + ", planes");
         EXPECT_EQ(!SameVector(renderer->Renderer().GetCamera().GetForward(), before.GetForward()),
                   row.turns)
@@ -551,9 +553,10 @@ TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
                       "key " + std::to_string(key));
         ExpectVectorEq(renderer->Renderer().GetCamera().GetForward(), before.GetForward(),
                        "key " + std::to_string(key));
-        EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << "key " << key;
-        EXPECT_FALSE(renderer->Renderer().IsViewChanged()) << "key " << key;
-        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.0f) << "key " << key;
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed) << "key " << key;
+        EXPECT_FALSE(renderer->Renderer().Parts().viewChanged) << "key " << key;
+        EXPECT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime, 0.0f)
+            << "key " << key;
         renderer->Draw();
     }
     EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps);
@@ -570,7 +573,7 @@ TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
     Camera reference = ReferenceCamera();
     renderer->Renderer().SetFrameTime(0.025f);
     DrawFull();
-    const Vector3 planes = renderer->Renderer().GetCube().GetViewDirection();
+    const Vector3 planes = renderer->Renderer().Parts().cube.GetViewDirection();
     for (const auto& row : rows)
     {
         const std::string what =
@@ -580,12 +583,12 @@ TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
                        25.0f);
         ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
                       what);
-        EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.5f) << what;
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << what;
-        EXPECT_FALSE(renderer->Renderer().IsViewChanged())
+        EXPECT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime, 0.5f) << what;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
+        EXPECT_FALSE(renderer->Renderer().Parts().viewChanged)
             << what << ": a zoom does not turn the view";
         DrawFull();
-        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), planes, what);
+        ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), planes, what);
     }
     // A wheel event without a delta carries no amount and is ignored.
     const Point3 eye = renderer->Renderer().GetCamera().GetPosition();
@@ -602,10 +605,10 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
     Camera reference = ReferenceCamera();
 
     SendMouse(wxEVT_LEFT_DOWN, 100, 200, true);
-    EXPECT_TRUE(renderer->Renderer().IsLeftButtonDown());
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw())
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().buttonDown);
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed)
         << "a press moves nothing (no quick frames to start)";
-    EXPECT_FALSE(renderer->Renderer().IsViewChanged()) << "a press alone does not turn";
+    EXPECT_FALSE(renderer->Renderer().Parts().viewChanged) << "a press alone does not turn";
     DrawFull();
 
     const struct
@@ -624,23 +627,24 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
         ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
                       what);
         ExpectVectorEq(renderer->Renderer().GetCamera().GetUp(), reference.GetUp(), what);
-        EXPECT_TRUE(renderer->Renderer().IsViewChanged()) << what;
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << what;
+        EXPECT_TRUE(renderer->Renderer().Parts().viewChanged) << what;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
         DrawFull();
-        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), reference.GetForward(),
+        ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), reference.GetForward(),
                        what + ", planes");
     }
     // Dragging right and down lifted the eye and turned it: a negative yaw, a negative pitch.
     SendMouse(wxEVT_LEFT_UP, 90, 150, false);
-    EXPECT_FALSE(renderer->Renderer().IsLeftButtonDown());
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << "the last step drew what the drag left";
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().buttonDown);
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed)
+        << "the last step drew what the drag left";
     // With fast interaction off, press and release start and end the quick frames.
     renderer->Renderer().SetFastInteraction(false);
     SendMouse(wxEVT_LEFT_DOWN, 90, 150, true);
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     DrawFull();
     SendMouse(wxEVT_LEFT_UP, 90, 150, false);
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     DrawFull();
 
     // Moving without the button does nothing.
@@ -648,8 +652,8 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
     SendMouse(wxEVT_MOTION, 300, 300, false);
     ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), before.GetPosition(),
                   "motion without button");
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
-    EXPECT_FALSE(renderer->Renderer().IsViewChanged());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
+    EXPECT_FALSE(renderer->Renderer().Parts().viewChanged);
 }
 
 TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames)
@@ -659,24 +663,24 @@ TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames
     renderer->Renderer().SetOnlyOnChange(true);
     renderer->Renderer().SetFrameTime(0.125f);
     DrawFull();
-    const Vector3 before = renderer->Renderer().GetCube().GetViewDirection();
+    const Vector3 before = renderer->Renderer().Parts().cube.GetViewDirection();
     SendKey('D');
     const Vector3 turned = renderer->Renderer().GetCamera().GetViewDirection();
     ASSERT_FALSE(SameVector(before, turned));
     int quickFrames = 0;
-    while (renderer->Renderer().GetSettleTime() > 0.0f)
+    while (renderer->Renderer().Parts().framePolicy.State().settleTime > 0.0f)
     {
         renderer->Draw();
         ++quickFrames;
-        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), before,
+        ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), before,
                        "quick frame " + std::to_string(quickFrames));
         ASSERT_LT(quickFrames, 10);
     }
     EXPECT_EQ(quickFrames, 4);
     renderer->Draw();
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
-    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), turned, "full frame");
-    EXPECT_FALSE(renderer->Renderer().IsViewChanged());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
+    ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), turned, "full frame");
+    EXPECT_FALSE(renderer->Renderer().Parts().viewChanged);
 }
 
 TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
@@ -694,7 +698,7 @@ TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
     {
         renderer->Draw();
         EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quick + pass);
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
         const harness::Pixels pixels = Screen();
         ExpectSliceDrawn(pixels, false, "held, pass " + std::to_string(pass));
         ExpectOutlineDrawn(pixels, true, "held, pass " + std::to_string(pass));
@@ -738,12 +742,12 @@ TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhe
     const uint8_t* p = pixels.At(middle.x, middle.y);
     EXPECT_EQ(p[0], 0);
     EXPECT_GT(p[2], 40) << "faces in the quick frame: " << Describe(p);
-    EXPECT_EQ(renderer->Renderer().GetSettleTime(), 0.0f);
+    EXPECT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime, 0.0f);
 
     // The full frame that follows drops the edges again.
     renderer->Renderer().SetDrawFaces(false);
     renderer->Draw();
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     pixels = Screen();
     ExpectOutlineDrawn(pixels, false, "full frame after the quick ones");
     ExpectSliceDrawn(pixels, true, "full frame after the quick ones");
@@ -756,12 +760,12 @@ TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
     renderer->Renderer().SetFrameTime(0.1f);
     renderer->Renderer().SetOnlyOnChange(true);
     DrawFull();
-    const Vector3 start = renderer->Renderer().GetCube().GetViewDirection();
+    const Vector3 start = renderer->Renderer().Parts().cube.GetViewDirection();
 
     // Toggling asks for no redraw.
     renderer->Renderer().TogglePlanesFollowCamera();
     EXPECT_FALSE(renderer->Renderer().Settings().planesFollowCamera);
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     const unsigned swaps = renderer->Renderer().Figures().swaps;
     renderer->Draw();
     EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps);
@@ -776,8 +780,8 @@ TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
     ASSERT_FALSE(SameVector(start, turned));
     DrawFull();
     DrawFull();
-    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), start, "detached");
-    EXPECT_TRUE(renderer->Renderer().IsViewChanged());
+    ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), start, "detached");
+    EXPECT_TRUE(renderer->Renderer().Parts().viewChanged);
 
     // The slice keeps its place in the volume: seen from the turned camera it is no longer
     // square to the view, and its corners project where the old polygon's corners do.
@@ -788,24 +792,25 @@ TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
     renderer->Renderer().SetOnlyOnChange(true);
     renderer->Renderer().TogglePlanesFollowCamera();
     EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     renderer->Draw();
-    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), start,
+    ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), start,
                    "re-attached, nothing drawn yet");
     renderer->Renderer().SetDrawPlanes(true);  // any change
     // The key left 0.5 s of quick frames, which real-time mode did not count down; they do
     // not turn the planes, the full frame after them does.
-    for (int pass = 0; pass < 10 && renderer->Renderer().GetSettleTime() > 0.0f; ++pass)
+    for (int pass = 0;
+         pass < 10 && renderer->Renderer().Parts().framePolicy.State().settleTime > 0.0f; ++pass)
     {
         renderer->Draw();
-        ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), start,
+        ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), start,
                        "re-attached, quick frame");
     }
     renderer->Draw();
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
-    ExpectVectorEq(renderer->Renderer().GetCube().GetViewDirection(), turned,
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
+    ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), turned,
                    "re-attached, next full frame");
-    EXPECT_FALSE(renderer->Renderer().IsViewChanged());
+    EXPECT_FALSE(renderer->Renderer().Parts().viewChanged);
 }
 
 TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
@@ -836,9 +841,9 @@ TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
     {
         DrawFull();
         row.apply(renderer);
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << row.name;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << row.name;
     }
-    const Cube& cube = renderer->Renderer().GetCube();
+    const Cube& cube = renderer->Renderer().Parts().cube;
     EXPECT_EQ(cube.GetFaceColor().r, 1.0f);
     EXPECT_EQ(cube.GetFaceColor().a, 0.2f);
     EXPECT_EQ(cube.GetOutlineColor().g, 1.0f);
@@ -852,7 +857,7 @@ TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
     renderer->Renderer().SetFrameTime(0.3f);
     renderer->Renderer().SetOnlyOnChange(false);
     renderer->Renderer().SetOnlyOnChange(true);
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
 }
 
 // ---------------------------------------------------------------------------
@@ -873,17 +878,17 @@ TEST_F(RendererScene, RealMouseDragAndKeyThroughTheXServer)
     harness::Pump(100);
     harness::xinput::Press(1);
     harness::Pump(100);
-    EXPECT_TRUE(renderer->Renderer().IsLeftButtonDown());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().buttonDown);
     harness::xinput::MoveTo(origin.x + 230, origin.y + 280);
     harness::Pump(100);
     harness::xinput::Release(1);
     harness::Pump(100);
-    EXPECT_FALSE(renderer->Renderer().IsLeftButtonDown());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().buttonDown);
     reference.Pitch(static_cast<float>(300 - 280) * dt * 0.5f);
     reference.Yaw(static_cast<float>(200 - 230) * dt * 0.5f);
     ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
                   "real drag");
-    EXPECT_TRUE(renderer->Renderer().IsViewChanged());
+    EXPECT_TRUE(renderer->Renderer().Parts().viewChanged);
 
     // The press gave the canvas the keyboard focus: a real key turns the camera.
     harness::xinput::Key("d");
@@ -903,17 +908,19 @@ TEST_F(RendererScene, RealMouseDragAndKeyThroughTheXServer)
     harness::Pump(100);
     harness::xinput::Press(1);
     harness::Pump(100);
-    ASSERT_TRUE(renderer->Renderer().IsLeftButtonDown());
+    ASSERT_TRUE(renderer->Renderer().Parts().framePolicy.State().buttonDown);
     harness::xinput::MoveTo(1400, 1000);
     harness::Pump(100);
     harness::xinput::Release(1);
     harness::Pump(100);
-    EXPECT_FALSE(renderer->Renderer().IsLeftButtonDown()) << "release outside the window";
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().buttonDown)
+        << "release outside the window";
     // What is left of the key's settle time, then the full frame.
     renderer->Renderer().SetFrameTime(0.25f);
-    for (int pass = 0; pass < 4 && renderer->Renderer().NeedsRedraw(); ++pass)
+    for (int pass = 0; pass < 4 && renderer->Renderer().Parts().framePolicy.State().changed; ++pass)
         renderer->Draw();
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << "a full frame after the release";
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed)
+        << "a full frame after the release";
     harness::xinput::MoveTo(0, 0);
     harness::Pump(50);
 }

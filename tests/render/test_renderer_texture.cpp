@@ -161,7 +161,7 @@ protected:
         MakeCurrent();
         std::vector<float> texels(256 * 4, -1.0f);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().Parts().transfer.GetTextureName());
         glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         return texels;
@@ -180,7 +180,7 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
         << constructionBoxes.size()
         << " boxes, the first: " << (constructionBoxes.empty() ? "" : constructionBoxes[0].message);
     MakeCurrent();
-    const GLuint program = renderer->Renderer().GetShaderProgram().ProgramName();
+    const GLuint program = renderer->Renderer().Parts().program.ProgramName();
     ASSERT_NE(program, 0u);
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -226,7 +226,7 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
     EXPECT_EQ(current, 0) << "no program left current after a frame";
 
     // The panel's first notification built the transfer function: entry i = i/255.
-    ASSERT_NE(renderer->Renderer().GetTransferTexture().GetTextureName(), 0u);
+    ASSERT_NE(renderer->Renderer().Parts().transfer.GetTextureName(), 0u);
     const std::vector<float> texels = TransferTexels();
     for (int i : {0, 1, 100, 254, 255})
         for (int c = 0; c < 4; ++c)
@@ -238,13 +238,13 @@ TEST_F(RendererTexture, LightSettersReachTheUniforms)
     renderer->Renderer().SetUseTexture(true);
     renderer->Draw();
     renderer->Renderer().SetLightDirection(Vector3(3, -4, 12));
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     renderer->Draw();
     renderer->Renderer().SetLightColor(Color(0.25f, 0.5f, 0.75f, 0.1f));
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     renderer->Draw();
     MakeCurrent();
-    const GLuint program = renderer->Renderer().GetShaderProgram().ProgramName();
+    const GLuint program = renderer->Renderer().Parts().program.ProgramName();
     GLfloat value[4];
     glGetUniformfv(program, glGetUniformLocation(program, "LDir"), value);
     EXPECT_EQ(value[0], 3.0f) << "passed on unchanged, not normalised";
@@ -294,7 +294,7 @@ TEST_F(RendererTexture, RedOnlyTransferFunctionFromAPlotFileMakesThePictureRed)
         panel->GetPlot()->LoadPlot((dir + "red.plot").c_str());
         EXPECT_TRUE(recorder.Records().empty());
     }
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     const std::vector<float> texels = TransferTexels();
     EXPECT_NEAR(texels[4 * 255 + 0], 1.0f, 1e-6f);
     EXPECT_EQ(texels[4 * 255 + 1], 0.0f);
@@ -393,8 +393,8 @@ TEST_F(RendererTexture, TextureWithoutPlanesDrawsNoVolumeAndDrawingLeavesNoState
     GLint value = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &value);
     EXPECT_EQ(value, 0);
-    EXPECT_EQ(renderer->Renderer().GetVolumeTexture().BoundUnit(), -1);
-    EXPECT_EQ(renderer->Renderer().GetTransferTexture().GetBoundUnit(), -1);
+    EXPECT_EQ(renderer->Renderer().Parts().volume.BoundUnit(), -1);
+    EXPECT_EQ(renderer->Renderer().Parts().transfer.GetBoundUnit(), -1);
     for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1})
     {
         glActiveTexture(unit);
@@ -448,15 +448,15 @@ TEST_F(RendererTexture, EveryNotificationRebuildsTheTransferTextureEvenWithoutAC
             spoiled[4 * i + 3] = 1.0f;
         }
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().Parts().transfer.GetTextureName());
         glTexSubImage1D(GL_TEXTURE_1D, 0, 0, 256, GL_RGBA, GL_FLOAT, spoiled.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         const std::vector<Fragment> red = Fragments();
         EXPECT_GT(red[2].r, red[2].g + 0.3f) << row.name << ": the spoiled texture is drawn";
-        EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
 
         row.notify();
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << row.name;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << row.name;
         const std::vector<float> texels = TransferTexels();
         for (int i : {0, 64, 128, 200, 255})
             for (int c = 0; c < 4; ++c)
@@ -477,9 +477,9 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
 {
     VolumeInfo info;
     renderer->Draw();
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     ASSERT_TRUE(renderer->LoadDataSet("ramp.vt", dir, &info));
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     EXPECT_EQ(info.width, 32u);
     EXPECT_EQ(info.height, 32u);
     EXPECT_EQ(info.depth, 32u);
@@ -495,7 +495,7 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
     renderer->Renderer().SetUseTexture(true);
     renderer->Renderer().SetLightDirection(Vector3(-1, 0, 0));
     const std::vector<Fragment> before = Fragments();
-    const GLuint texture = renderer->Renderer().GetVolumeTexture().TextureName();
+    const GLuint texture = renderer->Renderer().Parts().volume.TextureName();
     ASSERT_NE(texture, 0u);
 
     harness::WriteFile(dir + "version2.vt", "2\n32 32 32 1\nRAW ramp.raw\n");
@@ -517,7 +517,7 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
         VolumeInfo untouched;
         untouched.width = 7;
         EXPECT_FALSE(renderer->LoadDataSet(row.name, dir, &untouched)) << row.name;
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << row.name;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << row.name;
         ASSERT_EQ(recorder.ErrorMessages().size(), 1u) << row.name;
         if (row.message)
             EXPECT_EQ(recorder.ErrorMessages()[0], row.message);
@@ -525,7 +525,7 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
             EXPECT_EQ(recorder.ErrorMessages()[0],
                       "The Volume Texture could not be opened: " + dir + "missing.raw");
         EXPECT_EQ(untouched.width, 7u) << row.name;
-        EXPECT_EQ(renderer->Renderer().GetVolumeTexture().TextureName(), texture) << row.name;
+        EXPECT_EQ(renderer->Renderer().Parts().volume.TextureName(), texture) << row.name;
         EXPECT_EQ(renderer->Renderer().GetHistogram(histogram, 256), 0);
         EXPECT_EQ(histogram[8], 32u * 32u) << row.name;
     }

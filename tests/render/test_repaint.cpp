@@ -186,7 +186,7 @@ TEST_F(Repaint, ViewShowsItsLastFrameAgainAfterAWindowOverItCloses)
             // the picture: a coloured background, the grey plane and the blue outline.
             renderer->Renderer().SetBackgroundColor(Color(0.25f, 0.5f, 0.75f));
             harness::RunLoopFor(200);
-            ASSERT_FALSE(renderer->Renderer().NeedsRedraw());
+            ASSERT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
             const harness::Pixels before = View();
             const unsigned swapsBefore = renderer->Renderer().Figures().swaps;
             const int passesBefore = passes;
@@ -215,6 +215,6 @@ TEST_F(Repaint, ViewShowsItsLastFrameAgainAfterAWindowOverItCloses)
                 EXPECT_EQ(renderer->Renderer().Figures().swaps - swapsBefore,
                           static_cast<unsigned>(passes - passesBefore));
             else
-                EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+                EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
         }
 }

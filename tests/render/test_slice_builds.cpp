@@ -40,7 +40,7 @@ TEST_F(SliceBuilds, OpeningADataSetSlicesOnceBeforeItsFirstFrame)
         renderer->Draw();
         const FrameFigures after = drawing.Figures();
         EXPECT_GT(after.swaps, before.swaps);
-        EXPECT_EQ(after.planes, drawing.GetCube().GetSlicedPlanes());
+        EXPECT_EQ(after.planes, drawing.Parts().cube.GetSlicedPlanes());
         EXPECT_EQ(after.sliceBuilds, before.sliceBuilds + 1);
     }
 }

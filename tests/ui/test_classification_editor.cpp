@@ -618,7 +618,7 @@ TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUnd
         return rgb;
     };
     const std::vector<uint8_t> plain = picture();
-    EXPECT_FALSE(renderer->Renderer().IsClassified());
+    EXPECT_FALSE(renderer->Renderer().Parts().classified);
 
     // Switched to the 2D view with its check box, a widget added with the button.
     harness::ClickAt(ScreenCentre(panel->FindWindow(ID_TWO_DIMENSIONAL)));
@@ -629,7 +629,7 @@ TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUnd
     // The renderer classifies with it, and the picture shows it.
     ASSERT_EQ(renderer->Renderer().GetClassification().widgets.size(), 1u);
     EXPECT_EQ(renderer->Renderer().GetClassification().widgets[0], editor->GetWidgets()[0]);
-    EXPECT_TRUE(renderer->Renderer().IsClassified());
+    EXPECT_TRUE(renderer->Renderer().Parts().classified);
     EXPECT_NE(picture(), plain);
 
     // Edit > Undo (Ctrl+Z in the view) takes the widget out of the editor and the picture.
@@ -638,7 +638,7 @@ TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUnd
     xinput::Key("ctrl+z");
     ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().empty(); }));
     EXPECT_TRUE(renderer->Renderer().GetClassification().widgets.empty());
-    EXPECT_FALSE(renderer->Renderer().IsClassified());
+    EXPECT_FALSE(renderer->Renderer().Parts().classified);
     EXPECT_EQ(picture(), plain);
     // And Redo brings it back in both.
     xinput::Key("ctrl+y");

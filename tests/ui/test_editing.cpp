@@ -167,7 +167,7 @@ protected:
             BuildTransferTable(channels.red, channels.green, channels.blue, channels.alpha, table));
         harness::MakeCurrent(renderer);
         std::vector<float> texels(TRANSFER_TABLE_SIZE * 4, -1.0f);
-        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().Parts().transfer.GetTextureName());
         glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         for (int i = 0; i < TRANSFER_TABLE_SIZE * 4; ++i)
@@ -183,8 +183,8 @@ protected:
     harness::Pixels Canvas()
     {
         harness::MakeCurrent(renderer);
-        return harness::ReadFrontBuffer(renderer->Renderer().GetCanvasWidth(),
-                                        renderer->Renderer().GetCanvasHeight());
+        return harness::ReadFrontBuffer(renderer->Renderer().Parts().canvasWidth,
+                                        renderer->Renderer().Parts().canvasHeight);
     }
 
     TransferFunctionWidget* panel = nullptr;
@@ -654,20 +654,20 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     harness::WriteFile(folder + "halves.vt", "1\n16 16 16 1\nRAW halves.raw\n");
     VolumeInfo info;
     ASSERT_TRUE(renderer->LoadDataSet("halves.vt", folder, &info));
-    ASSERT_FALSE(renderer->Renderer().GetMagnitudes().Empty());
+    ASSERT_FALSE(renderer->Renderer().Parts().volume.Magnitudes().Empty());
     const TransferChannels channels = plot->GetChannels();
     harness::SetCheckBox(panel, ID_HISTOGRAM, true);
     harness::ChooseItem(panel, ID_SELECT_CHANNEL, 4);
     ASSERT_TRUE(plot->IsGradientActive());
     EXPECT_EQ(plot->GetActiveChannelIndex(), 4);
-    EXPECT_FALSE(renderer->Renderer().IsClassified());
+    EXPECT_FALSE(renderer->Renderer().Parts().classified);
 
     harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Add);
     ClickPlot(20 + 40, 20 + 128);  // magnitude 20, factor 0
     ASSERT_EQ(plot->GetClassification().gradient.size(), 3u);
     EXPECT_EQ(plot->GetClassification().gradient[1].dataValue, 20);
     EXPECT_TRUE(Same(plot->GetChannels(), channels)) << "the channels stay";
-    EXPECT_TRUE(renderer->Renderer().IsClassified());
+    EXPECT_TRUE(renderer->Renderer().Parts().classified);
     EXPECT_EQ(renderer->Renderer().GetClassification(), plot->GetClassification());
     // Drawn without pre-integration: its switch is greyed out while the classification is on.
     wxWindow* preIntegration = wxWindow::FindWindowById(ID_PRE_INTEGRATION, window);
@@ -692,11 +692,11 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     EXPECT_TRUE(renderer->Renderer().GetClassification().widgets.empty());
     ASSERT_TRUE(plot->Undo());
     EXPECT_EQ(plot->GetClassification(), Classification());
-    EXPECT_FALSE(renderer->Renderer().IsClassified()) << "neutral again";
+    EXPECT_FALSE(renderer->Renderer().Parts().classified) << "neutral again";
     window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_TRUE(preIntegration->IsEnabled());
     ASSERT_TRUE(plot->Redo());
-    EXPECT_TRUE(renderer->Renderer().IsClassified());
+    EXPECT_TRUE(renderer->Renderer().Parts().classified);
     ASSERT_TRUE(plot->Redo());
     EXPECT_EQ(renderer->Renderer().GetClassification().widgets.front().opacity, 0.9f);
     EXPECT_TRUE(boxes.ErrorMessages().empty());

@@ -124,8 +124,8 @@ protected:
     {
         RendererCanvas* renderer = window->GetRenderer();
         renderer->SetCurrent(*renderer->GetContext());
-        return harness::ReadFrontBuffer(renderer->Renderer().GetCanvasWidth(),
-                                        renderer->Renderer().GetCanvasHeight());
+        return harness::ReadFrontBuffer(renderer->Renderer().Parts().canvasWidth,
+                                        renderer->Renderer().Parts().canvasHeight);
     }
 
     static void ClickAt(const wxPoint& at)
@@ -170,9 +170,9 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     ClickAt(wxPoint(track.x + track.width / 6, ScreenCentre(planes).y));
     PumpUntil([&] { return planes->GetValue() > 1; });
     RunFrames(3);
-    ASSERT_GT(renderer->Renderer().GetCube().GetNumberOfPlanes(), 16)
+    ASSERT_GT(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 16)
         << "slider value " << planes->GetValue();
-    EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), planes->GetValue());
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), planes->GetValue());
 
     // "Load..." and the file dialog.
     wxWindow* loadButton = wxWindow::FindWindowById(ID_LOAD_DATA_SET, window);
@@ -290,12 +290,12 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
         harness::Pump(100);
     }
     EXPECT_TRUE(PumpUntil(
-        [&] { return renderer->Renderer().GetCanvasWidth() == 1024 && PopUpCount() == 0; }));
+        [&] { return renderer->Renderer().Parts().canvasWidth == 1024 && PopUpCount() == 0; }));
     EXPECT_EQ(resolution->GetSelection(), 3);
     EXPECT_EQ(resolution->GetValue(), "1024x768");
     EXPECT_EQ(renderer->GetSize(), wxSize(1024, 768));
-    EXPECT_EQ(renderer->Renderer().GetCanvasWidth(), 1024);
-    EXPECT_EQ(renderer->Renderer().GetCanvasHeight(), 768);
+    EXPECT_EQ(renderer->Renderer().Parts().canvasWidth, 1024);
+    EXPECT_EQ(renderer->Renderer().Parts().canvasHeight, 768);
     EXPECT_GT(window->GetSize().x, frameBefore.x);
     EXPECT_GT(window->GetSize().y, frameBefore.y);
     RunFrames(6);

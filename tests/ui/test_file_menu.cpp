@@ -141,15 +141,16 @@ protected:
     harness::Pixels ShownView()
     {
         RunLoop(5);
-        for (int i = 0; i < 400 && (renderer->Renderer().IsRefinePending() ||
-                                    renderer->Renderer().Figures().planes !=
-                                        renderer->Renderer().GetCube().GetNumberOfPlanes());
+        for (int i = 0;
+             i < 400 && (renderer->Renderer().Parts().framePolicy.State().refinePending ||
+                         renderer->Renderer().Figures().planes !=
+                             renderer->Renderer().Parts().cube.GetNumberOfPlanes());
              ++i)
             RunLoop(10);
         RunLoop(5);
         harness::MakeCurrent(renderer);
-        return harness::ReadFrontBuffer(renderer->Renderer().GetCanvasWidth(),
-                                        renderer->Renderer().GetCanvasHeight());
+        return harness::ReadFrontBuffer(renderer->Renderer().Parts().canvasWidth,
+                                        renderer->Renderer().Parts().canvasHeight);
     }
 
     // Ctrl+S with the view focused, the dialog answered with path and its size list set to entry.
@@ -228,7 +229,7 @@ TEST_F(FileMenu, CtrlOWithTheViewFocusedOpensADataSetAndItsFirstLoadShowsIt)
     EXPECT_TRUE(useTexture->GetValue());
     EXPECT_TRUE(renderer->Renderer().Settings().useTexture);
     EXPECT_EQ(planes->GetValue(), 256);
-    EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 256);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 256);
     ASSERT_EQ(window->GetFileHistory()->GetCount(), 1u);
     EXPECT_EQ(window->GetFileHistory()->GetHistoryFile(0), DATA + "caffeine.vt");
     EXPECT_EQ(window->GetDataSetFolder(), HALCOSA_SOURCE_DIR "/DataSets");
@@ -257,7 +258,7 @@ TEST_F(FileMenu, FirstLoadLeavesPlanesTheUserRaised)
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
         EXPECT_EQ(renderer->Renderer().Settings().useTexture, row.texture);
         EXPECT_EQ(planes->GetValue(), row.planes);
-        EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), row.planes);
+        EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), row.planes);
     }
 }
 
@@ -275,7 +276,7 @@ TEST_F(FileMenu, CtrlSSavesExactlyWhatTheViewShows)
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(errors, std::vector<std::string>());
     EXPECT_EQ(result.wildcard, "PNG image (*.png)|*.png");
-    const int max = renderer->Renderer().GetMaxImageSide();
+    const int max = renderer->Renderer().Capabilities().maxImageSide;
     ASSERT_GE(max, 2560);
     wxArrayString sizes;
     for (const char* label : {"View size (640 x 480)", "2 x (1280 x 960)", "4 x (2560 x 1920)"})

@@ -111,8 +111,8 @@ protected:
         Renderer()->Renderer().SetCamera(StartCamera());
         Renderer()->Draw();
         harness::MakeCurrent(Renderer());
-        return harness::ReadFrontBuffer(Renderer()->Renderer().GetCanvasWidth(),
-                                        Renderer()->Renderer().GetCanvasHeight());
+        return harness::ReadFrontBuffer(Renderer()->Renderer().Parts().canvasWidth,
+                                        Renderer()->Renderer().Parts().canvasHeight);
     }
 
     // Everything a load may change that the user sees: labels, histogram, plot, picture.

@@ -137,5 +137,5 @@ TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
     EXPECT_GT(rate, 20.0) << label;
     EXPECT_LT(rate, 64.0) << label;
     EXPECT_NEAR(window->GetFps(), static_cast<float>(rate), 0.001f);
-    EXPECT_GT(renderer->Renderer().GetFrameTime(), 0.0f);
+    EXPECT_GT(renderer->Renderer().Parts().frameTime, 0.0f);
 }

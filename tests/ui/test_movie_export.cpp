@@ -80,8 +80,9 @@ TEST_F(MovieExportTest, TheMenuWritesTheTurnTheDialogAsksFor)
     std::vector<uint8_t> still;
     wxString error;
     harness::MakeCurrent(renderer);
-    ASSERT_TRUE(renderer->DrawImage(renderer->Renderer().GetCanvasWidth(),
-                                    renderer->Renderer().GetCanvasHeight(), 1.0f, &still, &error))
+    ASSERT_TRUE(renderer->DrawImage(renderer->Renderer().Parts().canvasWidth,
+                                    renderer->Renderer().Parts().canvasHeight, 1.0f, &still,
+                                    &error))
         << error;
 
     // The movie dialog: three frames about the horizontal axis as a PNG series; the file dialog
@@ -118,7 +119,8 @@ TEST_F(MovieExportTest, TheMenuWritesTheTurnTheDialogAsksFor)
     EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>());
     EXPECT_EQ(defaultFrames, 72);
     ASSERT_FALSE(sizes.empty());
-    const int w = renderer->Renderer().GetCanvasWidth(), h = renderer->Renderer().GetCanvasHeight();
+    const int w = renderer->Renderer().Parts().canvasWidth,
+              h = renderer->Renderer().Parts().canvasHeight;
     EXPECT_EQ(sizes[0], wxString::Format("View size (%d x %d)", w, h));
     EXPECT_EQ(result.wildcard, "PNG images, numbered (*.png)|*.png");
 

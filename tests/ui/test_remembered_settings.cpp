@@ -268,7 +268,7 @@ TEST(RememberedSettings, StoredValuesThatCannotBeUsedKeepTheirDefaults)
                                                area.y + (area.height - frame.height) / 2));
         EXPECT_EQ(renderer->GetSize(), wxSize(640, 480));
         EXPECT_EQ(dynamic_cast<wxSlider*>(window->FindWindow(ID_PLANES))->GetValue(), 1);
-        EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 1);
+        EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 1);
         EXPECT_FALSE(Checked(window, ID_DRAW_CUBE));
         EXPECT_TRUE(Checked(window, ID_DRAW_OUTLINE));
         EXPECT_TRUE(Checked(window, ID_REAL_TIME));
@@ -303,7 +303,7 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     RendererCanvas* renderer = window->GetRenderer();
     ASSERT_EQ(window->GetPosition(), wxPoint(10, 10));
     ASSERT_FALSE(renderer->Renderer().Settings().drawPlanes);
-    ASSERT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 64);
+    ASSERT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 64);
     ASSERT_EQ(window->GetDataSetFolder(), HALCOSA_SOURCE_DIR);
     ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
     harness::ChooseItem(window, ID_RESOLUTION, 0);
@@ -360,7 +360,7 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
     EXPECT_TRUE(Checked(window, ID_USE_TEXTURE));
     EXPECT_TRUE(renderer->Renderer().Settings().useTexture);
-    EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 256);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 256);
     EXPECT_EQ(window->GetFileHistory()->GetCount(), 1u);
     window->Destroy();
     harness::Pump(50);

@@ -48,8 +48,8 @@ std::vector<uint8_t> ViewPixels(RendererCanvas* renderer)
     harness::MakeCurrent(renderer);
     std::vector<uint8_t> rgb;
     wxString error;
-    EXPECT_TRUE(renderer->DrawImage(renderer->Renderer().GetCanvasWidth(),
-                                    renderer->Renderer().GetCanvasHeight(), 1.0f, &rgb, &error))
+    EXPECT_TRUE(renderer->DrawImage(renderer->Renderer().Parts().canvasWidth,
+                                    renderer->Renderer().Parts().canvasHeight, 1.0f, &rgb, &error))
         << error;
     return rgb;
 }
@@ -128,7 +128,7 @@ TEST(SceneFiles, ReopenedGivesTheSamePixelsAlsoAfterAMoveWithItsData)
         harness::Pump(50);
         EXPECT_EQ(boxes.Records().size(), 0u);
         EXPECT_EQ(reopened->GetDataSetNameText()->GetLabel(), "caffeine.vt");
-        EXPECT_EQ(reopened->GetRenderer()->Renderer().GetCanvasWidth(), 320);
+        EXPECT_EQ(reopened->GetRenderer()->Renderer().Parts().canvasWidth, 320);
         EXPECT_TRUE(Checked(reopened, ID_OPACITY_CORRECTION));
         EXPECT_FALSE(Checked(reopened, ID_DRAW_OUTLINE));
         EXPECT_EQ(dynamic_cast<wxSlider*>(reopened->FindWindow(ID_PLANES))->GetValue(), 97);

@@ -109,7 +109,7 @@ protected:
         renderer->Renderer().SetUseTexture(true);
         renderer->Draw();
         renderer->Renderer().SetUseTexture(textured);
-        const GLuint program = renderer->Renderer().GetShaderProgram().ProgramName();
+        const GLuint program = renderer->Renderer().Parts().program.ProgramName();
         GLfloat value[4] = {-9, -9, -9, -9};
         glGetUniformfv(program, glGetUniformLocation(program, name), value);
         return Vector3(value[0], value[1], value[2]);
@@ -289,11 +289,11 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
     EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
     EXPECT_FALSE(renderer->Renderer().Settings().opacityCorrection);
     EXPECT_TRUE(renderer->Renderer().Settings().fastInteraction);
-    EXPECT_TRUE(renderer->Renderer().IsHighPrecisionAvailable());
+    EXPECT_TRUE(renderer->Renderer().Capabilities().highPrecision);
     EXPECT_TRUE(renderer->Renderer().Settings().highPrecision);
-    EXPECT_FALSE(renderer->Renderer().IsOnlyOnChange());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().onDemand);
     EXPECT_TRUE(window->IsRealTime());
-    EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 1);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 1);
     EXPECT_EQ(renderer->GetSize(), wxSize(640, 480));
 }
 
@@ -318,7 +318,7 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
             renderer->Draw();
             SetCheck(row.id, checked);
             EXPECT_EQ(row.state(), checked) << row.id;
-            EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << row.id;
+            EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << row.id;
         }
 
     // "Fast Interaction" changes how input is drawn, not the picture: no redraw of its own.
@@ -327,14 +327,14 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
         renderer->Draw();
         SetCheck(ID_FAST_INTERACTION, checked);
         EXPECT_EQ(renderer->Renderer().Settings().fastInteraction, checked);
-        EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     }
 
     // "Detach Camera" toggles, whatever the box says.
     renderer->Draw();
     SetCheck(ID_DETACH_CAMERA, true);
     EXPECT_FALSE(renderer->Renderer().Settings().planesFollowCamera);
-    EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     SetCheck(ID_DETACH_CAMERA, true);
     EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
     SetCheck(ID_DETACH_CAMERA, false);
@@ -361,7 +361,7 @@ TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
     renderer->Draw();
     SetCheck(ID_SHADOWS, true);
     EXPECT_TRUE(renderer->Renderer().Settings().shadows);
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     EXPECT_TRUE(soft->IsEnabled());
     EXPECT_TRUE(quality->IsEnabled());
     SetCheck(ID_SOFT_SHADOWS, true);
@@ -389,12 +389,12 @@ TEST_F(Settings, RealTimeOffDrawsOnDemandDefersThePlotAndStepsBySixtiethsOfASeco
     EXPECT_FALSE(plot->GetDeferUpdates());
     SetCheck(ID_REAL_TIME, false);
     EXPECT_FALSE(window->IsRealTime());
-    EXPECT_TRUE(renderer->Renderer().IsOnlyOnChange());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().onDemand);
     EXPECT_TRUE(plot->GetDeferUpdates());
     for (int pass = 0; pass < 5; ++pass)
     {
         wxTheApp->ProcessIdle();
-        EXPECT_EQ(renderer->Renderer().GetFrameTime(), 0.016666666f) << "pass " << pass;
+        EXPECT_EQ(renderer->Renderer().Parts().frameTime, 0.016666666f) << "pass " << pass;
     }
     // Nothing changed: the loop passes draw nothing.
     const unsigned swaps = renderer->Renderer().Figures().swaps;
@@ -404,13 +404,13 @@ TEST_F(Settings, RealTimeOffDrawsOnDemandDefersThePlotAndStepsBySixtiethsOfASeco
 
     SetCheck(ID_REAL_TIME, true);
     EXPECT_TRUE(window->IsRealTime());
-    EXPECT_FALSE(renderer->Renderer().IsOnlyOnChange());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().onDemand);
     EXPECT_FALSE(plot->GetDeferUpdates());
     for (int pass = 0; pass < 3; ++pass)
     {
         wxTheApp->ProcessIdle();
         // The measured step: whole milliseconds, never the fixed 1/60 s.
-        const float dt = renderer->Renderer().GetFrameTime();
+        const float dt = renderer->Renderer().Parts().frameTime;
         EXPECT_NE(dt, 0.016666666f);
         EXPECT_NEAR(dt * 1000.0f, std::round(dt * 1000.0f), 1e-3f) << dt;
         EXPECT_GE(dt, 0.016f);
@@ -447,8 +447,8 @@ TEST_F(Settings, PlanesSliderActsOnEveryScrollEvent)
         wxScrollEvent event(row.type, ID_PLANES, row.position, wxHORIZONTAL);
         event.SetEventObject(slider);
         slider->GetEventHandler()->ProcessEvent(event);
-        EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), row.planes) << row.name;
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << row.name;
+        EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), row.planes) << row.name;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << row.name;
     }
 
     // A scroll event of another control does not reach the planes.
@@ -456,7 +456,7 @@ TEST_F(Settings, PlanesSliderActsOnEveryScrollEvent)
     wxScrollEvent other(wxEVT_SCROLL_THUMBTRACK, ID_PLANES + 100, 77, wxHORIZONTAL);
     other.SetEventObject(window);
     window->GetEventHandler()->ProcessEvent(other);
-    EXPECT_EQ(renderer->Renderer().GetCube().GetNumberOfPlanes(), 5);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 5);
 }
 
 // ---------------------------------------------------------------------------
@@ -474,7 +474,7 @@ TEST_F(Settings, ResetWritesSixDecimalsAndRestoresTheDefaultDirection)
     Click(ID_RESET_LIGHT);
     EXPECT_EQ(LightFields(), (std::vector<std::string>{"0.000000", "0.000000", "1.000000"}));
     ExpectLight(Vector3(0, 0, 1), "reset");
-    EXPECT_TRUE(renderer->Renderer().NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
 }
 
 TEST_F(Settings, SetNormalisesTheFieldsAndTreatsNonNumbersAsZero)
@@ -536,20 +536,20 @@ TEST_F(Settings, SetNormalisesTheFieldsAndTreatsNonNumbersAsZero)
         Click(ID_SET_LIGHT);
         ExpectLight(Vector3(0, -1, 0), what + ", start");
         renderer->Draw();
-        ASSERT_FALSE(renderer->Renderer().NeedsRedraw());
+        ASSERT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
 
         SetLightFields(row.x, row.y, row.z);
         Click(ID_SET_LIGHT);
         // Asked before the light is read back: reading it draws a frame.
         if (row.applied)
         {
-            EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << what;
+            EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
             ExpectLight(row.direction, what);
             EXPECT_EQ(LightFields(), row.fields) << what;
         }
         else
         {
-            EXPECT_FALSE(renderer->Renderer().NeedsRedraw())
+            EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed)
                 << what << ": the renderer is not called";
             ExpectLight(Vector3(0, -1, 0), what + ": refused");
             EXPECT_EQ(LightFields(),
@@ -587,11 +587,11 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
              return Color(c[0], c[1], c[2], c[3]);
          }},
         {"cube", window->GetCubeColorBox(), wxColour(0, 0, 255), wxColour(255, 128, 0), 0.2f,
-         [this] { return renderer->Renderer().GetCube().GetFaceColor(); }},
+         [this] { return renderer->Renderer().Parts().cube.GetFaceColor(); }},
         {"outline", window->GetOutlineColorBox(), wxColour(0, 0, 255), wxColour(0, 255, 64), 1.0f,
-         [this] { return renderer->Renderer().GetCube().GetOutlineColor(); }},
+         [this] { return renderer->Renderer().Parts().cube.GetOutlineColor(); }},
         {"plane", window->GetPlaneColorBox(), wxColour(127, 127, 127), wxColour(200, 100, 50), 0.5f,
-         [this] { return renderer->Renderer().GetCube().GetPlaneColor(); }},
+         [this] { return renderer->Renderer().Parts().cube.GetPlaneColor(); }},
         {"light", window->GetLightColorBox(), wxColour(255, 255, 255), wxColour(77, 88, 99), 1.0f,
          [this]
          {
@@ -620,7 +620,8 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
         ASSERT_EQ(openedWith.size(), 1u) << row.name;
         EXPECT_EQ(openedWith[0], row.openedAt) << row.name;
         // Asked before the colours are read back, which may draw a frame.
-        EXPECT_FALSE(renderer->Renderer().NeedsRedraw()) << row.name << ": cancelled";
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed)
+            << row.name << ": cancelled";
         const Color unchanged = row.rendererColour();
         EXPECT_EQ(unchanged.r, before.r) << row.name;
         EXPECT_EQ(unchanged.g, before.g) << row.name;
@@ -629,7 +630,7 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
         // Confirmed: the renderer gets the chosen colour with its own alpha.
         answer = wxID_OK;
         DoubleClick(row.box);
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw()) << row.name;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << row.name;
         const Color after = row.rendererColour();
         const std::string what = std::string(row.name) + ": " + Text(after);
         EXPECT_FLOAT_EQ(after.r, row.chosen.Red() / 255.0f) << what;
@@ -640,9 +641,9 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
     }
 
     // Each swatch reached only its own setter: the others kept the colours chosen for them.
-    EXPECT_FLOAT_EQ(renderer->Renderer().GetCube().GetFaceColor().r, 1.0f);
-    EXPECT_FLOAT_EQ(renderer->Renderer().GetCube().GetOutlineColor().g, 1.0f);
-    EXPECT_FLOAT_EQ(renderer->Renderer().GetCube().GetPlaneColor().r, 200.0f / 255.0f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().Parts().cube.GetFaceColor().r, 1.0f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().Parts().cube.GetOutlineColor().g, 1.0f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().Parts().cube.GetPlaneColor().r, 200.0f / 255.0f);
 
     // The chosen background shows on the canvas.
     harness::Settle(renderer, renderer->GetContext());
@@ -675,11 +676,11 @@ TEST_F(Settings, ResolutionSetsTheViewAndFitsTheFrameToIt)
         const std::string what = "item " + std::to_string(row.index);
         renderer->Draw();
         ChooseResolution(row.index);
-        EXPECT_TRUE(renderer->Renderer().NeedsRedraw())
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed)
             << what << ": even the current resolution is redone";
         EXPECT_EQ(renderer->GetSize(), row.canvas) << what;
-        EXPECT_EQ(renderer->Renderer().GetCanvasWidth(), row.canvas.x) << what;
-        EXPECT_EQ(renderer->Renderer().GetCanvasHeight(), row.canvas.y) << what;
+        EXPECT_EQ(renderer->Renderer().Parts().canvasWidth, row.canvas.x) << what;
+        EXPECT_EQ(renderer->Renderer().Parts().canvasHeight, row.canvas.y) << what;
         const wxSize frame = window->GetSize();
         if (row.canvas.x >= 640)
         {

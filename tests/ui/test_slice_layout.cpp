@@ -114,7 +114,7 @@ void ChooseLayout(MainWindow* window, WindowLayout layout)
 Point3 CubePoint(RendererCanvas* renderer, const std::array<uint32_t, 3>& sample,
                  const std::array<uint32_t, 3>& dims)
 {
-    const VolumeBox& box = renderer->Renderer().GetVolumeTexture().Box();
+    const VolumeBox& box = renderer->Renderer().Parts().volume.Box();
     float p[3];
     for (int axis = 0; axis < 3; ++axis)
         p[axis] = box.min[axis] + static_cast<float>((sample[axis] + 0.5) / dims[axis]) *
@@ -242,13 +242,13 @@ TEST_F(SliceLayout, AClickMovesTheCursorOfEveryViewTheThreeDViewAndTheStatusLine
 
     // The 3D view's cursor: three yellow lines through the sample's centre.
     const Point3 p = CubePoint(renderer, expected, {W, H, D});
-    const Point3& shown = renderer->Renderer().GetOverlay().GetCursor();
+    const Point3& shown = renderer->Renderer().Parts().overlay.GetCursor();
     EXPECT_NEAR(shown.x, p.x, 1e-5f);
     EXPECT_NEAR(shown.y, p.y, 1e-5f);
     EXPECT_NEAR(shown.z, p.z, 1e-5f);
     const harness::ScreenPoint at = harness::ProjectToWindow(
-        renderer->Renderer().GetCamera(), p, renderer->Renderer().GetCanvasWidth(),
-        renderer->Renderer().GetCanvasHeight());
+        renderer->Renderer().GetCamera(), p, renderer->Renderer().Parts().canvasWidth,
+        renderer->Renderer().Parts().canvasHeight);
     const wxImage around = harness::GrabScreen(
         wxRect(renderer->GetScreenPosition() + wxPoint(at.x - 2, at.y - 2), wxSize(5, 5)));
     int yellow = 0;
@@ -281,7 +281,7 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
     // At the volume's centre on the screen the ray meets the shell, then the sphere.
     const harness::ScreenPoint centre = harness::ProjectToWindow(
         renderer->Renderer().GetCamera(), CubePoint(renderer, {16, 16, 16}, {32, 32, 32}),
-        renderer->Renderer().GetCanvasWidth(), renderer->Renderer().GetCanvasHeight());
+        renderer->Renderer().Parts().canvasWidth, renderer->Renderer().Parts().canvasHeight);
     const wxPoint screen = renderer->GetScreenPosition() + wxPoint(centre.x, centre.y);
     const Camera before = renderer->Renderer().GetCamera();
     harness::xinput::HoldControl(true);
@@ -300,7 +300,7 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
     const Vector3 toEye = before.GetPosition() - CubePoint(renderer, hit, {32, 32, 32});
     const Vector3 outward(float(hit[0] - 15.5), float(hit[1] - 15.5), float(hit[2] - 15.5));
     EXPECT_GT(Dot(toEye, outward), 0.0f);
-    EXPECT_TRUE(renderer->Renderer().GetOverlay().HasCursor());
+    EXPECT_TRUE(renderer->Renderer().Parts().overlay.HasCursor());
     // A pick neither turns nor zooms.
     EXPECT_EQ(renderer->Renderer().GetCamera().GetPosition().x, before.GetPosition().x);
     EXPECT_EQ(renderer->Renderer().GetCamera().GetForward().z, before.GetForward().z);

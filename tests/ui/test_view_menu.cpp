@@ -189,10 +189,10 @@ protected:
             wxTheApp->ProcessIdle();
             harness::Pump(0);
         }
-        EXPECT_FALSE(renderer->Renderer().NeedsRedraw());
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
         harness::MakeCurrent(renderer);
-        return harness::ReadFrontBuffer(renderer->Renderer().GetCanvasWidth(),
-                                        renderer->Renderer().GetCanvasHeight());
+        return harness::ReadFrontBuffer(renderer->Renderer().Parts().canvasWidth,
+                                        renderer->Renderer().Parts().canvasHeight);
     }
 
     // Full where the face's colour has the channel, faint where it has not.
@@ -357,9 +357,9 @@ TEST_F(ViewMenu, ResetViewGivesTheStartPictureExactly)
 
     KeyThatMoves("ctrl+r");
     // The start camera framed on the data set, as the load left it.
-    EXPECT_TRUE(SameCamera(
-        renderer->Renderer().GetCamera(),
-        FramedStartCamera(renderer->Renderer().GetVolumeTexture().Box(), 640.0f / 480.0f)));
+    EXPECT_TRUE(
+        SameCamera(renderer->Renderer().GetCamera(),
+                   FramedStartCamera(renderer->Renderer().Parts().volume.Box(), 640.0f / 480.0f)));
     EXPECT_EQ(CountDifferences(ShownView(), start), 0);
 }
 
@@ -407,8 +407,7 @@ TEST_F(ViewMenu, ALoadFramesTheDataSetToFillMostOfTheView)
     const Vector3 turned = renderer->Renderer().GetCamera().GetForward();
     LoadPyramids();
     ExpectNear(renderer->Renderer().GetCamera().GetForward(), turned, 1e-5f, "the turn stays");
-    EXPECT_TRUE(
-        SameCamera(renderer->Renderer().GetCamera(),
-                   FrameBox(renderer->Renderer().GetCamera(),
-                            renderer->Renderer().GetVolumeTexture().Box(), 640.0f / 480.0f)));
+    EXPECT_TRUE(SameCamera(renderer->Renderer().GetCamera(),
+                           FrameBox(renderer->Renderer().GetCamera(),
+                                    renderer->Renderer().Parts().volume.Box(), 640.0f / 480.0f)));
 }

@@ -66,7 +66,7 @@ protected:
         harness::RunFrames(4);
         harness::MakeCurrent(renderer);
         const harness::Pixels pixels = harness::ReadFrontBuffer(
-            renderer->Renderer().GetCanvasWidth(), renderer->Renderer().GetCanvasHeight());
+            renderer->Renderer().Parts().canvasWidth, renderer->Renderer().Parts().canvasHeight);
         wxImage image(pixels.width, pixels.height);
         for (int y = 0; y < pixels.height; ++y)
             for (int x = 0; x < pixels.width; ++x)
@@ -90,8 +90,8 @@ TEST_F(ViewOverlay, ViewMenuSwitchesTheMarkerAndTheScaleBar)
     // The window starts with the marker and without the bar.
     EXPECT_TRUE(menus->IsChecked(ID_SHOW_ORIENTATION));
     EXPECT_FALSE(menus->IsChecked(ID_SHOW_SCALE_BAR));
-    EXPECT_TRUE(renderer->Renderer().GetOverlay().GetShowOrientation());
-    EXPECT_FALSE(renderer->Renderer().GetOverlay().GetShowScaleBar());
+    EXPECT_TRUE(renderer->Renderer().Parts().overlay.GetShowOrientation());
+    EXPECT_FALSE(renderer->Renderer().Parts().overlay.GetShowScaleBar());
 
     const struct
     {

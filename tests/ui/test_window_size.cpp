@@ -35,8 +35,8 @@ protected:
     {
         harness::RunFrames(6);
         harness::MakeCurrent(renderer);
-        return harness::ReadFrontBuffer(renderer->Renderer().GetCanvasWidth(),
-                                        renderer->Renderer().GetCanvasHeight());
+        return harness::ReadFrontBuffer(renderer->Renderer().Parts().canvasWidth,
+                                        renderer->Renderer().Parts().canvasHeight);
     }
 };
 
@@ -65,8 +65,8 @@ TEST_F(WindowSize, TheViewFollowsTheFrameItsUserResizes)
         ResizeFrame(start + row.change);
         const bool back = row.change == wxSize(0, 0);
         const wxSize view = renderer->GetSize();
-        EXPECT_EQ(renderer->Renderer().GetCanvasWidth(), view.x);
-        EXPECT_EQ(renderer->Renderer().GetCanvasHeight(), view.y);
+        EXPECT_EQ(renderer->Renderer().Parts().canvasWidth, view.x);
+        EXPECT_EQ(renderer->Renderer().Parts().canvasHeight, view.y);
         if (back)
             EXPECT_EQ(view, wxSize(640, 480));
         else
