@@ -96,7 +96,7 @@ inline bool OpenCanvas(int argc, char** argv, const char* title, int width, int 
     *plot = new TransferFunctionPlot(frame, *document);
     (*plot)->Hide();
     (new TransferListenerLink(*document))->SetListener(*renderer);
-    (*renderer)->SetUseTexture(true);
+    (*renderer)->Renderer().SetUseTexture(true);
     return true;
 }
 

@@ -62,7 +62,7 @@ std::string Preset(const char* file)
 // The texture's data values (its red channel), as the peer's 8-bit samples.
 bool WriteTextureSamples(DataSet* set)
 {
-    const VolumeTexture& texture = renderer->GetVolumeTexture();
+    const VolumeTexture& texture = renderer->Renderer().Parts().volume;
     set->width = texture.TextureWidth();
     set->height = texture.TextureHeight();
     set->depth = texture.TextureDepth();
@@ -86,7 +86,7 @@ bool PlacePresetFile(DataSet* set, const VolumeInfo& info)
     if (!ReadPresetDefinition(file, &preset))
         return false;
     unsigned int counts[256];
-    renderer->GetHistogram(counts, 256);
+    renderer->Renderer().GetHistogram(counts, 256);
     const DataValueScale range{info.mapped, info.minimum, info.maximum};
     TransferChannels channels = PlacePreset(preset, range, counts);
     std::ofstream out(set->plotFile);
@@ -129,36 +129,36 @@ void BM_Compositing(benchmark::State& state, DataSet* set)
         return;
     }
     const int planes = static_cast<int>(state.range(0));
-    renderer->SetFastInteraction(false);
-    renderer->SetNumberOfPlanes(planes);
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetNumberOfPlanes(planes);
     std::vector<double> backToFront, frontToBack, throughAll, backCpu, frontCpu;
     for (const bool under : {false, true})
     {
-        renderer->SetFrontToBack(under);
+        renderer->Renderer().SetFrontToBack(under);
         bench::FrameMs(renderer);
     }
     for (auto _ : state)
     {
-        renderer->SetFrontToBack(false);
+        renderer->Renderer().SetFrontToBack(false);
         double cpu = CpuMs();
         backToFront.push_back(bench::FrameMs(renderer));
         backCpu.push_back(CpuMs() - cpu);
-        renderer->SetFrontToBack(true);
+        renderer->Renderer().SetFrontToBack(true);
         cpu = CpuMs();
         frontToBack.push_back(bench::FrameMs(renderer));
         frontCpu.push_back(CpuMs() - cpu);
-        renderer->SetFrontToBack(true, false);
+        renderer->Renderer().SetFrontToBack(true, false);
         throughAll.push_back(bench::FrameMs(renderer));
     }
     // The fragments let through to blending, once each way (counting waits for the drawing).
-    renderer->SetCountingFragments(true);
-    renderer->SetFrontToBack(false);
+    renderer->Renderer().SetCountingFragments(true);
+    renderer->Renderer().SetFrontToBack(false);
     bench::FrameMs(renderer);
-    const double allFragments = static_cast<double>(renderer->GetLastPlanesFragments());
-    renderer->SetFrontToBack(true);
+    const double allFragments = static_cast<double>(renderer->Renderer().Figures().fragments);
+    renderer->Renderer().SetFrontToBack(true);
     bench::FrameMs(renderer);
-    const double keptFragments = static_cast<double>(renderer->GetLastPlanesFragments());
-    renderer->SetCountingFragments(false);
+    const double keptFragments = static_cast<double>(renderer->Renderer().Figures().fragments);
+    renderer->Renderer().SetCountingFragments(false);
     const std::string key = set->label + " " + std::to_string(planes);
     medianMs[key + " back"] = bench::Median(backToFront);
     medianMs[key + " front"] = bench::Median(frontToBack);

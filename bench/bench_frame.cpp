@@ -52,7 +52,7 @@ TransferFunctionPlot* plot = nullptr;
 
 void BM_TexturedFrame(benchmark::State& state)
 {
-    renderer->SetNumberOfPlanes(static_cast<int>(state.range(0)));
+    renderer->Renderer().SetNumberOfPlanes(static_cast<int>(state.range(0)));
     renderer->Draw();
     glFinish();
     for (auto _ : state)
@@ -77,9 +77,9 @@ void BM_TexturedFrameSpecular(benchmark::State& state)
     LightSettings light;
     light.followsView = true;
     light.specular = 0.5f;
-    renderer->SetLight(light);
+    renderer->Renderer().SetLight(light);
     BM_TexturedFrame(state);
-    renderer->SetLight(LightSettings());
+    renderer->Renderer().SetLight(LightSettings());
 }
 BENCHMARK(BM_TexturedFrameSpecular)
     ->Arg(256)
@@ -138,9 +138,9 @@ void HeadPlotClassified(benchmark::State& state, int kind)
         classified.classification.widgets = {w};
     }
     plot->GetDocument().SetState(classified);
-    if (!renderer->IsClassified())
+    if (!renderer->Renderer().Parts().classified)
         state.SkipWithError("not classified");
-    const VolumeTexture& texture = renderer->GetVolumeTexture();
+    const VolumeTexture& texture = renderer->Renderer().Parts().volume;
     const double texels =
         double(texture.TextureWidth()) * texture.TextureHeight() * texture.TextureDepth();
     state.counters["volume_MiB"] = 4.0 * texels / (1 << 20);
@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     }
     else if (!renderer->LoadDataSet("bench.vt", MakeVolume(), &info))
         return 1;
-    renderer->SetUseTexture(true);
+    renderer->Renderer().SetUseTexture(true);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

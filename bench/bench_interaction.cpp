@@ -86,19 +86,19 @@ void BM_FullFrame(benchmark::State& state, const DataSet* set)
         state.SkipWithError("the data set cannot be loaded");
         return;
     }
-    renderer->SetFastInteraction(false);
-    renderer->SetNumberOfPlanes(PLANES);
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetNumberOfPlanes(PLANES);
     std::vector<double> without, with;
     for (const bool skipping : {false, true})
     {
-        renderer->SetEmptySpaceSkipping(skipping);
+        renderer->Renderer().SetEmptySpaceSkipping(skipping);
         bench::FrameMs(renderer);
     }
     for (auto _ : state)
     {
-        renderer->SetEmptySpaceSkipping(false);
+        renderer->Renderer().SetEmptySpaceSkipping(false);
         without.push_back(bench::FrameMs(renderer));
-        renderer->SetEmptySpaceSkipping(true);
+        renderer->Renderer().SetEmptySpaceSkipping(true);
         with.push_back(bench::FrameMs(renderer));
     }
     meanMs[set->label + " without"] = bench::Median(without);
@@ -117,25 +117,25 @@ void BM_HighPrecision(benchmark::State& state, const DataSet* set)
         state.SkipWithError("the data set cannot be loaded");
         return;
     }
-    if (!renderer->IsHighPrecisionAvailable())
+    if (!renderer->Renderer().Capabilities().highPrecision)
     {
         state.SkipWithError("the driver has no offscreen buffer");
         return;
     }
-    renderer->SetFastInteraction(false);
-    renderer->SetEmptySpaceSkipping(true);
-    renderer->SetNumberOfPlanes(PLANES);
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetEmptySpaceSkipping(true);
+    renderer->Renderer().SetNumberOfPlanes(PLANES);
     std::vector<double> window, offscreen;
     for (const bool precise : {false, true})
     {
-        renderer->SetHighPrecision(precise);
+        renderer->Renderer().SetHighPrecision(precise);
         bench::FrameMs(renderer);
     }
     for (auto _ : state)
     {
-        renderer->SetHighPrecision(false);
+        renderer->Renderer().SetHighPrecision(false);
         window.push_back(bench::FrameMs(renderer));
-        renderer->SetHighPrecision(true);
+        renderer->Renderer().SetHighPrecision(true);
         offscreen.push_back(bench::FrameMs(renderer));
     }
     meanMs[set->label + " 8-bit"] = bench::Median(window);
@@ -207,10 +207,10 @@ void BM_InteractiveFrame(benchmark::State& state, const DataSet* set)
         state.SkipWithError("the data set cannot be loaded");
         return;
     }
-    renderer->SetFastInteraction(true);
-    renderer->SetEmptySpaceSkipping(true);
-    renderer->SetNumberOfPlanes(PLANES);
-    renderer->SetFrameTime(1.0f / 30.0f);
+    renderer->Renderer().SetFastInteraction(true);
+    renderer->Renderer().SetEmptySpaceSkipping(true);
+    renderer->Renderer().SetNumberOfPlanes(PLANES);
+    renderer->Renderer().SetFrameTime(1.0f / 30.0f);
     int x = 300;
     auto dragStep = [&x]()
     {
@@ -237,7 +237,7 @@ void BM_InteractiveFrame(benchmark::State& state, const DataSet* set)
     {
         dragStep();
         times.push_back(bench::FrameMs(renderer));
-        planes += renderer->GetLastFramePlanes();
+        planes += renderer->Renderer().Figures().planes;
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

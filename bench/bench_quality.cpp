@@ -77,17 +77,17 @@ bool Use(const DataSet& set)
     range.minimum = info.minimum;
     range.maximum = info.maximum;
     unsigned int counts[256] = {};
-    renderer->GetHistogram(counts, 256);
+    renderer->Renderer().GetHistogram(counts, 256);
     plot->GetDocument().SetChannels(PlacePreset(preset, range, counts));
     return true;
 }
 
 void Configure(const Way& way, int planes)
 {
-    renderer->SetPreIntegration(way.preIntegrated);
-    renderer->SetHighPrecision(way.precise);
-    renderer->SetJitter(way.jittered);
-    renderer->SetNumberOfPlanes(planes);
+    renderer->Renderer().SetPreIntegration(way.preIntegrated);
+    renderer->Renderer().SetHighPrecision(way.precise);
+    renderer->Renderer().SetJitter(way.jittered);
+    renderer->Renderer().SetNumberOfPlanes(planes);
 }
 
 // RMS difference in 0..1 over the pixels that the frame or the reference covers.
@@ -209,10 +209,10 @@ int main(int argc, char** argv)
     if (!bench::OpenCanvas(argc, argv, "quality benchmark", WIDTH, HEIGHT, &renderer, &plot))
         return 1;
     // The volume alone: the reference has no outline.
-    renderer->SetDrawOutline(false);
-    renderer->SetFastInteraction(false);
-    renderer->SetOpacityCorrection(true);
-    if (!renderer->IsHighPrecisionAvailable())
+    renderer->Renderer().SetDrawOutline(false);
+    renderer->Renderer().SetFastInteraction(false);
+    renderer->Renderer().SetOpacityCorrection(true);
+    if (!renderer->Renderer().Capabilities().highPrecision)
     {
         std::fprintf(stderr, "The driver has no offscreen float buffer.\n");
         return 1;

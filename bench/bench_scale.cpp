@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 
 #include "BenchSupport.h"
+#include "ErrorMessage.h"
 #include "RendererCanvas.h"
 #include "TexelBlock.h"
 #include "TransferFunctionPlot.h"
@@ -133,15 +134,15 @@ void BM_Frame301x370x316(benchmark::State& state)
     }
     FillTexelBlock(samples.data(), layout, block.Data(), counts);
     harness::MakeCurrent(renderer);
-    if (!renderer->GetVolumeTexture().Upload(layout, block.Data(), counts,
-                                             cube ? VolumeBox() : CentredBox(w, h, d), "bench"))
+    if (!ShowStatus(renderer->Renderer().GetVolumeTexture().Upload(
+            layout, block.Data(), counts, cube ? VolumeBox() : CentredBox(w, h, d), "bench")))
     {
         state.SkipWithError("upload failed");
         return;
     }
     block.Free();
-    renderer->SetUseTexture(true);
-    renderer->SetNumberOfPlanes(512);
+    renderer->Renderer().SetUseTexture(true);
+    renderer->Renderer().SetNumberOfPlanes(512);
     renderer->Draw();
     glFinish();
     for (auto _ : state)

@@ -38,18 +38,19 @@ void Apply(Mode mode)
     // From the upper right, towards the viewer: the shadows fall down and to the left.
     light.direction = Vector3(1.0f, 1.0f, 1.0f);
     light.followsView = true;
-    renderer->SetLight(light);
-    renderer->SetShadows(mode != NO_SHADOWS);
-    renderer->SetSoftShadows(mode == SOFT_HALF);
-    renderer->SetShadowQuality(mode == HARD_FULL ? ShadowQuality::Full : ShadowQuality::Half);
+    renderer->Renderer().SetLight(light);
+    renderer->Renderer().SetShadows(mode != NO_SHADOWS);
+    renderer->Renderer().SetSoftShadows(mode == SOFT_HALF);
+    renderer->Renderer().SetShadowQuality(mode == HARD_FULL ? ShadowQuality::Full
+                                                            : ShadowQuality::Half);
 }
 
 void BM_Frame(benchmark::State& state, Mode mode)
 {
     Apply(mode);
-    renderer->SetFastInteraction(false);
+    renderer->Renderer().SetFastInteraction(false);
     const int planes = static_cast<int>(state.range(0));
-    renderer->SetNumberOfPlanes(planes);
+    renderer->Renderer().SetNumberOfPlanes(planes);
     bench::FrameMs(renderer);
     double total = 0.0;
     for (auto _ : state)
@@ -64,9 +65,9 @@ void BM_Frame(benchmark::State& state, Mode mode)
 void BM_Interactive(benchmark::State& state, Mode mode)
 {
     Apply(mode);
-    renderer->SetFastInteraction(true);
-    renderer->SetNumberOfPlanes(512);
-    renderer->SetFrameTime(1.0f / 30.0f);
+    renderer->Renderer().SetFastInteraction(true);
+    renderer->Renderer().SetNumberOfPlanes(512);
+    renderer->Renderer().SetFrameTime(1.0f / 30.0f);
     int x = 300;
     auto dragStep = [&x]()
     {
@@ -91,11 +92,11 @@ void BM_Interactive(benchmark::State& state, Mode mode)
     {
         dragStep();
         times.push_back(bench::FrameMs(renderer));
-        planes += renderer->GetLastFramePlanes();
+        planes += renderer->Renderer().Figures().planes;
     }
     state.counters["planes"] = planes / state.iterations();
     state.counters["median_ms"] = bench::Median(times);
-    state.counters["budget_ms"] = 1000.0 * renderer->GetDetailControl().GetBudget();
+    state.counters["budget_ms"] = 1000.0 * renderer->Renderer().Parts().detail.GetBudget();
 }
 
 }  // namespace

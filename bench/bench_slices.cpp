@@ -90,8 +90,8 @@ void BM_SliceStep(benchmark::State& state)
 void BM_ThreeDFrame(benchmark::State& state)
 {
     const bool moving = state.range(0) != 0;
-    const unsigned swaps = renderer->GetSwapCount();
-    renderer->SetCursorPoint(Point3(0.1f, 0.0f, -0.1f));
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
+    renderer->Renderer().SetCursorPoint(Point3(0.1f, 0.0f, -0.1f));
     renderer->Draw();
     std::vector<double> frames;
     int step = 0;
@@ -100,13 +100,13 @@ void BM_ThreeDFrame(benchmark::State& state)
         if (moving)
         {
             ++step;
-            renderer->SetCursorPoint(
+            renderer->Renderer().SetCursorPoint(
                 Point3(0.3f * std::sin(step * 0.1f), 0.2f * std::cos(step * 0.1f), 0.0f));
         }
         frames.push_back(bench::FrameMs(renderer));
     }
     state.counters["median_ms"] = bench::Median(frames);
-    state.counters["frames"] = renderer->GetSwapCount() - swaps;
+    state.counters["frames"] = renderer->Renderer().Figures().swaps - swaps;
 }
 
 }  // namespace
@@ -140,9 +140,9 @@ int main(int argc, char** argv)
     if (haveHead)
     {
         LoadTransferFunction(plot->GetDocument(), (folder + "head.plot").c_str());
-        renderer->SetShowCursor(true);
-        renderer->SetNumberOfPlanes(256);
-        renderer->SetFastInteraction(false);
+        renderer->Renderer().SetShowCursor(true);
+        renderer->Renderer().SetNumberOfPlanes(256);
+        renderer->Renderer().SetFastInteraction(false);
         benchmark::RegisterBenchmark("BM_ThreeDFrame/head/cursor", BM_ThreeDFrame)
             ->Arg(0)
             ->Arg(1)

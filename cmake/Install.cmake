@@ -12,7 +12,7 @@ set(HALCOSA_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 # The sample folder of the installation this build is for: where the file dialogs open when
 # the executable has been moved away from its share/ folder.
-target_compile_definitions(halcosa_platform PRIVATE
+target_compile_definitions(halcosa_toolkit PRIVATE
   HALCOSA_INSTALL_DATASETS="${CMAKE_INSTALL_PREFIX}/${HALCOSA_DATA_DIR}/DataSets")
 
 # The manual page, with the project's version, compressed as Debian's policy wants it.

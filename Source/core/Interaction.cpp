@@ -41,3 +41,34 @@ int DetailControl::InteractivePlanes(int userPlanes) const
     const double planes = std::max(affordable, static_cast<double>(MIN_PLANES));
     return std::min(user, static_cast<int>(std::min(planes, static_cast<double>(user))));
 }
+
+bool NavigateByKey(int keyCode, Camera* camera)
+{
+    const float step = InputTimeStep();
+    switch (keyCode)
+    {
+        case 'A': camera->Yaw(-5.0f * step); return true;
+        case 'D': camera->Yaw(5.0f * step); return true;
+        case 'W': camera->Pitch(-5.0f * step); return true;
+        case 'S': camera->Pitch(5.0f * step); return true;
+        case 'Z': camera->Zoom(25.0f * step); return true;
+        case 'X': camera->Zoom(-25.0f * step); return true;
+        default: return false;
+    }
+}
+
+bool ZoomByWheel(int rotation, int delta, Camera* camera)
+{
+    if (delta == 0)
+        return false;
+    const float steps = static_cast<float>(rotation) / static_cast<float>(delta);
+    camera->Zoom(InputTimeStep() * steps * 25.0f);
+    return true;
+}
+
+void TurnByDrag(int fromX, int fromY, int x, int y, Camera* camera)
+{
+    const float step = InputTimeStep();
+    camera->Pitch(static_cast<float>(fromY - y) * step * 0.5f);
+    camera->Yaw(static_cast<float>(fromX - x) * step * 0.5f);
+}

@@ -2,6 +2,8 @@
 // frames drawn while the user moves the view or edits the transfer function.
 #pragma once
 
+#include "Camera.h"
+
 // The time step that one key, wheel or drag event is scaled by, in seconds.
 constexpr float MAX_INPUT_TIME_STEP = 1.0f / 30.0f;
 
@@ -13,6 +15,18 @@ constexpr float InputTimeStep()
 {
     return MAX_INPUT_TIME_STEP;
 }
+
+// The view's navigation, each input moving the camera by one input step (InputTimeStep).
+// A key: A and D turn about the up axis, W and S about the side axis, Z and X zoom in and out
+// (key codes as the toolkit gives them, upper-case letters); false, the camera unchanged, for
+// any other key.
+bool NavigateByKey(int keyCode, Camera* camera);
+// A wheel turn of rotation / delta notches zooms; false, unchanged, when delta is 0 (a wheel
+// event without a delta carries no amount, and dividing by it would put the eye at infinity).
+bool ZoomByWheel(int rotation, int delta, Camera* camera);
+// A drag of the pointer from (fromX, fromY) to (x, y), window pixels with y down, turns the
+// view by half a degree a pixel's step.
+void TurnByDrag(int fromX, int fromY, int x, int y, Camera* camera);
 
 // Chooses how many planes an interactive frame gets, from the measured times of the frames
 // drawn before, and tells whether the user is still interacting. Times are seconds on any

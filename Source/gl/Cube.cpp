@@ -96,11 +96,18 @@ void Cube::Init()
         MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, SLICE_INDEX_BUFFER_BYTES, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
-    UpdatePlanes();
+    slicesStale = true;
 }
 
 void Cube::UpdatePlanes()
 {
+    BuildPlanes();
+}
+
+void Cube::BuildPlanes() const
+{
+    slicesStale = false;
+    ++sliceBuilds;
     assert(numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES &&
            "numberOfPlanes > 0 && numberOfPlanes <= MAX_PLANES");
     const int planes = GetSlicedPlanes();
@@ -150,7 +157,7 @@ void Cube::SetNumberOfPlanes(int n)
         numberOfPlanes = MAX_PLANES;
     else
         numberOfPlanes = n;
-    UpdatePlanes();
+    slicesStale = true;
 }
 
 int Cube::GetSlicedPlanes() const
@@ -168,7 +175,7 @@ void Cube::SetDetailPlanes(int planes)
     const int sliced = GetSlicedPlanes();
     detailPlanes = std::max(planes, 0);
     if (GetSlicedPlanes() != sliced)
-        UpdatePlanes();
+        slicesStale = true;
 }
 
 void Cube::SetClipBox(const ClipBox& box, OutsideParts outside)
@@ -177,7 +184,7 @@ void Cube::SetClipBox(const ClipBox& box, OutsideParts outside)
         return;
     clipBox = box;
     outsideParts = outside;
-    UpdatePlanes();
+    slicesStale = true;
 }
 
 void Cube::SetClipBricks(const std::vector<ClipBox>* bricks, OutsideParts outside)
@@ -195,7 +202,7 @@ void Cube::SetClip(const ClipBox& box, const std::vector<ClipBox>* bricks, Outsi
     hasClipBricks = bricks != nullptr;
     clipBricks = bricks != nullptr ? *bricks : std::vector<ClipBox>();
     outsideParts = outside;
-    UpdatePlanes();
+    slicesStale = true;
 }
 
 void Cube::SetSlicing(const Vector3& direction, int detail)
@@ -209,7 +216,7 @@ void Cube::SetSlicing(const Vector3& direction, int detail)
     detailPlanes = std::max(detail, 0);
     if (GetSlicedPlanes() != sliced || viewDirection.x != previous.x ||
         viewDirection.y != previous.y || viewDirection.z != previous.z)
-        UpdatePlanes();
+        slicesStale = true;
 }
 
 void Cube::SetViewDirection(const Vector3& v)
@@ -220,7 +227,7 @@ void Cube::SetViewDirection(const Vector3& v)
     if (!(length > 0.0f) || !std::isfinite(length))
         return;
     viewDirection = Normalize(v);
-    UpdatePlanes();
+    slicesStale = true;
 }
 
 namespace
@@ -246,6 +253,7 @@ void DrawSliceArrays(const SliceVertex* vertices, const uint16_t* indices, int i
 
 void Cube::DrawPlanes()
 {
+    EnsureSlices();
     // Without buffers the offsets below would be read as client memory addresses.
     if (numberOfPlanes <= 0 || sliceVertexBuffer == 0 || sliceIndexBuffer == 0)
         return;

@@ -6,13 +6,12 @@
 #include <cmath>
 
 #include "Cube.h"
+#include "TextureUnits.h"
 
 namespace
 {
 
 // The texture unit of the opacity copy; the slices' programs use units 0 to 2.
-const GLenum OPACITY_UNIT = GL_TEXTURE3;
-const int OPACITY_UNIT_INDEX = 3;
 
 // A quad over the whole viewport in clip coordinates, its texture coordinates spanning [0, 1].
 const char* const QUAD_VERTEX_SOURCE =
@@ -156,11 +155,13 @@ bool FrontToBackCompositor::BuildPrograms()
     if (!programsTried)
     {
         programsTried = true;
-        programsReady = markProgram.BuildFromSources(QUAD_VERTEX_SOURCE, MARK_FRAGMENT_SOURCE) &&
-                        fillProgram.BuildFromSources(QUAD_VERTEX_SOURCE, FILL_FRAGMENT_SOURCE);
+        programsStatus = markProgram.BuildFromSources(QUAD_VERTEX_SOURCE, MARK_FRAGMENT_SOURCE);
+        if (programsStatus)
+            programsStatus = fillProgram.BuildFromSources(QUAD_VERTEX_SOURCE, FILL_FRAGMENT_SOURCE);
+        programsReady = programsStatus.ok;
         if (programsReady)
         {
-            markProgram.SetUniform1i(OPACITY_UNIT_INDEX, "opacity");
+            markProgram.SetUniform1i(UnitIndex(TextureUnit::Opacity), "opacity");
             markProgram.SetUniform1f(FRONT_TO_BACK_OPAQUE_ALPHA, "threshold");
         }
     }
@@ -254,7 +255,7 @@ void FrontToBackCompositor::MarkOpaque(const WindowRect& rect)
     glGetIntegerv(GL_VIEWPORT, viewport);
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glActiveTexture(OPACITY_UNIT);
+    glActiveTexture(UnitEnum(TextureUnit::Opacity));
     if (opacityTexture == 0 || textureWidth != viewport[2] || textureHeight != viewport[3])
     {
         if (opacityTexture != 0)

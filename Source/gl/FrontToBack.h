@@ -11,6 +11,7 @@
 #include "MathCommon.h"
 #include "ShaderProgram.h"
 #include "SliceGeometry.h"
+#include "Status.h"
 
 // A pixel whose accumulated opacity is above this hides what lies behind it: that can add at
 // most 1 - OPAQUE_ALPHA of a full channel (less than half an 8-bit level) to it, so the picture
@@ -86,6 +87,13 @@ public:
     // back-to-front blending (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA) that the faces and outline
     // are drawn with. No program may be bound and no texture enabled.
     void End(const Color& background);
+    // Why the programs could not be built, once: the failure of the first build, then ok.
+    Status TakeProgramsFailure()
+    {
+        Status failure = programsStatus;
+        programsStatus = Status::Ok();
+        return failure;
+    }
     // Opacity markings made since construction.
     unsigned GetMarkCount() const { return markCount; }
 
@@ -105,6 +113,7 @@ private:
     ShaderProgram fillProgram;
     bool programsTried = false;
     bool programsReady = false;
+    Status programsStatus;
     GLuint opacityTexture = 0;
     int textureWidth = 0;
     int textureHeight = 0;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "GLCheck.h"
+#include "TextureUnits.h"
 
 namespace
 {
@@ -82,12 +83,14 @@ bool LightBuffer::BuildPrograms()
     if (!programsTried)
     {
         programsTried = true;
-        programsReady = blurProgram.BuildFromSources(QUAD_SOURCE, BLUR_SOURCE) &&
-                        compositeProgram.BuildFromSources(QUAD_SOURCE, COMPOSITE_SOURCE);
+        programsStatus = blurProgram.BuildFromSources(QUAD_SOURCE, BLUR_SOURCE);
+        if (programsStatus)
+            programsStatus = compositeProgram.BuildFromSources(QUAD_SOURCE, COMPOSITE_SOURCE);
+        programsReady = programsStatus.ok;
         if (programsReady)
         {
-            blurProgram.SetUniform1i(0, "light");
-            compositeProgram.SetUniform1i(0, "eye");
+            blurProgram.SetUniform1i(UnitIndex(TextureUnit::Quad), "light");
+            compositeProgram.SetUniform1i(UnitIndex(TextureUnit::Quad), "eye");
         }
     }
     return programsReady;

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include "ShaderProgram.h"
+#include "Status.h"
 
 // Half-angle slicing draws each slice twice: into the eye buffer, attenuated by the light
 // buffer, then into the light buffer, to attenuate what lies behind it from the light. Both are
@@ -53,6 +54,13 @@ public:
     // program current.
     void CompositeInto(GLuint framebuffer, const GLint viewport[4]);
 
+    // Why the programs could not be built, once: the failure of the first build, then ok.
+    Status TakeProgramsFailure()
+    {
+        Status failure = programsStatus;
+        programsStatus = Status::Ok();
+        return failure;
+    }
     // GL_RGBA32F or GL_RGBA8 while ready, else 0.
     GLenum GetEyeFormat() const { return eyeFormat; }
     // GL_RGBA16F or GL_RGBA8 while ready, else 0.
@@ -68,6 +76,7 @@ private:
     ShaderProgram compositeProgram;
     bool programsTried = false;
     bool programsReady = false;
+    Status programsStatus;
     GLuint eyeTexture = 0;
     GLuint eyeFramebuffer = 0;
     GLuint lightTextures[2] = {0, 0};

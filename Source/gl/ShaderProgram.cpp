@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ErrorMessage.h"
-
 namespace
 {
 
@@ -50,10 +48,10 @@ void ShaderStage<Stage>::Release()
 }
 
 template <GLenum Stage>
-bool ShaderStage<Stage>::Compile(const char* source)
+Status ShaderStage<Stage>::Compile(const char* source)
 {
     if (source == nullptr)
-        return false;
+        return Status::Failed();
     // A recompile would otherwise leak the earlier object.
     Release();
     name = glCreateShader(Stage);
@@ -63,19 +61,17 @@ bool ShaderStage<Stage>::Compile(const char* source)
     GLint status = 0;
     glGetShaderiv(name, GL_COMPILE_STATUS, &status);
     if (status != 0)
-        return true;
-    ShowError(wxString::FromUTF8(InfoLog(name, false).c_str()));
-    return false;
+        return Status::Ok();
+    return Status::Failed(InfoLog(name, false));
 }
 
 template <GLenum Stage>
-bool ShaderStage<Stage>::CompileFile(const char* path)
+Status ShaderStage<Stage>::CompileFile(const char* path)
 {
     std::ifstream file(path);
     if (!file.is_open())
     {
-        ShowError(wxString("Could Not open shader source file : ") + wxString::FromUTF8(path));
-        return false;
+        return Status::Failed(std::string("Could Not open shader source file : ") + path);
     }
     // The line ends are dropped, not replaced: sources kept in files must not depend on them.
     std::string text;
@@ -112,31 +108,47 @@ void ShaderProgram::Release()
     vertex.Release();
 }
 
-bool ShaderProgram::BuildFromSources(const char* vertexSource, const char* fragmentSource)
+Status ShaderProgram::BuildFromSources(const char* vertexSource, const char* fragmentSource)
 {
     if (vertexSource == nullptr && fragmentSource == nullptr)
-        return false;
+        return Status::Failed();
     Release();
-    if (vertexSource != nullptr && !vertex.Compile(vertexSource))
-        return false;
-    if (fragmentSource != nullptr && !fragment.Compile(fragmentSource))
-        return false;
+    if (vertexSource != nullptr)
+    {
+        Status compiled = vertex.Compile(vertexSource);
+        if (!compiled)
+            return compiled;
+    }
+    if (fragmentSource != nullptr)
+    {
+        Status compiled = fragment.Compile(fragmentSource);
+        if (!compiled)
+            return compiled;
+    }
     return Link();
 }
 
-bool ShaderProgram::BuildFromFiles(const char* vertexPath, const char* fragmentPath)
+Status ShaderProgram::BuildFromFiles(const char* vertexPath, const char* fragmentPath)
 {
     if (vertexPath == nullptr && fragmentPath == nullptr)
-        return false;
+        return Status::Failed();
     Release();
-    if (vertexPath != nullptr && !vertex.CompileFile(vertexPath))
-        return false;
-    if (fragmentPath != nullptr && !fragment.CompileFile(fragmentPath))
-        return false;
+    if (vertexPath != nullptr)
+    {
+        Status compiled = vertex.CompileFile(vertexPath);
+        if (!compiled)
+            return compiled;
+    }
+    if (fragmentPath != nullptr)
+    {
+        Status compiled = fragment.CompileFile(fragmentPath);
+        if (!compiled)
+            return compiled;
+    }
     return Link();
 }
 
-bool ShaderProgram::Link()
+Status ShaderProgram::Link()
 {
     program = glCreateProgram();
     if (vertex.Name() != 0)
@@ -148,9 +160,8 @@ bool ShaderProgram::Link()
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
     if (status != 0)
-        return true;
-    ShowError(wxString::FromUTF8(InfoLog(program, true).c_str()));
-    return false;
+        return Status::Ok();
+    return Status::Failed(InfoLog(program, true));
 }
 
 void ShaderProgram::Bind()

@@ -5,6 +5,8 @@
 
 #include <GL/glew.h>
 
+#include "Status.h"
+
 // Owner of one GL shader object of the given stage (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER).
 // Name 0 means that no shader object exists. Needs a current GL context for every operation
 // except construction, and for destruction when a name is held.
@@ -18,14 +20,14 @@ public:
     ShaderStage& operator=(const ShaderStage&) = delete;
 
     // Compiles the null-terminated source into a new shader object of this stage, first
-    // deleting the object of an earlier compile. A null source returns false and creates
-    // nothing. A failed compile shows the driver's info log in one "ERROR" box and keeps the
+    // deleting the object of an earlier compile. A null source fails with no message and creates
+    // nothing. A failed compile fails with the driver's info log as its message and keeps the
     // failed object (its name stays held until destruction or the next compile).
-    bool Compile(const char* source);
+    Status Compile(const char* source);
     // Reads the file line by line, joins the lines with nothing between them (so a "//"
     // comment swallows the rest of the file) and compiles the text. A file that cannot be
-    // opened is reported as "Could Not open shader source file : " + path and nothing changes.
-    bool CompileFile(const char* path);
+    // opened fails with "Could Not open shader source file : " + path and nothing changes.
+    Status CompileFile(const char* path);
 
     // Deletes the shader object, if any; the name becomes 0.
     void Release();
@@ -50,14 +52,14 @@ public:
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
 
-    // Compiles the given stages (each may be null, not both) and links them. Returns true iff
-    // the program linked. Both null: false, nothing created, nothing shown. A failed compile
-    // or link shows the driver's info log once and returns false; a failed vertex compile
+    // Compiles the given stages (each may be null, not both) and links them. Ok iff the program
+    // linked. Both null: failed with no message, nothing created. A failed compile or link
+    // fails with the driver's info log as its message; a failed vertex compile
     // stops before the fragment stage, a failed compile creates no program, and the objects
     // created so far are kept. A second build first releases the objects of the earlier one.
-    bool BuildFromSources(const char* vertex, const char* fragment);
+    Status BuildFromSources(const char* vertex, const char* fragment);
     // As BuildFromSources, each stage read with CompileFile (paths may be null, not both).
-    bool BuildFromFiles(const char* vertexPath, const char* fragmentPath);
+    Status BuildFromFiles(const char* vertexPath, const char* fragmentPath);
 
     // Makes the program current (name 0 selects fixed-function drawing).
     void Bind();
@@ -77,7 +79,7 @@ public:
 
 private:
     // Creates the program, attaches the stages that exist (vertex first) and links.
-    bool Link();
+    Status Link();
     void Release();
     // Current program = this one; returns the uniform's location (-1 when unknown).
     int BeginUniform(const char* name);

@@ -11,7 +11,6 @@
 #include <GL/glew.h>
 
 #include "Downsample.h"
-#include "ErrorMessage.h"
 #include "GLCheck.h"
 #include "GLTextureUnit.h"
 
@@ -108,17 +107,17 @@ VolumeTexture::~VolumeTexture()
         glDeleteTextures(1, &magnitudeName);
 }
 
-bool VolumeTexture::SetMagnitudeTexture(bool wanted)
+Status VolumeTexture::SetMagnitudeTexture(bool wanted)
 {
     if (!wanted || magnitudes.Empty())
     {
         if (magnitudeName != 0)
             glDeleteTextures(1, &magnitudeName);
         magnitudeName = 0;
-        return false;
+        return Status::Failed();
     }
     if (magnitudeName != 0)
-        return true;
+        return Status::Ok();
     ClearGLErrors();
     const SavedTextureBinding saved(GL_TEXTURE_3D);
     glGenTextures(1, &magnitudeName);
@@ -131,11 +130,10 @@ bool VolumeTexture::SetMagnitudeTexture(bool wanted)
     {
         glDeleteTextures(1, &magnitudeName);
         magnitudeName = 0;
-        ShowError("There is not enough graphics memory for the gradient magnitudes: "
-                  "the picture is classified by data value alone.");
-        return false;
+        return Status::Failed("There is not enough graphics memory for the gradient magnitudes: "
+                              "the picture is classified by data value alone.");
     }
-    return true;
+    return Status::Ok();
 }
 
 LoadOptions VolumeTexture::Options() const
@@ -150,8 +148,8 @@ LoadOptions VolumeTexture::Options() const
     return options;
 }
 
-bool VolumeTexture::Load(const std::string& name, const std::string& folder, VolumeInfo* info,
-                         LoadProgress* progress, LoadedDataSet* dataSet)
+Status VolumeTexture::Load(const std::string& name, const std::string& folder, VolumeInfo* info,
+                           LoadProgress* progress, LoadedDataSet* dataSet)
 {
     TextureUpload upload(NewTexture);
     LoadedVolume loaded;
@@ -159,9 +157,8 @@ bool VolumeTexture::Load(const std::string& name, const std::string& folder, Vol
         LoadDataSet(name, folder, Options(), progress, upload, &loaded, info, dataSet);
     if (report.status != LoadStatus::Ok)
     {
-        if (report.status != LoadStatus::Cancelled)
-            ShowError(ToWx(LoadMessage(report)));
-        return false;
+        return Status::Failed(report.status != LoadStatus::Cancelled ? LoadMessage(report)
+                                                                     : std::string());
     }
     Adopt(upload.Texture(), loaded);
     width = loaded.width;
@@ -169,11 +166,11 @@ bool VolumeTexture::Load(const std::string& name, const std::string& folder, Vol
     depth = loaded.depth;
     components = loaded.components;
     size = loaded.size;
-    return true;
+    return Status::Ok();
 }
 
-bool VolumeTexture::LoadRaw(const std::string& path, uint32_t rawWidth, uint32_t rawHeight,
-                            uint32_t rawDepth, uint32_t rawComponents)
+Status VolumeTexture::LoadRaw(const std::string& path, uint32_t rawWidth, uint32_t rawHeight,
+                              uint32_t rawDepth, uint32_t rawComponents)
 {
     TextureUpload upload(NewTexture);
     LoadedVolume loaded;
@@ -181,11 +178,10 @@ bool VolumeTexture::LoadRaw(const std::string& path, uint32_t rawWidth, uint32_t
                                           Options(), nullptr, upload, &loaded, nullptr);
     if (report.status != LoadStatus::Ok)
     {
-        ShowError(ToWx(LoadMessage(report)));
-        return false;
+        return Status::Failed(LoadMessage(report));
     }
     Adopt(upload.Texture(), loaded);
-    return true;
+    return Status::Ok();
 }
 
 GLuint VolumeTexture::NewTexture(const TexelLayout& layout, const uint8_t* texels)
@@ -231,9 +227,9 @@ void VolumeTexture::Adopt(GLuint texture, const TexelLayout& layout, const uint3
     std::memcpy(histogram, counts, sizeof histogram);
 }
 
-bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
-                           const uint32_t counts[256], const VolumeBox& dataBox,
-                           const std::string& reportName)
+Status VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
+                             const uint32_t counts[256], const VolumeBox& dataBox,
+                             const std::string& reportName)
 {
     // The ranges of the values the shader will filter, over the whole texture; without memory
     // for them every brick counts as visible: the same picture, only slower.
@@ -248,8 +244,7 @@ bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
         report.status = LoadStatus::TooLarge;
         report.name = reportName;
         report.size = {layout.sizeX, layout.sizeY, layout.sizeZ};
-        ShowError(ToWx(LoadMessage(report)));
-        return false;
+        return Status::Failed(LoadMessage(report));
     }
     Adopt(texture, layout, counts, dataBox, std::move(newBricks));
     // Texels uploaded as they are carry their 8-bit values only: the magnitudes come from those,
@@ -264,14 +259,14 @@ bool VolumeTexture::Upload(const TexelLayout& layout, const uint8_t* texels,
     }
     catch (const std::bad_alloc&)
     {
-        return true;
+        return Status::Ok();
     }
     for (uint64_t i = 0; i < count; ++i)
         values[i] = texels[4 * i];
     ByteSampleMagnitudes(values.data(), layout.sizeX, layout.sizeY, layout.sizeZ, 0, layout.sizeZ,
                          fixed.data());
     FinishMagnitudes(fixed.data(), values.data(), count, &magnitudes);
-    return true;
+    return Status::Ok();
 }
 
 int VolumeTexture::GetHistogram(unsigned int* destination, int count) const

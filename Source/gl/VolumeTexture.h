@@ -5,9 +5,10 @@
 #include <string>
 
 #include "EmptySpace.h"
-#include "GradientMagnitude.h"
 #include "GLTextureUnit.h"
+#include "GradientMagnitude.h"
 #include "LoadPipeline.h"
+#include "Status.h"
 #include "TexelBlock.h"
 #include "VolumeDescription.h"
 #include "VolumePlacement.h"
@@ -29,8 +30,8 @@ public:
     // Loads the data set folder + name (folder ends in a separator) and, on success, replaces
     // texture, histogram, box and dimensions together and fills *info if info is not null. A
     // name ending in ".vt" is a description file whose data file is relative to folder; any
-    // other name is a volume image file (NIfTI, NRRD, MetaImage, DICOM). On any failure one
-    // "ERROR" box names the cause and the file, and nothing changes.
+    // other name is a volume image file (NIfTI, NRRD, MetaImage, DICOM). On any failure the
+    // status's message names the cause and the file, and nothing changes.
     // Description and raw file are read only from regular files (a named pipe, a device or a
     // socket is refused without waiting); a raw file shorter than the data set loads with the
     // rest as 0, and info->bytesRead tells how much it had.
@@ -40,16 +41,16 @@ public:
     // as often as it takes to fit, and info->halvings and info->shown* tell; the box stays the full
     // data set's. With progress, the work that needs no GL context runs on other threads while
     // progress->Update is called here; when it returns false the load stops, the previous
-    // data set stays as it was, what the load held is freed, and false is returned with no
+    // data set stays as it was, what the load held is freed, and it fails with no
     // message. The load itself is LoadDataSet (LoadPipeline.h): this asks the driver for
     // its limits and uploads the slabs. With dataSet, a load that succeeds fills *dataSet
     // (see LoadedDataSet) from the same read of the file.
-    bool Load(const std::string& name, const std::string& folder, VolumeInfo* info,
-              LoadProgress* progress = nullptr, LoadedDataSet* dataSet = nullptr);
+    Status Load(const std::string& name, const std::string& folder, VolumeInfo* info,
+                LoadProgress* progress = nullptr, LoadedDataSet* dataSet = nullptr);
     // Reads a raw file of width x height x depth one-byte samples and replaces texture and
-    // histogram (not the dimensions). Failures are reported naming the path.
-    bool LoadRaw(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
-                 uint32_t components);
+    // histogram (not the dimensions). A failure's message names the path.
+    Status LoadRaw(const std::string& path, uint32_t width, uint32_t height, uint32_t depth,
+                   uint32_t components);
 
     // Binds the texture to the unit unless the unit is out of the driver's range or the
     // texture is already bound (a second bind is ignored until Unbind).
@@ -65,9 +66,9 @@ public:
     const GradientMagnitudes& Magnitudes() const { return magnitudes; }
     // The magnitudes as a second 3D texture beside the volume's (one byte a texel, GL_LUMINANCE8,
     // the same size, filtering and zero border), made while `wanted` and deleted otherwise, so
-    // that it takes memory only while a classification uses it. True when it is there after the
+    // that it takes memory only while a classification uses it. Ok when it is there after the
     // call. Leaves the 3D binding of the active unit as it was.
-    bool SetMagnitudeTexture(bool wanted);
+    Status SetMagnitudeTexture(bool wanted);
     uint32_t MagnitudeTextureName() const { return magnitudeName; }
     // Binds the magnitude texture like Bind; ignored while there is none.
     void BindMagnitudes(int unit)
@@ -108,9 +109,9 @@ public:
     // Replaces texture, histogram, box and bricks by the texels of a layout (the loaders give
     // the tight one, the data set's own size), the 256 counts and where the texture lies in the
     // cube; the brick ranges are computed from the texels. Nothing changes when the driver
-    // refuses the texture, which is reported naming reportName.
-    bool Upload(const TexelLayout& layout, const uint8_t* texels, const uint32_t counts[256],
-                const VolumeBox& dataBox, const std::string& reportName);
+    // refuses the texture, its message naming reportName.
+    Status Upload(const TexelLayout& layout, const uint8_t* texels, const uint32_t counts[256],
+                  const VolumeBox& dataBox, const std::string& reportName);
 
 private:
     // A new texture of the layout's size holding texels (undefined texels when null), with

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include "ControlIds.h"
+#include "ErrorMessage.h"
 #include "HalcosaRenderer.h"
 
 namespace
@@ -55,7 +56,7 @@ void LightControls::AddSwitches(wxSizer* grid)
                         "z towards you), so that the side facing you stays lit as you turn."),
               0, 0, 0);
     grid->Add(NewSwitch(frame, ID_SMOOTH_GRADIENTS, "Smooth Gradients",
-                        renderer->IsSmoothGradients(),
+                        renderer->Settings().smoothGradients,
                         "Computes the surface directions over 3 x 3 x 3 samples, which calms the "
                         "grain of noisy data but takes longer to switch and to load."),
               0, 0, 0);
@@ -120,9 +121,9 @@ void LightControls::Apply(const LightSettings& light, bool smoothGradients)
     LightSettings withDirection = clamped;
     withDirection.direction = renderer->GetLight().direction;
     renderer->SetLight(withDirection);
-    if (!renderer->SetSmoothGradients(smoothGradients))
+    if (!ShowStatus(renderer->SetSmoothGradients(smoothGradients)))
         if (auto* smooth = dynamic_cast<wxCheckBox*>(frame->FindWindow(ID_SMOOTH_GRADIENTS)))
-            smooth->SetValue(renderer->IsSmoothGradients());
+            smooth->SetValue(renderer->Settings().smoothGradients);
 }
 
 void LightControls::OnFollowsView(wxCommandEvent&)
@@ -133,9 +134,9 @@ void LightControls::OnFollowsView(wxCommandEvent&)
 void LightControls::OnSmoothGradients(wxCommandEvent& event)
 {
     // A failure has been reported: the box shows what the view still uses.
-    if (!renderer->SetSmoothGradients(event.IsChecked()))
+    if (!ShowStatus(renderer->SetSmoothGradients(event.IsChecked())))
         if (auto* box = dynamic_cast<wxCheckBox*>(event.GetEventObject()))
-            box->SetValue(renderer->IsSmoothGradients());
+            box->SetValue(renderer->Settings().smoothGradients);
 }
 
 void LightControls::OnField(wxCommandEvent&)

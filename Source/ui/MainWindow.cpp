@@ -150,7 +150,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     Show(true);
 
     renderer = new RendererCanvas(this, 640, 480);
-    renderer->SetShowOrientation(true);
+    renderer->Renderer().SetShowOrientation(true);
 
     topSizer = new wxBoxSizer(wxHORIZONTAL);
     wxBoxSizer* leftColumn = new wxBoxSizer(wxVERTICAL);
@@ -179,7 +179,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
                                wxDefaultSize, 0, "staticText");
     fpsText->SetToolTip("The frames per second of the volume renderer (fixd at 60fps).");
     settingsSizer->Add(fpsText, 0, wxBOTTOM, 5);
-    settings = std::make_unique<SettingsPanel>(sidePanel, renderer);
+    settings = std::make_unique<SettingsPanel>(sidePanel, &renderer->Renderer());
     settings->BuildSettings(settingsSizer);
     files->BuildDataSetRows(settingsSizer);
     settings->BuildCropSection(rightColumn);
@@ -190,8 +190,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     transferNotice.Relay(renderer, [this] { OnTransferFunctionChanged(); });
     transferFunctionWidget->SetListener(&transferNotice);
     files->SetViews(renderer, transferFunctionWidget, settings.get());
-    movies->SetRenderer(renderer);
-    scenes->SetViews(renderer, transferFunctionWidget, settings.get(), files.get());
+    movies->SetRenderer(&renderer->Renderer());
+    scenes->SetViews(&renderer->Renderer(), transferFunctionWidget, settings.get(), files.get());
     paraView->SetViews(scenes.get(), files.get());
     leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
 
@@ -254,7 +254,7 @@ void MainWindow::OnIdle(wxIdleEvent& event)
         fpsText->SetLabel(FormatFrameRate(fps));
     }
 
-    renderer->SetFrameTime(realTime ? dt : 0.016666666f);
+    renderer->Renderer().SetFrameTime(realTime ? dt : 0.016666666f);
     // Beside a slice view alone the 3D view is a pixel: nothing to draw.
     if (ShowsThreeD())
         renderer->Draw();
@@ -313,7 +313,7 @@ void MainWindow::OnUpdatePreIntegration(wxUpdateUIEvent& event)
 {
     // A classification by magnitude is drawn without pre-integration, whose table holds pairs
     // of values only; the setting stays and applies again once the classification is neutral.
-    event.Enable(!renderer || !renderer->IsClassified());
+    event.Enable(!renderer || !renderer->Renderer().Parts().classified);
 }
 
 void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
@@ -337,20 +337,20 @@ void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
 
 void MainWindow::OnResetView(wxCommandEvent&)
 {
-    renderer->SetCamera(ResetViewCamera(*renderer));
+    renderer->Renderer().SetCamera(ResetViewCamera(renderer->Renderer()));
 }
 
 void MainWindow::OnAxisView(wxCommandEvent& event)
 {
     // The ids run in the order of AxisView.
     const auto view = static_cast<AxisView>(event.GetId() - ID_VIEW_FRONT);
-    renderer->SetCamera(AxisViewCamera(renderer->GetCamera(), view));
+    renderer->Renderer().SetCamera(AxisViewCamera(renderer->Renderer().GetCamera(), view));
 }
 
 void MainWindow::OnRealTime(wxCommandEvent& event)
 {
     realTime = event.IsChecked();
-    renderer->SetOnlyOnChange(!realTime);
+    renderer->Renderer().SetOnlyOnChange(!realTime);
     transferFunctionWidget->SetDeferUpdates(!realTime);
 }
 
@@ -469,7 +469,7 @@ void MainWindow::RestoreSettings()
     if (ReadInteger(stored, SHOW_CURSOR_KEY, 0, 1, &showCursor))
     {
         viewMenu->Check(ID_SHOW_CURSOR, showCursor != 0);
-        renderer->SetShowCursor(showCursor != 0);
+        renderer->Renderer().SetShowCursor(showCursor != 0);
     }
     long planes = 0;
     if (ReadInteger(stored, PLANES_KEY, 1, MAX_PLANES, &planes))
@@ -554,7 +554,7 @@ void MainWindow::ResetSettings()
     passesBeforeOnDemand = 0;
     SetLayout(WindowLayout::ThreeDOnly);
     viewMenu->Check(ID_SHOW_CURSOR, true);
-    renderer->SetShowCursor(true);
+    renderer->Renderer().SetShowCursor(true);
     settings->ApplyResolution(INITIAL_RESOLUTION);
     for (const auto& check : CHECK_BOXES)
         settings->ApplyCheckBox(check.id, check.initial);
@@ -567,7 +567,7 @@ void MainWindow::ResetSettings()
     files->SetFolders(wxString(), wxString());
     transferFunctionWidget->SetDialogFolder(wxString());
     // A loaded data set stays in view, as its first load showed it.
-    if (renderer->GetVolumeTexture().Width() > 0)
+    if (renderer->Renderer().Parts().volume.Width() > 0)
         settings->ShowFirstDataSet();
     if (config)
         config->DeleteAll();

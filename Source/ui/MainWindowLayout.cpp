@@ -31,11 +31,11 @@ wxRect ScreenArea(const wxWindow* window)
 
 Camera ResetViewCamera(const HalcosaRenderer& renderer)
 {
-    if (renderer.GetVolumeTexture().Width() == 0)
+    if (renderer.Parts().volume.Width() == 0)
         return StartCamera();
-    return FramedStartCamera(renderer.GetVolumeTexture().Box(),
-                             static_cast<float>(renderer.GetPictureWidth()) /
-                                 static_cast<float>(renderer.GetPictureHeight()));
+    return FramedStartCamera(renderer.Parts().volume.Box(),
+                             static_cast<float>(renderer.Parts().pictureWidth) /
+                                 static_cast<float>(renderer.Parts().pictureHeight));
 }
 
 void MainWindow::FitFrameToView(const wxSize& view)
@@ -78,9 +78,9 @@ void MainWindow::ViewFollowsFrame()
     const wxSize view(std::max(w, MIN_VIEW_SIZE.x), std::max(h, MIN_VIEW_SIZE.y));
     if (layout != WindowLayout::ThreeDOnly)
         SizeViews(view);
-    else if (view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
-             view.y != renderer->GetCanvasHeight())
-        renderer->Resize(view.x, view.y);
+    else if (view != renderer->GetSize() || view.x != renderer->Renderer().Parts().canvasWidth ||
+             view.y != renderer->Renderer().Parts().canvasHeight)
+        renderer->Renderer().Resize(view.x, view.y);
     Layout();
 }
 
@@ -98,7 +98,7 @@ void MainWindow::OnSize(wxSizeEvent&)
         if (layout != WindowLayout::ThreeDOnly)
             SizeViews(fittedRoom);
         else if (renderer->GetSize() != fittedView)
-            renderer->Resize(fittedView.x, fittedView.y);
+            renderer->Renderer().Resize(fittedView.x, fittedView.y);
         Layout();
         return;
     }

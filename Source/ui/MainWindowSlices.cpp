@@ -74,7 +74,8 @@ void MainWindow::BuildSliceItems(wxMenu* menu)
         { SetLayout(static_cast<WindowLayout>(event.GetId() - ID_LAYOUT_FIRST)); },
         ID_LAYOUT_FIRST, ID_LAYOUT_LAST);
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent& event) { renderer->SetShowCursor(event.IsChecked()); },
+        wxEVT_MENU,
+        [this](wxCommandEvent& event) { renderer->Renderer().SetShowCursor(event.IsChecked()); },
         ID_SHOW_CURSOR);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent& event) { slicePanel->SetMeasureMode(event.IsChecked()); },
@@ -98,7 +99,7 @@ void MainWindow::ConnectSlices()
         {
             // The sliders and the 3D view follow; the next pass finds nothing new.
             settings->ApplyCropRange(crop);
-            slicesCrop = renderer->GetCropRange();
+            slicesCrop = renderer->Renderer().GetCropRange();
         });
     renderer->SetPickListener([this](int x, int y) { PickAt(x, y); });
     files->SetLoadListener([this] { OnDataSetLoaded(); });
@@ -147,14 +148,15 @@ void MainWindow::SizeViews(const wxSize& room, bool always)
     const bool threeD = ShowsThreeD();
     // Its pictures are then of the size the Resolution gives it.
     const wxSize picture = threeD ? wxSize(0, 0) : ResolutionSize();
-    renderer->SetPictureSize(picture.x, picture.y);
+    renderer->Renderer().SetPictureSize(picture.x, picture.y);
     if (!threeD)
         view = wxSize(1, 1);
     if (wxSizerItem* item = renderer->GetContainingSizer()->GetItem(renderer))
         item->SetBorder(threeD ? VIEW_MARGIN : 0);
-    if (always || view != renderer->GetSize() || view.x != renderer->GetCanvasWidth() ||
-        view.y != renderer->GetCanvasHeight())
-        renderer->Resize(view.x, view.y);
+    if (always || view != renderer->GetSize() ||
+        view.x != renderer->Renderer().Parts().canvasWidth ||
+        view.y != renderer->Renderer().Parts().canvasHeight)
+        renderer->Renderer().Resize(view.x, view.y);
     slicePanel->Show(layout != WindowLayout::ThreeDOnly);
     if (layout != WindowLayout::ThreeDOnly)
     {
@@ -179,10 +181,10 @@ bool MainWindow::EnsureSlices()
     }
     if (!shown)
     {
-        renderer->ClearCursorPoint();
+        renderer->Renderer().ClearCursorPoint();
         return false;
     }
-    slicesCrop = renderer->GetCropRange();
+    slicesCrop = renderer->Renderer().GetCropRange();
     slicePanel->SetCropRange(slicesCrop);
     slicesColours.clear();
     ApplySliceColours();
@@ -194,12 +196,12 @@ void MainWindow::OnDataSetLoaded()
 {
     if (layout != WindowLayout::ThreeDOnly)
         EnsureSlices();
-    else if (!slicePanel->Source().Empty() || renderer->GetOverlay().HasCursor())
+    else if (!slicePanel->Source().Empty() || renderer->Renderer().Parts().overlay.HasCursor())
     {
         // The old data set's samples and cursor go; the new one shows when the slices do or a
         // pick needs it.
         slicePanel->Clear();
-        renderer->ClearCursorPoint();
+        renderer->Renderer().ClearCursorPoint();
     }
 }
 
@@ -207,7 +209,7 @@ void MainWindow::UpdateSlices()
 {
     if (!slicePanel || slicePanel->Source().Empty())
         return;
-    const CropRange& crop = renderer->GetCropRange();
+    const CropRange& crop = renderer->Renderer().GetCropRange();
     if (!SameCrop(crop, slicesCrop))
     {
         slicesCrop = crop;
@@ -222,7 +224,7 @@ void MainWindow::OnTransferFunctionChanged()
 
 void MainWindow::ApplySliceColours()
 {
-    const float* table = renderer->GetTransferTexture().GetTable();
+    const float* table = renderer->Renderer().Parts().transfer.GetTable();
     if (slicePanel->Source().Empty() || !viewMenu->IsChecked(ID_SLICE_COLOURS) || !table)
         return;
     // A notice whose table is the one shown (a refused change, the classification alone)
@@ -240,12 +242,12 @@ void MainWindow::OnCursorMoved(const std::array<uint32_t, 3>& sample)
     if (source.Empty())
         return;
     // The sample's centre in the cube: the data set's box holds dims samples along each axis.
-    const VolumeBox& box = renderer->GetVolumeTexture().Box();
+    const VolumeBox& box = renderer->Renderer().Parts().volume.Box();
     float p[3];
     for (int axis = 0; axis < 3; ++axis)
         p[axis] = box.min[axis] + static_cast<float>((sample[axis] + 0.5) / source.Dims()[axis]) *
                                       (box.max[axis] - box.min[axis]);
-    renderer->SetCursorPoint(Point3(p[0], p[1], p[2]));
+    renderer->Renderer().SetCursorPoint(Point3(p[0], p[1], p[2]));
     SetStatusText(slicePanel->CursorStatusText());
 }
 
@@ -254,20 +256,20 @@ bool MainWindow::PickAt(int x, int y)
     if (!EnsureSlices())
         return false;
     const SliceSource& source = slicePanel->Source();
-    const float* table = renderer->GetTransferTexture().GetTable();
+    const float* table = renderer->Renderer().Parts().transfer.GetTable();
     if (!table)
         return false;
     Point3 eye;
     Vector3 ray;
-    renderer->ViewRay(x, y, &eye, &ray);
+    renderer->Renderer().ViewRay(x, y, &eye, &ray);
 
     // The ray in sample coordinates: the box's side along an axis holds dims samples.
-    const VolumeBox& box = renderer->GetVolumeTexture().Box();
+    const VolumeBox& box = renderer->Renderer().Parts().volume.Box();
     const std::array<uint32_t, 3>& dims = source.Dims();
     const float e[3] = {eye.x, eye.y, eye.z};
     const float d[3] = {ray.x, ray.y, ray.z};
     std::array<double, 3> origin{}, direction{}, lower{}, upper{};
-    const CropRange crop = ValidCropRange(renderer->GetCropRange());
+    const CropRange crop = ValidCropRange(renderer->Renderer().GetCropRange());
     for (int axis = 0; axis < 3; ++axis)
     {
         const double perUnit = dims[axis] / static_cast<double>(box.max[axis] - box.min[axis]);
@@ -279,9 +281,10 @@ bool MainWindow::PickAt(int x, int y)
     // A step is the planes' spacing along the ray: the planes span the cube's depth along the
     // view (the sum of the view direction's components' sizes, each way) in planes + 1 gaps,
     // and each composites the table's opacity as made for its plane count.
-    const Vector3 forward = renderer->GetCamera().GetForward();
-    const int planes = renderer->IsOpacityCorrection() ? OPACITY_REFERENCE_PLANES
-                                                       : renderer->GetCube().GetNumberOfPlanes();
+    const Vector3 forward = renderer->Renderer().GetCamera().GetForward();
+    const int planes = renderer->Renderer().Settings().opacityCorrection
+                           ? OPACITY_REFERENCE_PLANES
+                           : renderer->Renderer().Parts().cube.GetNumberOfPlanes();
     const double spacing = 2.0 *
                            (std::fabs(forward.x) + std::fabs(forward.y) + std::fabs(forward.z)) /
                            (planes + 1);

@@ -152,10 +152,10 @@ void MovieExport::SetProgressHookForTesting(std::function<void(wxDialog*)> hook)
 
 void MovieExport::OnExportMovie(wxCommandEvent&)
 {
-    const int w = renderer->GetPictureWidth(), h = renderer->GetPictureHeight();
+    const int w = renderer->Parts().pictureWidth, h = renderer->Parts().pictureHeight;
     std::vector<int> factors;
     wxArrayString labels;
-    ImageSizeChoices(w, h, renderer->GetMaxImageSide(), &factors, &labels);
+    ImageSizeChoices(w, h, renderer->Capabilities().maxImageSide, &factors, &labels);
     int sizeSelection = 0;
     for (size_t i = 0; i < factors.size(); ++i)
         if (factors[i] == last.factor)
@@ -184,8 +184,8 @@ void MovieExport::OnExportMovie(wxCommandEvent&)
 
 bool MovieExport::ExportMovieFile(const wxString& path, const MovieExportSettings& settings)
 {
-    const int w = renderer->GetPictureWidth() * settings.factor;
-    const int h = renderer->GetPictureHeight() * settings.factor;
+    const int w = renderer->Parts().pictureWidth * settings.factor;
+    const int h = renderer->Parts().pictureHeight * settings.factor;
     MovieWriter writer;
     std::string message;
     if (!writer.Open(std::string(path.fn_str()), settings.format, w, h, MOVIE_FRAMES_PER_SECOND,
@@ -205,9 +205,10 @@ bool MovieExport::ExportMovieFile(const wxString& path, const MovieExportSetting
     for (int i = 0; i < settings.frames && written; ++i)
     {
         renderer->SetCamera(MovieFrameCamera(start, settings.axis, i, settings.frames));
-        if (!renderer->DrawImage(w, h, static_cast<float>(settings.factor), &rgb, &error))
+        const Status drawn = renderer->DrawImage(w, h, static_cast<float>(settings.factor), &rgb);
+        if (!drawn)
         {
-            error = "Could not export the movie '" + path + "': " + error + ".";
+            error = "Could not export the movie '" + path + "': " + ToWx(drawn.message) + ".";
             written = false;
         }
         else if (!writer.AddFrame(rgb.data(), static_cast<size_t>(w) * 3, false, &message))

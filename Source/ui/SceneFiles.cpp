@@ -118,10 +118,10 @@ Scene SceneFiles::CurrentScene() const
     scene.settings.diffuse = light.diffuse;
     scene.settings.specular = light.specular;
     scene.settings.shininess = light.shininess;
-    scene.settings.smoothGradients = renderer->IsSmoothGradients();
-    scene.settings.shadowQuality = renderer->GetShadowQuality();
-    scene.width = renderer->GetPictureWidth();
-    scene.height = renderer->GetPictureHeight();
+    scene.settings.smoothGradients = renderer->Settings().smoothGradients;
+    scene.settings.shadowQuality = renderer->Settings().shadowQuality;
+    scene.width = renderer->Parts().pictureWidth;
+    scene.height = renderer->Parts().pictureHeight;
     return scene;
 }
 

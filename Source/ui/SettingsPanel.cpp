@@ -161,10 +161,10 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
               0, 0, 0);
     // Where the driver has no offscreen buffer, the box stays unticked and cannot be ticked.
     wxCheckBox* highPrecision =
-        NewCheckBox(frame, ID_HIGH_PRECISION, "High Precision", renderer->IsHighPrecision(),
+        NewCheckBox(frame, ID_HIGH_PRECISION, "High Precision", renderer->Settings().highPrecision,
                     "Blends the planes in a more precise picture, so that many faint planes add "
                     "up without bands or darkening (untick for a little more speed).");
-    highPrecision->Enable(renderer->IsHighPrecisionAvailable());
+    highPrecision->Enable(renderer->Capabilities().highPrecision);
     grid->Add(highPrecision, 0, 0, 0);
     grid->Add(NewCheckBox(frame, ID_PRE_INTEGRATION, "Pre-Integration", false,
                           "Colours each plane by the data values over the whole slab around it, "
@@ -323,7 +323,7 @@ void SettingsPanel::UpdateShadowControls()
     auto* shadows = dynamic_cast<wxCheckBox*>(frame->FindWindow(ID_SHADOWS));
     if (!shadows)
         return;
-    shadows->Enable(renderer->IsShadowsAvailable() && renderer->IsPlanesFollowCamera());
+    shadows->Enable(renderer->Capabilities().shadows && renderer->Settings().planesFollowCamera);
     const bool on = shadows->IsEnabled() && shadows->GetValue();
     for (const int id : {ID_SOFT_SHADOWS, ID_SHADOW_QUALITY})
         if (wxWindow* control = frame->FindWindow(id))

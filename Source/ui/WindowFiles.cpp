@@ -304,10 +304,11 @@ void WindowFiles::OnRecentFile(wxCommandEvent& event)
 
 void WindowFiles::OnSaveImage(wxCommandEvent&)
 {
-    const int w = renderer->GetPictureWidth(), h = renderer->GetPictureHeight();
+    const int w = renderer->Renderer().Parts().pictureWidth,
+              h = renderer->Renderer().Parts().pictureHeight;
     std::vector<int> factors;
     wxArrayString labels;
-    ImageSizeChoices(w, h, renderer->GetMaxImageSide(), &factors, &labels);
+    ImageSizeChoices(w, h, renderer->Renderer().Capabilities().maxImageSide, &factors, &labels);
     ImageFileDialog dialog(frame, imageFolder.empty() ? wxGetCwd() : imageFolder,
                            ImageNameFor(dataSetName), labels);
     if (dialog.ShowModal() != wxID_OK)
@@ -322,7 +323,8 @@ void WindowFiles::OnSaveImage(wxCommandEvent&)
 
 bool WindowFiles::SaveImageFile(const wxString& path, int factor)
 {
-    const int w = renderer->GetPictureWidth() * factor, h = renderer->GetPictureHeight() * factor;
+    const int w = renderer->Renderer().Parts().pictureWidth * factor,
+              h = renderer->Renderer().Parts().pictureHeight * factor;
     std::vector<uint8_t> rgb;
     wxString error;
     bool drawn = false;
@@ -522,9 +524,10 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     dataSetNoteText->SetLabel(note);
     settings->ShowFirstDataSet();
     // The new data set fills most of the view, seen from where the view looked before.
-    renderer->SetCamera(FrameBox(renderer->GetCamera(), renderer->GetVolumeTexture().Box(),
-                                 static_cast<float>(renderer->GetPictureWidth()) /
-                                     static_cast<float>(renderer->GetPictureHeight())));
+    renderer->Renderer().SetCamera(
+        FrameBox(renderer->Renderer().GetCamera(), renderer->Renderer().Parts().volume.Box(),
+                 static_cast<float>(renderer->Renderer().Parts().pictureWidth) /
+                     static_cast<float>(renderer->Renderer().Parts().pictureHeight)));
     wxFileName absolute(path);
     absolute.MakeAbsolute();
     fileHistory->AddFileToHistory(absolute.GetFullPath());

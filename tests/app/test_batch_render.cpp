@@ -132,24 +132,25 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         harness::ChooseItem(window, ID_RESOLUTION, row.resolution);
         ASSERT_TRUE(window->LoadDataSetFile(DATA + row.data));
         window->LoadTransferFunctionFile(DATA + row.plot);
-        renderer->SetShowOrientation(row.overlay);
-        renderer->SetShowScaleBar(row.overlay);
+        renderer->Renderer().SetShowOrientation(row.overlay);
+        renderer->Renderer().SetShowScaleBar(row.overlay);
         if (row.planes)
-            renderer->SetNumberOfPlanes(row.planes);
+            renderer->Renderer().SetNumberOfPlanes(row.planes);
         harness::SetCheckBox(window, ID_DRAW_OUTLINE, row.outline);
         harness::SetCheckBox(window, ID_JITTER, row.jitter);
         // The background swatch gives bytes / 255.
-        renderer->SetBackgroundColor(Color(row.background[0] / 255.0f, row.background[1] / 255.0f,
-                                           row.background[2] / 255.0f));
-        Camera camera = renderer->GetCamera();
+        renderer->Renderer().SetBackgroundColor(Color(
+            row.background[0] / 255.0f, row.background[1] / 255.0f, row.background[2] / 255.0f));
+        Camera camera = renderer->Renderer().GetCamera();
         TurnCamera(&camera, row.azimuth, row.elevation, row.zoom);
-        renderer->SetCamera(camera);
+        renderer->Renderer().SetCamera(camera);
         // The load and the camera count as input: frames with fewer planes come first, then the
         // full-quality frame that the image holds.
         harness::Pump(100);
         for (int i = 0;
-             i < 400 && (renderer->IsRefinePending() ||
-                         renderer->GetLastFramePlanes() != renderer->GetCube().GetNumberOfPlanes());
+             i < 400 && (renderer->Renderer().Parts().framePolicy.State().refinePending ||
+                         renderer->Renderer().Figures().planes !=
+                             renderer->Renderer().Parts().cube.GetNumberOfPlanes());
              ++i)
         {
             wxTheApp->ProcessIdle();
@@ -160,10 +161,11 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
             wxTheApp->ProcessIdle();
             harness::Pump(0);
         }
-        ASSERT_EQ(renderer->GetLastFramePlanes(), renderer->GetCube().GetNumberOfPlanes());
+        ASSERT_EQ(renderer->Renderer().Figures().planes,
+                  renderer->Renderer().Parts().cube.GetNumberOfPlanes());
         harness::MakeCurrent(renderer);
-        const harness::Pixels view =
-            harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+        const harness::Pixels view = harness::ReadFrontBuffer(
+            renderer->Renderer().Parts().canvasWidth, renderer->Renderer().Parts().canvasHeight);
         window->Destroy();
         harness::Pump(50);
 
@@ -183,10 +185,10 @@ TEST(BatchRender, AMovieWithoutADisplayIsTheViewTurnedFrameByFrame)
     harness::ChooseItem(window, ID_RESOLUTION, 1);
     ASSERT_TRUE(window->LoadDataSetFile(DATA + "ct_head.nii.gz"));
     window->LoadTransferFunctionFile(DATA + "ct_head.plot");
-    renderer->SetShowOrientation(true);
-    renderer->SetShowScaleBar(true);
+    renderer->Renderer().SetShowOrientation(true);
+    renderer->Renderer().SetShowScaleBar(true);
     harness::Pump(100);
-    const Camera start = renderer->GetCamera();
+    const Camera start = renderer->Renderer().GetCamera();
     const int frames = 3;
     const std::string folder = harness::TempDir();
     const ProgramRun run =
@@ -197,7 +199,7 @@ TEST(BatchRender, AMovieWithoutADisplayIsTheViewTurnedFrameByFrame)
     for (int frame = 0; frame < frames; ++frame)
     {
         SCOPED_TRACE(frame);
-        renderer->SetCamera(MovieFrameCamera(start, MovieAxis::Vertical, frame, frames));
+        renderer->Renderer().SetCamera(MovieFrameCamera(start, MovieAxis::Vertical, frame, frames));
         std::vector<uint8_t> rgb;
         wxString error;
         ASSERT_TRUE(renderer->DrawImage(640, 480, 1.0f, &rgb, &error)) << error;

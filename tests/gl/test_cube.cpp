@@ -192,6 +192,30 @@ TEST_F(CubeGL, DirectionAndPlaneCountChangesAreUploaded)
     ExpectUploaded(Vector3(2, -3, -4), MAX_PLANES, "after a zero direction");
 }
 
+TEST_F(CubeGL, ChangesAreSlicedOnceWhenTheSlicesAreNextUsed)
+{
+    const ClipBox half{Point3(-0.5f, -0.5f, -0.5f), Point3(0.5f, 0.5f, 0.5f)};
+    const unsigned start = cube->GetSliceBuilds();
+    cube->SetNumberOfPlanes(64);
+    cube->SetViewDirection(Vector3(1, 2, 3));
+    cube->SetClipBox(half);
+    cube->SetDetailPlanes(16);
+    EXPECT_EQ(cube->GetSliceBuilds(), start);
+    EXPECT_GT(cube->GetTriangleCount(), 0);
+    EXPECT_EQ(cube->GetSliceBuilds(), start + 1);
+    // Drawing and reading again, and settings set to what they are, slice nothing more.
+    cube->DrawPlanes();
+    cube->SetClipBox(half);
+    cube->SetSlicing(Vector3(1, 2, 3), 16);
+    EXPECT_GT(cube->GetSliceVertexCount(), 0);
+    EXPECT_EQ(cube->GetSliceBuilds(), start + 1);
+    // Drawing slices what changed before it draws.
+    cube->SetNumberOfPlanes(32);
+    cube->DrawPlanes();
+    EXPECT_EQ(cube->GetSliceBuilds(), start + 2);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(CubeGL, PlaneCountIsClampedAndRebuilt)
 {
     const struct

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ErrorMessage.h"
 #include "Harness.h"
 #include "ShaderProgram.h"
 
@@ -87,7 +88,7 @@ TEST_F(ShaderProgramTest, RendererSourcesBuildWithBothStagesAndNoBox)
     harness::ModalRecorder recorder;
     ShaderProgram program;
     EXPECT_EQ(program.ProgramName(), 0u);
-    ASSERT_TRUE(program.BuildFromSources(VERTEX, FRAGMENT));
+    ASSERT_TRUE(ShowStatus(program.BuildFromSources(VERTEX, FRAGMENT)));
     EXPECT_TRUE(recorder.Records().empty());
     EXPECT_NE(program.Vertex().Name(), 0u);
     EXPECT_NE(program.Fragment().Name(), 0u);
@@ -120,7 +121,7 @@ TEST_F(ShaderProgramTest, FailedBuildsShowTheDriverLogOnceAndKeepWhatWasMade)
         SCOPED_TRACE(c.name);
         harness::ModalRecorder recorder;
         ShaderProgram program;
-        EXPECT_FALSE(program.BuildFromSources(c.vertex, c.fragment));
+        EXPECT_FALSE(ShowStatus(program.BuildFromSources(c.vertex, c.fragment)));
         EXPECT_EQ(program.Vertex().Name() != 0, c.vertexMade);
         EXPECT_EQ(program.Fragment().Name() != 0, c.fragmentMade);
         EXPECT_EQ(program.ProgramName() != 0, c.programMade);
@@ -142,8 +143,8 @@ TEST_F(ShaderProgramTest, NullSources)
     harness::ModalRecorder recorder;
     {
         ShaderProgram program;
-        EXPECT_FALSE(program.BuildFromSources(nullptr, nullptr));
-        EXPECT_FALSE(program.BuildFromFiles(nullptr, nullptr));
+        EXPECT_FALSE(ShowStatus(program.BuildFromSources(nullptr, nullptr)));
+        EXPECT_FALSE(ShowStatus(program.BuildFromFiles(nullptr, nullptr)));
         EXPECT_EQ(program.Vertex().Name(), 0u);
         EXPECT_EQ(program.Fragment().Name(), 0u);
         EXPECT_EQ(program.ProgramName(), 0u);
@@ -152,12 +153,12 @@ TEST_F(ShaderProgramTest, NullSources)
         EXPECT_EQ(CurrentProgram(), 0);
         program.SetUniform3f(1.0f, 2.0f, 3.0f, "LDir");
         VertexShader stage;
-        EXPECT_FALSE(stage.Compile(nullptr));
+        EXPECT_FALSE(ShowStatus(stage.Compile(nullptr)));
         EXPECT_EQ(stage.Name(), 0u);
     }
     {
         ShaderProgram program;
-        ASSERT_TRUE(program.BuildFromSources(VERTEX, nullptr));
+        ASSERT_TRUE(ShowStatus(program.BuildFromSources(VERTEX, nullptr)));
         EXPECT_EQ(program.Fragment().Name(), 0u);
         EXPECT_EQ(AttachedShaders(program.ProgramName()), 1);
     }
@@ -168,7 +169,7 @@ TEST_F(ShaderProgramTest, UniformsAreSetAndNoProgramIsLeftCurrent)
 {
     harness::ModalRecorder recorder;
     ShaderProgram program;
-    ASSERT_TRUE(program.BuildFromSources(VERTEX, FRAGMENT));
+    ASSERT_TRUE(ShowStatus(program.BuildFromSources(VERTEX, FRAGMENT)));
     const GLuint name = program.ProgramName();
 
     program.Bind();
@@ -194,7 +195,7 @@ TEST_F(ShaderProgramTest, UniformsAreSetAndNoProgramIsLeftCurrent)
     EXPECT_EQ(unit, 0);
 
     ShaderProgram flat;
-    ASSERT_TRUE(flat.BuildFromSources(VERTEX, FLAT_FRAGMENT));
+    ASSERT_TRUE(ShowStatus(flat.BuildFromSources(VERTEX, FLAT_FRAGMENT)));
     flat.SetUniform1f(0.75f, "Gain");
     flat.SetUniform1i(5, "Index");
     float gain = 0.0f;
@@ -212,13 +213,13 @@ TEST_F(ShaderProgramTest, DestructionAndRebuildReleaseTheObjects)
     GLuint vertex = 0, fragment = 0, program = 0;
     {
         ShaderProgram shader;
-        ASSERT_TRUE(shader.BuildFromSources(VERTEX, FRAGMENT));
+        ASSERT_TRUE(ShowStatus(shader.BuildFromSources(VERTEX, FRAGMENT)));
         vertex = shader.Vertex().Name();
         fragment = shader.Fragment().Name();
         program = shader.ProgramName();
 
         // A second build starts afresh instead of leaking the first build's objects.
-        ASSERT_TRUE(shader.BuildFromSources(VERTEX, FLAT_FRAGMENT));
+        ASSERT_TRUE(ShowStatus(shader.BuildFromSources(VERTEX, FLAT_FRAGMENT)));
         EXPECT_FALSE(glIsProgram(program));
         EXPECT_FALSE(glIsShader(vertex));
         EXPECT_FALSE(glIsShader(fragment));
@@ -245,7 +246,7 @@ TEST_F(ShaderProgramTest, ShaderFiles)
     {
         harness::ModalRecorder recorder;
         ShaderProgram program;
-        EXPECT_TRUE(program.BuildFromFiles(vertexPath.c_str(), fragmentPath.c_str()));
+        EXPECT_TRUE(ShowStatus(program.BuildFromFiles(vertexPath.c_str(), fragmentPath.c_str())));
         EXPECT_TRUE(recorder.Records().empty());
         EXPECT_EQ(AttachedShaders(program.ProgramName()), 2);
     }
@@ -255,14 +256,14 @@ TEST_F(ShaderProgramTest, ShaderFiles)
         harness::WriteFile(commented, "void main(){\n\tgl_Position = ftransform(); // done\n}\n");
         harness::ModalRecorder recorder;
         VertexShader stage;
-        EXPECT_FALSE(stage.CompileFile(commented.c_str()));
+        EXPECT_FALSE(ShowStatus(stage.CompileFile(commented.c_str())));
         EXPECT_EQ(recorder.ErrorMessages(), std::vector<std::string>{ShaderLog(stage.Name())});
     }
     {
         const std::string missing = dir + "/missing.vert";
         harness::ModalRecorder recorder;
         ShaderProgram program;
-        EXPECT_FALSE(program.BuildFromFiles(missing.c_str(), fragmentPath.c_str()));
+        EXPECT_FALSE(ShowStatus(program.BuildFromFiles(missing.c_str(), fragmentPath.c_str())));
         EXPECT_EQ(recorder.ErrorMessages(),
                   std::vector<std::string>{"Could Not open shader source file : " + missing});
         EXPECT_EQ(program.Vertex().Name(), 0u);
@@ -270,7 +271,7 @@ TEST_F(ShaderProgramTest, ShaderFiles)
         EXPECT_EQ(program.ProgramName(), 0u);
 
         FragmentShader stage;
-        EXPECT_FALSE(stage.CompileFile("relative/missing.frag"));
+        EXPECT_FALSE(ShowStatus(stage.CompileFile("relative/missing.frag")));
         EXPECT_EQ(recorder.ErrorMessages().back(),
                   "Could Not open shader source file : relative/missing.frag");
         EXPECT_EQ(stage.Name(), 0u);

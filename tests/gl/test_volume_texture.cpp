@@ -12,6 +12,7 @@
 
 #include "CoreTestUtil.h"
 #include "Downsample.h"
+#include "ErrorMessage.h"
 #include "Harness.h"
 #include "MathCommon.h"
 #include "TransferFunctionTexture.h"
@@ -115,7 +116,7 @@ TEST_F(VolumeTextureTest, UploadedTextureEqualsTheReferenceBlock)
         VolumeTexture texture;
         VolumeInfo info;
         info.size = 12345;
-        ASSERT_TRUE(texture.Load("set.vt", folder, &info));
+        ASSERT_TRUE(ShowStatus(texture.Load("set.vt", folder, &info)));
         EXPECT_TRUE(recorder.Records().empty());
         EXPECT_EQ(info.width, c.w);
         EXPECT_EQ(info.height, c.h);
@@ -173,7 +174,7 @@ TEST_F(VolumeTextureTest, DescriptionFilesThatLoad)
         harness::WriteFile(folder + "ok.vt", c.text);
         harness::ModalRecorder recorder;
         VolumeTexture texture;
-        EXPECT_TRUE(texture.Load("ok.vt", folder, nullptr));
+        EXPECT_TRUE(ShowStatus(texture.Load("ok.vt", folder, nullptr)));
         EXPECT_TRUE(recorder.Records().empty());
         EXPECT_EQ(texture.Width(), 4u);
         EXPECT_EQ(texture.Height(), 3u);
@@ -236,7 +237,7 @@ TEST_F(VolumeTextureTest, EveryFailureShowsOneBoxAndChangesNothing)
         VolumeTexture texture;
         {
             harness::ModalRecorder quiet;
-            ASSERT_TRUE(texture.Load("good.vt", folder, nullptr));
+            ASSERT_TRUE(ShowStatus(texture.Load("good.vt", folder, nullptr)));
         }
         const GLuint name = texture.TextureName();
         const std::vector<unsigned> histogram = Histogram(texture);
@@ -244,7 +245,7 @@ TEST_F(VolumeTextureTest, EveryFailureShowsOneBoxAndChangesNothing)
         harness::ModalRecorder recorder;
         VolumeInfo info;
         info.width = 99;
-        EXPECT_FALSE(texture.Load(bad, folder, &info));
+        EXPECT_FALSE(ShowStatus(texture.Load(bad, folder, &info)));
         const std::vector<std::string> messages = recorder.ErrorMessages();
         ASSERT_EQ(messages.size(), 1u);
         ASSERT_EQ(recorder.Records().size(), 1u);
@@ -278,9 +279,9 @@ TEST_F(VolumeTextureTest, ReloadReplacesAndShortRawFileLoadsWithZeros)
 
     harness::ModalRecorder recorder;
     VolumeTexture texture;
-    ASSERT_TRUE(texture.Load("first.vt", folder, nullptr));
+    ASSERT_TRUE(ShowStatus(texture.Load("first.vt", folder, nullptr)));
     const GLuint firstName = texture.TextureName();
-    ASSERT_TRUE(texture.Load("short.vt", folder, nullptr));
+    ASSERT_TRUE(ShowStatus(texture.Load("short.vt", folder, nullptr)));
     EXPECT_TRUE(recorder.Records().empty());
     EXPECT_FALSE(glIsTexture(firstName));
     const std::vector<unsigned> histogram = Histogram(texture);
@@ -296,10 +297,10 @@ TEST_F(VolumeTextureTest, ReloadReplacesAndShortRawFileLoadsWithZeros)
     EXPECT_EQ(FirstDifference(expected, texels.data(), expected.size()), "");
 
     // LoadRaw on its own replaces texture and histogram but not the dimensions.
-    ASSERT_TRUE(texture.LoadRaw(folder + "first.raw", 4, 4, 4, 1));
+    ASSERT_TRUE(ShowStatus(texture.LoadRaw(folder + "first.raw", 4, 4, 4, 1)));
     EXPECT_EQ(texture.Width(), 6u);
     EXPECT_EQ(TextureSide(texture.TextureName(), GL_TEXTURE_WIDTH), 4);
-    EXPECT_FALSE(texture.LoadRaw(folder + "first.raw", 4, 4, 4, 0));
+    EXPECT_FALSE(ShowStatus(texture.LoadRaw(folder + "first.raw", 4, 4, 4, 0)));
     EXPECT_EQ(recorder.ErrorMessages(),
               std::vector<std::string>{"The number of components must be 1 or 2: " + folder +
                                        "first.raw"});
@@ -324,7 +325,7 @@ TEST_F(VolumeTextureTest, UploadsLeaveTheBindingsTheyFound)
     const Volume v = RandomVolume(3, 4, 5, 0, 9);
     WriteDataSet("b.vt", v, "b.raw");
     VolumeTexture volume;
-    ASSERT_TRUE(volume.Load("b.vt", folder, nullptr));
+    ASSERT_TRUE(ShowStatus(volume.Load("b.vt", folder, nullptr)));
     TransferFunctionTexture transfer;
     const std::vector<PlotPoint> ramp = {PlotPoint{0.0f, 0}, PlotPoint{1.0f, 255}};
     ASSERT_TRUE(transfer.Build(ramp, ramp, ramp, ramp));
@@ -346,7 +347,7 @@ TEST_F(VolumeTextureTest, DestructorDeletesTheTexture)
     GLuint name = 0;
     {
         VolumeTexture texture;
-        ASSERT_TRUE(texture.Load("v.vt", folder, nullptr));
+        ASSERT_TRUE(ShowStatus(texture.Load("v.vt", folder, nullptr)));
         name = texture.TextureName();
         EXPECT_TRUE(glIsTexture(name));
     }
@@ -363,7 +364,7 @@ TEST_F(VolumeTextureTest, HistogramCopiesAtMost256Bins)
     std::vector<unsigned> bins(300, 7);
     EXPECT_EQ(texture.GetHistogram(bins.data(), 256), 0);
     EXPECT_EQ(bins[0], 0u);  // empty before the first load
-    ASSERT_TRUE(texture.Load("h.vt", folder, nullptr));
+    ASSERT_TRUE(ShowStatus(texture.Load("h.vt", folder, nullptr)));
 
     std::fill(bins.begin(), bins.end(), 7u);
     EXPECT_EQ(texture.GetHistogram(bins.data(), 100), 156);
@@ -387,7 +388,7 @@ TEST_F(VolumeTextureTest, BindAndUnbindOnUnits)
     const Volume v = RandomVolume(3, 3, 3, 0, 11);
     WriteDataSet("b.vt", v, "b.raw");
     VolumeTexture texture;
-    ASSERT_TRUE(texture.Load("b.vt", folder, nullptr));
+    ASSERT_TRUE(ShowStatus(texture.Load("b.vt", folder, nullptr)));
     const GLint name = GLint(texture.TextureName());
 
     auto bindingOn = [](int unit)
@@ -471,7 +472,7 @@ TEST_F(VolumeTextureTest, DataSetBeyondTheSideLimitLoadsHalved)
         VolumeTexture texture;
         texture.SetLoadTesting(Testing(c.limit));
         VolumeInfo info;
-        const bool loaded = texture.Load("large.vt", folder, &info);
+        const bool loaded = ShowStatus(texture.Load("large.vt", folder, &info));
         ASSERT_TRUE(loaded);
         EXPECT_TRUE(recorder.Records().empty());
         EXPECT_EQ(info.halvings, c.halvings);
@@ -547,7 +548,7 @@ TEST_F(VolumeTextureTest, StoppedLoadAtEachStageChangesNothing)
         SCOPED_TRACE(int(stage));
         harness::ModalRecorder recorder;
         VolumeTexture texture;
-        ASSERT_TRUE(texture.Load("kept.vt", folder, nullptr));
+        ASSERT_TRUE(ShowStatus(texture.Load("kept.vt", folder, nullptr)));
         const GLuint name = texture.TextureName();
         const std::vector<unsigned> histogram = Histogram(texture);
         const std::vector<uint8_t> texels = ReadBackTexture(name, 6, 5, 4);
@@ -559,7 +560,7 @@ TEST_F(VolumeTextureTest, StoppedLoadAtEachStageChangesNothing)
         progress.stage = stage;
         VolumeInfo info;
         info.width = 99;
-        const bool loaded = texture.Load("other.vt", folder, &info, &progress);
+        const bool loaded = ShowStatus(texture.Load("other.vt", folder, &info, &progress));
         texture.SetLoadTesting(Testing(0));
         EXPECT_FALSE(loaded);
         EXPECT_TRUE(recorder.Records().empty());
@@ -578,7 +579,7 @@ TEST_F(VolumeTextureTest, StoppedLoadAtEachStageChangesNothing)
         StoppingProgress patient;
         patient.stopAt = 1 << 30;
         texture.SetLoadTesting(Testing(16));
-        EXPECT_TRUE(texture.Load("other.vt", folder, &info, &patient));
+        EXPECT_TRUE(ShowStatus(texture.Load("other.vt", folder, &info, &patient)));
         EXPECT_EQ(info.halvings, 1u);
         EXPECT_EQ(texture.TextureWidth(), 15u);
     }

@@ -339,7 +339,7 @@ bool ReadVolumeTexture(RendererCanvas* renderer, std::vector<uint8_t>* texels,
     harness::MakeCurrent(renderer);
     texels->clear();
     *size = {0, 0, 0};
-    const GLuint name = renderer->GetVolumeTexture().TextureName();
+    const GLuint name = renderer->Renderer().Parts().volume.TextureName();
     if (name == 0)
         return true;
     // Errors left by the program are not ours.
@@ -1169,7 +1169,7 @@ Outcome RandomRun::ClickButton(Dice& dice)
     }
     else if (id == ID_RESET_CROP)
     {
-        if (PumpUntil([&] { return Renderer()->GetCropRange().IsWhole(); }, 1500))
+        if (PumpUntil([&] { return Renderer()->Renderer().GetCropRange().IsWhole(); }, 1500))
             ++effective[static_cast<int>(Kind::Button)];
     }
     else if (id == ID_RESET_LIGHT)
@@ -1301,7 +1301,7 @@ Outcome RandomRun::PressViewKeys(Dice& dice)
     static const std::vector<std::string> keys = {
         "a", "d", "w", "s",    "z",     "x",  "A",    "D",      "W", "S",       "Z",
         "X", "q", "e", "Left", "Right", "Up", "Down", "Escape", "1", "Page_Up", "F2"};
-    const Point3 before = renderer->GetCamera().GetPosition();
+    const Point3 before = renderer->Renderer().GetCamera().GetPosition();
     ClickAt(at);
     std::string names;
     for (int i = dice.Int(1, 6); i > 0; --i)
@@ -1314,7 +1314,7 @@ Outcome RandomRun::PressViewKeys(Dice& dice)
     }
     Note("click the view at (" + std::to_string(at.x - rect.x) + ", " +
          std::to_string(at.y - rect.y) + "), keys" + names);
-    if (!Same(renderer->GetCamera().GetPosition(), before))
+    if (!Same(renderer->Renderer().GetCamera().GetPosition(), before))
         ++effective[static_cast<int>(Kind::ViewKeys)];
     return Outcome::Done;
 }
@@ -1333,12 +1333,13 @@ Outcome RandomRun::DragView(Dice& dice)
         if (!OnScreen(p))
             return Outcome::Skipped;
     Note("drag in the view through " + std::to_string(path.size()) + " points");
-    const Point3 before = renderer->GetCamera().GetPosition();
+    const Point3 before = renderer->Renderer().GetCamera().GetPosition();
     DragThrough(path);
     RunFrames(1);
-    if (!Same(renderer->GetCamera().GetPosition(), before))
+    if (!Same(renderer->Renderer().GetCamera().GetPosition(), before))
         ++effective[static_cast<int>(Kind::ViewDrag)];
-    Expect(!renderer->IsLeftButtonDown(), "the view still holds the left button after release");
+    Expect(!renderer->Renderer().Parts().framePolicy.State().buttonDown,
+           "the view still holds the left button after release");
     return Outcome::Done;
 }
 
@@ -1411,7 +1412,7 @@ Outcome RandomRun::WheelView(Dice& dice)
     const int clicks = dice.Int(1, 8);
     Note("wheel " + std::string(button == 4 ? "up" : "down") + " x" + std::to_string(clicks) +
          " over the view");
-    const Point3 before = renderer->GetCamera().GetPosition();
+    const Point3 before = renderer->Renderer().GetCamera().GetPosition();
     harness::xinput::MoveTo(at.x, at.y);
     harness::Pump(30);
     for (int i = 0; i < clicks; ++i)
@@ -1420,7 +1421,7 @@ Outcome RandomRun::WheelView(Dice& dice)
         harness::Pump(15);
         RunFrames(1);
     }
-    if (!Same(renderer->GetCamera().GetPosition(), before))
+    if (!Same(renderer->Renderer().GetCamera().GetPosition(), before))
         ++effective[static_cast<int>(Kind::ViewWheel)];
     return Outcome::Done;
 }
@@ -1929,11 +1930,11 @@ DataState RandomRun::ReadDataState()
     state.nameLabel = window->GetDataSetNameText()->GetLabel().ToStdString();
     state.sizeLabel = window->GetDataSetSizeText()->GetLabel().ToStdString();
     state.histogram.assign(256, 0);
-    Renderer()->GetHistogram(state.histogram.data(), 256);
+    Renderer()->Renderer().GetHistogram(state.histogram.data(), 256);
     const wxImage picture = Plot()->GetHistogramBitmap().ConvertToImage();
     state.histogramPicture =
         Hash(picture.GetData(), size_t(picture.GetWidth()) * picture.GetHeight() * 3);
-    state.textureName = Renderer()->GetVolumeTexture().TextureName();
+    state.textureName = Renderer()->Renderer().Parts().volume.TextureName();
     std::vector<uint8_t> texels;
     if (!ReadVolumeTexture(Renderer(), &texels, &state.textureSize))
         Expect(false, "the volume texture cannot be read back");
@@ -1961,7 +1962,7 @@ bool RandomRun::AcceptGoodLoad(const DataSetFile& file)
         return false;
     const std::vector<unsigned> counts = CountValues(file.samples);
     state.histogram.assign(256, 0);
-    Renderer()->GetHistogram(state.histogram.data(), 256);
+    Renderer()->Renderer().GetHistogram(state.histogram.data(), 256);
     if (!Expect(state.histogram == counts, what + "the renderer's histogram is not the file's"))
         return false;
     referencePlot->SetLogScale(Plot()->GetOptions().logScale);
@@ -1977,7 +1978,7 @@ bool RandomRun::AcceptGoodLoad(const DataSetFile& file)
         return false;
 
     std::vector<uint8_t> texels;
-    state.textureName = Renderer()->GetVolumeTexture().TextureName();
+    state.textureName = Renderer()->Renderer().Parts().volume.TextureName();
     if (!Expect(ReadVolumeTexture(Renderer(), &texels, &state.textureSize),
                 what + "the volume texture cannot be read back"))
         return false;
@@ -2006,16 +2007,16 @@ void RandomRun::CheckControls()
         int id;
         bool state;
     } checks[] = {
-        {ID_DRAW_CUBE, renderer->IsDrawFaces()},
-        {ID_DRAW_OUTLINE, renderer->IsDrawOutline()},
-        {ID_DRAW_PLANES, renderer->IsDrawPlanes()},
-        {ID_USE_TEXTURE, renderer->IsUseTexture()},
-        {ID_DETACH_CAMERA, !renderer->IsPlanesFollowCamera()},
+        {ID_DRAW_CUBE, renderer->Renderer().Settings().drawFaces},
+        {ID_DRAW_OUTLINE, renderer->Renderer().Settings().drawOutline},
+        {ID_DRAW_PLANES, renderer->Renderer().Settings().drawPlanes},
+        {ID_USE_TEXTURE, renderer->Renderer().Settings().useTexture},
+        {ID_DETACH_CAMERA, !renderer->Renderer().Settings().planesFollowCamera},
         {ID_REAL_TIME, window->IsRealTime()},
-        {ID_OPACITY_CORRECTION, renderer->IsOpacityCorrection()},
-        {ID_FAST_INTERACTION, renderer->IsFastInteraction()},
-        {ID_HIGH_PRECISION, renderer->IsHighPrecision()},
-        {ID_PRE_INTEGRATION, renderer->IsPreIntegration()},
+        {ID_OPACITY_CORRECTION, renderer->Renderer().Settings().opacityCorrection},
+        {ID_FAST_INTERACTION, renderer->Renderer().Settings().fastInteraction},
+        {ID_HIGH_PRECISION, renderer->Renderer().Settings().highPrecision},
+        {ID_PRE_INTEGRATION, renderer->Renderer().IsPreIntegration()},
         {ID_DRAW_ALL, plot->GetOptions().drawAll},
         {ID_HISTOGRAM, plot->GetOptions().showHistogram},
         {ID_LOG_HISTOGRAM, plot->GetOptions().logScale},
@@ -2027,7 +2028,7 @@ void RandomRun::CheckControls()
                "'" + box->GetLabel().ToStdString() + "' shows " + (box->GetValue() ? "on" : "off") +
                    " but the program is " + (check.state ? "on" : "off"));
     }
-    Expect(renderer->IsOnlyOnChange() == !window->IsRealTime() &&
+    Expect(renderer->Renderer().Parts().framePolicy.State().onDemand == !window->IsRealTime() &&
                plot->GetDocument().GetDeferUpdates() == !window->IsRealTime(),
            "'Real-Time' does not agree with the renderer's and the plot's update mode");
     Expect(Control<wxRadioBox>(ID_SELECT_CHANNEL)->GetSelection() == plot->GetActiveCurve(),
@@ -2039,10 +2040,10 @@ void RandomRun::CheckControls()
                std::to_string(Control<wxRadioBox>(ID_POINT_MODE)->GetSelection()) +
                " but the plot's tool is " + std::to_string(plot->GetOptions().pointMode));
     wxSlider* slider = Control<wxSlider>(ID_PLANES);
-    Expect(slider->GetValue() == renderer->GetCube().GetNumberOfPlanes(),
+    Expect(slider->GetValue() == renderer->Renderer().Parts().cube.GetNumberOfPlanes(),
            "'Planes' shows " + std::to_string(slider->GetValue()) + " but the cube has " +
-               std::to_string(renderer->GetCube().GetNumberOfPlanes()) + " planes");
-    const CropRange& crop = renderer->GetCropRange();
+               std::to_string(renderer->Renderer().Parts().cube.GetNumberOfPlanes()) + " planes");
+    const CropRange& crop = renderer->Renderer().GetCropRange();
     for (int i = 0; i < 6; ++i)
     {
         const int shown = Control<wxSlider>(ID_CROP_FIRST + i)->GetValue();
@@ -2055,12 +2056,12 @@ void RandomRun::CheckControls()
                                          wxSize(1024, 768)};
     const int selection = Control<wxComboBox>(ID_RESOLUTION)->GetSelection();
     Expect(selection >= 0 && selection < 4 &&
-               wxSize(renderer->GetCanvasWidth(), renderer->GetCanvasHeight()) ==
-                   resolutions[selection] &&
+               wxSize(renderer->Renderer().Parts().canvasWidth,
+                      renderer->Renderer().Parts().canvasHeight) == resolutions[selection] &&
                renderer->GetSize() == resolutions[selection],
            "the resolution box shows item " + std::to_string(selection) + " but the view is " +
-               std::to_string(renderer->GetCanvasWidth()) + "x" +
-               std::to_string(renderer->GetCanvasHeight()));
+               std::to_string(renderer->Renderer().Parts().canvasWidth) + "x" +
+               std::to_string(renderer->Renderer().Parts().canvasHeight));
 }
 
 void RandomRun::CheckPlot()
@@ -2086,7 +2087,7 @@ void RandomRun::CheckPlot()
 
 void RandomRun::CheckView()
 {
-    const Camera& camera = Renderer()->GetCamera();
+    const Camera& camera = Renderer()->Renderer().GetCamera();
     const Point3& p = camera.GetPosition();
     const Vector3 f = camera.GetForward();
     const Vector3 toEye(p.x - camera.GetTarget().x, p.y - camera.GetTarget().y,
@@ -2104,7 +2105,8 @@ void RandomRun::CheckView()
                std::fabs(Length(light) - 1.0f) < 1e-3f,
            "the light direction is not a unit vector: (" + std::to_string(light.x) + ", " +
                std::to_string(light.y) + ", " + std::to_string(light.z) + ")");
-    Expect(!Renderer()->IsLeftButtonDown(), "the view holds the left button with none pressed");
+    Expect(!Renderer()->Renderer().Parts().framePolicy.State().buttonDown,
+           "the view holds the left button with none pressed");
 }
 
 void RandomRun::CheckColours()
@@ -2115,7 +2117,7 @@ void RandomRun::CheckColours()
         return std::fabs(a.r - r) < 1e-6f && std::fabs(a.g - g) < 1e-6f &&
                std::fabs(a.b - b) < 1e-6f;
     };
-    const Cube& cube = renderer->GetCube();
+    const Cube& cube = renderer->Renderer().Parts().cube;
     const Color faces = window->GetCubeColorBox()->GetColor();
     const Color outline = window->GetOutlineColorBox()->GetColor();
     const Color planes = window->GetPlaneColorBox()->GetColor();
@@ -2126,13 +2128,13 @@ void RandomRun::CheckColours()
     Expect(same(cube.GetPlaneColor(), planes.r, planes.g, planes.b),
            "the planes are not the swatch's colour");
     // What the renderer hands to GL with its next frame.
-    const Color& clear = renderer->GetBackgroundColor();
+    const Color& clear = renderer->Renderer().GetBackgroundColor();
     Expect(same(window->GetBackgroundColorBox()->GetColor(), clear.r, clear.g, clear.b),
            "the background is not the swatch's colour");
-    const Color& light = renderer->GetLightColor();
+    const Color& light = renderer->Renderer().GetLightColor();
     Expect(same(window->GetLightColorBox()->GetColor(), light.r, light.g, light.b),
            "the light's colour for the shader is not the swatch's");
-    const Vector3& direction = renderer->GetLightDirection();
+    const Vector3& direction = renderer->Renderer().GetLightDirection();
     const Vector3& shown = window->GetLightDirection();
     Expect(std::fabs(direction.x - shown.x) < 1e-6f && std::fabs(direction.y - shown.y) < 1e-6f &&
                std::fabs(direction.z - shown.z) < 1e-6f,
@@ -2144,7 +2146,7 @@ void RandomRun::CheckResponsive()
 {
     bool handled = false;
     wxTheApp->CallAfter([&handled] { handled = true; });
-    const unsigned swaps = Renderer()->GetSwapCount();
+    const unsigned swaps = Renderer()->Renderer().Figures().swaps;
     const bool realTime = window->IsRealTime();
     RunFrames(2);
     if (!Expect(PumpUntil([&] { return handled; }, 5000),
@@ -2155,7 +2157,8 @@ void RandomRun::CheckResponsive()
         return;
     }
     if (realTime)
-        Expect(Renderer()->GetSwapCount() > swaps, "no frame was drawn in real-time mode");
+        Expect(Renderer()->Renderer().Figures().swaps > swaps,
+               "no frame was drawn in real-time mode");
 }
 
 void RandomRun::CheckWindows()

@@ -622,7 +622,7 @@ TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUnd
         return rgb;
     };
     const std::vector<uint8_t> plain = picture();
-    EXPECT_FALSE(renderer->IsClassified());
+    EXPECT_FALSE(renderer->Renderer().Parts().classified);
 
     // Switched to the 2D view with its check box, a widget added with the button.
     harness::ClickAt(ScreenCentre(panel->FindWindow(ID_TWO_DIMENSIONAL)));
@@ -631,9 +631,9 @@ TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUnd
     ClickAt(ScreenCentre(editor->FindWindow(ID_ADD_WIDGET)));
     ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().size() == 1; }));
     // The renderer classifies with it, and the picture shows it.
-    ASSERT_EQ(renderer->GetClassification().widgets.size(), 1u);
-    EXPECT_EQ(renderer->GetClassification().widgets[0], editor->GetWidgets()[0]);
-    EXPECT_TRUE(renderer->IsClassified());
+    ASSERT_EQ(renderer->Renderer().GetClassification().widgets.size(), 1u);
+    EXPECT_EQ(renderer->Renderer().GetClassification().widgets[0], editor->GetWidgets()[0]);
+    EXPECT_TRUE(renderer->Renderer().Parts().classified);
     EXPECT_NE(picture(), plain);
 
     // Edit > Undo (Ctrl+Z in the view) takes the widget out of the editor and the picture.
@@ -641,11 +641,11 @@ TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUnd
     ASSERT_TRUE(harness::PumpUntil([&] { return wxWindow::FindFocus() == renderer; }));
     xinput::Key("ctrl+z");
     ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().empty(); }));
-    EXPECT_TRUE(renderer->GetClassification().widgets.empty());
-    EXPECT_FALSE(renderer->IsClassified());
+    EXPECT_TRUE(renderer->Renderer().GetClassification().widgets.empty());
+    EXPECT_FALSE(renderer->Renderer().Parts().classified);
     EXPECT_EQ(picture(), plain);
     // And Redo brings it back in both.
     xinput::Key("ctrl+y");
     ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().size() == 1; }));
-    EXPECT_EQ(renderer->GetClassification().widgets.size(), 1u);
+    EXPECT_EQ(renderer->Renderer().GetClassification().widgets.size(), 1u);
 }

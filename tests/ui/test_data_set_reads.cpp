@@ -84,7 +84,7 @@ TEST_F(DataSetReads, ALoadReadsItsFileOnceForEveryView)
         ASSERT_TRUE(window->LoadDataSetFile(row.path));
         harness::RunFrames(5);
         // A pick beside the slices, then the slices in two layouts: all from the load's read.
-        window->PickAt(renderer->GetCanvasWidth() / 2, renderer->GetCanvasHeight() / 2);
+        window->PickAt(renderer->Renderer().Parts().canvasWidth / 2, renderer->Renderer().Parts().canvasHeight / 2);
         window->SetLayout(WindowLayout::ThreeDAndSlices);
         harness::RunFrames(5);
         window->SetLayout(WindowLayout::AxialOnly);

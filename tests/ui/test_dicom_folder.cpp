@@ -116,7 +116,7 @@ TEST_F(DicomFolder, TheFolderDialogListsTheSeriesAndTheChosenOneLoads)
         EXPECT_EQ(Shown(window->GetDataSetNameText()), SCOUT_FIRST);
         EXPECT_NE(Shown(window->GetDataSetSizeText()).find("48x40x4"), std::string::npos)
             << Shown(window->GetDataSetSizeText());
-        EXPECT_TRUE(renderer->IsUseTexture()) << "the first load shows the data";
+        EXPECT_TRUE(renderer->Renderer().Settings().useTexture) << "the first load shows the data";
         EXPECT_EQ(window->GetDataSetFolder(), folder);
     }
     {

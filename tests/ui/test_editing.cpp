@@ -167,7 +167,7 @@ protected:
             BuildTransferTable(channels.red, channels.green, channels.blue, channels.alpha, table));
         harness::MakeCurrent(renderer);
         std::vector<float> texels(TRANSFER_TABLE_SIZE * 4, -1.0f);
-        glBindTexture(GL_TEXTURE_1D, renderer->GetTransferTexture().GetTextureName());
+        glBindTexture(GL_TEXTURE_1D, renderer->Renderer().Parts().transfer.GetTextureName());
         glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_FLOAT, texels.data());
         glBindTexture(GL_TEXTURE_1D, 0);
         for (int i = 0; i < TRANSFER_TABLE_SIZE * 4; ++i)
@@ -183,7 +183,8 @@ protected:
     harness::Pixels Canvas()
     {
         harness::MakeCurrent(renderer);
-        return harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+        return harness::ReadFrontBuffer(renderer->Renderer().Parts().canvasWidth,
+                                        renderer->Renderer().Parts().canvasHeight);
     }
 
     TransferFunctionWidget* panel = nullptr;
@@ -260,7 +261,7 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
     ClickAt(ScreenCentre(renderer));
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == renderer; }));
     RunFrames(2);
-    const Point3 eye = renderer->GetCamera().GetPosition();
+    const Point3 eye = renderer->Renderer().GetCamera().GetPosition();
 
     for (int n = static_cast<int>(states.size()) - 2; n >= 0; --n)
     {
@@ -292,7 +293,7 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
     EXPECT_TRUE(MenuEnabled(wxID_UNDO));
     EXPECT_FALSE(MenuEnabled(wxID_REDO));
     EXPECT_EQ(wxWindow::FindFocus(), renderer);
-    const Point3 after = renderer->GetCamera().GetPosition();
+    const Point3 after = renderer->Renderer().GetCamera().GetPosition();
     EXPECT_EQ(after.x, eye.x);
     EXPECT_EQ(after.y, eye.y);
     EXPECT_EQ(after.z, eye.z);
@@ -460,7 +461,7 @@ TEST_F(Editing, CtPresetsShowBoneAndSkinOnTheCtSample)
     // Full frames only: fewer planes right after a preset is chosen would make the pictures
     // depend on the machine's speed.
     harness::SetCheckBox(window, ID_FAST_INTERACTION, false);
-    renderer->SetNumberOfPlanes(256);
+    renderer->Renderer().SetNumberOfPlanes(256);
     // Pictures for a look by eye when a folder is named.
     const char* pictureFolder = std::getenv("HALCOSA_PRESET_PICTURES");
 
@@ -653,21 +654,21 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     harness::WriteFile(folder + "halves.vt", "1\n16 16 16 1\nRAW halves.raw\n");
     VolumeInfo info;
     ASSERT_TRUE(renderer->LoadDataSet("halves.vt", folder, &info));
-    ASSERT_FALSE(renderer->GetMagnitudes().Empty());
+    ASSERT_FALSE(renderer->Renderer().Parts().volume.Magnitudes().Empty());
     const TransferChannels channels = plot->GetDocument().GetChannels();
     harness::SetCheckBox(panel, ID_HISTOGRAM, true);
     harness::ChooseItem(panel, ID_SELECT_CHANNEL, 4);
     ASSERT_TRUE((plot->GetActiveCurve() == GRADIENT_CURVE));
     EXPECT_EQ(plot->GetActiveCurve(), 4);
-    EXPECT_FALSE(renderer->IsClassified());
+    EXPECT_FALSE(renderer->Renderer().Parts().classified);
 
     harness::ChooseItem(panel, ID_POINT_MODE, PointMode::Add);
     ClickPlot(20 + 40, 20 + 128);  // magnitude 20, factor 0
     ASSERT_EQ(plot->GetDocument().GetClassification().gradient.size(), 3u);
     EXPECT_EQ(plot->GetDocument().GetClassification().gradient[1].dataValue, 20);
     EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), channels)) << "the channels stay";
-    EXPECT_TRUE(renderer->IsClassified());
-    EXPECT_EQ(renderer->GetClassification(), plot->GetDocument().GetClassification());
+    EXPECT_TRUE(renderer->Renderer().Parts().classified);
+    EXPECT_EQ(renderer->Renderer().GetClassification(), plot->GetDocument().GetClassification());
     // Drawn without pre-integration: its switch is greyed out while the classification is on.
     wxWindow* preIntegration = wxWindow::FindWindowById(ID_PRE_INTEGRATION, window);
     ASSERT_NE(preIntegration, nullptr);
@@ -681,22 +682,22 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     panel->GetDocument().SetWidgets({widget}, false);
     widget.opacity = 0.9f;
     panel->GetDocument().SetWidgets({widget}, false);
-    EXPECT_EQ(renderer->GetClassification().widgets.size(), 1u);
+    EXPECT_EQ(renderer->Renderer().GetClassification().widgets.size(), 1u);
     EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth);
     panel->GetDocument().SetWidgets({widget}, true);
     EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth + 1);
 
     ASSERT_TRUE(plot->GetDocument().Undo());
     EXPECT_TRUE(plot->GetDocument().GetClassification().widgets.empty());
-    EXPECT_TRUE(renderer->GetClassification().widgets.empty());
+    EXPECT_TRUE(renderer->Renderer().GetClassification().widgets.empty());
     ASSERT_TRUE(plot->GetDocument().Undo());
     EXPECT_EQ(plot->GetDocument().GetClassification(), Classification());
-    EXPECT_FALSE(renderer->IsClassified()) << "neutral again";
+    EXPECT_FALSE(renderer->Renderer().Parts().classified) << "neutral again";
     window->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_TRUE(preIntegration->IsEnabled());
     ASSERT_TRUE(plot->GetDocument().Redo());
-    EXPECT_TRUE(renderer->IsClassified());
+    EXPECT_TRUE(renderer->Renderer().Parts().classified);
     ASSERT_TRUE(plot->GetDocument().Redo());
-    EXPECT_EQ(renderer->GetClassification().widgets.front().opacity, 0.9f);
+    EXPECT_EQ(renderer->Renderer().GetClassification().widgets.front().opacity, 0.9f);
     EXPECT_TRUE(boxes.ErrorMessages().empty());
 }

@@ -124,7 +124,8 @@ protected:
     {
         RendererCanvas* renderer = window->GetRenderer();
         renderer->SetCurrent(*renderer->GetContext());
-        return harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+        return harness::ReadFrontBuffer(renderer->Renderer().Parts().canvasWidth,
+                                        renderer->Renderer().Parts().canvasHeight);
     }
 
     static void ClickAt(const wxPoint& at)
@@ -169,8 +170,9 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     ClickAt(wxPoint(track.x + track.width / 6, ScreenCentre(planes).y));
     PumpUntil([&] { return planes->GetValue() > 1; });
     RunFrames(3);
-    ASSERT_GT(renderer->GetCube().GetNumberOfPlanes(), 16) << "slider value " << planes->GetValue();
-    EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), planes->GetValue());
+    ASSERT_GT(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 16)
+        << "slider value " << planes->GetValue();
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), planes->GetValue());
 
     // "Load..." and the file dialog.
     wxWindow* loadButton = wxWindow::FindWindowById(ID_LOAD_DATA_SET, window);
@@ -186,7 +188,7 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     for (char sample : SphereSamples())
         ++counts[static_cast<uint8_t>(sample)];
     std::vector<unsigned> loaded(256, 0);
-    renderer->GetHistogram(loaded.data(), 256);
+    renderer->Renderer().GetHistogram(loaded.data(), 256);
     EXPECT_EQ(loaded, counts);
     RunFrames(3);
 
@@ -218,7 +220,7 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     const harness::Pixels planesOnly = Canvas();
     wxCheckBox* useTexture = Find<wxCheckBox>(ID_USE_TEXTURE);
     ClickAt(ScreenCentre(useTexture));
-    EXPECT_TRUE(PumpUntil([&] { return renderer->IsUseTexture(); }));
+    EXPECT_TRUE(PumpUntil([&] { return renderer->Renderer().Settings().useTexture; }));
     EXPECT_TRUE(useTexture->GetValue());
     RunFrames(4);
     const harness::Pixels textured = Canvas();
@@ -287,12 +289,13 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
         harness::xinput::Key(key);
         harness::Pump(100);
     }
-    EXPECT_TRUE(PumpUntil([&] { return renderer->GetCanvasWidth() == 1024 && PopUpCount() == 0; }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return renderer->Renderer().Parts().canvasWidth == 1024 && PopUpCount() == 0; }));
     EXPECT_EQ(resolution->GetSelection(), 3);
     EXPECT_EQ(resolution->GetValue(), "1024x768");
     EXPECT_EQ(renderer->GetSize(), wxSize(1024, 768));
-    EXPECT_EQ(renderer->GetCanvasWidth(), 1024);
-    EXPECT_EQ(renderer->GetCanvasHeight(), 768);
+    EXPECT_EQ(renderer->Renderer().Parts().canvasWidth, 1024);
+    EXPECT_EQ(renderer->Renderer().Parts().canvasHeight, 768);
     EXPECT_GT(window->GetSize().x, frameBefore.x);
     EXPECT_GT(window->GetSize().y, frameBefore.y);
     RunFrames(6);

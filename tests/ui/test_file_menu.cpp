@@ -142,13 +142,15 @@ protected:
     {
         RunLoop(5);
         for (int i = 0;
-             i < 400 && (renderer->IsRefinePending() ||
-                         renderer->GetLastFramePlanes() != renderer->GetCube().GetNumberOfPlanes());
+             i < 400 && (renderer->Renderer().Parts().framePolicy.State().refinePending ||
+                         renderer->Renderer().Figures().planes !=
+                             renderer->Renderer().Parts().cube.GetNumberOfPlanes());
              ++i)
             RunLoop(10);
         RunLoop(5);
         harness::MakeCurrent(renderer);
-        return harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+        return harness::ReadFrontBuffer(renderer->Renderer().Parts().canvasWidth,
+                                        renderer->Renderer().Parts().canvasHeight);
     }
 
     // Ctrl+S with the view focused, the dialog answered with path and its size list set to entry.
@@ -210,7 +212,7 @@ TEST_F(FileMenu, CtrlOWithTheViewFocusedOpensADataSetAndItsFirstLoadShowsIt)
     ASSERT_TRUE(useTexture && planes);
     EXPECT_FALSE(useTexture->GetValue());
     EXPECT_EQ(planes->GetValue(), 1);
-    const Point3 eye = renderer->GetCamera().GetPosition();
+    const Point3 eye = renderer->Renderer().GetCamera().GetPosition();
 
     ClickIntoView();
     harness::ModalRecorder boxes(harness::LetFileDialogsShow());
@@ -222,12 +224,12 @@ TEST_F(FileMenu, CtrlOWithTheViewFocusedOpensADataSetAndItsFirstLoadShowsIt)
     // The "O" did not turn the view (the load only framed the data set along the same line of
     // sight), and the first load shows the data.
     const Vector3 from = Normalize(eye - Point3());
-    const Vector3 after = Normalize(renderer->GetCamera().GetPosition() - Point3());
+    const Vector3 after = Normalize(renderer->Renderer().GetCamera().GetPosition() - Point3());
     EXPECT_NEAR(Dot(after, from), 1.0f, 1e-6f);
     EXPECT_TRUE(useTexture->GetValue());
-    EXPECT_TRUE(renderer->IsUseTexture());
+    EXPECT_TRUE(renderer->Renderer().Settings().useTexture);
     EXPECT_EQ(planes->GetValue(), 256);
-    EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 256);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 256);
     ASSERT_EQ(window->GetFileHistory()->GetCount(), 1u);
     EXPECT_EQ(window->GetFileHistory()->GetHistoryFile(0), DATA + "caffeine.vt");
     EXPECT_EQ(window->GetDataSetFolder(), HALCOSA_SOURCE_DIR "/DataSets");
@@ -252,18 +254,18 @@ TEST_F(FileMenu, FirstLoadLeavesPlanesTheUserRaised)
         auto* planes = dynamic_cast<wxSlider*>(window->FindWindow(ID_PLANES));
         harness::SetCheckBox(window, ID_USE_TEXTURE, row.texture);
         planes->SetValue(row.planes);
-        renderer->SetNumberOfPlanes(row.planes);
+        renderer->Renderer().SetNumberOfPlanes(row.planes);
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
-        EXPECT_EQ(renderer->IsUseTexture(), row.texture);
+        EXPECT_EQ(renderer->Renderer().Settings().useTexture, row.texture);
         EXPECT_EQ(planes->GetValue(), row.planes);
-        EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), row.planes);
+        EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), row.planes);
     }
 }
 
 TEST_F(FileMenu, CtrlSSavesExactlyWhatTheViewShows)
 {
     LoadCaffeine();
-    renderer->SetBackgroundColor(Color(0.2f, 0.3f, 0.4f));
+    renderer->Renderer().SetBackgroundColor(Color(0.2f, 0.3f, 0.4f));
     const harness::Pixels view = ShownView();
 
     std::vector<std::string> errors;
@@ -274,7 +276,7 @@ TEST_F(FileMenu, CtrlSSavesExactlyWhatTheViewShows)
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(errors, std::vector<std::string>());
     EXPECT_EQ(result.wildcard, "PNG image (*.png)|*.png");
-    const int max = renderer->GetMaxImageSide();
+    const int max = renderer->Renderer().Capabilities().maxImageSide;
     ASSERT_GE(max, 2560);
     wxArrayString sizes;
     for (const char* label : {"View size (640 x 480)", "2 x (1280 x 960)", "4 x (2560 x 1920)"})

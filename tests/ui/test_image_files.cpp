@@ -130,15 +130,15 @@ protected:
     // The canvas after a full textured frame.
     harness::Pixels Picture()
     {
-        Renderer()->SetUseTexture(true);
-        Renderer()->SetNumberOfPlanes(96);
+        Renderer()->Renderer().SetUseTexture(true);
+        Renderer()->Renderer().SetNumberOfPlanes(96);
         // A full frame: right after a transfer-function change, frames with fewer planes
         // would make the picture depend on timing.
-        Renderer()->SetFastInteraction(false);
+        Renderer()->Renderer().SetFastInteraction(false);
         Renderer()->Draw();
         harness::MakeCurrent(Renderer());
-        return harness::ReadFrontBuffer(Renderer()->GetCanvasWidth(),
-                                        Renderer()->GetCanvasHeight());
+        return harness::ReadFrontBuffer(Renderer()->Renderer().Parts().canvasWidth,
+                                        Renderer()->Renderer().Parts().canvasHeight);
     }
 
     MainWindow* window = nullptr;
@@ -173,7 +173,7 @@ TEST_F(ImageFiles, EveryOrientationAndFormatShowsTheSamePicture)
         EXPECT_EQ(Label(window->GetDataSetTypeText()), "int16, -1000 to 1300");
         // Seen from one camera: each load frames the box it read, and the formats keep the
         // spacing at different precisions.
-        Renderer()->SetCamera(StartCamera());
+        Renderer()->Renderer().SetCamera(StartCamera());
         const harness::Pixels picture = Picture();
         if (first.rgba.empty())
         {
@@ -209,7 +209,7 @@ TEST_F(ImageFiles, SpacingShapesTheBoxAndEqualSpacingIsTheCentredPlacement)
         SCOPED_TRACE(c.spacing[0] + c.spacing[1] + c.spacing[2]);
         Write<Image3>(StoredHead(lps, c.spacing), folder + "spaced.mha");
         ASSERT_TRUE(window->LoadDataSetFile(folder + "spaced.mha"));
-        const VolumeBox& box = Renderer()->GetVolumeTexture().Box();
+        const VolumeBox& box = Renderer()->Renderer().Parts().volume.Box();
         for (int axis = 0; axis < 3; ++axis)
         {
             EXPECT_NEAR(box.min[axis], c.box.min[axis], 1e-6f) << axis;
@@ -249,7 +249,7 @@ TEST_F(ImageFiles, RefusalsShowOneBoxAndChangeNothing)
     };
     const std::string size = Label(window->GetDataSetSizeText());
     const std::string type = Label(window->GetDataSetTypeText());
-    const GLuint texture = Renderer()->GetVolumeTexture().TextureName();
+    const GLuint texture = Renderer()->Renderer().Parts().volume.TextureName();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.file);
@@ -261,7 +261,7 @@ TEST_F(ImageFiles, RefusalsShowOneBoxAndChangeNothing)
         EXPECT_EQ(Label(window->GetDataSetNameText()), "good.nii");
         EXPECT_EQ(Label(window->GetDataSetSizeText()), size);
         EXPECT_EQ(Label(window->GetDataSetTypeText()), type);
-        EXPECT_EQ(Renderer()->GetVolumeTexture().TextureName(), texture);
+        EXPECT_EQ(Renderer()->Renderer().Parts().volume.TextureName(), texture);
     }
 }
 

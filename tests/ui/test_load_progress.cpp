@@ -95,24 +95,24 @@ protected:
         LoadOptions options;
         options.sideLimit = sideLimit;
         options.heldStage = held;
-        Renderer()->GetVolumeTexture().SetLoadTesting(options);
+        Renderer()->Renderer().GetVolumeTexture().SetLoadTesting(options);
     }
 
     // The canvas after a full textured frame.
     harness::Pixels Picture()
     {
-        Renderer()->SetUseTexture(true);
-        Renderer()->SetNumberOfPlanes(128);
+        Renderer()->Renderer().SetUseTexture(true);
+        Renderer()->Renderer().SetNumberOfPlanes(128);
         // A full frame: right after a transfer-function change, frames with fewer planes
         // would make the picture depend on timing.
-        Renderer()->SetFastInteraction(false);
+        Renderer()->Renderer().SetFastInteraction(false);
         // Seen from the start camera, whatever framing the load chose: the limits below were
         // measured at its scale.
-        Renderer()->SetCamera(StartCamera());
+        Renderer()->Renderer().SetCamera(StartCamera());
         Renderer()->Draw();
         harness::MakeCurrent(Renderer());
-        return harness::ReadFrontBuffer(Renderer()->GetCanvasWidth(),
-                                        Renderer()->GetCanvasHeight());
+        return harness::ReadFrontBuffer(Renderer()->Renderer().Parts().canvasWidth,
+                                        Renderer()->Renderer().Parts().canvasHeight);
     }
 
     // Everything a load may change that the user sees: labels, histogram, plot, picture.
@@ -131,7 +131,7 @@ protected:
                                    window->GetDataSetTypeText(), window->GetDataSetNoteText()})
             shown.labels.push_back(text->GetLabel().ToStdString());
         shown.histogram.resize(256);
-        Renderer()->GetHistogram(shown.histogram.data(), 256);
+        Renderer()->Renderer().GetHistogram(shown.histogram.data(), 256);
         shown.plot =
             window->GetTransferFunctionWidget()->GetPlot()->GetHistogramBitmap().ConvertToImage();
         shown.picture = Picture().rgba;

@@ -111,11 +111,11 @@ TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
 {
     RendererCanvas* renderer = window->GetRenderer();
     harness::Settle(renderer, renderer->GetContext());
-    renderer->SetBackgroundColor(Color(0.0f, 1.0f, 0.0f));
-    const unsigned swapsBefore = renderer->GetSwapCount();
+    renderer->Renderer().SetBackgroundColor(Color(0.0f, 1.0f, 0.0f));
+    const unsigned swapsBefore = renderer->Renderer().Figures().swaps;
     harness::RunLoopFor(300);
     EXPECT_EQ(window->GetFpsText()->GetLabel(), "FPS: 00.0000");
-    EXPECT_GT(renderer->GetSwapCount(), swapsBefore);
+    EXPECT_GT(renderer->Renderer().Figures().swaps, swapsBefore);
     renderer->SetCurrent(*renderer->GetContext());
     const harness::Pixels pixels = harness::ReadFrontBuffer(640, 480);
     for (const auto& at : {wxPoint(0, 0), wxPoint(639, 479), wxPoint(320, 5)})
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
         EXPECT_EQ(p[1], 255);
         EXPECT_EQ(p[2], 0);
     }
-    renderer->SetBackgroundColor(BLACK);
+    renderer->Renderer().SetBackgroundColor(BLACK);
 
     harness::RunLoopFor(1300);
     const wxString label = window->GetFpsText()->GetLabel();
@@ -137,5 +137,5 @@ TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
     EXPECT_GT(rate, 20.0) << label;
     EXPECT_LT(rate, 64.0) << label;
     EXPECT_NEAR(window->GetFps(), static_cast<float>(rate), 0.001f);
-    EXPECT_GT(renderer->GetFrameTime(), 0.0f);
+    EXPECT_GT(renderer->Renderer().Parts().frameTime, 0.0f);
 }

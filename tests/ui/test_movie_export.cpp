@@ -65,9 +65,9 @@ protected:
         folder = harness::TempDir();
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
         window->LoadTransferFunctionFile(DATA + "caffeine.plot");
-        Camera camera = renderer->GetCamera();
+        Camera camera = renderer->Renderer().GetCamera();
         TurnCamera(&camera, 25.0, 10.0, 1.2);
-        renderer->SetCamera(camera);
+        renderer->Renderer().SetCamera(camera);
     }
     std::string folder;
 };
@@ -76,12 +76,13 @@ protected:
 
 TEST_F(MovieExportTest, TheMenuWritesTheTurnTheDialogAsksFor)
 {
-    const Camera start = renderer->GetCamera();
+    const Camera start = renderer->Renderer().GetCamera();
     std::vector<uint8_t> still;
     wxString error;
     harness::MakeCurrent(renderer);
-    ASSERT_TRUE(renderer->DrawImage(renderer->GetCanvasWidth(), renderer->GetCanvasHeight(), 1.0f,
-                                    &still, &error))
+    ASSERT_TRUE(renderer->DrawImage(renderer->Renderer().Parts().canvasWidth,
+                                    renderer->Renderer().Parts().canvasHeight, 1.0f, &still,
+                                    &error))
         << error;
 
     // The movie dialog: three frames about the horizontal axis as a PNG series; the file dialog
@@ -118,7 +119,8 @@ TEST_F(MovieExportTest, TheMenuWritesTheTurnTheDialogAsksFor)
     EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>());
     EXPECT_EQ(defaultFrames, 72);
     ASSERT_FALSE(sizes.empty());
-    const int w = renderer->GetCanvasWidth(), h = renderer->GetCanvasHeight();
+    const int w = renderer->Renderer().Parts().canvasWidth,
+              h = renderer->Renderer().Parts().canvasHeight;
     EXPECT_EQ(sizes[0], wxString::Format("View size (%d x %d)", w, h));
     EXPECT_EQ(result.wildcard, "PNG images, numbered (*.png)|*.png");
 
@@ -130,12 +132,12 @@ TEST_F(MovieExportTest, TheMenuWritesTheTurnTheDialogAsksFor)
     // A third of the way over the top the picture is another one.
     EXPECT_FALSE(ReadPng(folder + "/turn_0002.png", &size) == first);
     EXPECT_TRUE(wxFileExists(folder + "/turn_0003.png"));
-    EXPECT_TRUE(SameCamera(renderer->GetCamera(), start));
+    EXPECT_TRUE(SameCamera(renderer->Renderer().GetCamera(), start));
 }
 
 TEST_F(MovieExportTest, CancelOrAFailureLeavesNoFileAndTheCameraAsItWas)
 {
-    const Camera start = renderer->GetCamera();
+    const Camera start = renderer->Renderer().GetCamera();
     const struct
     {
         const char* name;
@@ -170,6 +172,6 @@ TEST_F(MovieExportTest, CancelOrAFailureLeavesNoFileAndTheCameraAsItWas)
             EXPECT_NE(boxes.ErrorMessages()[0].find(folder + "/" + row.name), std::string::npos);
         }
         EXPECT_EQ(Entries(folder), std::vector<std::string>());
-        EXPECT_TRUE(SameCamera(renderer->GetCamera(), start));
+        EXPECT_TRUE(SameCamera(renderer->Renderer().GetCamera(), start));
     }
 }

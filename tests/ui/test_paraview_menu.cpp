@@ -35,9 +35,9 @@ protected:
         folder = harness::TempDir();
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "ct_head.nii.gz"));
         window->LoadTransferFunctionFile(DATA + "ct_head.plot");
-        Camera camera = renderer->GetCamera();
+        Camera camera = renderer->Renderer().GetCamera();
         TurnCamera(&camera, 35.0, -20.0, 1.3);
-        renderer->SetCamera(camera);
+        renderer->Renderer().SetCamera(camera);
         harness::Pump(50);
     }
 

@@ -268,20 +268,20 @@ TEST(RememberedSettings, StoredValuesThatCannotBeUsedKeepTheirDefaults)
                                                area.y + (area.height - frame.height) / 2));
         EXPECT_EQ(renderer->GetSize(), wxSize(640, 480));
         EXPECT_EQ(dynamic_cast<wxSlider*>(window->FindWindow(ID_PLANES))->GetValue(), 1);
-        EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 1);
+        EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 1);
         EXPECT_FALSE(Checked(window, ID_DRAW_CUBE));
         EXPECT_TRUE(Checked(window, ID_DRAW_OUTLINE));
         EXPECT_TRUE(Checked(window, ID_REAL_TIME));
         EXPECT_FALSE(Checked(window, ID_USE_TEXTURE));
-        EXPECT_FALSE(renderer->IsDrawFaces());
-        EXPECT_TRUE(renderer->IsDrawOutline());
-        const Color background = renderer->GetBackgroundColor();
+        EXPECT_FALSE(renderer->Renderer().Settings().drawFaces);
+        EXPECT_TRUE(renderer->Renderer().Settings().drawOutline);
+        const Color background = renderer->Renderer().GetBackgroundColor();
         EXPECT_TRUE(background.r == 0.0f && background.g == 0.0f && background.b == 0.0f);
         EXPECT_EQ(window->GetCubeColorBox()->GetColor().b, 1.0f);
         EXPECT_EQ(window->GetOutlineColorBox()->GetColor().r, 0.0f);
         EXPECT_EQ(window->GetPlaneColorBox()->GetColor().r, 0.5f);
         EXPECT_EQ(window->GetLightColorBox()->GetColor().g, 1.0f);
-        const Vector3 light = renderer->GetLightDirection();
+        const Vector3 light = renderer->Renderer().GetLightDirection();
         EXPECT_TRUE(light.x == 0.0f && light.y == 0.0f && light.z == 1.0f);
         EXPECT_EQ(window->GetDataSetFolder(), "");
         EXPECT_EQ(window->GetImageFolder(), "");
@@ -302,8 +302,8 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     harness::Pump(200);
     RendererCanvas* renderer = window->GetRenderer();
     ASSERT_EQ(window->GetPosition(), wxPoint(10, 10));
-    ASSERT_FALSE(renderer->IsDrawPlanes());
-    ASSERT_EQ(renderer->GetCube().GetNumberOfPlanes(), 64);
+    ASSERT_FALSE(renderer->Renderer().Settings().drawPlanes);
+    ASSERT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 64);
     ASSERT_EQ(window->GetDataSetFolder(), HALCOSA_SOURCE_DIR);
     ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
     harness::ChooseItem(window, ID_RESOLUTION, 0);
@@ -346,12 +346,12 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     // The frame stays where the user put it.
     EXPECT_EQ(window->GetPosition(), position);
     EXPECT_TRUE(Checked(window, ID_DRAW_PLANES));
-    EXPECT_TRUE(renderer->IsDrawPlanes());
+    EXPECT_TRUE(renderer->Renderer().Settings().drawPlanes);
     EXPECT_FALSE(Checked(window, ID_DETACH_CAMERA));
-    EXPECT_TRUE(renderer->IsPlanesFollowCamera());
+    EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
     const Color outline = window->GetOutlineColorBox()->GetColor();
     EXPECT_TRUE(outline.r == 0.0f && outline.g == 0.0f && outline.b == 1.0f);
-    const Vector3 light = renderer->GetLightDirection();
+    const Vector3 light = renderer->Renderer().GetLightDirection();
     EXPECT_TRUE(light.x == 0.0f && light.y == 0.0f && light.z == 1.0f);
     EXPECT_EQ(window->GetLightYText()->GetValue(), "0.000000");
     EXPECT_EQ(window->GetDataSetFolder(), "");
@@ -359,8 +359,8 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     // sets stay.
     EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
     EXPECT_TRUE(Checked(window, ID_USE_TEXTURE));
-    EXPECT_TRUE(renderer->IsUseTexture());
-    EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 256);
+    EXPECT_TRUE(renderer->Renderer().Settings().useTexture);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 256);
     EXPECT_EQ(window->GetFileHistory()->GetCount(), 1u);
     window->Destroy();
     harness::Pump(50);

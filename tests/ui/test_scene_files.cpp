@@ -48,8 +48,8 @@ std::vector<uint8_t> ViewPixels(RendererCanvas* renderer)
     harness::MakeCurrent(renderer);
     std::vector<uint8_t> rgb;
     wxString error;
-    EXPECT_TRUE(renderer->DrawImage(renderer->GetCanvasWidth(), renderer->GetCanvasHeight(), 1.0f,
-                                    &rgb, &error))
+    EXPECT_TRUE(renderer->DrawImage(renderer->Renderer().Parts().canvasWidth,
+                                    renderer->Renderer().Parts().canvasHeight, 1.0f, &rgb, &error))
         << error;
     return rgb;
 }
@@ -73,9 +73,9 @@ void ChangeEverything(MainWindow* window)
     crop.min[0] = 0.1f;
     crop.max[2] = 0.75f;
     settings->ApplyCropRange(crop);
-    Camera camera = window->GetRenderer()->GetCamera();
+    Camera camera = window->GetRenderer()->Renderer().GetCamera();
     TurnCamera(&camera, 40.0, -25.0, 1.4);
-    window->GetRenderer()->SetCamera(camera);
+    window->GetRenderer()->Renderer().SetCamera(camera);
     harness::Pump(50);
 }
 
@@ -128,11 +128,11 @@ TEST(SceneFiles, ReopenedGivesTheSamePixelsAlsoAfterAMoveWithItsData)
         harness::Pump(50);
         EXPECT_EQ(boxes.Records().size(), 0u);
         EXPECT_EQ(reopened->GetDataSetNameText()->GetLabel(), "caffeine.vt");
-        EXPECT_EQ(reopened->GetRenderer()->GetCanvasWidth(), 320);
+        EXPECT_EQ(reopened->GetRenderer()->Renderer().Parts().canvasWidth, 320);
         EXPECT_TRUE(Checked(reopened, ID_OPACITY_CORRECTION));
         EXPECT_FALSE(Checked(reopened, ID_DRAW_OUTLINE));
         EXPECT_EQ(dynamic_cast<wxSlider*>(reopened->FindWindow(ID_PLANES))->GetValue(), 97);
-        EXPECT_EQ(reopened->GetRenderer()->GetCropRange().min[0], 0.1f);
+        EXPECT_EQ(reopened->GetRenderer()->Renderer().GetCropRange().min[0], 0.1f);
         const TransferChannels back =
             reopened->GetTransferFunctionWidget()->GetPlot()->GetDocument().GetChannels();
         EXPECT_EQ(back.red.size(), transfer.red.size());
@@ -208,7 +208,7 @@ TEST(SceneFiles, BatchRenderOfASceneBlendedInEightBitsIsTheViewToo)
     ASSERT_TRUE(window->LoadDataSetFile(folder + "/caffeine.vt"));
     ChangeEverything(window);
     window->GetSettings()->ApplyCheckBox(ID_HIGH_PRECISION, false);
-    ASSERT_FALSE(window->GetRenderer()->IsHighPrecision());
+    ASSERT_FALSE(window->GetRenderer()->Renderer().Settings().highPrecision);
     harness::Pump(50);
     const std::vector<uint8_t> shown = ViewPixels(window->GetRenderer());
     ASSERT_TRUE(window->GetSceneFiles()->SaveSceneFile(folder + "/view.hscene"));

@@ -105,11 +105,11 @@ protected:
     Vector3 Uniform(const char* name)
     {
         MakeCurrent();
-        const bool textured = renderer->IsUseTexture();
-        renderer->SetUseTexture(true);
+        const bool textured = renderer->Renderer().Settings().useTexture;
+        renderer->Renderer().SetUseTexture(true);
         renderer->Draw();
-        renderer->SetUseTexture(textured);
-        const GLuint program = renderer->GetShaderProgram().ProgramName();
+        renderer->Renderer().SetUseTexture(textured);
+        const GLuint program = renderer->Renderer().Parts().program.ProgramName();
         GLfloat value[4] = {-9, -9, -9, -9};
         glGetUniformfv(program, glGetUniformLocation(program, name), value);
         return Vector3(value[0], value[1], value[2]);
@@ -282,18 +282,18 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
             << "label \"" << label << "\"";
 
     // The renderer starts as the controls say.
-    EXPECT_FALSE(renderer->IsDrawFaces());
-    EXPECT_TRUE(renderer->IsDrawOutline());
-    EXPECT_TRUE(renderer->IsDrawPlanes());
-    EXPECT_FALSE(renderer->IsUseTexture());
-    EXPECT_TRUE(renderer->IsPlanesFollowCamera());
-    EXPECT_FALSE(renderer->IsOpacityCorrection());
-    EXPECT_TRUE(renderer->IsFastInteraction());
-    EXPECT_TRUE(renderer->IsHighPrecisionAvailable());
-    EXPECT_TRUE(renderer->IsHighPrecision());
-    EXPECT_FALSE(renderer->IsOnlyOnChange());
+    EXPECT_FALSE(renderer->Renderer().Settings().drawFaces);
+    EXPECT_TRUE(renderer->Renderer().Settings().drawOutline);
+    EXPECT_TRUE(renderer->Renderer().Settings().drawPlanes);
+    EXPECT_FALSE(renderer->Renderer().Settings().useTexture);
+    EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
+    EXPECT_FALSE(renderer->Renderer().Settings().opacityCorrection);
+    EXPECT_TRUE(renderer->Renderer().Settings().fastInteraction);
+    EXPECT_TRUE(renderer->Renderer().Capabilities().highPrecision);
+    EXPECT_TRUE(renderer->Renderer().Settings().highPrecision);
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().onDemand);
     EXPECT_TRUE(window->IsRealTime());
-    EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 1);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 1);
     EXPECT_EQ(renderer->GetSize(), wxSize(640, 480));
 }
 
@@ -304,12 +304,13 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
         int id;
         std::function<bool()> state;
     } rows[] = {
-        {ID_DRAW_CUBE, [this] { return renderer->IsDrawFaces(); }},
-        {ID_DRAW_OUTLINE, [this] { return renderer->IsDrawOutline(); }},
-        {ID_DRAW_PLANES, [this] { return renderer->IsDrawPlanes(); }},
-        {ID_USE_TEXTURE, [this] { return renderer->IsUseTexture(); }},
-        {ID_OPACITY_CORRECTION, [this] { return renderer->IsOpacityCorrection(); }},
-        {ID_HIGH_PRECISION, [this] { return renderer->IsHighPrecision(); }},
+        {ID_DRAW_CUBE, [this] { return renderer->Renderer().Settings().drawFaces; }},
+        {ID_DRAW_OUTLINE, [this] { return renderer->Renderer().Settings().drawOutline; }},
+        {ID_DRAW_PLANES, [this] { return renderer->Renderer().Settings().drawPlanes; }},
+        {ID_USE_TEXTURE, [this] { return renderer->Renderer().Settings().useTexture; }},
+        {ID_OPACITY_CORRECTION,
+         [this] { return renderer->Renderer().Settings().opacityCorrection; }},
+        {ID_HIGH_PRECISION, [this] { return renderer->Renderer().Settings().highPrecision; }},
     };
     for (const auto& row : rows)
         for (bool checked : {true, false, true, false})
@@ -317,7 +318,7 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
             renderer->Draw();
             SetCheck(row.id, checked);
             EXPECT_EQ(row.state(), checked) << row.id;
-            EXPECT_TRUE(renderer->NeedsRedraw()) << row.id;
+            EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << row.id;
         }
 
     // "Fast Interaction" changes how input is drawn, not the picture: no redraw of its own.
@@ -325,19 +326,19 @@ TEST_F(Settings, CheckBoxesSwitchTheRenderer)
     {
         renderer->Draw();
         SetCheck(ID_FAST_INTERACTION, checked);
-        EXPECT_EQ(renderer->IsFastInteraction(), checked);
-        EXPECT_FALSE(renderer->NeedsRedraw());
+        EXPECT_EQ(renderer->Renderer().Settings().fastInteraction, checked);
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     }
 
     // "Detach Camera" toggles, whatever the box says.
     renderer->Draw();
     SetCheck(ID_DETACH_CAMERA, true);
-    EXPECT_FALSE(renderer->IsPlanesFollowCamera());
-    EXPECT_FALSE(renderer->NeedsRedraw());
+    EXPECT_FALSE(renderer->Renderer().Settings().planesFollowCamera);
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     SetCheck(ID_DETACH_CAMERA, true);
-    EXPECT_TRUE(renderer->IsPlanesFollowCamera());
+    EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
     SetCheck(ID_DETACH_CAMERA, false);
-    EXPECT_FALSE(renderer->IsPlanesFollowCamera());
+    EXPECT_FALSE(renderer->Renderer().Settings().planesFollowCamera);
 }
 
 // "Shadows" is off at start and its settings greyed until it is ticked; detached planes cannot
@@ -351,7 +352,7 @@ TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
     EXPECT_EQ(shadows->GetLabel(), "Shadows");
     EXPECT_NE(shadows->GetToolTipText().find("detached"), wxString::npos);
     EXPECT_FALSE(shadows->GetValue());
-    EXPECT_FALSE(renderer->IsShadows());
+    EXPECT_FALSE(renderer->Renderer().Settings().shadows);
     EXPECT_TRUE(shadows->IsEnabled());
     EXPECT_FALSE(soft->IsEnabled());
     EXPECT_FALSE(quality->IsEnabled());
@@ -359,16 +360,16 @@ TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
 
     renderer->Draw();
     SetCheck(ID_SHADOWS, true);
-    EXPECT_TRUE(renderer->IsShadows());
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Settings().shadows);
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     EXPECT_TRUE(soft->IsEnabled());
     EXPECT_TRUE(quality->IsEnabled());
     SetCheck(ID_SOFT_SHADOWS, true);
-    EXPECT_TRUE(renderer->IsSoftShadows());
+    EXPECT_TRUE(renderer->Renderer().Settings().softShadows);
     harness::ChooseItem(window, ID_SHADOW_QUALITY, 1);
-    EXPECT_EQ(renderer->GetShadowQuality(), ShadowQuality::Full);
+    EXPECT_EQ(renderer->Renderer().Settings().shadowQuality, ShadowQuality::Full);
     harness::ChooseItem(window, ID_SHADOW_QUALITY, 0);
-    EXPECT_EQ(renderer->GetShadowQuality(), ShadowQuality::Half);
+    EXPECT_EQ(renderer->Renderer().Settings().shadowQuality, ShadowQuality::Half);
 
     SetCheck(ID_DETACH_CAMERA, true);
     EXPECT_FALSE(shadows->IsEnabled());
@@ -378,7 +379,7 @@ TEST_F(Settings, ShadowsSwitchTheRendererAndGreyOutWhatCannotCombine)
     EXPECT_TRUE(soft->IsEnabled());
 
     SetCheck(ID_SHADOWS, false);
-    EXPECT_FALSE(renderer->IsShadows());
+    EXPECT_FALSE(renderer->Renderer().Settings().shadows);
     EXPECT_FALSE(soft->IsEnabled());
 }
 
@@ -388,33 +389,33 @@ TEST_F(Settings, RealTimeOffDrawsOnDemandDefersThePlotAndStepsBySixtiethsOfASeco
     EXPECT_FALSE(plot->GetDocument().GetDeferUpdates());
     SetCheck(ID_REAL_TIME, false);
     EXPECT_FALSE(window->IsRealTime());
-    EXPECT_TRUE(renderer->IsOnlyOnChange());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().onDemand);
     EXPECT_TRUE(plot->GetDocument().GetDeferUpdates());
     for (int pass = 0; pass < 5; ++pass)
     {
         wxTheApp->ProcessIdle();
-        EXPECT_EQ(renderer->GetFrameTime(), 0.016666666f) << "pass " << pass;
+        EXPECT_EQ(renderer->Renderer().Parts().frameTime, 0.016666666f) << "pass " << pass;
     }
     // Nothing changed: the loop passes draw nothing.
-    const unsigned swaps = renderer->GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     for (int pass = 0; pass < 3; ++pass)
         wxTheApp->ProcessIdle();
-    EXPECT_EQ(renderer->GetSwapCount(), swaps);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps);
 
     SetCheck(ID_REAL_TIME, true);
     EXPECT_TRUE(window->IsRealTime());
-    EXPECT_FALSE(renderer->IsOnlyOnChange());
+    EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().onDemand);
     EXPECT_FALSE(plot->GetDocument().GetDeferUpdates());
     for (int pass = 0; pass < 3; ++pass)
     {
         wxTheApp->ProcessIdle();
         // The measured step: whole milliseconds, never the fixed 1/60 s.
-        const float dt = renderer->GetFrameTime();
+        const float dt = renderer->Renderer().Parts().frameTime;
         EXPECT_NE(dt, 0.016666666f);
         EXPECT_NEAR(dt * 1000.0f, std::round(dt * 1000.0f), 1e-3f) << dt;
         EXPECT_GE(dt, 0.016f);
     }
-    EXPECT_GT(renderer->GetSwapCount(), swaps + 2);
+    EXPECT_GT(renderer->Renderer().Figures().swaps, swaps + 2);
 }
 
 TEST_F(Settings, PlanesSliderActsOnEveryScrollEvent)
@@ -446,16 +447,16 @@ TEST_F(Settings, PlanesSliderActsOnEveryScrollEvent)
         wxScrollEvent event(row.type, ID_PLANES, row.position, wxHORIZONTAL);
         event.SetEventObject(slider);
         slider->GetEventHandler()->ProcessEvent(event);
-        EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), row.planes) << row.name;
-        EXPECT_TRUE(renderer->NeedsRedraw()) << row.name;
+        EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), row.planes) << row.name;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << row.name;
     }
 
     // A scroll event of another control does not reach the planes.
-    renderer->SetNumberOfPlanes(5);
+    renderer->Renderer().SetNumberOfPlanes(5);
     wxScrollEvent other(wxEVT_SCROLL_THUMBTRACK, ID_PLANES + 100, 77, wxHORIZONTAL);
     other.SetEventObject(window);
     window->GetEventHandler()->ProcessEvent(other);
-    EXPECT_EQ(renderer->GetCube().GetNumberOfPlanes(), 5);
+    EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 5);
 }
 
 // ---------------------------------------------------------------------------
@@ -473,7 +474,7 @@ TEST_F(Settings, ResetWritesSixDecimalsAndRestoresTheDefaultDirection)
     Click(ID_RESET_LIGHT);
     EXPECT_EQ(LightFields(), (std::vector<std::string>{"0.000000", "0.000000", "1.000000"}));
     ExpectLight(Vector3(0, 0, 1), "reset");
-    EXPECT_TRUE(renderer->NeedsRedraw());
+    EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
 }
 
 TEST_F(Settings, SetNormalisesTheFieldsAndTreatsNonNumbersAsZero)
@@ -535,20 +536,21 @@ TEST_F(Settings, SetNormalisesTheFieldsAndTreatsNonNumbersAsZero)
         Click(ID_SET_LIGHT);
         ExpectLight(Vector3(0, -1, 0), what + ", start");
         renderer->Draw();
-        ASSERT_FALSE(renderer->NeedsRedraw());
+        ASSERT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
 
         SetLightFields(row.x, row.y, row.z);
         Click(ID_SET_LIGHT);
         // Asked before the light is read back: reading it draws a frame.
         if (row.applied)
         {
-            EXPECT_TRUE(renderer->NeedsRedraw()) << what;
+            EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
             ExpectLight(row.direction, what);
             EXPECT_EQ(LightFields(), row.fields) << what;
         }
         else
         {
-            EXPECT_FALSE(renderer->NeedsRedraw()) << what << ": the renderer is not called";
+            EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed)
+                << what << ": the renderer is not called";
             ExpectLight(Vector3(0, -1, 0), what + ": refused");
             EXPECT_EQ(LightFields(),
                       (std::vector<std::string>{"0.000000", "-1.000000", "0.000000"}))
@@ -578,18 +580,18 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
          {
              // The frame sets its own clear colour.
              MakeCurrent();
-             renderer->SetOnlyOnChange(false);
+             renderer->Renderer().SetOnlyOnChange(false);
              renderer->Draw();
              GLfloat c[4];
              glGetFloatv(GL_COLOR_CLEAR_VALUE, c);
              return Color(c[0], c[1], c[2], c[3]);
          }},
         {"cube", window->GetCubeColorBox(), wxColour(0, 0, 255), wxColour(255, 128, 0), 0.2f,
-         [this] { return renderer->GetCube().GetFaceColor(); }},
+         [this] { return renderer->Renderer().Parts().cube.GetFaceColor(); }},
         {"outline", window->GetOutlineColorBox(), wxColour(0, 0, 255), wxColour(0, 255, 64), 1.0f,
-         [this] { return renderer->GetCube().GetOutlineColor(); }},
+         [this] { return renderer->Renderer().Parts().cube.GetOutlineColor(); }},
         {"plane", window->GetPlaneColorBox(), wxColour(127, 127, 127), wxColour(200, 100, 50), 0.5f,
-         [this] { return renderer->GetCube().GetPlaneColor(); }},
+         [this] { return renderer->Renderer().Parts().cube.GetPlaneColor(); }},
         {"light", window->GetLightColorBox(), wxColour(255, 255, 255), wxColour(77, 88, 99), 1.0f,
          [this]
          {
@@ -618,7 +620,8 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
         ASSERT_EQ(openedWith.size(), 1u) << row.name;
         EXPECT_EQ(openedWith[0], row.openedAt) << row.name;
         // Asked before the colours are read back, which may draw a frame.
-        EXPECT_FALSE(renderer->NeedsRedraw()) << row.name << ": cancelled";
+        EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed)
+            << row.name << ": cancelled";
         const Color unchanged = row.rendererColour();
         EXPECT_EQ(unchanged.r, before.r) << row.name;
         EXPECT_EQ(unchanged.g, before.g) << row.name;
@@ -627,7 +630,7 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
         // Confirmed: the renderer gets the chosen colour with its own alpha.
         answer = wxID_OK;
         DoubleClick(row.box);
-        EXPECT_TRUE(renderer->NeedsRedraw()) << row.name;
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << row.name;
         const Color after = row.rendererColour();
         const std::string what = std::string(row.name) + ": " + Text(after);
         EXPECT_FLOAT_EQ(after.r, row.chosen.Red() / 255.0f) << what;
@@ -638,9 +641,9 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
     }
 
     // Each swatch reached only its own setter: the others kept the colours chosen for them.
-    EXPECT_FLOAT_EQ(renderer->GetCube().GetFaceColor().r, 1.0f);
-    EXPECT_FLOAT_EQ(renderer->GetCube().GetOutlineColor().g, 1.0f);
-    EXPECT_FLOAT_EQ(renderer->GetCube().GetPlaneColor().r, 200.0f / 255.0f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().Parts().cube.GetFaceColor().r, 1.0f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().Parts().cube.GetOutlineColor().g, 1.0f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().Parts().cube.GetPlaneColor().r, 200.0f / 255.0f);
 
     // The chosen background shows on the canvas.
     harness::Settle(renderer, renderer->GetContext());
@@ -673,10 +676,11 @@ TEST_F(Settings, ResolutionSetsTheViewAndFitsTheFrameToIt)
         const std::string what = "item " + std::to_string(row.index);
         renderer->Draw();
         ChooseResolution(row.index);
-        EXPECT_TRUE(renderer->NeedsRedraw()) << what << ": even the current resolution is redone";
+        EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed)
+            << what << ": even the current resolution is redone";
         EXPECT_EQ(renderer->GetSize(), row.canvas) << what;
-        EXPECT_EQ(renderer->GetCanvasWidth(), row.canvas.x) << what;
-        EXPECT_EQ(renderer->GetCanvasHeight(), row.canvas.y) << what;
+        EXPECT_EQ(renderer->Renderer().Parts().canvasWidth, row.canvas.x) << what;
+        EXPECT_EQ(renderer->Renderer().Parts().canvasHeight, row.canvas.y) << what;
         const wxSize frame = window->GetSize();
         if (row.canvas.x >= 640)
         {
@@ -731,14 +735,14 @@ TEST_F(Settings, OnDemandFrameAfterAResolutionChangeFillsTheNewSize)
     SetCheck(ID_REAL_TIME, false);
     for (int pass = 0; pass < 5; ++pass)
         wxTheApp->ProcessIdle();
-    const unsigned swaps = renderer->GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     ChooseResolution(3);
     for (int pass = 0; pass < 5; ++pass)
     {
         wxTheApp->ProcessIdle();
         harness::Pump(10);
     }
-    EXPECT_EQ(renderer->GetSwapCount(), swaps + 1) << "one frame for the change";
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1) << "one frame for the change";
 
     // The start-up picture scaled by 1.6: the slice spans rows 230 to 538 around the middle.
     MakeCurrent();

@@ -114,7 +114,7 @@ void ChooseLayout(MainWindow* window, WindowLayout layout)
 Point3 CubePoint(RendererCanvas* renderer, const std::array<uint32_t, 3>& sample,
                  const std::array<uint32_t, 3>& dims)
 {
-    const VolumeBox& box = renderer->GetVolumeTexture().Box();
+    const VolumeBox& box = renderer->Renderer().Parts().volume.Box();
     float p[3];
     for (int axis = 0; axis < 3; ++axis)
         p[axis] = box.min[axis] + static_cast<float>((sample[axis] + 0.5) / dims[axis]) *
@@ -225,7 +225,7 @@ TEST_F(SliceLayout, AClickMovesTheCursorOfEveryViewTheThreeDViewAndTheStatusLine
 
     SliceView* axial = Panel()->View(SliceAxis::Axial);
     const unsigned axialBuilds = axial->PictureBuilds();
-    const unsigned swaps = renderer->GetSwapCount();
+    const unsigned swaps = renderer->Renderer().Figures().swaps;
     // Axial pixel (5, 3) of slice y = H / 2: x = W - 1 - 5, z = D - 1 - 3.
     harness::ClickAt(harness::SlicePixelOnScreen(axial, 5, 3));
     harness::RunFrames(60);
@@ -238,16 +238,17 @@ TEST_F(SliceLayout, AClickMovesTheCursorOfEveryViewTheThreeDViewAndTheStatusLine
                                expected[2], Ramp(expected[0], expected[1], expected[2])));
     // The same slice: its picture is kept, only the lines move; the 3D view draws once.
     EXPECT_EQ(axial->PictureBuilds(), axialBuilds);
-    EXPECT_EQ(renderer->GetSwapCount(), swaps + 1);
+    EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1);
 
     // The 3D view's cursor: three yellow lines through the sample's centre.
     const Point3 p = CubePoint(renderer, expected, {W, H, D});
-    const Point3& shown = renderer->GetOverlay().GetCursor();
+    const Point3& shown = renderer->Renderer().Parts().overlay.GetCursor();
     EXPECT_NEAR(shown.x, p.x, 1e-5f);
     EXPECT_NEAR(shown.y, p.y, 1e-5f);
     EXPECT_NEAR(shown.z, p.z, 1e-5f);
     const harness::ScreenPoint at = harness::ProjectToWindow(
-        renderer->GetCamera(), p, renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+        renderer->Renderer().GetCamera(), p, renderer->Renderer().Parts().canvasWidth,
+        renderer->Renderer().Parts().canvasHeight);
     const wxImage around = harness::GrabScreen(
         wxRect(renderer->GetScreenPosition() + wxPoint(at.x - 2, at.y - 2), wxSize(5, 5)));
     int yellow = 0;
@@ -278,11 +279,11 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
     harness::RunFrames(10);
 
     // At the volume's centre on the screen the ray meets the shell, then the sphere.
-    const harness::ScreenPoint centre =
-        harness::ProjectToWindow(renderer->GetCamera(), CubePoint(renderer, {16, 16, 16}, {32, 32, 32}),
-                                 renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+    const harness::ScreenPoint centre = harness::ProjectToWindow(
+        renderer->Renderer().GetCamera(), CubePoint(renderer, {16, 16, 16}, {32, 32, 32}),
+        renderer->Renderer().Parts().canvasWidth, renderer->Renderer().Parts().canvasHeight);
     const wxPoint screen = renderer->GetScreenPosition() + wxPoint(centre.x, centre.y);
-    const Camera before = renderer->GetCamera();
+    const Camera before = renderer->Renderer().GetCamera();
     harness::xinput::HoldControl(true);
     harness::ClickAt(screen);
     harness::xinput::HoldControl(false);
@@ -299,10 +300,10 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
     const Vector3 toEye = before.GetPosition() - CubePoint(renderer, hit, {32, 32, 32});
     const Vector3 outward(float(hit[0] - 15.5), float(hit[1] - 15.5), float(hit[2] - 15.5));
     EXPECT_GT(Dot(toEye, outward), 0.0f);
-    EXPECT_TRUE(renderer->GetOverlay().HasCursor());
+    EXPECT_TRUE(renderer->Renderer().Parts().overlay.HasCursor());
     // A pick neither turns nor zooms.
-    EXPECT_EQ(renderer->GetCamera().GetPosition().x, before.GetPosition().x);
-    EXPECT_EQ(renderer->GetCamera().GetForward().z, before.GetForward().z);
+    EXPECT_EQ(renderer->Renderer().GetCamera().GetPosition().x, before.GetPosition().x);
+    EXPECT_EQ(renderer->Renderer().GetCamera().GetForward().z, before.GetForward().z);
 
     // Beside the volume there is nothing to pick: the cursor stays and the status line says so.
     harness::xinput::HoldControl(true);
@@ -381,7 +382,7 @@ TEST_F(SliceLayout, DraggingACropSideInASliceCropsTheSlidersAndTheThreeDView)
     harness::Pump(50);
     harness::RunFrames(40);
 
-    const CropRange crop = renderer->GetCropRange();
+    const CropRange crop = renderer->Renderer().GetCropRange();
     EXPECT_NEAR(crop.max[0], 0.5f, 1.5f / W);
     EXPECT_EQ(crop.min[0], 0.0f);
     EXPECT_EQ(crop.max[1], 1.0f);

@@ -61,12 +61,12 @@ protected:
     // The canvas after a full frame, as an image with the top row first.
     wxImage Frame()
     {
-        renderer->SetUseTexture(true);
-        renderer->SetFastInteraction(false);
+        renderer->Renderer().SetUseTexture(true);
+        renderer->Renderer().SetFastInteraction(false);
         harness::RunFrames(4);
         harness::MakeCurrent(renderer);
-        const harness::Pixels pixels =
-            harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+        const harness::Pixels pixels = harness::ReadFrontBuffer(
+            renderer->Renderer().Parts().canvasWidth, renderer->Renderer().Parts().canvasHeight);
         wxImage image(pixels.width, pixels.height);
         for (int y = 0; y < pixels.height; ++y)
             for (int x = 0; x < pixels.width; ++x)
@@ -90,8 +90,8 @@ TEST_F(ViewOverlay, ViewMenuSwitchesTheMarkerAndTheScaleBar)
     // The window starts with the marker and without the bar.
     EXPECT_TRUE(menus->IsChecked(ID_SHOW_ORIENTATION));
     EXPECT_FALSE(menus->IsChecked(ID_SHOW_SCALE_BAR));
-    EXPECT_TRUE(renderer->GetOverlay().GetShowOrientation());
-    EXPECT_FALSE(renderer->GetOverlay().GetShowScaleBar());
+    EXPECT_TRUE(renderer->Renderer().Parts().overlay.GetShowOrientation());
+    EXPECT_FALSE(renderer->Renderer().Parts().overlay.GetShowScaleBar());
 
     const struct
     {

@@ -70,10 +70,10 @@ TEST_F(WindowDetails, TheViewHasTheKeyboardAtStartAndAfterALoad)
     EXPECT_EQ(wxWindow::FindFocus(), renderer);
     const auto keyTurns = [this](const char* what)
     {
-        const Vector3 before = renderer->GetCamera().GetForward();
+        const Vector3 before = renderer->Renderer().GetCamera().GetForward();
         harness::xinput::Key("d");
-        EXPECT_TRUE(
-            harness::PumpUntil([&] { return renderer->GetCamera().GetForward().x != before.x; }))
+        EXPECT_TRUE(harness::PumpUntil(
+            [&] { return renderer->Renderer().GetCamera().GetForward().x != before.x; }))
             << what;
     };
     keyTurns("at start");
@@ -211,9 +211,9 @@ TEST_F(WindowDetails, TheLoadingDialogIsCentredOnTheWindow)
         });
     LoadOptions options;
     options.heldStage = static_cast<int>(LoadStage::Reading);
-    renderer->GetVolumeTexture().SetLoadTesting(options);
+    renderer->Renderer().GetVolumeTexture().SetLoadTesting(options);
     EXPECT_FALSE(window->LoadDataSetFile(DATA + "caffeine.vt"));
-    renderer->GetVolumeTexture().SetLoadTesting(LoadOptions());
+    renderer->Renderer().GetVolumeTexture().SetLoadTesting(LoadOptions());
     MainWindow::SetLoadDialogHookForTesting({});
     harness::Pump(100);
     ASSERT_FALSE(dialogRect.IsEmpty());

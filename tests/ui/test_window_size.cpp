@@ -35,7 +35,8 @@ protected:
     {
         harness::RunFrames(6);
         harness::MakeCurrent(renderer);
-        return harness::ReadFrontBuffer(renderer->GetCanvasWidth(), renderer->GetCanvasHeight());
+        return harness::ReadFrontBuffer(renderer->Renderer().Parts().canvasWidth,
+                                        renderer->Renderer().Parts().canvasHeight);
     }
 };
 
@@ -48,7 +49,7 @@ TEST_F(WindowSize, TheViewFollowsTheFrameItsUserResizes)
 {
     ASSERT_TRUE(window->HasFlag(wxRESIZE_BORDER));
     const wxSize start = window->GetSize();
-    renderer->SetBackgroundColor(Color(0.0f, 1.0f, 0.0f));
+    renderer->Renderer().SetBackgroundColor(Color(0.0f, 1.0f, 0.0f));
     const struct
     {
         const char* name;
@@ -64,8 +65,8 @@ TEST_F(WindowSize, TheViewFollowsTheFrameItsUserResizes)
         ResizeFrame(start + row.change);
         const bool back = row.change == wxSize(0, 0);
         const wxSize view = renderer->GetSize();
-        EXPECT_EQ(renderer->GetCanvasWidth(), view.x);
-        EXPECT_EQ(renderer->GetCanvasHeight(), view.y);
+        EXPECT_EQ(renderer->Renderer().Parts().canvasWidth, view.x);
+        EXPECT_EQ(renderer->Renderer().Parts().canvasHeight, view.y);
         if (back)
             EXPECT_EQ(view, wxSize(640, 480));
         else
@@ -126,7 +127,7 @@ TEST_F(WindowSize, TheSettingsScrollWhenTheFrameIsTooShort)
     harness::ClickAt(harness::ScreenCentre(reset));
     harness::Pump(100);
     EXPECT_EQ(slider->GetValue(), 0);
-    EXPECT_TRUE(renderer->GetCropRange().IsWhole());
+    EXPECT_TRUE(renderer->Renderer().GetCropRange().IsWhole());
 }
 
 // The largest resolution fits the frame on the screen's client area.

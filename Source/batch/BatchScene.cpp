@@ -1,0 +1,91 @@
+// A scene file standing for the data set and settings of a batch render ("--scene FILE").
+#include "BatchScene.h"
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "BatchRender.h"
+#include "FileAccess.h"
+#include "HalcosaRenderer.h"
+
+bool ReadBatchScene(const RenderOptions& given, RenderOptions* options, Scene* scene)
+{
+    *options = given;
+    RegularFileStream file;
+    std::string reason;
+    if (file.Open(given.scene, &reason) != FileOpenStatus::Ok)
+    {
+        std::fprintf(stderr, "HalcosaRendering: could not open the scene '%s'%s%s\n",
+                     given.scene.c_str(), reason.empty() ? "" : ": ", reason.c_str());
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    std::string error;
+    if (!ParseScene(text, given.scene, scene, &error))
+    {
+        std::fprintf(stderr, "HalcosaRendering: the scene '%s' could not be read: %s\n",
+                     given.scene.c_str(), error.c_str());
+        return false;
+    }
+    if (!(given.overrides & OVERRIDE_DATA_SET))
+        options->dataSet = scene->dataSet;
+    options->smoothGradients = given.smoothGradients || scene->settings.smoothGradients;
+    options->shadows = given.shadows || scene->settings.shadows;
+    options->softShadows = given.softShadows || scene->settings.softShadows;
+    if (!given.shadowQualityGiven)
+        options->shadowQuality = scene->settings.shadowQuality;
+    if (!(given.overrides & OVERRIDE_PLANES))
+        options->planes = scene->settings.planes;
+    if (!(given.overrides & OVERRIDE_SIZE))
+    {
+        options->width = scene->width;
+        options->height = scene->height;
+    }
+    return true;
+}
+
+void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRenderer* renderer)
+{
+    const SceneSettings& settings = scene.settings;
+    RenderSettings drawn = renderer->Settings();
+    drawn.useTexture = settings.useTexture;
+    drawn.highPrecision = settings.highPrecision;
+    drawn.preIntegration = settings.preIntegration;
+    // "--jitter" or "--no-jitter" anywhere wins over the scene.
+    drawn.jitter = options.overrides & OVERRIDE_JITTER ? options.jitter : settings.jitter;
+    drawn.opacityCorrection = settings.opacityCorrection;
+    drawn.fastInteraction = settings.fastInteraction;
+    drawn.drawPlanes = settings.drawPlanes;
+    drawn.drawOutline = settings.drawOutline;
+    drawn.drawFaces = settings.drawFaces;
+    drawn.faces = settings.faces;
+    drawn.outline = settings.outline;
+    drawn.planeColor = settings.planeColor;
+    drawn.lightColor = settings.light;
+    // The scene's light; a light direction or strength given after the scene, and a switch
+    // given anywhere, win.
+    LightSettings& light = drawn.light;
+    light.direction =
+        options.overrides & OVERRIDE_LIGHT ? options.light.direction : settings.lightDirection;
+    light.followsView = settings.lightFollowsView || options.light.followsView;
+    light.ambient = settings.ambient;
+    light.diffuse = settings.diffuse;
+    light.specular =
+        options.overrides & OVERRIDE_SPECULAR ? options.light.specular : settings.specular;
+    light.shininess = settings.shininess;
+    drawn.crop = scene.crop;
+    // The scene's own colour, not rounded to the bytes of "--background".
+    if (!(options.overrides & OVERRIDE_BACKGROUND))
+        drawn.background = settings.background;
+    PrintStatus(renderer->SetSettings(drawn));
+    // The scene's camera exactly as the window restores it: a turn by nothing would still
+    // rebuild its axes.
+    Camera camera = RestoreCamera(scene.camera);
+    if (options.overrides & (OVERRIDE_TURN | OVERRIDE_ZOOM))
+        TurnCamera(&camera, options.overrides & OVERRIDE_TURN ? options.azimuth : 0.0,
+                   options.overrides & OVERRIDE_TURN ? options.elevation : 0.0,
+                   options.overrides & OVERRIDE_ZOOM ? options.zoom : 1.0);
+    renderer->SetCamera(camera);
+}
