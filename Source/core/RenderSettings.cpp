@@ -1,23 +1,18 @@
 // Every setting of the 3D view as one value.
 #include "RenderSettings.h"
 
-namespace
-{
-
-bool SameColor(const Color& a, const Color& b)
+bool EqualColors(const Color& a, const Color& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-bool SameCrop(const CropRange& a, const CropRange& b)
+bool EqualCrops(const CropRange& a, const CropRange& b)
 {
     for (int axis = 0; axis < 3; ++axis)
         if (a.min[axis] != b.min[axis] || a.max[axis] != b.max[axis])
             return false;
     return true;
 }
-
-}  // namespace
 
 bool operator==(const RenderSettings& a, const RenderSettings& b)
 {
@@ -29,9 +24,9 @@ bool operator==(const RenderSettings& a, const RenderSettings& b)
            a.drawOutline == b.drawOutline && a.drawFaces == b.drawFaces && a.light == b.light &&
            a.smoothGradients == b.smoothGradients && a.shadows == b.shadows &&
            a.softShadows == b.softShadows && a.shadowQuality == b.shadowQuality &&
-           SameColor(a.background, b.background) && SameColor(a.outline, b.outline) &&
-           SameColor(a.faces, b.faces) && SameColor(a.planeColor, b.planeColor) &&
-           SameColor(a.lightColor, b.lightColor) && SameCrop(a.crop, b.crop) &&
+           EqualColors(a.background, b.background) && EqualColors(a.outline, b.outline) &&
+           EqualColors(a.faces, b.faces) && EqualColors(a.planeColor, b.planeColor) &&
+           EqualColors(a.lightColor, b.lightColor) && EqualCrops(a.crop, b.crop) &&
            a.frontToBack == b.frontToBack && a.earlyTermination == b.earlyTermination &&
            a.emptySpaceSkipping == b.emptySpaceSkipping &&
            a.showOrientation == b.showOrientation && a.showScaleBar == b.showScaleBar &&

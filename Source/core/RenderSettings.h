@@ -56,5 +56,9 @@ struct RenderSettings
     bool showCursor = true;
 };
 
+// Exact comparisons, component by component (NaN differs from everything).
+bool EqualColors(const Color& a, const Color& b);
+bool EqualCrops(const CropRange& a, const CropRange& b);
+
 bool operator==(const RenderSettings& a, const RenderSettings& b);
 inline bool operator!=(const RenderSettings& a, const RenderSettings& b) { return !(a == b); }
