@@ -1,6 +1,8 @@
 // Every setting of the 3D view as one value.
 #include "RenderSettings.h"
 
+#include "SettingsTable.h"
+
 bool EqualColors(const Color& a, const Color& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
@@ -16,19 +18,9 @@ bool EqualCrops(const CropRange& a, const CropRange& b)
 
 bool operator==(const RenderSettings& a, const RenderSettings& b)
 {
-    return a.planes == b.planes && a.useTexture == b.useTexture &&
-           a.highPrecision == b.highPrecision && a.preIntegration == b.preIntegration &&
-           a.jitter == b.jitter && a.opacityCorrection == b.opacityCorrection &&
-           a.fastInteraction == b.fastInteraction && a.realTime == b.realTime &&
-           a.planesFollowCamera == b.planesFollowCamera && a.drawPlanes == b.drawPlanes &&
-           a.drawOutline == b.drawOutline && a.drawFaces == b.drawFaces && a.light == b.light &&
-           a.smoothGradients == b.smoothGradients && a.shadows == b.shadows &&
-           a.softShadows == b.softShadows && a.shadowQuality == b.shadowQuality &&
-           EqualColors(a.background, b.background) && EqualColors(a.outline, b.outline) &&
-           EqualColors(a.faces, b.faces) && EqualColors(a.planeColor, b.planeColor) &&
-           EqualColors(a.lightColor, b.lightColor) && EqualCrops(a.crop, b.crop) &&
-           a.frontToBack == b.frontToBack && a.earlyTermination == b.earlyTermination &&
-           a.emptySpaceSkipping == b.emptySpaceSkipping &&
-           a.showOrientation == b.showOrientation && a.showScaleBar == b.showScaleBar &&
-           a.showCursor == b.showCursor;
+    // The table has a row for every field (its test checks it).
+    for (const SettingRow& row : SettingsTable())
+        if (!SameSetting(row, a, b))
+            return false;
+    return true;
 }
