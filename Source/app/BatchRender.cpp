@@ -70,20 +70,19 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
     }
 
     renderer->SetUseTexture(true);
-    renderer->SetDrawOutline(options.outline);
-    renderer->SetJitter(options.jitter);
-    renderer->SetNumberOfPlanes(options.planes);
-    renderer->SetLight(options.light);
-    if (!renderer->SetSmoothGradients(options.smoothGradients))
+    const RenderSettings& settings = options.settings;
+    renderer->SetDrawOutline(settings.drawOutline);
+    renderer->SetJitter(settings.jitter);
+    renderer->SetNumberOfPlanes(settings.planes);
+    renderer->SetLight(settings.light);
+    if (!renderer->SetSmoothGradients(settings.smoothGradients))
         return 1;
-    renderer->SetShadows(options.shadows);
-    renderer->SetSoftShadows(options.softShadows);
-    renderer->SetShadowQuality(options.shadowQuality);
-    renderer->SetShowOrientation(options.orientation);
-    renderer->SetShowScaleBar(options.scaleBar);
-    renderer->SetBackgroundColor(Color(options.background[0] / 255.0f,
-                                       options.background[1] / 255.0f,
-                                       options.background[2] / 255.0f));
+    renderer->SetShadows(settings.shadows);
+    renderer->SetSoftShadows(settings.softShadows);
+    renderer->SetShadowQuality(settings.shadowQuality);
+    renderer->SetShowOrientation(settings.showOrientation);
+    renderer->SetShowScaleBar(settings.showScaleBar);
+    renderer->SetBackgroundColor(settings.background);
     // Framed on the data set as the view frames it after a load, then turned from there.
     Camera camera =
         FrameBox(renderer->GetCamera(), renderer->GetVolumeTexture().Box(),

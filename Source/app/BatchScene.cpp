@@ -30,13 +30,14 @@ bool ReadBatchScene(const RenderOptions& given, RenderOptions* options, Scene* s
     }
     if (!(given.overrides & OVERRIDE_DATA_SET))
         options->dataSet = scene->dataSet;
-    options->smoothGradients = given.smoothGradients || scene->settings.smoothGradients;
-    options->shadows = given.shadows || scene->settings.shadows;
-    options->softShadows = given.softShadows || scene->settings.softShadows;
+    RenderSettings& settings = options->settings;
+    settings.smoothGradients = given.settings.smoothGradients || scene->settings.smoothGradients;
+    settings.shadows = given.settings.shadows || scene->settings.shadows;
+    settings.softShadows = given.settings.softShadows || scene->settings.softShadows;
     if (!given.shadowQualityGiven)
-        options->shadowQuality = scene->settings.shadowQuality;
+        settings.shadowQuality = scene->settings.shadowQuality;
     if (!(given.overrides & OVERRIDE_PLANES))
-        options->planes = scene->settings.planes;
+        settings.planes = scene->settings.planes;
     if (!(given.overrides & OVERRIDE_SIZE))
     {
         options->width = scene->width;
@@ -47,12 +48,16 @@ bool ReadBatchScene(const RenderOptions& given, RenderOptions* options, Scene* s
 
 void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRenderer* renderer)
 {
-    const SceneSettings& settings = scene.settings;
+    const RenderSettings& settings = scene.settings;
+    const RenderSettings& given = options.settings;
     renderer->SetUseTexture(settings.useTexture);
     renderer->SetHighPrecision(settings.highPrecision);
     renderer->SetPreIntegration(settings.preIntegration);
-    // "--jitter" or "--no-jitter" anywhere wins over the scene.
-    renderer->SetJitter(options.overrides & OVERRIDE_JITTER ? options.jitter : settings.jitter);
+    // A switch given either way anywhere wins over the scene.
+    RenderSettings switched = settings;
+    for (const SettingRow* row : options.switched)
+        CopySetting(*row, given, &switched);
+    renderer->SetJitter(switched.jitter);
     renderer->SetOpacityCorrection(settings.opacityCorrection);
     renderer->SetFastInteraction(settings.fastInteraction);
     renderer->SetDrawPlanes(settings.drawPlanes);
@@ -61,20 +66,20 @@ void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRe
     renderer->SetCubeColor(settings.faces);
     renderer->SetOutlineColor(settings.outline);
     renderer->SetPlaneColor(settings.planeColor);
-    renderer->SetLightColor(settings.light);
+    renderer->SetLightColor(settings.lightColor);
     // The scene's light; a light direction or strength given after the scene, and a switch
     // given anywhere, win.
     LightSettings light = renderer->GetLight();
     light.direction =
-        options.overrides & OVERRIDE_LIGHT ? options.light.direction : settings.lightDirection;
-    light.followsView = settings.lightFollowsView || options.light.followsView;
-    light.ambient = settings.ambient;
-    light.diffuse = settings.diffuse;
+        options.overrides & OVERRIDE_LIGHT ? given.light.direction : settings.light.direction;
+    light.followsView = settings.light.followsView || given.light.followsView;
+    light.ambient = settings.light.ambient;
+    light.diffuse = settings.light.diffuse;
     light.specular =
-        options.overrides & OVERRIDE_SPECULAR ? options.light.specular : settings.specular;
-    light.shininess = settings.shininess;
+        options.overrides & OVERRIDE_SPECULAR ? given.light.specular : settings.light.specular;
+    light.shininess = settings.light.shininess;
     renderer->SetLight(light);
-    renderer->SetCropRange(scene.crop);
+    renderer->SetCropRange(settings.crop);
     // The scene's own colour, not rounded to the bytes of "--background".
     if (!(options.overrides & OVERRIDE_BACKGROUND))
         renderer->SetBackgroundColor(settings.background);

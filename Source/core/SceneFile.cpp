@@ -11,6 +11,7 @@
 
 #include "Lighting.h"
 #include "RenderOptions.h"
+#include "SettingsTable.h"
 #include "SliceGeometry.h"
 
 namespace
@@ -406,73 +407,89 @@ void ReadCrop(Reader& reader, const Json& section, CropRange* crop)
     *crop = read;
 }
 
-void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
+// The rows of the "rendering" section.
+bool InRendering(const SettingRow& row)
 {
-    SceneSettings read = *settings;
-    read.jitter = false;
-    reader.Int(section, "planes", "rendering.planes", 1, MAX_PLANES, &read.planes);
-    const struct
+    return row.sceneKey != nullptr && row.type != SettingType::Crop;
+}
+
+void ReadSetting(Reader& reader, const Json& section, const SettingRow& row, RenderSettings* read)
+{
+    const std::string key = std::string("rendering.") + row.sceneKey;
+    switch (row.type)
     {
-        const char* name;
-        bool* value;
-    } flags[] = {{"useTexture", &read.useTexture},
-                 {"highPrecision", &read.highPrecision},
-                 {"preIntegration", &read.preIntegration},
-                 {"jitter", &read.jitter},
-                 {"opacityCorrection", &read.opacityCorrection},
-                 {"fastInteraction", &read.fastInteraction},
-                 {"drawPlanes", &read.drawPlanes},
-                 {"drawOutline", &read.drawOutline},
-                 {"drawFaces", &read.drawFaces},
-                 {"lightFollowsView", &read.lightFollowsView},
-                 {"smoothGradients", &read.smoothGradients},
-                 {"shadows", &read.shadows},
-                 {"softShadows", &read.softShadows}};
-    for (const auto& flag : flags)
-        reader.Bool(section, flag.name, std::string("rendering.") + flag.name, flag.value);
-    const struct
-    {
-        const char* name;
-        float low, high;
-        float* value;
-    } strengths[] = {{"ambient", 0.0f, MAX_LIGHT_STRENGTH, &read.ambient},
-                     {"diffuse", 0.0f, MAX_LIGHT_STRENGTH, &read.diffuse},
-                     {"specular", 0.0f, MAX_LIGHT_STRENGTH, &read.specular},
-                     {"shininess", MIN_SHININESS, MAX_SHININESS, &read.shininess}};
-    for (const auto& strength : strengths)
-        reader.FloatIn(section, strength.name, std::string("rendering.") + strength.name,
-                       strength.low, strength.high, strength.value);
-    if (const Json* value = Reader::Find(section, "shadowQuality"); reader.Ok() && value)
-    {
-        if (!value->is_string() || (*value != "half" && *value != "full"))
-            reader.Fail("rendering.shadowQuality", "\"half\" or \"full\"");
-        else
-            read.shadowQuality = *value == "full" ? ShadowQuality::Full : ShadowQuality::Half;
+        case SettingType::Switch:
+            reader.Bool(section, row.sceneKey, key, &SettingField<bool>(row, *read));
+            return;
+        case SettingType::Count:
+            reader.Int(section, row.sceneKey, key, static_cast<long long>(row.low),
+                       static_cast<long long>(row.high), &SettingField<int>(row, *read));
+            return;
+        case SettingType::Strength:
+            reader.FloatIn(section, row.sceneKey, key, static_cast<float>(row.low),
+                           static_cast<float>(row.high), &SettingField<float>(row, *read));
+            return;
+        case SettingType::Colour:
+            reader.Colour(section, row.sceneKey, key, &SettingField<Color>(row, *read));
+            return;
+        case SettingType::Quality:
+            if (const Json* value = Reader::Find(section, row.sceneKey); reader.Ok() && value)
+            {
+                if (!value->is_string() || (*value != "half" && *value != "full"))
+                    reader.Fail(key, "\"half\" or \"full\"");
+                else
+                    SettingField<ShadowQuality>(row, *read) =
+                        *value == "full" ? ShadowQuality::Full : ShadowQuality::Half;
+            }
+            return;
+        case SettingType::Direction:
+            if (const Json* value = Reader::Find(section, row.sceneKey); reader.Ok() && value)
+            {
+                float v[3];
+                const bool numbers = Reader::Floats(*value, v, 3);
+                const double length =
+                    std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+                if (!numbers || !(std::fabs(length - 1.0) <= 0.001))
+                    reader.Fail(key, "[x, y, z] of length 1");
+                else
+                    SettingField<Vector3>(row, *read) = Vector3(v[0], v[1], v[2]);
+            }
+            return;
+        case SettingType::Crop:
+        case SettingType::Resolution: return;
     }
-    if (const Json* value = Reader::Find(section, "lightDirection"); reader.Ok() && value)
-    {
-        float v[3];
-        const bool numbers = Reader::Floats(*value, v, 3);
-        const double length =
-            std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-        if (!numbers || !(std::fabs(length - 1.0) <= 0.001))
-            reader.Fail("rendering.lightDirection", "[x, y, z] of length 1");
-        else
-            read.lightDirection = Vector3(v[0], v[1], v[2]);
-    }
-    const struct
-    {
-        const char* name;
-        Color* value;
-    } colours[] = {{"backgroundColor", &read.background},
-                   {"outlineColor", &read.outline},
-                   {"facesColor", &read.faces},
-                   {"planeColor", &read.planeColor},
-                   {"lightColor", &read.light}};
-    for (const auto& colour : colours)
-        reader.Colour(section, colour.name, std::string("rendering.") + colour.name, colour.value);
+}
+
+void ReadSettings(Reader& reader, const Json& section, RenderSettings* settings)
+{
+    RenderSettings read = *settings;
+    for (const SettingRow& row : SettingsTable())
+        if (InRendering(row))
+            ReadSetting(reader, section, row, &read);
     if (reader.Ok())
         *settings = read;
+}
+
+Json SettingJson(const SettingRow& row, const RenderSettings& settings)
+{
+    switch (row.type)
+    {
+        case SettingType::Switch: return SettingField<bool>(row, settings);
+        case SettingType::Count: return SettingField<int>(row, settings);
+        case SettingType::Strength: return SettingField<float>(row, settings);
+        case SettingType::Colour: return ColorJson(SettingField<Color>(row, settings));
+        case SettingType::Quality:
+            return SettingField<ShadowQuality>(row, settings) == ShadowQuality::Full ? "full"
+                                                                                     : "half";
+        case SettingType::Direction:
+        {
+            const Vector3& v = SettingField<Vector3>(row, settings);
+            return Triple(v.x, v.y, v.z);
+        }
+        case SettingType::Crop:
+        case SettingType::Resolution: break;
+    }
+    return Json();
 }
 
 }  // namespace
@@ -499,6 +516,13 @@ Camera RestoreCamera(const SceneCamera& scene)
         camera.LookAt(scene.eye, scene.target, scene.up);
     camera.SetMinDistance(scene.minDistance);
     return camera;
+}
+
+void CopySceneSettings(const RenderSettings& from, RenderSettings* to)
+{
+    for (const SettingRow& row : SettingsTable())
+        if (row.sceneKey)
+            CopySetting(row, from, to);
 }
 
 TransferChannels Scene::GreyRampChannels()
@@ -534,8 +558,11 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
         transfer["widgets"] = widgets;
     }
     const SceneCamera& camera = scene.camera;
-    const CropRange& crop = scene.crop;
-    const SceneSettings& s = scene.settings;
+    const CropRange& crop = scene.settings.crop;
+    Json rendering = Json::object();
+    for (const SettingRow& row : SettingsTable())
+        if (InRendering(row))
+            rendering[row.sceneKey] = SettingJson(row, scene.settings);
     Json root = {
         {"format", SCENE_FORMAT},
         {"version", SCENE_VERSION},
@@ -549,32 +576,7 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
         {"crop",
          {{"min", Triple(crop.min[0], crop.min[1], crop.min[2])},
           {"max", Triple(crop.max[0], crop.max[1], crop.max[2])}}},
-        {"rendering",
-         {{"planes", s.planes},
-          {"useTexture", s.useTexture},
-          {"highPrecision", s.highPrecision},
-          {"preIntegration", s.preIntegration},
-          {"jitter", s.jitter},
-          {"opacityCorrection", s.opacityCorrection},
-          {"fastInteraction", s.fastInteraction},
-          {"drawPlanes", s.drawPlanes},
-          {"drawOutline", s.drawOutline},
-          {"drawFaces", s.drawFaces},
-          {"lightFollowsView", s.lightFollowsView},
-          {"smoothGradients", s.smoothGradients},
-          {"shadows", s.shadows},
-          {"softShadows", s.softShadows},
-          {"shadowQuality", s.shadowQuality == ShadowQuality::Full ? "full" : "half"},
-          {"ambient", s.ambient},
-          {"diffuse", s.diffuse},
-          {"specular", s.specular},
-          {"shininess", s.shininess},
-          {"lightDirection", Triple(s.lightDirection.x, s.lightDirection.y, s.lightDirection.z)},
-          {"backgroundColor", ColorJson(s.background)},
-          {"outlineColor", ColorJson(s.outline)},
-          {"facesColor", ColorJson(s.faces)},
-          {"planeColor", ColorJson(s.planeColor)},
-          {"lightColor", ColorJson(s.light)}}},
+        {"rendering", rendering},
         {"image", {{"width", scene.width}, {"height", scene.height}}},
     };
     if (camera.exactAxes)
@@ -649,7 +651,7 @@ bool ParseScene(const std::string& text, const std::string& scenePath, Scene* sc
     if (const Json* section = reader.Section(root, "camera"))
         ReadCamera(reader, *section, &read.camera);
     if (const Json* section = reader.Section(root, "crop"))
-        ReadCrop(reader, *section, &read.crop);
+        ReadCrop(reader, *section, &read.settings.crop);
     if (const Json* section = reader.Section(root, "rendering"))
         ReadSettings(reader, *section, &read.settings);
     if (const Json* section = reader.Section(root, "image"))

@@ -12,14 +12,14 @@
 // How a setting is held and written.
 enum class SettingType
 {
-    Switch,     // bool; a check box; 0 or 1 in the settings, true or false in a scene
-    Count,      // int within [low, high]; a slider
-    Strength,   // float within [low, high]; a text field
-    Colour,     // Color (alpha not stored); a swatch; "r,g,b" / [r, g, b] each 0..1
-    Direction,  // Vector3 of length 1 (within 0.001); "x,y,z" / [x, y, z]
-    Quality,    // ShadowQuality; a choice "Half" / "Full", "half" / "full" in files and options
-    Crop,       // CropRange; the crop sliders; the scene's own "crop" section
-    Resolution, // the view's size, the Resolution list; no field of RenderSettings
+    Switch,      // bool; a check box; 0 or 1 in the settings, true or false in a scene
+    Count,       // int within [low, high]; a slider
+    Strength,    // float within [low, high]; a text field
+    Colour,      // Color (alpha not stored); a swatch; "r,g,b" / [r, g, b] each 0..1
+    Direction,   // Vector3 of length 1 (within 0.001); "x,y,z" / [x, y, z]
+    Quality,     // ShadowQuality; a choice "Half" / "Full", "half" / "full" in files and options
+    Crop,        // CropRange; the crop sliders; the scene's own "crop" section
+    Resolution,  // the view's size, the Resolution list; no field of RenderSettings
 };
 
 struct SettingRow

@@ -49,7 +49,7 @@ const Switch SWITCHES[] = {
 // The swatches in the order of the settings box (see SettingsPanel::GetColorBox).
 Color SceneSettings::*const COLORS[SettingsPanel::COLOR_COUNT] = {
     &SceneSettings::background, &SceneSettings::faces, &SceneSettings::outline,
-    &SceneSettings::planeColor, &SceneSettings::light};
+    &SceneSettings::planeColor, &SceneSettings::lightColor};
 
 std::string Bytes(const wxString& path)
 {
@@ -104,7 +104,7 @@ Scene SceneFiles::CurrentScene() const
     scene.transfer = transferFunctionWidget->GetPlot()->GetChannels();
     scene.classification = transferFunctionWidget->GetPlot()->GetClassification();
     scene.camera = SceneCameraOf(renderer->GetCamera());
-    scene.crop = renderer->GetCropRange();
+    scene.settings.crop = renderer->GetCropRange();
     for (const Switch& entry : SWITCHES)
         if (auto* box = dynamic_cast<wxCheckBox*>(frame->FindWindow(entry.id)))
             scene.settings.*entry.field = box->GetValue();
@@ -112,13 +112,8 @@ Scene SceneFiles::CurrentScene() const
         scene.settings.planes = slider->GetValue();
     for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
         scene.settings.*COLORS[i] = settings->GetColorBox(i)->GetColor();
-    scene.settings.lightDirection = settings->GetLightDirection();
-    const LightSettings& light = renderer->GetLight();
-    scene.settings.lightFollowsView = light.followsView;
-    scene.settings.ambient = light.ambient;
-    scene.settings.diffuse = light.diffuse;
-    scene.settings.specular = light.specular;
-    scene.settings.shininess = light.shininess;
+    scene.settings.light = renderer->GetLight();
+    scene.settings.light.direction = settings->GetLightDirection();
     scene.settings.smoothGradients = renderer->IsSmoothGradients();
     scene.settings.shadowQuality = renderer->GetShadowQuality();
     scene.width = renderer->GetPictureWidth();
@@ -207,15 +202,11 @@ void SceneFiles::ApplyScene(const Scene& scene)
     settings->ApplyShadowQuality(scene.settings.shadowQuality == ShadowQuality::Full ? 1 : 0);
     for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
         settings->ApplyColor(settings->GetColorBox(i), scene.settings.*COLORS[i]);
-    settings->ApplyLightDirection(scene.settings.lightDirection);
-    LightSettings light = renderer->GetLight();
-    light.followsView = scene.settings.lightFollowsView;
-    light.ambient = scene.settings.ambient;
-    light.diffuse = scene.settings.diffuse;
-    light.specular = scene.settings.specular;
-    light.shininess = scene.settings.shininess;
+    settings->ApplyLightDirection(scene.settings.light.direction);
+    LightSettings light = scene.settings.light;
+    light.direction = renderer->GetLight().direction;
     settings->GetLightControls().Apply(light, scene.settings.smoothGradients);
-    settings->ApplyCropRange(scene.crop);
+    settings->ApplyCropRange(scene.settings.crop);
     transferFunctionWidget->GetPlot()->SetState(TransferState{scene.transfer, scene.classification});
     renderer->SetCamera(RestoreCamera(scene.camera));
 }

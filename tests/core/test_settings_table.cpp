@@ -172,14 +172,22 @@ TEST(SettingsTable, RememberedTextIsChecked)
         const char* text;
         bool reads;
     } rows[] = {
-        {"drawFaces", "1", true},       {"drawFaces", "yes", false},
-        {"drawFaces", "2", false},      {"drawFaces", "1.0", false},
-        {"planes", "512", true},        {"planes", "513", false},
-        {"planes", "0", false},         {"planes", "", false},
-        {"ambient", "7", true},         {"ambient", "nan", false},
-        {"ambient", "1e999", false},    {"background", "1.5,0,0", false},
-        {"background", "0,0,1", true},  {"lightDirection", "0,0,0", false},
-        {"lightDirection", "0,1,0", true}, {"shadowQuality", "quarter", false},
+        {"drawFaces", "1", true},
+        {"drawFaces", "yes", false},
+        {"drawFaces", "2", false},
+        {"drawFaces", "1.0", false},
+        {"planes", "512", true},
+        {"planes", "513", false},
+        {"planes", "0", false},
+        {"planes", "", false},
+        {"ambient", "7", true},
+        {"ambient", "nan", false},
+        {"ambient", "1e999", false},
+        {"background", "1.5,0,0", false},
+        {"background", "0,0,1", true},
+        {"lightDirection", "0,0,0", false},
+        {"lightDirection", "0,1,0", true},
+        {"shadowQuality", "quarter", false},
     };
     for (const Row& row : rows)
     {
