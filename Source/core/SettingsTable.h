@@ -27,7 +27,9 @@ struct SettingRow
     const char* name;  // unique, for messages and tests
     SettingType type;
     // The settings box's control: its label, tooltip and id (see ControlIds.h), and its place
-    // in the box's grid of switches and swatches (-1: elsewhere or none).
+    // among the items of the box's grid of switches and swatches, counted from 0 (a swatch's
+    // label and box are one item; a place no row takes is an empty cell; -1: elsewhere or
+    // none).
     const char* label;
     const char* tooltip;
     int controlId;

@@ -3,12 +3,10 @@
 
 #include <string>
 
-#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/slider.h>
 #include <wx/utils.h>
 
 #include "ControlIds.h"
@@ -25,31 +23,6 @@ namespace
 {
 
 const char* const SCENE_WILDCARD = "Scene (*.hscene)|*.hscene";
-
-// The settings box's switches and the scene's fields they show.
-struct Switch
-{
-    int id;
-    bool SceneSettings::*field;
-};
-const Switch SWITCHES[] = {
-    {ID_USE_TEXTURE, &SceneSettings::useTexture},
-    {ID_HIGH_PRECISION, &SceneSettings::highPrecision},
-    {ID_PRE_INTEGRATION, &SceneSettings::preIntegration},
-    {ID_JITTER, &SceneSettings::jitter},
-    {ID_OPACITY_CORRECTION, &SceneSettings::opacityCorrection},
-    {ID_FAST_INTERACTION, &SceneSettings::fastInteraction},
-    {ID_DRAW_PLANES, &SceneSettings::drawPlanes},
-    {ID_DRAW_OUTLINE, &SceneSettings::drawOutline},
-    {ID_DRAW_CUBE, &SceneSettings::drawFaces},
-    {ID_SHADOWS, &SceneSettings::shadows},
-    {ID_SOFT_SHADOWS, &SceneSettings::softShadows},
-};
-
-// The swatches in the order of the settings box (see SettingsPanel::GetColorBox).
-Color SceneSettings::*const COLORS[SettingsPanel::COLOR_COUNT] = {
-    &SceneSettings::background, &SceneSettings::faces, &SceneSettings::outline,
-    &SceneSettings::planeColor, &SceneSettings::lightColor};
 
 std::string Bytes(const wxString& path)
 {
@@ -104,18 +77,7 @@ Scene SceneFiles::CurrentScene() const
     scene.transfer = transferFunctionWidget->GetPlot()->GetChannels();
     scene.classification = transferFunctionWidget->GetPlot()->GetClassification();
     scene.camera = SceneCameraOf(renderer->GetCamera());
-    scene.settings.crop = renderer->GetCropRange();
-    for (const Switch& entry : SWITCHES)
-        if (auto* box = dynamic_cast<wxCheckBox*>(frame->FindWindow(entry.id)))
-            scene.settings.*entry.field = box->GetValue();
-    if (auto* slider = dynamic_cast<wxSlider*>(frame->FindWindow(ID_PLANES)))
-        scene.settings.planes = slider->GetValue();
-    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
-        scene.settings.*COLORS[i] = settings->GetColorBox(i)->GetColor();
-    scene.settings.light = renderer->GetLight();
-    scene.settings.light.direction = settings->GetLightDirection();
-    scene.settings.smoothGradients = renderer->IsSmoothGradients();
-    scene.settings.shadowQuality = renderer->GetShadowQuality();
+    scene.settings = settings->Current();
     scene.width = renderer->GetPictureWidth();
     scene.height = renderer->GetPictureHeight();
     return scene;
@@ -196,16 +158,14 @@ void SceneFiles::ApplyScene(const Scene& scene)
             if (resolution->GetString(i) == size)
                 settings->ApplyResolution(static_cast<int>(i));
     }
-    for (const Switch& entry : SWITCHES)
-        settings->ApplyCheckBox(entry.id, scene.settings.*entry.field);
-    settings->ApplyPlanes(scene.settings.planes);
-    settings->ApplyShadowQuality(scene.settings.shadowQuality == ShadowQuality::Full ? 1 : 0);
-    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
-        settings->ApplyColor(settings->GetColorBox(i), scene.settings.*COLORS[i]);
+    // What the scene holds, the rest as it is; the crop is handed to the view even when it
+    // stays, so that the box's outline shows.
+    RenderSettings wanted = settings->Current();
+    CopySceneSettings(scene.settings, &wanted);
+    wanted.crop = settings->Current().crop;
+    settings->Apply(wanted);
+    // The direction's fields show the scene's direction as the box writes it.
     settings->ApplyLightDirection(scene.settings.light.direction);
-    LightSettings light = scene.settings.light;
-    light.direction = renderer->GetLight().direction;
-    settings->GetLightControls().Apply(light, scene.settings.smoothGradients);
     settings->ApplyCropRange(scene.settings.crop);
     transferFunctionWidget->GetPlot()->SetState(TransferState{scene.transfer, scene.classification});
     renderer->SetCamera(RestoreCamera(scene.camera));
