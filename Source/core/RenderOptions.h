@@ -50,11 +50,9 @@ struct RenderOptions
     double azimuth = 0.0;    // degrees, -360..360
     double elevation = 0.0;  // degrees, -360..360
     double zoom = 1.0;       // MIN_ZOOM..MAX_ZOOM
-    // The view's settings that the options of the settings table give (SettingRow::option):
-    // the planes, the background (its bytes over 255), the outline box ("--no-outline": none),
-    // the light's direction, following the view and specular strength, the normals' operator,
-    // jittered planes, shadows by half-angle slicing (off unless asked for, or the scene has
-    // them) and the overlays (left out unless asked for). The rest are RenderSettings' defaults.
+    // The view's settings, as the options of the settings table's rows give them
+    // (SettingRow::option; a background's bytes over 255); shadows and the overlays are off
+    // unless asked for (or the scene has them). The rest are RenderSettings' defaults.
     RenderSettings settings;
     // "--shadow-quality" was given.
     bool shadowQualityGiven = false;

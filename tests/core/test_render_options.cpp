@@ -30,7 +30,7 @@ TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
     EXPECT_FALSE(options.settings.showOrientation) << "the overlay is left out unless asked for";
     EXPECT_FALSE(options.settings.showScaleBar);
     EXPECT_TRUE(options.settings.drawOutline);
-    EXPECT_EQ(options.settings.jitter, JITTER_DEFAULT);
+    EXPECT_EQ(options.settings.jitter, RenderSettings().jitter);
     EXPECT_TRUE(options.switched.empty());
 
     // The last of "--jitter" and "--no-jitter" wins, and either overrides a scene's setting.

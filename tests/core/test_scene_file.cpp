@@ -120,7 +120,7 @@ Scene UnusualScene(const std::string& dataSet)
     s.useTexture = true;
     s.highPrecision = false;
     s.preIntegration = true;
-    s.jitter = !JITTER_DEFAULT;
+    s.jitter = !RenderSettings().jitter;
     s.opacityCorrection = true;
     s.fastInteraction = false;
     s.drawPlanes = false;
