@@ -1,52 +1,23 @@
 // What a change of the 3D view's settings makes the renderer redo, and which settings combine.
 #include "SettingsChange.h"
 
+#include "SettingsTable.h"
+
 unsigned WorkForChange(const RenderSettings& before, const RenderSettings& after)
 {
     unsigned work = WORK_NONE;
-    const auto need = [&work](bool changed, unsigned what) {
-        if (changed)
-            work |= what;
-    };
-    // Shadowed frames are sliced along the light too, and drawn with programs of their own.
-    const bool shadowedBefore = before.shadows && before.useTexture;
-    const bool shadowedAfter = after.shadows && after.useTexture;
-    const bool shadowed = shadowedBefore || shadowedAfter;
-
-    need(before.planes != after.planes, WORK_RESLICE);
-    // Only the textured slices are cut at the visible bricks.
-    need(before.useTexture != after.useTexture, WORK_RECLIP | (shadowed ? unsigned(WORK_RESLICE) : 0u));
-    need(before.highPrecision != after.highPrecision, WORK_TARGETS);
-    // Its own programs and table; a pre-integrated slice samples half a spacing to either
-    // side, so the visible bricks it is cut at grow.
-    need(before.preIntegration != after.preIntegration,
-         WORK_PROGRAMS | WORK_TABLES | WORK_RECLIP);
-    // A jittered sample lies up to half a spacing off its slice, as a pre-integrated one.
-    need(before.jitter != after.jitter, WORK_PROGRAMS | WORK_RECLIP);
-    need(before.opacityCorrection != after.opacityCorrection, WORK_TABLES);
-    need(before.planesFollowCamera != after.planesFollowCamera,
-         WORK_RESLICE | (shadowed ? unsigned(WORK_PROGRAMS) : 0u));
-    need(before.drawPlanes != after.drawPlanes || before.drawOutline != after.drawOutline ||
-             before.drawFaces != after.drawFaces,
-         WORK_REDRAW);
-    need(before.light != after.light || !EqualColors(before.lightColor, after.lightColor),
-         shadowed && before.light != after.light ? WORK_RESLICE : WORK_REDRAW);
-    need(before.smoothGradients != after.smoothGradients, WORK_NORMALS);
-    need(before.shadows != after.shadows, WORK_RESLICE | WORK_PROGRAMS | WORK_TARGETS);
-    need(before.softShadows != after.softShadows, WORK_REDRAW);
-    need(before.shadowQuality != after.shadowQuality, WORK_TARGETS);
-    need(!EqualColors(before.background, after.background) ||
-             !EqualColors(before.outline, after.outline) || !EqualColors(before.faces, after.faces) ||
-             !EqualColors(before.planeColor, after.planeColor),
-         WORK_REDRAW);
-    need(!EqualCrops(before.crop, after.crop), WORK_RECLIP);
-    // Front to back has its own programs and blends in a target of 32-bit floats.
-    need(before.frontToBack != after.frontToBack, WORK_PROGRAMS | WORK_TARGETS);
-    need(before.earlyTermination != after.earlyTermination, WORK_REDRAW);
-    need(before.emptySpaceSkipping != after.emptySpaceSkipping, WORK_RECLIP);
-    need(before.showOrientation != after.showOrientation ||
-             before.showScaleBar != after.showScaleBar || before.showCursor != after.showCursor,
-         WORK_REDRAW);
+    for (const SettingRow& row : SettingsTable())
+        if (row.field && !SameSetting(row, before, after))
+            work |= row.work;
+    // Shadowed frames are sliced halfway between the view and the light, with programs of their
+    // own; whether a frame is shadowed follows the texture and the planes following the camera.
+    const bool shadowed =
+        (before.shadows && before.useTexture) || (after.shadows && after.useTexture);
+    if (shadowed && before.light != after.light)
+        work |= WORK_RESLICE;
+    if (shadowed && (before.useTexture != after.useTexture ||
+                     before.planesFollowCamera != after.planesFollowCamera))
+        work |= WORK_RESLICE | WORK_PROGRAMS;
     return work == WORK_NONE ? WORK_NONE : work | WORK_REDRAW;
 }
 

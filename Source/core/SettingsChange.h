@@ -19,13 +19,15 @@ enum RenderWork : unsigned
     WORK_TARGETS = 1u << 6,   // remake offscreen targets (high precision, shadow quality)
 };
 
-// The union of the work each changed field needs; WORK_NONE when nothing differs. Every bit
-// but WORK_NONE comes with WORK_REDRAW: whatever is redone shows in the next frame.
+// The union of the work each changed field needs (its row's SettingRow::work in the settings
+// table); WORK_NONE when nothing differs. Every bit but WORK_NONE comes with WORK_REDRAW:
+// whatever is redone shows in the next frame.
 // "Real-Time" and "Fast Interaction" change how frames are planned, not what one draws: alone
 // they need no work (the renderer hands them to its frame policy all the same).
 // The light's direction and strengths need a new slicing only while shadows are on (the
 // shadowed planes are sliced halfway between the view and the light); otherwise they are
-// uniforms of the same programs.
+// uniforms of the same programs. So does a change of "Use Texture" or "Detach Camera" while
+// shadows are on, which also changes the programs (shadowed frames have their own).
 unsigned WorkForChange(const RenderSettings& before, const RenderSettings& after);
 
 // What the driver can do, as the renderer tells it.

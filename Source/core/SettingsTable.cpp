@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SettingsChange.h"
 #include "SettingsText.h"
 
 namespace
@@ -24,24 +25,24 @@ std::vector<SettingRow> MakeRows()
 {
     return {
         // name, type, label, tooltip, control id, grid cell, settings key, scene key, option,
-        // off option, usage order, usage, low, high, inverted, field
+        // off option, usage order, usage, low, high, inverted, work, field
         {"planes", T::Count, "Planes", "Sets the number of slicing planes.", 6006, -1,
          "/View/Planes", "planes", "--planes", nullptr, 20,
          "  --planes N           slicing planes, 1 to 512 (default 256)\n", 1, MAX_PLANES, false,
-         FIELD(planes)},
+         WORK_RESLICE, FIELD(planes)},
         {"useTexture", T::Switch, "Use Texture", "Enable/Diable display of the loaded data set.",
          6003, 3, "/View/UseTexture", "useTexture", nullptr, nullptr, 0, nullptr, 0, 1, false,
-         FIELD(useTexture)},
+         WORK_RECLIP, FIELD(useTexture)},
         {"highPrecision", T::Switch, "High Precision",
          "Blends the planes in a more precise picture, so that many faint planes add up without "
          "bands or darkening (untick for a little more speed).",
          6018, 8, "/View/HighPrecision", "highPrecision", nullptr, nullptr, 0, nullptr, 0, 1, false,
-         FIELD(highPrecision)},
+         WORK_TARGETS, FIELD(highPrecision)},
         {"preIntegration", T::Switch, "Pre-Integration",
          "Colours each plane by the data values over the whole slab around it, which removes rings "
          "where the transfer function changes sharply (slower).",
          6067, 9, "/View/PreIntegration", "preIntegration", nullptr, nullptr, 0, nullptr, 0, 1,
-         false, FIELD(preIntegration)},
+         false, WORK_PROGRAMS | WORK_TABLES | WORK_RECLIP, FIELD(preIntegration)},
         {"jitter", T::Switch, "Jitter",
          "Shifts each pixel's samples by a small fixed amount along the view, which turns the "
          "rings "
@@ -50,41 +51,41 @@ std::vector<SettingRow> MakeRows()
          "  --jitter, --no-jitter shift each pixel's samples by a fixed small amount along\n"
          "                       the view, so that the planes' rings become fine grain, or\n"
          "                       not (default: not; a scene's own setting otherwise)\n",
-         0, 1, false, FIELD(jitter)},
+         0, 1, false, WORK_PROGRAMS | WORK_RECLIP, FIELD(jitter)},
         {"opacityCorrection", T::Switch, "Opacity Correction",
          "Keeps the look of the volume the same at any number of planes by adjusting the opacities "
          "to the planes drawn.",
          6016, 6, "/View/OpacityCorrection", "opacityCorrection", nullptr, nullptr, 0, nullptr, 0,
-         1, false, FIELD(opacityCorrection)},
+         1, false, WORK_TABLES, FIELD(opacityCorrection)},
         {"fastInteraction", T::Switch, "Fast Interaction",
          "Draws fewer planes while you turn, zoom or edit the transfer function, and the full "
          "picture as soon as you stop.",
          6017, 7, "/View/FastInteraction", "fastInteraction", nullptr, nullptr, 0, nullptr, 0, 1,
-         false, FIELD(fastInteraction)},
+         false, WORK_NONE, FIELD(fastInteraction)},
         {"drawPlanes", T::Switch, "Draw Planes", "Enable/Diable drawing the volume slicing planes.",
          6002, 2, "/View/DrawPlanes", "drawPlanes", nullptr, nullptr, 0, nullptr, 0, 1, false,
-         FIELD(drawPlanes)},
+         WORK_REDRAW, FIELD(drawPlanes)},
         {"drawOutline", T::Switch, "Draw Outline",
          "Enable/Diable drawing the outline of the bonding cube.", 6001, 1, "/View/DrawOutline",
          "drawOutline", nullptr, "--no-outline", 190,
          "  --no-outline         leave out the outline box around the data set\n", 0, 1, false,
-         FIELD(drawOutline)},
+         WORK_REDRAW, FIELD(drawOutline)},
         {"drawFaces", T::Switch, "Draw Cube",
          "Enable/Diable drawing the faces of the bonding cube.", 6000, 0, "/View/DrawCube",
-         "drawFaces", nullptr, nullptr, 0, nullptr, 0, 1, false, FIELD(drawFaces)},
+         "drawFaces", nullptr, nullptr, 0, nullptr, 0, 1, false, WORK_REDRAW, FIELD(drawFaces)},
         {"lightFollowsView", T::Switch, "Light Follows View",
          "Takes the light direction in the view's coordinates (x right, y up, z towards you), so "
          "that the side facing you stays lit as you turn.",
          6070, 14, "/Light/FollowsView", "lightFollowsView", "--light-follows-view", nullptr, 80,
          "  --light-follows-view the light turns with the view: the side facing the viewer\n"
          "                       is lit from whichever side the volume is seen\n",
-         0, 1, false, FIELD(light.followsView)},
+         0, 1, false, WORK_REDRAW, FIELD(light.followsView)},
         {"smoothGradients", T::Switch, "Smooth Gradients",
          "Computes the surface directions over 3 x 3 x 3 samples, which calms the grain of noisy "
          "data but takes longer to switch and to load.",
          6071, 15, "/View/SmoothGradients", "smoothGradients", "--smooth-gradients", nullptr, 100,
          "  --smooth-gradients   surface directions over 3x3x3 samples, for noisy data\n", 0, 1,
-         false, FIELD(smoothGradients)},
+         false, WORK_NORMALS, FIELD(smoothGradients)},
         {"shadows", T::Switch, "Shadows",
          "Lets the volume cast shadows from the light, which shows what lies in front of what "
          "(slower; not while the planes are detached from the camera, nor where the graphics "
@@ -92,92 +93,95 @@ std::vector<SettingRow> MakeRows()
          "has no offscreen buffers).",
          6090, 11, "/View/Shadows", "shadows", "--shadows", nullptr, 110,
          "  --shadows            shadows cast by the volume from the light (slower)\n", 0, 1, false,
-         FIELD(shadows)},
+         WORK_RESLICE | WORK_PROGRAMS | WORK_TARGETS, FIELD(shadows)},
         {"softShadows", T::Switch, "Soft Shadows",
          "Softens the shadows' edges and lets the light scatter forward a little (slower; needs "
          "Shadows).",
          6091, 12, "/View/SoftShadows", "softShadows", "--soft-shadows", nullptr, 120,
          "  --soft-shadows       with --shadows: soft edges and light scattered forward\n", 0, 1,
-         false, FIELD(softShadows)},
+         false, WORK_REDRAW, FIELD(softShadows)},
         {"shadowQuality", T::Quality, "Shadow Quality:",
          "Sets the shadows' resolution to half or the full size of the view (full is sharper and "
          "slower; needs Shadows).",
          6092, -1, nullptr, "shadowQuality", "--shadow-quality", nullptr, 130,
          "  --shadow-quality Q   with --shadows: the shadows' resolution, half or full the\n"
          "                       image's larger side (default half)\n",
-         0, 1, false, FIELD(shadowQuality)},
+         0, 1, false, WORK_TARGETS, FIELD(shadowQuality)},
         {"ambient", T::Strength, "Ambient", "The grey added to every lit sample.", 6072, -1,
-         "/Light/Ambient", "ambient", nullptr, nullptr, 0, nullptr, 0, STRENGTH, false,
+         "/Light/Ambient", "ambient", nullptr, nullptr, 0, nullptr, 0, STRENGTH, false, WORK_REDRAW,
          FIELD(light.ambient)},
         {"diffuse", T::Strength, "Diffuse",
          "How strongly the light colours the surfaces that face it.", 6073, -1, "/Light/Diffuse",
-         "diffuse", nullptr, nullptr, 0, nullptr, 0, STRENGTH, false, FIELD(light.diffuse)},
+         "diffuse", nullptr, nullptr, 0, nullptr, 0, STRENGTH, false, WORK_REDRAW,
+         FIELD(light.diffuse)},
         {"specular", T::Strength, "Specular",
          "The strength of the light's highlights on surfaces (0 for none).", 6074, -1,
          "/Light/Specular", "specular", "--specular", nullptr, 90,
          "  --specular S         strength of the light's highlights, 0 to 4 (default 0: none)\n", 0,
-         STRENGTH, false, FIELD(light.specular)},
+         STRENGTH, false, WORK_REDRAW, FIELD(light.specular)},
         {"shininess", T::Strength, "Shininess",
          "How small and sharp the highlights are: higher is shinier.", 6075, -1, "/Light/Shininess",
          "shininess", nullptr, nullptr, 0, nullptr, MIN_SHININESS, MAX_SHININESS, false,
-         FIELD(light.shininess)},
+         WORK_REDRAW, FIELD(light.shininess)},
         {"lightDirection", T::Direction, "Light Direction", nullptr, 0, -1, "/Light/Direction",
          "lightDirection", "--light", nullptr, 70,
          "  --light X,Y,Z        the light's direction, as in the settings box: in the\n"
          "                       volume's coordinates (default 0,0,1), or in the view's with\n"
          "                       --light-follows-view (x right, y up, z towards the viewer)\n",
-         0, 0, false, FIELD(light.direction)},
+         0, 0, false, WORK_REDRAW, FIELD(light.direction)},
         {"background", T::Colour, "Backgound Color   ",
          "Set the background color of the volume renderer.", 6008, 16, "/Colors/Background",
          "backgroundColor", "--background", nullptr, 60,
          "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n", 0, 0, false,
-         FIELD(background)},
+         WORK_REDRAW, FIELD(background)},
         {"outline", T::Colour, "Outline Color   ", "Set the color of the bounding cube outline.",
          6010, 18, "/Colors/Outline", "outlineColor", nullptr, nullptr, 0, nullptr, 0, 0, false,
-         FIELD(outline)},
+         WORK_REDRAW, FIELD(outline)},
         {"faces", T::Colour, "Cube Color   ", "Set the color of the bounding cube faces.", 6009, 17,
-         "/Colors/Cube", "facesColor", nullptr, nullptr, 0, nullptr, 0, 0, false, FIELD(faces)},
+         "/Colors/Cube", "facesColor", nullptr, nullptr, 0, nullptr, 0, 0, false, WORK_REDRAW,
+         FIELD(faces)},
         {"planeColor", T::Colour, "Plane Color   ", "Set the color of the slicing planes.", 6011,
-         19, "/Colors/Plane", "planeColor", nullptr, nullptr, 0, nullptr, 0, 0, false,
+         19, "/Colors/Plane", "planeColor", nullptr, nullptr, 0, nullptr, 0, 0, false, WORK_REDRAW,
          FIELD(planeColor)},
         {"lightColor", T::Colour, "Light Color   ",
          "Set the color of the directional light used by the volume renderer.", 6012, 20,
-         "/Colors/Light", "lightColor", nullptr, nullptr, 0, nullptr, 0, 0, false,
+         "/Colors/Light", "lightColor", nullptr, nullptr, 0, nullptr, 0, 0, false, WORK_REDRAW,
          FIELD(lightColor)},
         // Not in a scene file's "rendering" section.
         {"realTime", T::Switch, "Real-Time",
          "Disable to only render the volume data set when something changes.", 6005, 5,
-         "/View/RealTime", nullptr, nullptr, nullptr, 0, nullptr, 0, 1, false, FIELD(realTime)},
+         "/View/RealTime", nullptr, nullptr, nullptr, 0, nullptr, 0, 1, false, WORK_NONE,
+         FIELD(realTime)},
         {"planesFollowCamera", T::Switch, "Detach Camera",
          "Detach/Attach slicing planes to the viewing direction of the camera.", 6004, 4,
-         "/View/DetachCamera", nullptr, nullptr, nullptr, 0, nullptr, 0, 1, true,
+         "/View/DetachCamera", nullptr, nullptr, nullptr, 0, nullptr, 0, 1, true, WORK_RESLICE,
          FIELD(planesFollowCamera)},
         // The scene's own "crop" section.
         {"crop", T::Crop, "Crop", nullptr, 0, -1, nullptr, "crop", nullptr, nullptr, 0, nullptr, 0,
-         1, false, FIELD(crop)},
+         1, false, WORK_RECLIP, FIELD(crop)},
         {"frontToBack", T::Switch, nullptr, nullptr, 0, -1, nullptr, nullptr, nullptr, nullptr, 0,
-         nullptr, 0, 1, false, FIELD(frontToBack)},
+         nullptr, 0, 1, false, WORK_PROGRAMS | WORK_TARGETS, FIELD(frontToBack)},
         {"earlyTermination", T::Switch, nullptr, nullptr, 0, -1, nullptr, nullptr, nullptr, nullptr,
-         0, nullptr, 0, 1, false, FIELD(earlyTermination)},
+         0, nullptr, 0, 1, false, WORK_REDRAW, FIELD(earlyTermination)},
         {"emptySpaceSkipping", T::Switch, nullptr, nullptr, 0, -1, nullptr, nullptr, nullptr,
-         nullptr, 0, nullptr, 0, 1, false, FIELD(emptySpaceSkipping)},
+         nullptr, 0, nullptr, 0, 1, false, WORK_RECLIP, FIELD(emptySpaceSkipping)},
         // The View menu's overlay items.
         {"showOrientation", T::Switch, nullptr, nullptr, 6037, -1, nullptr, nullptr,
          "--orientation", nullptr, 160,
          "  --orientation        draw the orientation marker (R/L, A/P, S/I) in the lower\n"
          "                       left corner, for image files (default: left out)\n",
-         0, 1, false, FIELD(showOrientation)},
+         0, 1, false, WORK_REDRAW, FIELD(showOrientation)},
         {"showScaleBar", T::Switch, nullptr, nullptr, 6038, -1, nullptr, nullptr, "--scale-bar",
          nullptr, 170,
          "  --scale-bar          draw a scale bar in millimetres in the lower right corner\n"
          "                       (default: left out)\n",
-         0, 1, false, FIELD(showScaleBar)},
+         0, 1, false, WORK_REDRAW, FIELD(showScaleBar)},
         {"showCursor", T::Switch, nullptr, nullptr, 6115, -1, "/View/ShowCursor", nullptr, nullptr,
-         nullptr, 0, nullptr, 0, 1, false, FIELD(showCursor)},
+         nullptr, 0, nullptr, 0, 1, false, WORK_REDRAW, FIELD(showCursor)},
         // The view's size: the list's entries are its choices.
-        {"resolution", T::Resolution,
-         "Resolution: ", "Select the resolution of the volume renderer.", 6015, -1,
-         "/View/Resolution", nullptr, nullptr, nullptr, 0, nullptr, 0, 3, false, nullptr},
+        {"resolution", T::Resolution, "Resolution: ",
+         "Select the resolution of the volume renderer.", 6015, -1, "/View/Resolution", nullptr,
+         nullptr, nullptr, 0, nullptr, 0, 3, false, WORK_NONE, nullptr},
     };
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SettingsChange.h"
+#include "SettingsTable.h"
 
 namespace
 {
@@ -107,7 +108,7 @@ TEST(WorkForChange, ShadowedFramesSliceAlongTheLight)
         {"detach camera", [](RenderSettings& s) { s.planesFollowCamera = false; },
          R | WORK_RESLICE | WORK_PROGRAMS},
         {"texture off", [](RenderSettings& s) { s.useTexture = false; },
-         R | WORK_RECLIP | WORK_RESLICE},
+         R | WORK_RECLIP | WORK_RESLICE | WORK_PROGRAMS},
         {"two at once", [](RenderSettings& s) { s.planes = 64; s.smoothGradients = true; },
          R | WORK_RESLICE | WORK_NORMALS},
     };
@@ -157,5 +158,21 @@ TEST(AvailableFeatures, DriverDetachedCameraAndClassification)
         EXPECT_EQ(!a.shadowsWhy.empty(), row.shadowsWhy);
         EXPECT_EQ(!a.preIntegrationWhy.empty(), row.preIntegrationWhy);
         EXPECT_EQ(!a.highPrecisionWhy.empty(), row.highPrecisionWhy);
+    }
+}
+
+TEST(WorkForChange, EveryRowButThePacingOnesAsksForWork)
+{
+    // Only "Real-Time" and "Fast Interaction" change how frames are paced rather than drawn; a
+    // new row without work would leave its change unseen.
+    RenderSettings settings;
+    for (const SettingRow& row : SettingsTable())
+    {
+        if (!row.field)
+            continue;
+        SCOPED_TRACE(row.name);
+        const void* field = row.field(settings);
+        const bool pacing = field == &settings.realTime || field == &settings.fastInteraction;
+        EXPECT_EQ(row.work == WORK_NONE, pacing);
     }
 }
