@@ -69,20 +69,20 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
         return 2;
     }
 
+    const RenderSettings& given = options.settings;
     RenderSettings settings = renderer->Settings();
     settings.useTexture = true;
-    settings.drawOutline = options.outline;
-    settings.jitter = options.jitter;
-    settings.planes = options.planes;
-    settings.light = options.light;
-    settings.smoothGradients = options.smoothGradients;
-    settings.shadows = options.shadows;
-    settings.softShadows = options.softShadows;
-    settings.shadowQuality = options.shadowQuality;
-    settings.showOrientation = options.orientation;
-    settings.showScaleBar = options.scaleBar;
-    settings.background = Color(options.background[0] / 255.0f, options.background[1] / 255.0f,
-                                options.background[2] / 255.0f);
+    settings.drawOutline = given.drawOutline;
+    settings.jitter = given.jitter;
+    settings.planes = given.planes;
+    settings.light = given.light;
+    settings.smoothGradients = given.smoothGradients;
+    settings.shadows = given.shadows;
+    settings.softShadows = given.softShadows;
+    settings.shadowQuality = given.shadowQuality;
+    settings.showOrientation = given.showOrientation;
+    settings.showScaleBar = given.showScaleBar;
+    settings.background = given.background;
     if (!PrintStatus(renderer->SetSettings(settings)))
         return 1;
     // Framed on the data set as the view frames it after a load, then turned from there.

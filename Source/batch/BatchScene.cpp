@@ -31,13 +31,14 @@ bool ReadBatchScene(const RenderOptions& given, RenderOptions* options, Scene* s
     }
     if (!(given.overrides & OVERRIDE_DATA_SET))
         options->dataSet = scene->dataSet;
-    options->smoothGradients = given.smoothGradients || scene->settings.smoothGradients;
-    options->shadows = given.shadows || scene->settings.shadows;
-    options->softShadows = given.softShadows || scene->settings.softShadows;
+    RenderSettings& settings = options->settings;
+    settings.smoothGradients = given.settings.smoothGradients || scene->settings.smoothGradients;
+    settings.shadows = given.settings.shadows || scene->settings.shadows;
+    settings.softShadows = given.settings.softShadows || scene->settings.softShadows;
     if (!given.shadowQualityGiven)
-        options->shadowQuality = scene->settings.shadowQuality;
+        settings.shadowQuality = scene->settings.shadowQuality;
     if (!(given.overrides & OVERRIDE_PLANES))
-        options->planes = scene->settings.planes;
+        settings.planes = scene->settings.planes;
     if (!(given.overrides & OVERRIDE_SIZE))
     {
         options->width = scene->width;
@@ -48,13 +49,17 @@ bool ReadBatchScene(const RenderOptions& given, RenderOptions* options, Scene* s
 
 void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRenderer* renderer)
 {
-    const SceneSettings& settings = scene.settings;
+    const RenderSettings& settings = scene.settings;
+    const RenderSettings& given = options.settings;
     RenderSettings drawn = renderer->Settings();
     drawn.useTexture = settings.useTexture;
     drawn.highPrecision = settings.highPrecision;
     drawn.preIntegration = settings.preIntegration;
-    // "--jitter" or "--no-jitter" anywhere wins over the scene.
-    drawn.jitter = options.overrides & OVERRIDE_JITTER ? options.jitter : settings.jitter;
+    // A switch given either way anywhere wins over the scene.
+    RenderSettings switched = settings;
+    for (const SettingRow* row : options.switched)
+        CopySetting(*row, given, &switched);
+    drawn.jitter = switched.jitter;
     drawn.opacityCorrection = settings.opacityCorrection;
     drawn.fastInteraction = settings.fastInteraction;
     drawn.drawPlanes = settings.drawPlanes;
@@ -63,19 +68,19 @@ void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRe
     drawn.faces = settings.faces;
     drawn.outline = settings.outline;
     drawn.planeColor = settings.planeColor;
-    drawn.lightColor = settings.light;
+    drawn.lightColor = settings.lightColor;
     // The scene's light; a light direction or strength given after the scene, and a switch
     // given anywhere, win.
     LightSettings& light = drawn.light;
     light.direction =
-        options.overrides & OVERRIDE_LIGHT ? options.light.direction : settings.lightDirection;
-    light.followsView = settings.lightFollowsView || options.light.followsView;
-    light.ambient = settings.ambient;
-    light.diffuse = settings.diffuse;
+        options.overrides & OVERRIDE_LIGHT ? given.light.direction : settings.light.direction;
+    light.followsView = settings.light.followsView || given.light.followsView;
+    light.ambient = settings.light.ambient;
+    light.diffuse = settings.light.diffuse;
     light.specular =
-        options.overrides & OVERRIDE_SPECULAR ? options.light.specular : settings.specular;
-    light.shininess = settings.shininess;
-    drawn.crop = scene.crop;
+        options.overrides & OVERRIDE_SPECULAR ? given.light.specular : settings.light.specular;
+    light.shininess = settings.light.shininess;
+    drawn.crop = settings.crop;
     // The scene's own colour, not rounded to the bytes of "--background".
     if (!(options.overrides & OVERRIDE_BACKGROUND))
         drawn.background = settings.background;

@@ -67,11 +67,9 @@ int RunParaViewExport(const RenderOptions& given)
     scene.dataSet = options.dataSet;
     scene.width = options.width;
     scene.height = options.height;
-    scene.settings.planes = options.planes;
+    scene.settings.planes = options.settings.planes;
     if (!fromScene || (options.overrides & OVERRIDE_BACKGROUND))
-        scene.settings.background =
-            Color(options.background[0] / 255.0f, options.background[1] / 255.0f,
-                  options.background[2] / 255.0f);
+        scene.settings.background = options.settings.background;
     if (!fromScene)
     {
         // Framed on the data set as a load frames it, then turned from there (as --render).

@@ -4,28 +4,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
 
+#include "SettingsTable.h"
+#include "SettingsText.h"
 #include "SliceGeometry.h"
 
 namespace
 {
 
-// The whole text as a finite number (no spaces, no "nan", no "inf").
 bool ToNumber(const std::string& text, double* value)
 {
-    // Decimal numbers only: strtod would also take hexadecimal, "nan" and "inf".
-    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
+    return ParseDecimal(text, value);
 }
 
 // The whole text as a decimal integer in [low, high].
@@ -106,65 +99,103 @@ bool ParseZoom(const std::string& text, RenderOptions* options, std::string* err
     return false;
 }
 
-bool ParseBackground(const std::string& text, RenderOptions* options, std::string* error)
+// The row whose option (or, for a switch, off option) is `argument`; null for none.
+const SettingRow* SettingOption(const std::string& argument)
 {
-    const std::vector<std::string> fields = Split(text, ',');
-    int rgb[3] = {0, 0, 0};
-    if (fields.size() == 3 && ToInteger(fields[0], 0, 255, &rgb[0]) &&
-        ToInteger(fields[1], 0, 255, &rgb[1]) && ToInteger(fields[2], 0, 255, &rgb[2]))
-    {
-        for (int i = 0; i < 3; ++i)
-            options->background[i] = rgb[i];
-        return true;
-    }
-    *error = "--background " + Quoted(text) +
-             ": expected RED,GREEN,BLUE, each a whole number from 0 to 255";
-    return false;
+    for (const SettingRow& row : SettingsTable())
+        if ((row.option && argument == row.option) || (row.offOption && argument == row.offOption))
+            return &row;
+    return nullptr;
 }
 
-// "X,Y,Z", three finite numbers not all 0, normalised as the settings box does.
-bool ParseLight(const std::string& text, RenderOptions* options, std::string* error)
+std::string RangeText(double low, double high)
 {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g to %g", low, high);
+    return text;
+}
+
+// The value of a setting's option, checked as the type and range of its row ask.
+bool ParseSetting(const SettingRow& row, const std::string& text, RenderOptions* options,
+                  std::string* error)
+{
+    RenderSettings& settings = options->settings;
     const std::vector<std::string> fields = Split(text, ',');
-    double v[3] = {0.0, 0.0, 0.0};
-    if (fields.size() == 3 && ToNumber(fields[0], &v[0]) && ToNumber(fields[1], &v[1]) &&
-        ToNumber(fields[2], &v[2]))
+    std::string expected;
+    switch (row.type)
     {
-        // Scaled by the largest component first, so that no square overflows.
-        const double largest = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
-        if (largest > 0.0)
+        case SettingType::Count:
         {
-            const double x = v[0] / largest, y = v[1] / largest, z = v[2] / largest;
-            const double length = std::sqrt(x * x + y * y + z * z);
-            options->light.direction =
-                Vector3(static_cast<float>(x / length), static_cast<float>(y / length),
-                        static_cast<float>(z / length));
-            return true;
+            if (ToInteger(text, static_cast<long>(row.low), static_cast<long>(row.high),
+                          &SettingField<int>(row, settings)))
+                return true;
+            expected = "a whole number from " + RangeText(row.low, row.high);
+            break;
         }
+        case SettingType::Strength:
+        {
+            double v = 0.0;
+            if (ToNumber(text, &v) && v >= row.low && v <= row.high)
+            {
+                SettingField<float>(row, settings) = static_cast<float>(v);
+                return true;
+            }
+            expected = "a number from " + RangeText(row.low, row.high);
+            break;
+        }
+        case SettingType::Colour:
+        {
+            int rgb[3] = {0, 0, 0};
+            if (fields.size() == 3 && ToInteger(fields[0], 0, 255, &rgb[0]) &&
+                ToInteger(fields[1], 0, 255, &rgb[1]) && ToInteger(fields[2], 0, 255, &rgb[2]))
+            {
+                SettingField<Color>(row, settings) =
+                    Color(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f);
+                return true;
+            }
+            expected = "RED,GREEN,BLUE, each a whole number from 0 to 255";
+            break;
+        }
+        case SettingType::Direction:
+        {
+            // Three finite numbers not all 0, normalised as the settings box does.
+            double v[3] = {0.0, 0.0, 0.0};
+            if (fields.size() == 3 && ToNumber(fields[0], &v[0]) && ToNumber(fields[1], &v[1]) &&
+                ToNumber(fields[2], &v[2]))
+            {
+                // Scaled by the largest component first, so that no square overflows.
+                const double largest =
+                    std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+                if (largest > 0.0)
+                {
+                    const double x = v[0] / largest, y = v[1] / largest, z = v[2] / largest;
+                    const double length = std::sqrt(x * x + y * y + z * z);
+                    SettingField<Vector3>(row, settings) =
+                        Vector3(static_cast<float>(x / length), static_cast<float>(y / length),
+                                static_cast<float>(z / length));
+                    return true;
+                }
+            }
+            expected = "X,Y,Z, three numbers not all 0";
+            break;
+        }
+        case SettingType::Quality:
+        {
+            if (text == "half" || text == "full")
+            {
+                SettingField<ShadowQuality>(row, settings) =
+                    text == "full" ? ShadowQuality::Full : ShadowQuality::Half;
+                options->shadowQualityGiven = true;
+                return true;
+            }
+            expected = "half or full";
+            break;
+        }
+        case SettingType::Switch:
+        case SettingType::Crop:
+        case SettingType::Resolution: break;
     }
-    *error = "--light " + Quoted(text) + ": expected X,Y,Z, three numbers not all 0";
-    return false;
-}
-
-bool ParseSpecular(const std::string& text, RenderOptions* options, std::string* error)
-{
-    double specular = 0.0;
-    if (ToNumber(text, &specular) && specular >= 0.0 && specular <= MAX_LIGHT_STRENGTH)
-    {
-        options->light.specular = static_cast<float>(specular);
-        return true;
-    }
-    *error = "--specular " + Quoted(text) + ": expected a number from 0 to " +
-             std::to_string(static_cast<int>(MAX_LIGHT_STRENGTH));
-    return false;
-}
-
-bool ParsePlanes(const std::string& text, RenderOptions* options, std::string* error)
-{
-    if (ToInteger(text, 1, MAX_PLANES, &options->planes))
-        return true;
-    *error = "--planes " + Quoted(text) + ": expected a whole number from 1 to " +
-             std::to_string(MAX_PLANES);
+    *error = std::string(row.option) + " " + Quoted(text) + ": expected " + expected;
     return false;
 }
 
@@ -220,18 +251,6 @@ bool ParseFrames(const std::string& text, RenderOptions* options, std::string* e
     *error = "--frames " + Quoted(text) + ": expected a whole number from " +
              std::to_string(MIN_MOVIE_FRAMES) + " to " + std::to_string(MAX_MOVIE_FRAMES);
     return false;
-}
-
-bool ParseShadowQuality(const std::string& text, RenderOptions* options, std::string* error)
-{
-    if (text != "half" && text != "full")
-    {
-        *error = "--shadow-quality " + Quoted(text) + ": expected half or full";
-        return false;
-    }
-    options->shadowQuality = text == "full" ? ShadowQuality::Full : ShadowQuality::Half;
-    options->shadowQualityGiven = true;
-    return true;
 }
 
 bool ParseAxis(const std::string& text, RenderOptions* options, std::string* error)
@@ -300,9 +319,9 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
     {
         const char* name;
         unsigned bit;
-    } overriding[] = {{"--plot", OVERRIDE_PLOT}, {"--planes", OVERRIDE_PLANES},
-                      {"--size", OVERRIDE_SIZE}, {"--turn", OVERRIDE_TURN},
-                      {"--zoom", OVERRIDE_ZOOM}, {"--background", OVERRIDE_BACKGROUND},
+    } overriding[] = {{"--plot", OVERRIDE_PLOT},   {"--planes", OVERRIDE_PLANES},
+                      {"--size", OVERRIDE_SIZE},   {"--turn", OVERRIDE_TURN},
+                      {"--zoom", OVERRIDE_ZOOM},   {"--background", OVERRIDE_BACKGROUND},
                       {"--light", OVERRIDE_LIGHT}, {"--specular", OVERRIDE_SPECULAR}};
     bool optionsEnd = false;
     for (size_t i = 0; i < arguments.size(); ++i)
@@ -316,36 +335,17 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         const bool isOption = !optionsEnd && argument.size() > 1 && argument[0] == '-';
         if (isOption && (argument == "-v" || argument == "--verbose"))
             continue;
-        // Switches without a value.
-        if (isOption && argument == "--light-follows-view")
+        // The settings' switches, without a value.
+        const SettingRow* setting = isOption ? SettingOption(argument) : nullptr;
+        if (setting && setting->type == SettingType::Switch)
         {
-            options->light.followsView = true;
-            continue;
-        }
-        if (isOption && argument == "--smooth-gradients")
-        {
-            options->smoothGradients = true;
-            continue;
-        }
-        if (isOption && (argument == "--shadows" || argument == "--soft-shadows"))
-        {
-            (argument == "--shadows" ? options->shadows : options->softShadows) = true;
-            continue;
-        }
-        if (isOption && (argument == "--orientation" || argument == "--scale-bar"))
-        {
-            (argument == "--orientation" ? options->orientation : options->scaleBar) = true;
-            continue;
-        }
-        if (isOption && (argument == "--jitter" || argument == "--no-jitter"))
-        {
-            options->jitter = argument == "--jitter";
-            options->overrides |= OVERRIDE_JITTER;
-            continue;
-        }
-        if (isOption && argument == "--no-outline")
-        {
-            options->outline = false;
+            SettingField<bool>(*setting, options->settings) =
+                setting->option != nullptr && argument == setting->option;
+            // Either way of a switch that has both wins over a scene's, given anywhere.
+            if (setting->option && setting->offOption &&
+                std::find(options->switched.begin(), options->switched.end(), setting) ==
+                    options->switched.end())
+                options->switched.push_back(setting);
             continue;
         }
         if (!isOption)
@@ -366,21 +366,12 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
         {
             const char* name;
             Parser parse;
-        } valued[] = {{"--planes", ParsePlanes},
-                      {"--size", ParseSize},
-                      {"--turn", ParseTurn},
-                      {"--zoom", ParseZoom},
-                      {"--background", ParseBackground},
-                      {"--slice", ParseSlice},
-                      {"--window", ParseWindow},
-                      {"--light", ParseLight},
-                      {"--specular", ParseSpecular},
-                      {"--frames", ParseFrames},
-                      {"--axis", ParseAxis},
-                      {"--shadow-quality", ParseShadowQuality}};
+        } valued[] = {{"--size", ParseSize},   {"--turn", ParseTurn},     {"--zoom", ParseZoom},
+                      {"--slice", ParseSlice}, {"--window", ParseWindow}, {"--frames", ParseFrames},
+                      {"--axis", ParseAxis}};
         const bool output =
             argument == "--render" || argument == "--movie" || argument == "--export-paraview";
-        const bool known = output || argument == "--plot" || argument == "--scene" ||
+        const bool known = output || setting || argument == "--plot" || argument == "--scene" ||
                            std::any_of(std::begin(valued), std::end(valued),
                                        [&](const auto& v) { return argument == v.name; });
         if (!known)
@@ -414,9 +405,8 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             if (have)
             {
                 const std::string first = OutputOption(*options);
-                *error = output && argument != first
-                             ? OutputsTogether(first, argument)
-                             : argument + " given more than once";
+                *error = output && argument != first ? OutputsTogether(first, argument)
+                                                     : argument + " given more than once";
                 return false;
             }
             have = true;
@@ -426,6 +416,8 @@ bool ParseRenderArguments(const std::vector<std::string>& arguments, RenderOptio
             continue;
         }
         movieOption = movieOption || argument == "--frames" || argument == "--axis";
+        if (setting && !ParseSetting(*setting, value, options, error))
+            return false;
         for (const auto& v : valued)
             if (argument == v.name && !v.parse(value, options, error))
                 return false;
@@ -504,87 +496,101 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine* li
     return ParseRenderArguments(arguments, &line->renderOptions, error);
 }
 
+namespace
+{
+
+// The usage lines of the batch options that are no settings, placed among the settings' own by
+// their order (SettingRow::usageOrder).
+const struct
+{
+    int order;
+    const char* usage;
+} OTHER_OPTIONS[] = {
+    {10, "  --plot FILE          transfer function (default: the grey ramp)\n"},
+    {30, "  --size WxH           image size in pixels, each side 16 to the driver's limit\n"
+         "                       (default 640x480, the view's default size)\n"},
+    {40, "  --turn AZ,EL         degrees, -360 to 360 each, to turn the camera from its start:\n"
+         "                       first AZ about the vertical axis through the volume's centre\n"
+         "                       (positive moves the eye to the right, like the D key), then\n"
+         "                       EL about the camera's horizontal axis (positive raises the\n"
+         "                       eye, like the W key); default 0,0\n"},
+    {50, "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
+         "                       (above 1 nearer; default 1)\n"},
+    {140, "  --slice VIEW[:N]     write slice N of the axial, coronal or sagittal view instead\n"
+          "                       of the 3D picture (counted from 0 at the feet, the back or\n"
+          "                       the patient's right; default the middle one): one pixel a\n"
+          "                       sample, grey; needs no display\n"},
+    {150, "  --window W,L         the slice's grey window, width and level in the data's units\n"
+          "                       (default: the 1st to the 99th percentile of the values)\n"},
+    {200, "  --scene FILE         a scene (.hscene) stands for DATA and every setting: its\n"
+          "                       transfer function, camera, crop, switches, colours, light\n"
+          "                       and size; DATA and options given after it replace the\n"
+          "                       scene's (--turn and --zoom then start from its camera)\n"},
+};
+
+// The usage text before the options' lines, and after them.
+const char* const USAGE_HEAD =
+    "Usage: HalcosaRendering [-v] [FILE [PLOT]]\n"
+    "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
+    "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
+    "                        [--light X,Y,Z] [--light-follows-view] [--specular S]\n"
+    "                        [--smooth-gradients] [--jitter | --no-jitter]\n"
+    "                        [--shadows [--soft-shadows] [--shadow-quality half|full]]\n"
+    "                        [--slice VIEW[:N] [--window W,L]]\n"
+    "                        [--orientation] [--scale-bar] [--no-outline]\n"
+    "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
+    "                        [any option of --render]\n"
+    "       HalcosaRendering --export-paraview OUT.py DATA [--plot FILE] [--planes N]\n"
+    "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
+    "       HalcosaRendering (--render OUT.png | --movie OUT | --export-paraview OUT.py)\n"
+    "                        --scene FILE [options]\n"
+    "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
+    "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
+    "  PLOT  a transfer function (.plot) to load at start\n"
+    "  FILE may also be a scene (.hscene), saved with File > Save Scene...\n"
+    "  -v, --verbose  print a line for every data set loaded\n"
+    "  -h, --help     print this text\n"
+    "Batch rendering: draws the data set DATA as the view would show it and writes the\n"
+    "picture to OUT.png without any window (no display needed: it draws through EGL),\n"
+    "then ends with status 0; on an error it prints it and ends with status 1 (a file\n"
+    "that cannot be read or written, or no OpenGL from EGL) or 2 (a mistake in the\n"
+    "command line).\n";
+const char* const USAGE_TAIL =
+    "Batch movie: a whole turn of the view drawn as --render draws it, one frame at a\n"
+    "time, written to OUT: .mp4 (H.264), .webm (VP9), .gif (animated), or .png (a\n"
+    "numbered series: turn.png gives turn_0001.png, ...; a name with %04d is numbered\n"
+    "through it). The first frame is the --render picture; 24 frames a second. The file\n"
+    "is written whole or not at all.\n"
+    "  --frames N           frames in the turn, 1 to 10000 (default 72)\n"
+    "  --axis A             vertical (the eye goes round, default) or horizontal (the\n"
+    "                       eye goes over the top)\n"
+    "ParaView export: writes OUT.py, a script for ParaView's pvbatch that draws the view\n"
+    "--render would draw (transfer function, camera, crop, background, size; not the\n"
+    "light, outline or overlays) and saves OUT.png beside itself; it runs unchanged on\n"
+    "several MPI ranks (mpiexec -n N pvbatch OUT.py). A NIfTI, NRRD or DICOM data set is\n"
+    "also written beside it, once, as OUT.mha (MetaImage, which ParaView reads in\n"
+    "parallel) at full resolution with its values, spacing and orientation. Needs no\n"
+    "display and no OpenGL.\n";
+
+std::string MakeUsage()
+{
+    std::vector<std::pair<int, const char*>> lines;
+    for (const auto& other : OTHER_OPTIONS)
+        lines.emplace_back(other.order, other.usage);
+    for (const SettingRow& row : SettingsTable())
+        if (row.usage)
+            lines.emplace_back(row.usageOrder, row.usage);
+    std::sort(lines.begin(), lines.end());
+    std::string text = USAGE_HEAD;
+    for (const auto& line : lines)
+        text += line.second;
+    return text + USAGE_TAIL;
+}
+
+}  // namespace
+
 const char* CommandLineUsage()
 {
-    return "Usage: HalcosaRendering [-v] [FILE [PLOT]]\n"
-           "       HalcosaRendering --render OUT.png DATA [--plot FILE] [--planes N]\n"
-           "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
-           "                        [--light X,Y,Z] [--light-follows-view] [--specular S]\n"
-           "                        [--smooth-gradients] [--jitter | --no-jitter]\n"
-           "                        [--shadows [--soft-shadows] [--shadow-quality half|full]]\n"
-           "                        [--slice VIEW[:N] [--window W,L]]\n"
-           "                        [--orientation] [--scale-bar] [--no-outline]\n"
-           "       HalcosaRendering --movie OUT DATA [--frames N] [--axis vertical|horizontal]\n"
-           "                        [any option of --render]\n"
-           "       HalcosaRendering --export-paraview OUT.py DATA [--plot FILE] [--planes N]\n"
-           "                        [--size WxH] [--turn AZ,EL] [--zoom F] [--background R,G,B]\n"
-           "       HalcosaRendering (--render OUT.png | --movie OUT | --export-paraview OUT.py)\n"
-           "                        --scene FILE [options]\n"
-           "  FILE  a data set to load at start: a .vt description, NIfTI (.nii, .nii.gz, .hdr),\n"
-           "        NRRD (.nrrd, .nhdr), MetaImage (.mhd, .mha) or a DICOM file of a series\n"
-           "  PLOT  a transfer function (.plot) to load at start\n"
-           "  FILE may also be a scene (.hscene), saved with File > Save Scene...\n"
-           "  -v, --verbose  print a line for every data set loaded\n"
-           "  -h, --help     print this text\n"
-           "Batch rendering: draws the data set DATA as the view would show it and writes the\n"
-           "picture to OUT.png without any window (no display needed: it draws through EGL),\n"
-           "then ends with status 0; on an error it prints it and ends with status 1 (a file\n"
-           "that cannot be read or written, or no OpenGL from EGL) or 2 (a mistake in the\n"
-           "command line).\n"
-           "  --plot FILE          transfer function (default: the grey ramp)\n"
-           "  --planes N           slicing planes, 1 to 512 (default 256)\n"
-           "  --size WxH           image size in pixels, each side 16 to the driver's limit\n"
-           "                       (default 640x480, the view's default size)\n"
-           "  --turn AZ,EL         degrees, -360 to 360 each, to turn the camera from its start:\n"
-           "                       first AZ about the vertical axis through the volume's centre\n"
-           "                       (positive moves the eye to the right, like the D key), then\n"
-           "                       EL about the camera's horizontal axis (positive raises the\n"
-           "                       eye, like the W key); default 0,0\n"
-           "  --zoom F             0.1 to 5: the eye's distance to the centre divided by F\n"
-           "                       (above 1 nearer; default 1)\n"
-           "  --background R,G,B   background colour, 0 to 255 each (default 0,0,0)\n"
-           "  --light X,Y,Z        the light's direction, as in the settings box: in the\n"
-           "                       volume's coordinates (default 0,0,1), or in the view's with\n"
-           "                       --light-follows-view (x right, y up, z towards the viewer)\n"
-           "  --light-follows-view the light turns with the view: the side facing the viewer\n"
-           "                       is lit from whichever side the volume is seen\n"
-           "  --specular S         strength of the light's highlights, 0 to 4 (default 0: none)\n"
-           "  --smooth-gradients   surface directions over 3x3x3 samples, for noisy data\n"
-           "  --shadows            shadows cast by the volume from the light (slower)\n"
-           "  --soft-shadows       with --shadows: soft edges and light scattered forward\n"
-           "  --shadow-quality Q   with --shadows: the shadows' resolution, half or full the\n"
-           "                       image's larger side (default half)\n"
-           "  --slice VIEW[:N]     write slice N of the axial, coronal or sagittal view instead\n"
-           "                       of the 3D picture (counted from 0 at the feet, the back or\n"
-           "                       the patient's right; default the middle one): one pixel a\n"
-           "                       sample, grey; needs no display\n"
-           "  --window W,L         the slice's grey window, width and level in the data's units\n"
-           "                       (default: the 1st to the 99th percentile of the values)\n"
-           "  --orientation        draw the orientation marker (R/L, A/P, S/I) in the lower\n"
-           "                       left corner, for image files (default: left out)\n"
-           "  --scale-bar          draw a scale bar in millimetres in the lower right corner\n"
-           "                       (default: left out)\n"
-           "  --jitter, --no-jitter shift each pixel's samples by a fixed small amount along\n"
-           "                       the view, so that the planes' rings become fine grain, or\n"
-           "                       not (default: not; a scene's own setting otherwise)\n"
-           "  --no-outline         leave out the outline box around the data set\n"
-           "  --scene FILE         a scene (.hscene) stands for DATA and every setting: its\n"
-           "                       transfer function, camera, crop, switches, colours, light\n"
-           "                       and size; DATA and options given after it replace the\n"
-           "                       scene's (--turn and --zoom then start from its camera)\n"
-           "Batch movie: a whole turn of the view drawn as --render draws it, one frame at a\n"
-           "time, written to OUT: .mp4 (H.264), .webm (VP9), .gif (animated), or .png (a\n"
-           "numbered series: turn.png gives turn_0001.png, ...; a name with %04d is numbered\n"
-           "through it). The first frame is the --render picture; 24 frames a second. The file\n"
-           "is written whole or not at all.\n"
-           "  --frames N           frames in the turn, 1 to 10000 (default 72)\n"
-           "  --axis A             vertical (the eye goes round, default) or horizontal (the\n"
-           "                       eye goes over the top)\n"
-           "ParaView export: writes OUT.py, a script for ParaView's pvbatch that draws the view\n"
-           "--render would draw (transfer function, camera, crop, background, size; not the\n"
-           "light, outline or overlays) and saves OUT.png beside itself; it runs unchanged on\n"
-           "several MPI ranks (mpiexec -n N pvbatch OUT.py). A NIfTI, NRRD or DICOM data set is\n"
-           "also written beside it, once, as OUT.mha (MetaImage, which ParaView reads in\n"
-           "parallel) at full resolution with its values, spacing and orientation. Needs no\n"
-           "display and no OpenGL.\n";
+    static const std::string usage = MakeUsage();
+    return usage.c_str();
 }

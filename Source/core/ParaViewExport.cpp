@@ -280,8 +280,8 @@ bool ExportParaView(const Scene& scene, const ParaViewData& data, const std::str
     }
 
     long voi[6] = {0, 0, 0, 0, 0, 0};
-    const bool cropKeepsSome = CroppedSamples(scene.crop, data, voi);
-    const bool cropWhole = ValidCropRange(scene.crop).IsWhole();
+    const bool cropKeepsSome = CroppedSamples(scene.settings.crop, data, voi);
+    const bool cropWhole = ValidCropRange(scene.settings.crop).IsWhole();
 
     const double background[3] = {scene.settings.background.r, scene.settings.background.g,
                                   scene.settings.background.b};

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Camera.h"
-#include "HalfAngle.h"
-#include "SliceViews.h"
-#include "Lighting.h"
 #include "MovieTurn.h"
+#include "RenderSettings.h"
+#include "SettingsTable.h"
 #include "SliceGeometry.h"
+#include "SliceViews.h"
 
 // The smallest side of an image drawn offscreen, in pixels.
 constexpr int MIN_IMAGE_SIDE = 16;
@@ -35,7 +35,6 @@ enum RenderOverride : unsigned
     OVERRIDE_BACKGROUND = 1u << 6,
     OVERRIDE_LIGHT = 1u << 7,     // the light's direction
     OVERRIDE_SPECULAR = 1u << 8,  // the highlight's strength
-    OVERRIDE_JITTER = 1u << 9,    // "--jitter" or "--no-jitter", given anywhere
 };
 
 // One frame drawn without a window. The defaults are what the interactive view shows after a
@@ -46,25 +45,20 @@ struct RenderOptions
     std::string output;   // the PNG file to write, the movie or the ParaView script
     std::string dataSet;  // any format the program opens
     std::string plot;     // a ".plot" transfer function; empty for the default grey ramp
-    int planes = 256;     // 1..MAX_PLANES
     int width = 640;      // MIN_IMAGE_SIDE..MAX_IMAGE_SIDE
     int height = 480;
-    double azimuth = 0.0;           // degrees, -360..360
-    double elevation = 0.0;         // degrees, -360..360
-    double zoom = 1.0;              // MIN_ZOOM..MAX_ZOOM
-    int background[3] = {0, 0, 0};  // 0..255 each
-    bool outline = true;            // the data set's outline box ("--no-outline": none)
-    // The light: its direction (normalised, as the settings box makes it), whether it follows
-    // the view, and the specular strength; the rest stays the view's default.
-    LightSettings light;
-    bool smoothGradients = false;  // the normals by the Sobel-type operator
-    bool jitter = JITTER_DEFAULT;  // jittered planes ("--jitter", "--no-jitter")
-    // "--shadows", "--soft-shadows", "--shadow-quality half|full": shadows by half-angle
-    // slicing, off unless asked for (or the scene has them).
-    bool shadows = false;
-    bool softShadows = false;
-    ShadowQuality shadowQuality = ShadowQuality::Half;
+    double azimuth = 0.0;    // degrees, -360..360
+    double elevation = 0.0;  // degrees, -360..360
+    double zoom = 1.0;       // MIN_ZOOM..MAX_ZOOM
+    // The view's settings, as the options of the settings table's rows give them
+    // (SettingRow::option; a background's bytes over 255); shadows and the overlays are off
+    // unless asked for (or the scene has them). The rest are RenderSettings' defaults.
+    RenderSettings settings;
+    // "--shadow-quality" was given.
     bool shadowQualityGiven = false;
+    // The switches with an option either way ("--x", "--no-x") that the command line gave,
+    // anywhere: their values in `settings` win over a scene's.
+    std::vector<const SettingRow*> switched;
 
     // "--slice VIEW[:N]": a slice view instead of the 3D picture, slice N counted from 0 at the
     // patient's right (sagittal), back (coronal) or feet (axial); -1 for the middle one.
@@ -74,9 +68,6 @@ struct RenderOptions
     // "--window W,L": the slice's grey window in the data's units; else the default one.
     bool windowGiven = false;
     GreyWindow window;
-    // "--orientation", "--scale-bar": the overlays the view shows, left out unless asked for.
-    bool orientation = false;  // the orientation marker (image files only)
-    bool scaleBar = false;     // the scale bar in millimetres
     // "--movie": a turn of `frames` frames about `axis`, starting at the camera above, written to
     // `output` (its format chosen by the extension) instead of one PNG.
     bool movie = false;

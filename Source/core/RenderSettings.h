@@ -17,7 +17,9 @@ struct RenderSettings
     // Blending in the offscreen high-precision buffer where the driver has one.
     bool highPrecision = true;
     bool preIntegration = false;
-    bool jitter = JITTER_DEFAULT;
+    // The samples of each pixel moved along the view by a fixed small offset (see the shader),
+    // so that the planes' rings become fine grain; a scene without the key has it off.
+    bool jitter = false;
     bool opacityCorrection = false;
     // Fewer planes while the user interacts.
     bool fastInteraction = true;
@@ -56,5 +58,12 @@ struct RenderSettings
     bool showCursor = true;
 };
 
+// Exact comparisons, component by component (NaN differs from everything).
+bool EqualColors(const Color& a, const Color& b);
+bool EqualCrops(const CropRange& a, const CropRange& b);
+
 bool operator==(const RenderSettings& a, const RenderSettings& b);
-inline bool operator!=(const RenderSettings& a, const RenderSettings& b) { return !(a == b); }
+inline bool operator!=(const RenderSettings& a, const RenderSettings& b)
+{
+    return !(a == b);
+}

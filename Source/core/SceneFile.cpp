@@ -7,17 +7,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "Lighting.h"
 #include "RenderOptions.h"
+#include "SceneReader.h"
+#include "SettingsTable.h"
 #include "SliceGeometry.h"
 
 namespace
 {
 
-// Ordered, so that "format" and "version" come first in the written file.
-using Json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 const char* const CHANNEL_KEYS[4] = {"red", "green", "blue", "alpha"};
@@ -68,178 +66,13 @@ Json ColorJson(const Color& color)
     return Triple(color.r, color.g, color.b);
 }
 
-// ---------------------------------------------------------------------------
-// Checked reading
-// ---------------------------------------------------------------------------
-
-// Reads fields of one object; the first mistake is kept in *error and later reads do nothing.
-class Reader
-{
-public:
-    explicit Reader(std::string* error_)
-        : error(error_)
-    {
-    }
-
-    bool Ok() const { return ok; }
-
-    bool Fail(const std::string& key, const std::string& expected)
-    {
-        if (ok)
-            *error = "\"" + key + "\": expected " + expected + ".";
-        ok = false;
-        return false;
-    }
-
-    // The member `name` of `object`, or null when it is missing (or object is no object).
-    static const Json* Find(const Json& object, const char* name)
-    {
-        if (!object.is_object())
-            return nullptr;
-        const auto found = object.find(name);
-        return found == object.end() ? nullptr : &*found;
-    }
-
-    // A finite number; false without a message when it is not.
-    static bool Number(const Json& value, double* out)
-    {
-        if (!value.is_number())
-            return false;
-        const double v = value.get<double>();
-        if (!std::isfinite(v))
-            return false;
-        *out = v;
-        return true;
-    }
-
-    // A finite number that is also finite as a float.
-    static bool Float(const Json& value, float* out)
-    {
-        double v = 0.0;
-        if (!Number(value, &v) || !std::isfinite(static_cast<float>(v)))
-            return false;
-        *out = static_cast<float>(v);
-        return true;
-    }
-
-    static bool Integer(const Json& value, long long low, long long high, long long* out)
-    {
-        if (value.is_number_unsigned())
-        {
-            const uint64_t v = value.get<uint64_t>();
-            if (v > static_cast<uint64_t>(high) || static_cast<long long>(v) < low)
-                return false;
-            *out = static_cast<long long>(v);
-            return true;
-        }
-        if (!value.is_number_integer())
-            return false;
-        const int64_t v = value.get<int64_t>();
-        if (v < low || v > high)
-            return false;
-        *out = v;
-        return true;
-    }
-
-    static bool Floats(const Json& value, float* out, size_t count)
-    {
-        if (!value.is_array() || value.size() != count)
-            return false;
-        for (size_t i = 0; i < count; ++i)
-            if (!Float(value[i], &out[i]))
-                return false;
-        return true;
-    }
-
-    void Bool(const Json& object, const char* name, const std::string& key, bool* out)
-    {
-        const Json* value = Find(object, name);
-        if (!ok || !value)
-            return;
-        if (!value->is_boolean())
-            Fail(key, "true or false");
-        else
-            *out = value->get<bool>();
-    }
-
-    void FloatIn(const Json& object, const char* name, const std::string& key, float low,
-                 float high, float* out)
-    {
-        const Json* value = Find(object, name);
-        float v = 0.0f;
-        if (!ok || !value)
-            return;
-        if (!Float(*value, &v) || !(v >= low && v <= high))
-        {
-            char range[64];
-            std::snprintf(range, sizeof range, "a number from %g to %g", low, high);
-            Fail(key, range);
-        }
-        else
-            *out = v;
-    }
-
-    void Int(const Json& object, const char* name, const std::string& key, long long low,
-             long long high, int* out)
-    {
-        const Json* value = Find(object, name);
-        long long v = 0;
-        if (!ok || !value)
-            return;
-        if (!Integer(*value, low, high, &v))
-            Fail(key, "a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-        else
-            *out = static_cast<int>(v);
-    }
-
-    void Colour(const Json& object, const char* name, const std::string& key, Color* out)
-    {
-        const Json* value = Find(object, name);
-        float c[3];
-        if (!ok || !value)
-            return;
-        if (!Floats(*value, c, 3) || !(c[0] >= 0.0f && c[0] <= 1.0f) ||
-            !(c[1] >= 0.0f && c[1] <= 1.0f) || !(c[2] >= 0.0f && c[2] <= 1.0f))
-            Fail(key, "[red, green, blue], each a number from 0 to 1");
-        else
-            out->Set(c[0], c[1], c[2]);
-    }
-
-    void Vector(const Json& object, const char* name, const std::string& key, float out[3])
-    {
-        const Json* value = Find(object, name);
-        if (!ok || !value)
-            return;
-        float v[3];
-        if (!Floats(*value, v, 3))
-            Fail(key, "[x, y, z], three finite numbers");
-        else
-            std::copy(v, v + 3, out);
-    }
-
-    // An object member, checked to be an object when present; null when missing.
-    const Json* Section(const Json& object, const char* name)
-    {
-        const Json* value = Find(object, name);
-        if (ok && value && !value->is_object())
-        {
-            Fail(name, "an object");
-            return nullptr;
-        }
-        return value;
-    }
-
-private:
-    std::string* error;
-    bool ok = true;
-};
-
 // One curve's points at section[name], into *curve when present and good.
-void ReadCurve(Reader& reader, const Json& section, const char* name, std::vector<PlotPoint>* curve)
+void ReadCurve(SceneReader& reader, const Json& section, const char* name,
+               std::vector<PlotPoint>* curve)
 {
     {
         const std::string key = std::string("transferFunction.") + name;
-        const Json* value = Reader::Find(section, name);
+        const Json* value = SceneReader::Find(section, name);
         if (!reader.Ok() || !value)
             return;
         std::vector<PlotPoint> points;
@@ -250,8 +83,8 @@ void ReadCurve(Reader& reader, const Json& section, const char* name, std::vecto
                 long long dataValue = 0;
                 float output = 0.0f;
                 if (!point.is_array() || point.size() != 2 ||
-                    !Reader::Integer(point[0], 0, 255, &dataValue) ||
-                    !Reader::Float(point[1], &output))
+                    !SceneReader::Integer(point[0], 0, 255, &dataValue) ||
+                    !SceneReader::Float(point[1], &output))
                 {
                     good = false;
                     break;
@@ -267,28 +100,28 @@ void ReadCurve(Reader& reader, const Json& section, const char* name, std::vecto
     }
 }
 
-void ReadTransfer(Reader& reader, const Json& section, TransferChannels* channels,
+void ReadTransfer(SceneReader& reader, const Json& section, TransferChannels* channels,
                   Classification* classification)
 {
     for (int c = 0; c < 4; ++c)
         ReadCurve(reader, section, CHANNEL_KEYS[c], &Channel(*channels, c));
     ReadCurve(reader, section, "gradient", &classification->gradient);
-    const Json* widgets = Reader::Find(section, "widgets");
+    const Json* widgets = SceneReader::Find(section, "widgets");
     if (!reader.Ok() || !widgets)
         return;
     const auto within = [](const Json& value, float low, float high, float* out)
-    { return Reader::Float(value, out) && *out >= low && *out <= high; };
+    { return SceneReader::Float(value, out) && *out >= low && *out <= high; };
     std::vector<ClassWidget> read;
     bool good = widgets->is_array();
     if (good)
         for (const Json& item : *widgets)
         {
             ClassWidget w;
-            const Json* value = item.is_object() ? Reader::Find(item, "value") : nullptr;
-            const Json* gradient = item.is_object() ? Reader::Find(item, "gradient") : nullptr;
-            const Json* colour = item.is_object() ? Reader::Find(item, "colour") : nullptr;
-            const Json* opacity = item.is_object() ? Reader::Find(item, "opacity") : nullptr;
-            const Json* softness = item.is_object() ? Reader::Find(item, "softness") : nullptr;
+            const Json* value = item.is_object() ? SceneReader::Find(item, "value") : nullptr;
+            const Json* gradient = item.is_object() ? SceneReader::Find(item, "gradient") : nullptr;
+            const Json* colour = item.is_object() ? SceneReader::Find(item, "colour") : nullptr;
+            const Json* opacity = item.is_object() ? SceneReader::Find(item, "opacity") : nullptr;
+            const Json* softness = item.is_object() ? SceneReader::Find(item, "softness") : nullptr;
             good = value && gradient && colour && opacity && softness && value->is_array() &&
                    value->size() == 2 && gradient->is_array() && gradient->size() == 2 &&
                    colour->is_array() && colour->size() == 3 &&
@@ -314,7 +147,7 @@ void ReadTransfer(Reader& reader, const Json& section, TransferChannels* channel
         classification->widgets.swap(read);
 }
 
-void ReadCamera(Reader& reader, const Json& section, SceneCamera* camera)
+void ReadCamera(SceneReader& reader, const Json& section, SceneCamera* camera)
 {
     SceneCamera read = *camera;
     float eye[3] = {read.eye.x, read.eye.y, read.eye.z};
@@ -327,17 +160,17 @@ void ReadCamera(Reader& reader, const Json& section, SceneCamera* camera)
     read.target = Point3(target[0], target[1], target[2]);
     read.up = Vector3(up[0], up[1], up[2]);
     float right[3] = {0.0f, 0.0f, 0.0f}, forward[3] = {0.0f, 0.0f, 0.0f};
-    const bool axesGiven =
-        Reader::Find(section, "right") != nullptr && Reader::Find(section, "forward") != nullptr;
+    const bool axesGiven = SceneReader::Find(section, "right") != nullptr &&
+                           SceneReader::Find(section, "forward") != nullptr;
     read.exactAxes = false;
     if (axesGiven)
     {
         reader.Vector(section, "right", "camera.right", right);
         reader.Vector(section, "forward", "camera.forward", forward);
     }
-    if (const Json* value = Reader::Find(section, "minDistance"); reader.Ok() && value)
+    if (const Json* value = SceneReader::Find(section, "minDistance"); reader.Ok() && value)
     {
-        if (!Reader::Float(*value, &read.minDistance) || read.minDistance < 0.0f)
+        if (!SceneReader::Float(*value, &read.minDistance) || read.minDistance < 0.0f)
             reader.Fail("camera.minDistance", "a number not below 0");
     }
     if (!reader.Ok())
@@ -378,18 +211,18 @@ void ReadCamera(Reader& reader, const Json& section, SceneCamera* camera)
     *camera = read;
 }
 
-void ReadCrop(Reader& reader, const Json& section, CropRange* crop)
+void ReadCrop(SceneReader& reader, const Json& section, CropRange* crop)
 {
     CropRange read = *crop;
     const char* names[2] = {"min", "max"};
     float* bounds[2] = {read.min, read.max};
     for (int b = 0; b < 2; ++b)
     {
-        const Json* value = Reader::Find(section, names[b]);
+        const Json* value = SceneReader::Find(section, names[b]);
         if (!reader.Ok() || !value)
             continue;
         float v[3];
-        if (!Reader::Floats(*value, v, 3) || !(v[0] >= 0.0f && v[0] <= 1.0f) ||
+        if (!SceneReader::Floats(*value, v, 3) || !(v[0] >= 0.0f && v[0] <= 1.0f) ||
             !(v[1] >= 0.0f && v[1] <= 1.0f) || !(v[2] >= 0.0f && v[2] <= 1.0f))
             reader.Fail(std::string("crop.") + names[b], "[x, y, z], each a number from 0 to 1");
         else
@@ -406,73 +239,90 @@ void ReadCrop(Reader& reader, const Json& section, CropRange* crop)
     *crop = read;
 }
 
-void ReadSettings(Reader& reader, const Json& section, SceneSettings* settings)
+// The rows of the "rendering" section.
+bool InRendering(const SettingRow& row)
 {
-    SceneSettings read = *settings;
-    read.jitter = false;
-    reader.Int(section, "planes", "rendering.planes", 1, MAX_PLANES, &read.planes);
-    const struct
+    return row.sceneKey != nullptr && row.type != SettingType::Crop;
+}
+
+void ReadSetting(SceneReader& reader, const Json& section, const SettingRow& row,
+                 RenderSettings* read)
+{
+    const std::string key = std::string("rendering.") + row.sceneKey;
+    switch (row.type)
     {
-        const char* name;
-        bool* value;
-    } flags[] = {{"useTexture", &read.useTexture},
-                 {"highPrecision", &read.highPrecision},
-                 {"preIntegration", &read.preIntegration},
-                 {"jitter", &read.jitter},
-                 {"opacityCorrection", &read.opacityCorrection},
-                 {"fastInteraction", &read.fastInteraction},
-                 {"drawPlanes", &read.drawPlanes},
-                 {"drawOutline", &read.drawOutline},
-                 {"drawFaces", &read.drawFaces},
-                 {"lightFollowsView", &read.lightFollowsView},
-                 {"smoothGradients", &read.smoothGradients},
-                 {"shadows", &read.shadows},
-                 {"softShadows", &read.softShadows}};
-    for (const auto& flag : flags)
-        reader.Bool(section, flag.name, std::string("rendering.") + flag.name, flag.value);
-    const struct
-    {
-        const char* name;
-        float low, high;
-        float* value;
-    } strengths[] = {{"ambient", 0.0f, MAX_LIGHT_STRENGTH, &read.ambient},
-                     {"diffuse", 0.0f, MAX_LIGHT_STRENGTH, &read.diffuse},
-                     {"specular", 0.0f, MAX_LIGHT_STRENGTH, &read.specular},
-                     {"shininess", MIN_SHININESS, MAX_SHININESS, &read.shininess}};
-    for (const auto& strength : strengths)
-        reader.FloatIn(section, strength.name, std::string("rendering.") + strength.name,
-                       strength.low, strength.high, strength.value);
-    if (const Json* value = Reader::Find(section, "shadowQuality"); reader.Ok() && value)
-    {
-        if (!value->is_string() || (*value != "half" && *value != "full"))
-            reader.Fail("rendering.shadowQuality", "\"half\" or \"full\"");
-        else
-            read.shadowQuality = *value == "full" ? ShadowQuality::Full : ShadowQuality::Half;
+        case SettingType::Switch:
+            reader.Bool(section, row.sceneKey, key, &SettingField<bool>(row, *read));
+            return;
+        case SettingType::Count:
+            reader.Int(section, row.sceneKey, key, static_cast<long long>(row.low),
+                       static_cast<long long>(row.high), &SettingField<int>(row, *read));
+            return;
+        case SettingType::Strength:
+            reader.FloatIn(section, row.sceneKey, key, static_cast<float>(row.low),
+                           static_cast<float>(row.high), &SettingField<float>(row, *read));
+            return;
+        case SettingType::Colour:
+            reader.Colour(section, row.sceneKey, key, &SettingField<Color>(row, *read));
+            return;
+        case SettingType::Quality:
+            if (const Json* value = SceneReader::Find(section, row.sceneKey); reader.Ok() && value)
+            {
+                if (!value->is_string() || (*value != "half" && *value != "full"))
+                    reader.Fail(key, "\"half\" or \"full\"");
+                else
+                    SettingField<ShadowQuality>(row, *read) =
+                        *value == "full" ? ShadowQuality::Full : ShadowQuality::Half;
+            }
+            return;
+        case SettingType::Direction:
+            if (const Json* value = SceneReader::Find(section, row.sceneKey); reader.Ok() && value)
+            {
+                float v[3];
+                const bool numbers = SceneReader::Floats(*value, v, 3);
+                const double length =
+                    std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+                if (!numbers || !(std::fabs(length - 1.0) <= 0.001))
+                    reader.Fail(key, "[x, y, z] of length 1");
+                else
+                    SettingField<Vector3>(row, *read) = Vector3(v[0], v[1], v[2]);
+            }
+            return;
+        case SettingType::Crop:
+        case SettingType::Resolution: return;
     }
-    if (const Json* value = Reader::Find(section, "lightDirection"); reader.Ok() && value)
-    {
-        float v[3];
-        const bool numbers = Reader::Floats(*value, v, 3);
-        const double length =
-            std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-        if (!numbers || !(std::fabs(length - 1.0) <= 0.001))
-            reader.Fail("rendering.lightDirection", "[x, y, z] of length 1");
-        else
-            read.lightDirection = Vector3(v[0], v[1], v[2]);
-    }
-    const struct
-    {
-        const char* name;
-        Color* value;
-    } colours[] = {{"backgroundColor", &read.background},
-                   {"outlineColor", &read.outline},
-                   {"facesColor", &read.faces},
-                   {"planeColor", &read.planeColor},
-                   {"lightColor", &read.light}};
-    for (const auto& colour : colours)
-        reader.Colour(section, colour.name, std::string("rendering.") + colour.name, colour.value);
+}
+
+void ReadSettings(SceneReader& reader, const Json& section, RenderSettings* settings)
+{
+    RenderSettings read = *settings;
+    for (const SettingRow& row : SettingsTable())
+        if (InRendering(row))
+            ReadSetting(reader, section, row, &read);
     if (reader.Ok())
         *settings = read;
+}
+
+Json SettingJson(const SettingRow& row, const RenderSettings& settings)
+{
+    switch (row.type)
+    {
+        case SettingType::Switch: return SettingField<bool>(row, settings);
+        case SettingType::Count: return SettingField<int>(row, settings);
+        case SettingType::Strength: return SettingField<float>(row, settings);
+        case SettingType::Colour: return ColorJson(SettingField<Color>(row, settings));
+        case SettingType::Quality:
+            return SettingField<ShadowQuality>(row, settings) == ShadowQuality::Full ? "full"
+                                                                                     : "half";
+        case SettingType::Direction:
+        {
+            const Vector3& v = SettingField<Vector3>(row, settings);
+            return Triple(v.x, v.y, v.z);
+        }
+        case SettingType::Crop:
+        case SettingType::Resolution: break;
+    }
+    return Json();
 }
 
 }  // namespace
@@ -499,6 +349,13 @@ Camera RestoreCamera(const SceneCamera& scene)
         camera.LookAt(scene.eye, scene.target, scene.up);
     camera.SetMinDistance(scene.minDistance);
     return camera;
+}
+
+void CopySceneSettings(const RenderSettings& from, RenderSettings* to)
+{
+    for (const SettingRow& row : SettingsTable())
+        if (row.sceneKey)
+            CopySetting(row, from, to);
 }
 
 TransferChannels Scene::GreyRampChannels()
@@ -534,8 +391,11 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
         transfer["widgets"] = widgets;
     }
     const SceneCamera& camera = scene.camera;
-    const CropRange& crop = scene.crop;
-    const SceneSettings& s = scene.settings;
+    const CropRange& crop = scene.settings.crop;
+    Json rendering = Json::object();
+    for (const SettingRow& row : SettingsTable())
+        if (InRendering(row))
+            rendering[row.sceneKey] = SettingJson(row, scene.settings);
     Json root = {
         {"format", SCENE_FORMAT},
         {"version", SCENE_VERSION},
@@ -549,32 +409,7 @@ bool WriteScene(const Scene& scene, const std::string& scenePath, std::string* t
         {"crop",
          {{"min", Triple(crop.min[0], crop.min[1], crop.min[2])},
           {"max", Triple(crop.max[0], crop.max[1], crop.max[2])}}},
-        {"rendering",
-         {{"planes", s.planes},
-          {"useTexture", s.useTexture},
-          {"highPrecision", s.highPrecision},
-          {"preIntegration", s.preIntegration},
-          {"jitter", s.jitter},
-          {"opacityCorrection", s.opacityCorrection},
-          {"fastInteraction", s.fastInteraction},
-          {"drawPlanes", s.drawPlanes},
-          {"drawOutline", s.drawOutline},
-          {"drawFaces", s.drawFaces},
-          {"lightFollowsView", s.lightFollowsView},
-          {"smoothGradients", s.smoothGradients},
-          {"shadows", s.shadows},
-          {"softShadows", s.softShadows},
-          {"shadowQuality", s.shadowQuality == ShadowQuality::Full ? "full" : "half"},
-          {"ambient", s.ambient},
-          {"diffuse", s.diffuse},
-          {"specular", s.specular},
-          {"shininess", s.shininess},
-          {"lightDirection", Triple(s.lightDirection.x, s.lightDirection.y, s.lightDirection.z)},
-          {"backgroundColor", ColorJson(s.background)},
-          {"outlineColor", ColorJson(s.outline)},
-          {"facesColor", ColorJson(s.faces)},
-          {"planeColor", ColorJson(s.planeColor)},
-          {"lightColor", ColorJson(s.light)}}},
+        {"rendering", rendering},
         {"image", {{"width", scene.width}, {"height", scene.height}}},
     };
     if (camera.exactAxes)
@@ -611,16 +446,16 @@ bool ParseScene(const std::string& text, const std::string& scenePath, Scene* sc
         *error = "The scene file does not hold a JSON object.";
         return false;
     }
-    const Json* format = Reader::Find(root, "format");
+    const Json* format = SceneReader::Find(root, "format");
     if (!format || !format->is_string() || format->get<std::string>() != SCENE_FORMAT)
     {
         *error = std::string("The file is no scene file: its \"format\" is not \"") + SCENE_FORMAT +
                  "\".";
         return false;
     }
-    const Json* version = Reader::Find(root, "version");
+    const Json* version = SceneReader::Find(root, "version");
     long long versionNumber = 0;
-    if (!version || !Reader::Integer(*version, 1, 1000000000, &versionNumber))
+    if (!version || !SceneReader::Integer(*version, 1, 1000000000, &versionNumber))
     {
         *error = "The scene file's \"version\" is missing or not a whole number from 1 up.";
         return false;
@@ -634,8 +469,8 @@ bool ParseScene(const std::string& text, const std::string& scenePath, Scene* sc
     }
 
     Scene read;
-    Reader reader(error);
-    const Json* dataSet = Reader::Find(root, "dataSet");
+    SceneReader reader(error);
+    const Json* dataSet = SceneReader::Find(root, "dataSet");
     if (!dataSet || !dataSet->is_string() || dataSet->get<std::string>().empty() ||
         dataSet->get<std::string>().find('\0') != std::string::npos)
         return reader.Fail("dataSet", "the data set's path, a non-empty text");
@@ -649,7 +484,7 @@ bool ParseScene(const std::string& text, const std::string& scenePath, Scene* sc
     if (const Json* section = reader.Section(root, "camera"))
         ReadCamera(reader, *section, &read.camera);
     if (const Json* section = reader.Section(root, "crop"))
-        ReadCrop(reader, *section, &read.crop);
+        ReadCrop(reader, *section, &read.settings.crop);
     if (const Json* section = reader.Section(root, "rendering"))
         ReadSettings(reader, *section, &read.settings);
     if (const Json* section = reader.Section(root, "image"))

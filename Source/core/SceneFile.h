@@ -5,12 +5,10 @@
 #include <string>
 
 #include "Camera.h"
-#include "HalfAngle.h"
-#include "MathCommon.h"
 #include "Classification.h"
+#include "MathCommon.h"
+#include "RenderSettings.h"
 #include "TransferFunction.h"
-#include "SliceGeometry.h"
-#include "VolumePlacement.h"
 
 // The "format" and "version" a scene file carries; ParseScene refuses any other.
 constexpr const char* SCENE_FORMAT = "halcosa-scene";
@@ -37,41 +35,14 @@ struct SceneCamera
 SceneCamera SceneCameraOf(const Camera& camera);
 Camera RestoreCamera(const SceneCamera& camera);
 
-// The settings that change the picture, as the settings box holds them. The defaults are the
-// program's start-up settings.
-struct SceneSettings
-{
-    int planes = 256;  // 1..MAX_PLANES
-    bool useTexture = false;
-    bool highPrecision = true;
-    bool preIntegration = false;
-    // A scene without it was written before the planes could be jittered: off.
-    bool jitter = JITTER_DEFAULT;
-    bool opacityCorrection = false;
-    bool fastInteraction = true;
-    bool drawPlanes = true;
-    bool drawOutline = true;
-    bool drawFaces = false;                              // the cube's faces
-    Vector3 lightDirection = Vector3(0.0f, 0.0f, 1.0f);  // length within 0.001 of 1
-    // The light beyond its direction (LightSettings' ranges) and the normals' operator; a
-    // scene without them has the defaults.
-    bool lightFollowsView = false;
-    bool smoothGradients = false;
-    // Shadows (a scene without them has none) and the light buffer's size.
-    bool shadows = false;
-    bool softShadows = false;
-    ShadowQuality shadowQuality = ShadowQuality::Half;
-    float ambient = 0.1f;
-    float diffuse = 1.0f;
-    float specular = 0.0f;
-    float shininess = 32.0f;
-    // Colours: each component 0..1 (alpha is not stored).
-    Color background = Color(0.0f, 0.0f, 0.0f);
-    Color outline = Color(0.0f, 0.0f, 1.0f);
-    Color faces = Color(0.0f, 0.0f, 1.0f);
-    Color planeColor = Color(0.5f, 0.5f, 0.5f);
-    Color light = Color(1.0f, 1.0f, 1.0f);
-};
+// The settings a scene holds are those of RenderSettings with a scene key in the settings
+// table (SettingRow::sceneKey): the "rendering" section and the "crop". The others (Real-Time,
+// Detach Camera, the overlays...) are not stored: ParseScene gives their defaults, and
+// CopySceneSettings leaves them as they were.
+using SceneSettings = RenderSettings;
+
+// Copies the settings a scene holds from one value to another, the others staying.
+void CopySceneSettings(const RenderSettings& from, RenderSettings* to);
 
 // One view of one data set.
 struct Scene
@@ -87,7 +58,7 @@ struct Scene
     // file allows). Stored only when not the default, so older scenes read the same.
     Classification classification;
     SceneCamera camera;
-    CropRange crop;  // each bound within [0, 1], min <= max
+    // Its crop (settings.crop) has each bound within [0, 1], min <= max.
     SceneSettings settings;
     int width = 640;  // MIN_IMAGE_SIDE..MAX_IMAGE_SIDE
     int height = 480;

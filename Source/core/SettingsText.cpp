@@ -49,6 +49,20 @@ bool ParseThree(const std::string& text, float out[3])
 
 }  // namespace
 
+bool ParseDecimal(const std::string& text, double* value)
+{
+    // Decimal numbers only: strtod would also take hexadecimal, "nan" and "inf".
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
 std::string FormatColorText(const Color& color)
 {
     return FormatThree(color.r, color.g, color.b);

@@ -6,6 +6,10 @@
 
 #include "MathCommon.h"
 
+// The whole text as a finite decimal number: no spaces, no hexadecimal, no "nan" or "inf".
+// False (and *value untouched) for anything else.
+bool ParseDecimal(const std::string& text, double* value);
+
 // "r,g,b" with each number written so that it reads back as the same float ("%.9g").
 std::string FormatColorText(const Color& color);
 // Reads FormatColorText's form: three finite numbers from 0 to 1 separated by commas, nothing

@@ -34,9 +34,6 @@ static_assert(sizeof(SliceVertex) == 24, "SliceVertex must be six packed floats"
 
 // Largest number of slicing planes; each yields at most 6 vertices and 4 triangles.
 constexpr int MAX_PLANES = 512;
-// Whether the window and "--render" jitter the planes' samples (see HalcosaRenderer::SetJitter)
-// unless told otherwise.
-constexpr bool JITTER_DEFAULT = false;
 constexpr int MAX_SLICE_VERTICES = 6 * MAX_PLANES;  // 3072: 16-bit indices suffice
 constexpr int MAX_SLICE_INDICES = 12 * MAX_PLANES;  // 6144
 // The slicing of a reference picture (the best a picture can be, to measure others against)

@@ -27,6 +27,7 @@
 #include "ProgramCache.h"
 #include "RenderContext.h"
 #include "RenderSettings.h"
+#include "SettingsChange.h"
 #include "RendererOverlay.h"
 #include "ShaderProgram.h"
 #include "Status.h"
@@ -104,16 +105,6 @@ struct RendererParts
     bool classified;
 };
 
-// What the driver offers the renderer.
-struct RendererCapabilities
-{
-    // The offscreen high-precision buffer, as the driver gave it when the renderer was made.
-    bool highPrecision = false;
-    // Framebuffer objects and GLSL, which shadows need.
-    bool shadows = false;
-    // The largest side DrawImage accepts (0 without framebuffer objects).
-    int maxImageSide = 0;
-};
 
 // Needs no window: it draws with the context it is given, which it makes current before it
 // draws (see RenderContext).

@@ -168,7 +168,7 @@ RendererCapabilities HalcosaRenderer::Capabilities()
 {
     RendererCapabilities capabilities;
     capabilities.highPrecision = highPrecisionAvailable;
-    capabilities.shadows = LightBuffer::IsAvailable();
+    capabilities.framebuffers = LightBuffer::IsAvailable();
     capabilities.maxImageSide = GetMaxImageSide();
     return capabilities;
 }

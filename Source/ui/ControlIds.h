@@ -86,8 +86,7 @@ enum
     ID_LIGHT_FIELD_LAST = 6075,
     // The greyed "(none)" of an empty "Recent Data Sets" menu.
     ID_RECENT_NONE = 6080,
-    // The settings box's "Jitter".
-    ID_JITTER = 6095,
+    // 6095 is a switch of the settings box that only the settings table names.
     // "Open DICOM Folder..." in the File menu.
     ID_OPEN_DICOM_FOLDER = 6096,
     // The shadows' switches and their quality choice in the settings box.

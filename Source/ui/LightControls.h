@@ -1,18 +1,17 @@
-// The light's controls of the settings box beyond its direction: "Light Follows View",
-// "Smooth Gradients", and the ambient, diffuse and specular strengths with the shininess.
+// The light's fields of the settings box beyond its direction: the ambient, diffuse and
+// specular strengths and the shininess, made from their rows of the settings table.
 #pragma once
 
-#include <wx/config.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "Lighting.h"
 
-class HalcosaRenderer;
+class SettingsPanel;
 
-// The controls are children of the frame, their events bound on it (as the settings box's own).
-// Each change goes to the renderer at once; the direction stays the settings box's.
+// The fields are children of the frame; their text events go to the settings box, which owns
+// these controls (SettingsPanel::OnLightField).
 class LightControls
 {
 public:
@@ -26,36 +25,26 @@ public:
         FIELD_COUNT
     };
 
-    LightControls(wxWindow* frame, HalcosaRenderer* renderer);
+    LightControls(wxWindow* frame, SettingsPanel* panel);
     LightControls(const LightControls&) = delete;
     LightControls& operator=(const LightControls&) = delete;
 
-    // Adds the two switches to the grid of the settings box's switches, and the four fields,
-    // labelled above, in a row under the light's direction; all set to the renderer's light.
-    void AddSwitches(wxSizer* grid);
-    void Build(wxSizer* sizer);
+    // Adds the four fields, labelled above, in a row under the light's direction, showing
+    // `light`.
+    void Build(wxSizer* sizer, const LightSettings& light);
     // A field's text is taken as it is typed, once it is a finite number, brought into the
     // field's range; anything else leaves the light as it is.
     wxTextCtrl* GetField(Field field) const { return fields[field]; }
-    // Shows the light's values (and the smoothing) and hands them to the renderer, as the user
-    // would set them.
+    // Shows the light's strengths and shininess (no text events).
+    void Show(const LightSettings& light);
+    // `light` with the fields' values where their text is a finite number (not yet in range).
+    LightSettings FromFields(LightSettings light) const;
+    // The light's strengths, shininess and following the view, and the smoothing, set as the
+    // user would set them (the direction stays the settings box's).
     void Apply(const LightSettings& light, bool smoothGradients);
 
-    // The strengths and the shininess as remembered settings (the switches are remembered with
-    // the settings box's check boxes). A stored value that is missing or not a number keeps the
-    // field as it is; one out of range is brought into it.
-    void Restore(wxConfigBase& config);
-    void Store(wxConfigBase& config) const;
-
 private:
-    void OnFollowsView(wxCommandEvent& event);
-    void OnSmoothGradients(wxCommandEvent& event);
-    void OnField(wxCommandEvent& event);
-    void ShowField(int field, double value);
-    // The renderer's light with the fields' and the switch's values.
-    LightSettings FromControls() const;
-
     wxWindow* frame;
-    HalcosaRenderer* renderer;
+    SettingsPanel* panel;
     wxTextCtrl* fields[FIELD_COUNT] = {};
 };

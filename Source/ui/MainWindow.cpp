@@ -32,6 +32,7 @@
 #include "ProgramIcon.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
+#include "SettingsTable.h"
 #include "SettingsText.h"
 #include "SliceGeometry.h"
 #include "SlicePanel.h"
@@ -94,13 +95,10 @@ wxString FormatFrameRate(float fps)
 wxBEGIN_EVENT_TABLE(MainWindow, wxFrame)
     EVT_IDLE(MainWindow::OnIdle)
     EVT_SIZE(MainWindow::OnSize)
-    EVT_COMBOBOX(ID_RESOLUTION, MainWindow::OnResolution)
-    EVT_CHECKBOX(ID_REAL_TIME, MainWindow::OnRealTime)
     EVT_MENU(wxID_UNDO, MainWindow::OnUndo)
     EVT_MENU(wxID_REDO, MainWindow::OnRedo)
     EVT_UPDATE_UI(wxID_UNDO, MainWindow::OnUpdateUndo)
     EVT_UPDATE_UI(wxID_REDO, MainWindow::OnUpdateRedo)
-    EVT_UPDATE_UI(ID_PRE_INTEGRATION, MainWindow::OnUpdatePreIntegration)
     EVT_MENU(ID_RESET_VIEW, MainWindow::OnResetView)
     EVT_MENU_RANGE(ID_VIEW_FRONT, ID_VIEW_BOTTOM, MainWindow::OnAxisView)
     EVT_MENU(ID_RESET_SETTINGS, MainWindow::OnResetSettings)
@@ -192,6 +190,9 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     files->SetViews(renderer, transferFunctionWidget, settings.get());
     movies->SetRenderer(&renderer->Renderer());
     scenes->SetViews(&renderer->Renderer(), transferFunctionWidget, settings.get(), files.get());
+    settings->SetChangeListener([this](const RenderSettings& changed)
+                                { SettingsChanged(changed); });
+    settings->SetResolutionListener([this](int index) { ResolutionChosen(index); });
     paraView->SetViews(scenes.get(), files.get());
     leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
 
@@ -309,13 +310,6 @@ void MainWindow::OnUpdateRedo(wxUpdateUIEvent& event)
     event.Enable(transferFunctionWidget && transferFunctionWidget->GetDocument().CanRedo());
 }
 
-void MainWindow::OnUpdatePreIntegration(wxUpdateUIEvent& event)
-{
-    // A classification by magnitude is drawn without pre-integration, whose table holds pairs
-    // of values only; the setting stays and applies again once the classification is neutral.
-    event.Enable(!renderer || !renderer->Renderer().Parts().classified);
-}
-
 void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
 {
     viewMenu = new wxMenu();
@@ -347,10 +341,12 @@ void MainWindow::OnAxisView(wxCommandEvent& event)
     renderer->Renderer().SetCamera(AxisViewCamera(renderer->Renderer().GetCamera(), view));
 }
 
-void MainWindow::OnRealTime(wxCommandEvent& event)
+void MainWindow::SettingsChanged(const RenderSettings& changed)
 {
-    realTime = event.IsChecked();
-    renderer->Renderer().SetOnlyOnChange(!realTime);
+    // The view has the setting already (ApplyRenderSettings).
+    if (changed.realTime == realTime)
+        return;
+    realTime = changed.realTime;
     transferFunctionWidget->SetDeferUpdates(!realTime);
 }
 
@@ -361,47 +357,11 @@ void MainWindow::OnRealTime(wxCommandEvent& event)
 namespace
 {
 
-// The settings box's check boxes, their keys and start-up states.
-const struct
-{
-    int id;
-    const char* key;
-    bool initial;
-} CHECK_BOXES[] = {
-    {ID_DRAW_CUBE, "/View/DrawCube", false},
-    {ID_DRAW_OUTLINE, "/View/DrawOutline", true},
-    {ID_DRAW_PLANES, "/View/DrawPlanes", true},
-    {ID_USE_TEXTURE, "/View/UseTexture", false},
-    {ID_DETACH_CAMERA, "/View/DetachCamera", false},
-    {ID_REAL_TIME, "/View/RealTime", true},
-    {ID_OPACITY_CORRECTION, "/View/OpacityCorrection", false},
-    {ID_FAST_INTERACTION, "/View/FastInteraction", true},
-    {ID_HIGH_PRECISION, "/View/HighPrecision", true},
-    {ID_PRE_INTEGRATION, "/View/PreIntegration", false},
-    {ID_JITTER, "/View/Jitter", JITTER_DEFAULT},
-    {ID_LIGHT_FOLLOWS_VIEW, "/Light/FollowsView", false},
-    {ID_SMOOTH_GRADIENTS, "/View/SmoothGradients", false},
-    {ID_SHADOWS, "/View/Shadows", false},
-    {ID_SOFT_SHADOWS, "/View/SoftShadows", false},
-};
-
 // The resolution list's entries, as stored.
 const char* const RESOLUTIONS[] = {"320x240", "640x480", "800x600", "1024x768"};
 constexpr int INITIAL_RESOLUTION = 1;
-constexpr int INITIAL_PLANES = 1;
 
-// The swatches' keys and start-up colours, in the order of the settings box.
-const char* const COLOR_KEYS[] = {"/Colors/Background", "/Colors/Cube", "/Colors/Outline",
-                                  "/Colors/Plane", "/Colors/Light"};
-const Color INITIAL_COLORS[] = {Color(0.0f, 0.0f, 0.0f), Color(0.0f, 0.0f, 1.0f),
-                                Color(0.0f, 0.0f, 1.0f), Color(0.5f, 0.5f, 0.5f),
-                                Color(1.0f, 1.0f, 1.0f)};
-
-const char* const LIGHT_KEY = "/Light/Direction";
-const char* const PLANES_KEY = "/View/Planes";
-const char* const RESOLUTION_KEY = "/View/Resolution";
 const char* const LAYOUT_KEY = "/View/Layout";
-const char* const SHOW_CURSOR_KEY = "/View/ShowCursor";
 const char* const X_KEY = "/Window/X";
 const char* const Y_KEY = "/Window/Y";
 const char* const DATA_SET_FOLDER_KEY = "/Folders/DataSets";
@@ -438,6 +398,17 @@ wxString ReadFolder(wxConfigBase& config, const char* key)
     return folder;
 }
 
+// The rows remembered as a value of RenderSettings (the resolution is the list's).
+bool RememberedValue(const SettingRow& row)
+{
+    return row.settingsKey != nullptr && row.field != nullptr;
+}
+
+const char* ResolutionKey()
+{
+    return FindSetting("resolution")->settingsKey;
+}
+
 }  // namespace
 
 void MainWindow::RestoreSettings()
@@ -445,45 +416,32 @@ void MainWindow::RestoreSettings()
     wxConfigBase& stored = *config;
     // Each value is checked on its own: one that is missing, out of range or unreadable keeps
     // its start-up default and the others still apply.
-    const wxString resolution = stored.Read(RESOLUTION_KEY, wxString());
+    const wxString resolution = stored.Read(ResolutionKey(), wxString());
     for (int i = 0; i < 4; ++i)
         if (resolution == RESOLUTIONS[i])
             settings->ApplyResolution(i);
-    for (const auto& check : CHECK_BOXES)
+    RenderSettings restored = settings->Current();
+    bool directionRead = false;
+    for (const SettingRow& row : SettingsTable())
+        if (RememberedValue(row) &&
+            ParseRemembered(row, ReadText(stored, row.settingsKey), &restored))
+            directionRead = directionRead || row.type == SettingType::Direction;
+    // Drawing only on changes from the start would leave the view empty: frames drawn before
+    // the window is on the screen are lost, and nothing changes after. The loop first draws a
+    // while.
+    if (!restored.realTime)
     {
-        long value = 0;
-        if (!ReadInteger(stored, check.key, 0, 1, &value))
-            continue;
-        // Drawing only on changes from the start would leave the view empty: frames drawn
-        // before the window is on the screen are lost, and nothing changes after. The loop
-        // first draws a while.
-        if (check.id == ID_REAL_TIME && value == 0)
-            passesBeforeOnDemand = 30;
-        else
-            settings->ApplyCheckBox(check.id, value != 0);
+        passesBeforeOnDemand = 30;
+        restored.realTime = true;
     }
+    viewMenu->Check(ID_SHOW_CURSOR, restored.showCursor);
+    settings->Apply(restored);
+    // A stored direction shows in its fields as the box writes it.
+    if (directionRead)
+        settings->ApplyLightDirection(restored.light.direction);
     WindowLayout storedLayout = WindowLayout::ThreeDOnly;
     if (ParseLayoutLabel(ReadText(stored, LAYOUT_KEY), &storedLayout))
         SetLayout(storedLayout);
-    long showCursor = 1;
-    if (ReadInteger(stored, SHOW_CURSOR_KEY, 0, 1, &showCursor))
-    {
-        viewMenu->Check(ID_SHOW_CURSOR, showCursor != 0);
-        renderer->Renderer().SetShowCursor(showCursor != 0);
-    }
-    long planes = 0;
-    if (ReadInteger(stored, PLANES_KEY, 1, MAX_PLANES, &planes))
-        settings->ApplyPlanes(static_cast<int>(planes));
-    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
-    {
-        Color color = settings->GetColorBox(i)->GetColor();
-        if (ParseColorText(ReadText(stored, COLOR_KEYS[i]), &color))
-            settings->ApplyColor(settings->GetColorBox(i), color);
-    }
-    Vector3 direction;
-    if (ParseDirectionText(ReadText(stored, LIGHT_KEY), &direction))
-        settings->ApplyLightDirection(direction);
-    settings->GetLightControls().Restore(stored);
     files->SetFolders(ReadFolder(stored, DATA_SET_FOLDER_KEY),
                       ReadFolder(stored, IMAGE_FOLDER_KEY));
     transferFunctionWidget->SetDialogFolder(ReadFolder(stored, PLOT_FOLDER_KEY));
@@ -519,22 +477,16 @@ void MainWindow::StoreSettings()
     stored.Write(Y_KEY, static_cast<long>(position.y));
     if (auto* resolution = dynamic_cast<wxComboBox*>(FindWindow(ID_RESOLUTION)))
         if (resolution->GetSelection() >= 0 && resolution->GetSelection() < 4)
-            stored.Write(RESOLUTION_KEY, wxString(RESOLUTIONS[resolution->GetSelection()]));
-    for (const auto& check : CHECK_BOXES)
-        if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(check.id)))
-        {
-            const bool pending = check.id == ID_REAL_TIME && passesBeforeOnDemand > 0;
-            stored.Write(check.key, box->GetValue() && !pending ? 1L : 0L);
-        }
+            stored.Write(ResolutionKey(), wxString(RESOLUTIONS[resolution->GetSelection()]));
+    RenderSettings remembered = settings->Current();
+    // A switch to on-demand frames still waiting is stored as it was restored.
+    if (passesBeforeOnDemand > 0)
+        remembered.realTime = false;
+    remembered.showCursor = viewMenu->IsChecked(ID_SHOW_CURSOR);
+    for (const SettingRow& row : SettingsTable())
+        if (RememberedValue(row))
+            stored.Write(row.settingsKey, wxString::FromUTF8(FormatRemembered(row, remembered)));
     stored.Write(LAYOUT_KEY, wxString(LayoutLabel(layout)));
-    stored.Write(SHOW_CURSOR_KEY, viewMenu->IsChecked(ID_SHOW_CURSOR) ? 1L : 0L);
-    if (auto* slider = dynamic_cast<wxSlider*>(FindWindow(ID_PLANES)))
-        stored.Write(PLANES_KEY, static_cast<long>(slider->GetValue()));
-    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
-        stored.Write(COLOR_KEYS[i],
-                     wxString::FromUTF8(FormatColorText(settings->GetColorBox(i)->GetColor())));
-    stored.Write(LIGHT_KEY, wxString::FromUTF8(FormatDirectionText(GetLightDirection())));
-    settings->GetLightControls().Store(stored);
     stored.Write(DATA_SET_FOLDER_KEY, files->GetDataSetFolder());
     stored.Write(IMAGE_FOLDER_KEY, files->GetImageFolder());
     stored.Write(PLOT_FOLDER_KEY, transferFunctionWidget->GetDialogFolder());
@@ -554,15 +506,15 @@ void MainWindow::ResetSettings()
     passesBeforeOnDemand = 0;
     SetLayout(WindowLayout::ThreeDOnly);
     viewMenu->Check(ID_SHOW_CURSOR, true);
-    renderer->Renderer().SetShowCursor(true);
     settings->ApplyResolution(INITIAL_RESOLUTION);
-    for (const auto& check : CHECK_BOXES)
-        settings->ApplyCheckBox(check.id, check.initial);
-    settings->ApplyPlanes(INITIAL_PLANES);
-    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
-        settings->ApplyColor(settings->GetColorBox(i), INITIAL_COLORS[i]);
-    settings->ApplyLightDirection(Vector3(0.0f, 0.0f, 1.0f));
-    settings->GetLightControls().Apply(LightSettings(), false);
+    // Every remembered setting back to the window's start; the others stay.
+    const RenderSettings start = WindowStartSettings(renderer->Renderer());
+    RenderSettings reset = settings->Current();
+    for (const SettingRow& row : SettingsTable())
+        if (RememberedValue(row))
+            CopySetting(row, start, &reset);
+    settings->Apply(reset);
+    settings->ApplyLightDirection(start.light.direction);
     settings->ApplyCropRange(CropRange());
     files->SetFolders(wxString(), wxString());
     transferFunctionWidget->SetDialogFolder(wxString());

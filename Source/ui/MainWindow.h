@@ -197,14 +197,15 @@ private:
     void OnRedo(wxCommandEvent& event);
     void OnUpdateUndo(wxUpdateUIEvent& event);
     void OnUpdateRedo(wxUpdateUIEvent& event);
-    void OnUpdatePreIntegration(wxUpdateUIEvent& event);
     void OnResetView(wxCommandEvent& event);
     void OnAxisView(wxCommandEvent& event);
     // Sends the Edit menu's update events when the plot's undo or redo became possible or
     // impossible since the last call.
     void UpdateEditMenu();
-    void OnResolution(wxCommandEvent& event);
-    void OnRealTime(wxCommandEvent& event);
+    // The resolution list's entry `index` chosen (or set): the frame fitted to its size.
+    void ResolutionChosen(int index);
+    // Follows the settings' "Real-Time": frames paced and the transfer function's updates.
+    void SettingsChanged(const RenderSettings& settings);
     void OnResetSettings(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     // The slice views and the linked cursor (MainWindowSlices.cpp).

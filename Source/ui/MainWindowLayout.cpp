@@ -113,9 +113,8 @@ const wxSize RESOLUTION_SIZES[] = {wxSize(320, 240), wxSize(640, 480), wxSize(80
 
 }  // namespace
 
-void MainWindow::OnResolution(wxCommandEvent& event)
+void MainWindow::ResolutionChosen(int index)
 {
-    const int index = event.GetSelection();
     FitFrameToView(index >= 0 && index < 4 ? RESOLUTION_SIZES[index] : renderer->GetSize());
 }
 

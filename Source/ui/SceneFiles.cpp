@@ -3,12 +3,10 @@
 
 #include <string>
 
-#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/slider.h>
 #include <wx/utils.h>
 
 #include "ControlIds.h"
@@ -24,31 +22,6 @@ namespace
 {
 
 const char* const SCENE_WILDCARD = "Scene (*.hscene)|*.hscene";
-
-// The settings box's switches and the scene's fields they show.
-struct Switch
-{
-    int id;
-    bool SceneSettings::*field;
-};
-const Switch SWITCHES[] = {
-    {ID_USE_TEXTURE, &SceneSettings::useTexture},
-    {ID_HIGH_PRECISION, &SceneSettings::highPrecision},
-    {ID_PRE_INTEGRATION, &SceneSettings::preIntegration},
-    {ID_JITTER, &SceneSettings::jitter},
-    {ID_OPACITY_CORRECTION, &SceneSettings::opacityCorrection},
-    {ID_FAST_INTERACTION, &SceneSettings::fastInteraction},
-    {ID_DRAW_PLANES, &SceneSettings::drawPlanes},
-    {ID_DRAW_OUTLINE, &SceneSettings::drawOutline},
-    {ID_DRAW_CUBE, &SceneSettings::drawFaces},
-    {ID_SHADOWS, &SceneSettings::shadows},
-    {ID_SOFT_SHADOWS, &SceneSettings::softShadows},
-};
-
-// The swatches in the order of the settings box (see SettingsPanel::GetColorBox).
-Color SceneSettings::*const COLORS[SettingsPanel::COLOR_COUNT] = {
-    &SceneSettings::background, &SceneSettings::faces, &SceneSettings::outline,
-    &SceneSettings::planeColor, &SceneSettings::light};
 
 std::string Bytes(const wxString& path)
 {
@@ -103,23 +76,7 @@ Scene SceneFiles::CurrentScene() const
     scene.transfer = transferFunctionWidget->GetDocument().GetChannels();
     scene.classification = transferFunctionWidget->GetDocument().GetClassification();
     scene.camera = SceneCameraOf(renderer->GetCamera());
-    scene.crop = renderer->GetCropRange();
-    for (const Switch& entry : SWITCHES)
-        if (auto* box = dynamic_cast<wxCheckBox*>(frame->FindWindow(entry.id)))
-            scene.settings.*entry.field = box->GetValue();
-    if (auto* slider = dynamic_cast<wxSlider*>(frame->FindWindow(ID_PLANES)))
-        scene.settings.planes = slider->GetValue();
-    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
-        scene.settings.*COLORS[i] = settings->GetColorBox(i)->GetColor();
-    scene.settings.lightDirection = settings->GetLightDirection();
-    const LightSettings& light = renderer->GetLight();
-    scene.settings.lightFollowsView = light.followsView;
-    scene.settings.ambient = light.ambient;
-    scene.settings.diffuse = light.diffuse;
-    scene.settings.specular = light.specular;
-    scene.settings.shininess = light.shininess;
-    scene.settings.smoothGradients = renderer->Settings().smoothGradients;
-    scene.settings.shadowQuality = renderer->Settings().shadowQuality;
+    scene.settings = settings->Current();
     scene.width = renderer->Parts().pictureWidth;
     scene.height = renderer->Parts().pictureHeight;
     return scene;
@@ -200,21 +157,15 @@ void SceneFiles::ApplyScene(const Scene& scene)
             if (resolution->GetString(i) == size)
                 settings->ApplyResolution(static_cast<int>(i));
     }
-    for (const Switch& entry : SWITCHES)
-        settings->ApplyCheckBox(entry.id, scene.settings.*entry.field);
-    settings->ApplyPlanes(scene.settings.planes);
-    settings->ApplyShadowQuality(scene.settings.shadowQuality == ShadowQuality::Full ? 1 : 0);
-    for (int i = 0; i < SettingsPanel::COLOR_COUNT; ++i)
-        settings->ApplyColor(settings->GetColorBox(i), scene.settings.*COLORS[i]);
-    settings->ApplyLightDirection(scene.settings.lightDirection);
-    LightSettings light = renderer->GetLight();
-    light.followsView = scene.settings.lightFollowsView;
-    light.ambient = scene.settings.ambient;
-    light.diffuse = scene.settings.diffuse;
-    light.specular = scene.settings.specular;
-    light.shininess = scene.settings.shininess;
-    settings->GetLightControls().Apply(light, scene.settings.smoothGradients);
-    settings->ApplyCropRange(scene.crop);
+    // What the scene holds, the rest as it is; the crop is handed to the view even when it
+    // stays, so that the box's outline shows.
+    RenderSettings wanted = settings->Current();
+    CopySceneSettings(scene.settings, &wanted);
+    wanted.crop = settings->Current().crop;
+    settings->Apply(wanted);
+    // The direction's fields show the scene's direction as the box writes it.
+    settings->ApplyLightDirection(scene.settings.light.direction);
+    settings->ApplyCropRange(scene.settings.crop);
     transferFunctionWidget->GetDocument().SetState(TransferState{scene.transfer, scene.classification});
     renderer->SetCamera(RestoreCamera(scene.camera));
 }

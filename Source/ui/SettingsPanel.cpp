@@ -1,9 +1,11 @@
-// The main window's settings controls and what each does to the view.
+// The main window's settings controls, made from the settings table, and what each does to the
+// view.
 #include "SettingsPanel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -13,7 +15,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "ApplySettings.h"
 #include "HalcosaRenderer.h"
+#include "SettingsTable.h"
 
 namespace
 {
@@ -45,7 +49,47 @@ wxTextCtrl* NewLightField(wxWindow* parent, const wxString& value, const wxStrin
     field->SetToolTip(tooltip);
     return field;
 }
+// The rows shown in the settings box's grid of switches and swatches, in the grid's order.
+std::vector<const SettingRow*> GridRows()
+{
+    std::vector<const SettingRow*> rows;
+    for (const SettingRow& row : SettingsTable())
+        if (row.gridCell >= 0)
+            rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(),
+              [](const SettingRow* a, const SettingRow* b) { return a->gridCell < b->gridCell; });
+    return rows;
+}
+
+const SettingRow& Row(const char* name)
+{
+    return *FindSetting(name);
+}
+
+// The row of the swatch at `index` (see SettingsPanel::GetColorBox).
+const SettingRow& ColourRow(int index)
+{
+    for (const SettingRow* row : GridRows())
+        if (row->type == SettingType::Colour && index-- == 0)
+            return *row;
+    return Row("background");
+}
+
+bool SameDirection(const Vector3& a, const Vector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 }  // namespace
+
+RenderSettings WindowStartSettings(HalcosaRenderer& renderer)
+{
+    RenderSettings start;
+    start.planes = 1;
+    start.highPrecision = renderer.Capabilities().highPrecision;
+    start.showOrientation = true;
+    return start;
+}
 
 double ParseLightComponent(const wxString& text)
 {
@@ -58,8 +102,12 @@ double ParseLightComponent(const wxString& text)
 SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
     : frame(frame_),
       renderer(renderer_),
-      lightControls(frame_, renderer_)
+      current(WindowStartSettings(*renderer_)),
+      lightControls(frame_, this)
 {
+    // The overlays are the View menu's; the panel's value follows what the view has.
+    current.showOrientation = renderer->Parts().overlay.GetShowOrientation();
+    current.showScaleBar = renderer->Parts().overlay.GetShowScaleBar();
     // Bound on the top-level window, which the controls' events reach from any window that
     // holds them, so that events sent to the frame itself reach the handlers as well.
     wxWindow* top = wxGetTopLevelParent(frame);
@@ -69,29 +117,18 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
           wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
         top->Bind(wxEventTypeTag<wxScrollEvent>(type), &SettingsPanel::OnPlanesScroll, this,
                   ID_PLANES);
-    const struct
-    {
-        int id;
-        void (SettingsPanel::*handler)(wxCommandEvent&);
-    } checkBoxes[] = {{ID_DRAW_CUBE, &SettingsPanel::OnDrawCube},
-                      {ID_DRAW_OUTLINE, &SettingsPanel::OnDrawOutline},
-                      {ID_DRAW_PLANES, &SettingsPanel::OnDrawPlanes},
-                      {ID_USE_TEXTURE, &SettingsPanel::OnUseTexture},
-                      {ID_DETACH_CAMERA, &SettingsPanel::OnDetachCamera},
-                      {ID_OPACITY_CORRECTION, &SettingsPanel::OnOpacityCorrection},
-                      {ID_FAST_INTERACTION, &SettingsPanel::OnFastInteraction},
-                      {ID_HIGH_PRECISION, &SettingsPanel::OnHighPrecision},
-                      {ID_PRE_INTEGRATION, &SettingsPanel::OnPreIntegration},
-                      {ID_JITTER, &SettingsPanel::OnJitter},
-                      {ID_SHADOWS, &SettingsPanel::OnShadows},
-                      {ID_SOFT_SHADOWS, &SettingsPanel::OnSoftShadows}};
-    for (const auto& box : checkBoxes)
-        top->Bind(wxEVT_CHECKBOX, box.handler, this, box.id);
+    for (const SettingRow* row : GridRows())
+        if (row->type == SettingType::Switch)
+            top->Bind(wxEVT_CHECKBOX, &SettingsPanel::OnSwitch, this, row->controlId);
     top->Bind(wxEVT_CHOICE, &SettingsPanel::OnShadowQuality, this, ID_SHADOW_QUALITY);
+    top->Bind(wxEVT_COMBOBOX, &SettingsPanel::OnResolution, this, ID_RESOLUTION);
+    top->Bind(wxEVT_UPDATE_UI, &SettingsPanel::OnUpdatePreIntegration, this, ID_PRE_INTEGRATION);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetCrop, this, ID_RESET_CROP);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnSetLight, this, ID_SET_LIGHT);
     top->Bind(wxEVT_BUTTON, &SettingsPanel::OnResetLight, this, ID_RESET_LIGHT);
     top->Bind(wxEVT_SLIDER, &SettingsPanel::OnCropSlider, this, ID_CROP_FIRST, ID_CROP_LAST);
+    top->Bind(wxEVT_TEXT, &SettingsPanel::OnLightField, this, ID_LIGHT_FIELD_FIRST,
+              ID_LIGHT_FIELD_LAST);
 }
 
 ColorBox* SettingsPanel::AddSwatch(wxGridSizer* grid, const char* label, wxWindowID id,
@@ -108,106 +145,55 @@ ColorBox* SettingsPanel::AddSwatch(wxGridSizer* grid, const char* label, wxWindo
 void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
 {
     // Resolution
+    const SettingRow& resolutionRow = Row("resolution");
     const wxString resolutions[] = {"320x240", "640x480", "800x600", "1024x768"};
     wxComboBox* resolution =
         new wxComboBox(frame, ID_RESOLUTION, "Resolution", wxDefaultPosition, wxDefaultSize, 4,
                        resolutions, wxCB_READONLY | wxCB_DROPDOWN, wxDefaultValidator, "comboBox");
     resolution->SetSelection(1);
-    resolution->SetToolTip("Select the resolution of the volume renderer.");
-    wxBoxSizer* resolutionRow = new wxBoxSizer(wxHORIZONTAL);
-    resolutionRow->Add(NewLabel(frame, "Resolution: "), 0, wxALIGN_CENTER | wxBOTTOM, 4);
-    resolutionRow->Add(resolution, 0, 0, 0);
+    resolution->SetToolTip(resolutionRow.tooltip);
+    wxBoxSizer* resolutionSizer = new wxBoxSizer(wxHORIZONTAL);
+    resolutionSizer->Add(NewLabel(frame, resolutionRow.label), 0, wxALIGN_CENTER | wxBOTTOM, 4);
+    resolutionSizer->Add(resolution, 0, 0, 0);
+    const SettingRow& qualityRow = Row("shadowQuality");
     const wxString qualities[] = {"Half", "Full"};
     wxChoice* quality =
         new wxChoice(frame, ID_SHADOW_QUALITY, wxDefaultPosition, wxDefaultSize, 2, qualities);
-    quality->SetSelection(0);
-    quality->SetToolTip("Sets the shadows' resolution to half or the full size of the view "
-                        "(full is sharper and slower; needs Shadows).");
+    quality->SetSelection(current.shadowQuality == ShadowQuality::Full ? 1 : 0);
+    quality->SetToolTip(qualityRow.tooltip);
     // Beside the resolution, which is the view's size too: a list in the grid below would make
     // every cell of the grid as tall, and a row of its own the settings column taller.
-    resolutionRow->AddSpacer(4);
-    resolutionRow->Add(NewLabel(frame, "Shadow Quality:"), 0, wxALIGN_CENTER | wxBOTTOM, 4);
-    resolutionRow->AddSpacer(2);
-    resolutionRow->Add(quality, 0, 0, 0);
-    settingsSizer->Add(resolutionRow, 0, wxBOTTOM, 5);
+    resolutionSizer->AddSpacer(4);
+    resolutionSizer->Add(NewLabel(frame, qualityRow.label), 0, wxALIGN_CENTER | wxBOTTOM, 4);
+    resolutionSizer->AddSpacer(2);
+    resolutionSizer->Add(quality, 0, 0, 0);
+    settingsSizer->Add(resolutionSizer, 0, wxBOTTOM, 5);
 
-    // Drawing switches and colours
+    // Drawing switches and colours, in the table's places; a place no row takes stays empty
+    // (the swatches, a label and a box each, start on a row of their own).
     wxGridSizer* grid = new wxGridSizer(2, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_DRAW_CUBE, "Draw Cube", false,
-                          "Enable/Diable drawing the faces of the bonding cube."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_DRAW_OUTLINE, "Draw Outline", true,
-                          "Enable/Diable drawing the outline of the bonding cube."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_DRAW_PLANES, "Draw Planes", true,
-                          "Enable/Diable drawing the volume slicing planes."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_USE_TEXTURE, "Use Texture", false,
-                          "Enable/Diable display of the loaded data set."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_DETACH_CAMERA, "Detach Camera", false,
-                          "Detach/Attach slicing planes to the viewing direction of the camera."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_REAL_TIME, "Real-Time", true,
-                          "Disable to only render the volume data set when something changes."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_OPACITY_CORRECTION, "Opacity Correction", false,
-                          "Keeps the look of the volume the same at any number of planes by "
-                          "adjusting the opacities to the planes drawn."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_FAST_INTERACTION, "Fast Interaction", true,
-                          "Draws fewer planes while you turn, zoom or edit the transfer function, "
-                          "and the full picture as soon as you stop."),
-              0, 0, 0);
-    // Where the driver has no offscreen buffer, the box stays unticked and cannot be ticked.
-    wxCheckBox* highPrecision =
-        NewCheckBox(frame, ID_HIGH_PRECISION, "High Precision", renderer->Settings().highPrecision,
-                    "Blends the planes in a more precise picture, so that many faint planes add "
-                    "up without bands or darkening (untick for a little more speed).");
-    highPrecision->Enable(renderer->Capabilities().highPrecision);
-    grid->Add(highPrecision, 0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_PRE_INTEGRATION, "Pre-Integration", false,
-                          "Colours each plane by the data values over the whole slab around it, "
-                          "which removes rings where the transfer function changes sharply "
-                          "(slower)."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_JITTER, "Jitter", JITTER_DEFAULT,
-                          "Shifts each pixel's samples by a small fixed amount along the view, "
-                          "which turns the rings of the planes into a fine grain."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_SHADOWS, "Shadows", false,
-                          "Lets the volume cast shadows from the light, which shows what lies in "
-                          "front of what (slower; not while the planes are detached from the "
-                          "camera, nor where the graphics driver has no offscreen buffers)."),
-              0, 0, 0);
-    grid->Add(NewCheckBox(frame, ID_SOFT_SHADOWS, "Soft Shadows", false,
-                          "Softens the shadows' edges and lets the light scatter forward a little "
-                          "(slower; needs Shadows)."),
-              0, 0, 0);
-    // The swatches below take a label and a box each: they start on a row of their own.
-    grid->AddSpacer(0);
-    lightControls.AddSwitches(grid);
-    backgroundColorBox =
-        AddSwatch(grid, "Backgound Color   ", ID_BACKGROUND_COLOR, Color(0.0f, 0.0f, 0.0f),
-                  "Set the background color of the volume renderer.");
-    cubeColorBox = AddSwatch(grid, "Cube Color   ", ID_CUBE_COLOR, Color(0.0f, 0.0f, 1.0f),
-                             "Set the color of the bounding cube faces.");
-    outlineColorBox = AddSwatch(grid, "Outline Color   ", ID_OUTLINE_COLOR, Color(0.0f, 0.0f, 1.0f),
-                                "Set the color of the bounding cube outline.");
-    planeColorBox = AddSwatch(grid, "Plane Color   ", ID_PLANE_COLOR, Color(0.5f, 0.5f, 0.5f),
-                              "Set the color of the slicing planes.");
-    lightColorBox =
-        AddSwatch(grid, "Light Color   ", ID_LIGHT_COLOR, Color(1.0f, 1.0f, 1.0f),
-                  "Set the color of the directional light used by the volume renderer.");
-    ColorBox* const boxes[] = {backgroundColorBox, cubeColorBox, outlineColorBox, planeColorBox,
-                               lightColorBox};
-    std::copy(std::begin(boxes), std::end(boxes), colorBoxes);
+    int cell = 0;
+    int colours = 0;
+    for (const SettingRow* row : GridRows())
+    {
+        for (; cell < row->gridCell; ++cell)
+            grid->AddSpacer(0);
+        ++cell;
+        if (row->type == SettingType::Colour)
+            colorBoxes[colours++] = AddSwatch(grid, row->label, row->controlId,
+                                              SettingField<Color>(*row, current), row->tooltip);
+        else
+            grid->Add(NewCheckBox(frame, row->controlId, row->label, SwitchShown(*row, current),
+                                  row->tooltip),
+                      0, 0, 0);
+    }
     settingsSizer->Add(grid, 0, wxALIGN_CENTER, 0);
     settingsSizer->AddSpacer(10);
-    UpdateShadowControls();
+    UpdateAvailability();
 
     // Light direction
-    settingsSizer->Add(NewLabel(frame, "Light Direction"), 0, wxALIGN_CENTER | wxBOTTOM, 5);
+    settingsSizer->Add(NewLabel(frame, Row("lightDirection").label), 0, wxALIGN_CENTER | wxBOTTOM,
+                       5);
     lightXText = NewLightField(frame, "0.0", "Set the x component of the light direction vector.");
     lightYText = NewLightField(frame, "0.0", "Set the y component of the light direction vector.");
     lightZText = NewLightField(frame, "1.0", "Set the z component of the light direction vector.");
@@ -233,115 +219,149 @@ void SettingsPanel::BuildSettings(wxStaticBoxSizer* settingsSizer)
     lightButtons->AddSpacer(5);
     lightButtons->Add(setLight, 0, 0, 0);
     settingsSizer->Add(lightButtons, 0, wxALIGN_CENTER | wxTOP, 4);
-    lightControls.Build(settingsSizer);
+    lightControls.Build(settingsSizer, current.light);
     settingsSizer->AddSpacer(10);
 
     // Slicing planes
-    settingsSizer->Add(NewLabel(frame, "Planes"), 0, wxALIGN_CENTER, 0);
+    const SettingRow& planesRow = Row("planes");
+    settingsSizer->Add(NewLabel(frame, planesRow.label), 0, wxALIGN_CENTER, 0);
     wxSlider* planes =
-        new wxSlider(frame, ID_PLANES, 1, 1, 512, wxDefaultPosition, wxSize(230, -1),
+        new wxSlider(frame, ID_PLANES, current.planes, static_cast<int>(planesRow.low),
+                     static_cast<int>(planesRow.high), wxDefaultPosition, wxSize(230, -1),
                      wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_LABELS, wxDefaultValidator, "slider");
-    planes->SetToolTip("Sets the number of slicing planes.");
+    planes->SetToolTip(planesRow.tooltip);
     settingsSizer->Add(planes, 0, wxALIGN_CENTER, 0);
+}
+
+void SettingsPanel::Apply(const RenderSettings& wanted, const SettingRow* told)
+{
+    RenderSettings after = wanted;
+    const RenderSettings known = current;
+    current.showOrientation = renderer->Parts().overlay.GetShowOrientation();
+    current.showScaleBar = renderer->Parts().overlay.GetShowScaleBar();
+    current.showCursor = renderer->Parts().overlay.GetShowCursor();
+    current.planes = renderer->Parts().cube.GetNumberOfPlanes();
+    const auto keep = [&](auto RenderSettings::*field)
+    {
+        if (after.*field == known.*field)
+            after.*field = current.*field;
+    };
+    keep(&RenderSettings::showOrientation);
+    keep(&RenderSettings::showScaleBar);
+    keep(&RenderSettings::showCursor);
+    keep(&RenderSettings::planes);
+    after.planes = std::clamp(after.planes, 1, MAX_PLANES);
+    const RenderSettings before = current;
+    // High Precision stays unticked where the driver greys it out (no offscreen buffers).
+    if (!renderer->Capabilities().highPrecision)
+        after.highPrecision = before.highPrecision;
+    after.crop = ValidCropRange(after.crop);
+    ApplyRenderSettings(renderer, before, &after, told);
+    current = after;
+    ShowSettings(before);
+    if (changeListener)
+        changeListener(current);
+}
+
+void SettingsPanel::ShowSettings(const RenderSettings& before)
+{
+    for (const SettingRow* row : GridRows())
+        if (row->type == SettingType::Switch)
+            if (auto* box = dynamic_cast<wxCheckBox*>(frame->FindWindow(row->controlId)))
+                box->SetValue(SwitchShown(*row, current));
+    for (int i = 0; i < COLOR_COUNT; ++i)
+        if (colorBoxes[i] && !SameSetting(ColourRow(i), before, current))
+            colorBoxes[i]->SetColor(SettingField<Color>(ColourRow(i), current));
+    if (auto* quality = dynamic_cast<wxChoice*>(frame->FindWindow(ID_SHADOW_QUALITY)))
+        quality->SetSelection(current.shadowQuality == ShadowQuality::Full ? 1 : 0);
+    if (auto* slider = dynamic_cast<wxSlider*>(frame->FindWindow(ID_PLANES)))
+        slider->SetValue(current.planes);
+    // Text fields are shown anew only when their values changed: a field being typed into keeps
+    // the text as typed, and a direction the box has not changed keeps its text.
+    if (!editingLightField && (before.light.ambient != current.light.ambient ||
+                               before.light.diffuse != current.light.diffuse ||
+                               before.light.specular != current.light.specular ||
+                               before.light.shininess != current.light.shininess))
+        lightControls.Show(current.light);
+    if (!SameDirection(before.light.direction, current.light.direction) && lightXText)
+        ShowLightDirection();
+    if (!EqualCrops(before.crop, current.crop))
+        ShowCrop();
+    UpdateAvailability();
+}
+
+FeatureAvailability SettingsPanel::Availability() const
+{
+    RendererCapabilities caps;
+    caps.highPrecision = renderer->Capabilities().highPrecision;
+    caps.framebuffers = renderer->Capabilities().framebuffers;
+    return AvailableFeatures(current, caps, renderer->Parts().classified);
+}
+
+void SettingsPanel::UpdateAvailability()
+{
+    const FeatureAvailability available = Availability();
+    const struct
+    {
+        int id;
+        bool enabled;
+    } controls[] = {{ID_HIGH_PRECISION, available.highPrecision},
+                    {ID_SHADOWS, available.shadows},
+                    {ID_SOFT_SHADOWS, available.softShadows},
+                    {ID_SHADOW_QUALITY, available.shadowQuality}};
+    for (const auto& control : controls)
+        if (wxWindow* window = frame->FindWindow(control.id))
+            window->Enable(control.enabled);
+}
+
+void SettingsPanel::OnUpdatePreIntegration(wxUpdateUIEvent& event)
+{
+    // The classification changes with the transfer function, which tells the view, not the
+    // panel: asked whenever the toolkit updates the controls.
+    event.Enable(Availability().preIntegration);
 }
 
 void SettingsPanel::OnPlanesScroll(wxScrollEvent& event)
 {
-    renderer->SetNumberOfPlanes(event.GetPosition());
+    ApplyPlanes(event.GetPosition());
 }
 
-void SettingsPanel::OnDrawCube(wxCommandEvent& event)
+void SettingsPanel::OnSwitch(wxCommandEvent& event)
 {
-    renderer->SetDrawFaces(event.IsChecked());
-}
-
-void SettingsPanel::OnDrawOutline(wxCommandEvent& event)
-{
-    renderer->SetDrawOutline(event.IsChecked());
-}
-
-void SettingsPanel::OnDrawPlanes(wxCommandEvent& event)
-{
-    renderer->SetDrawPlanes(event.IsChecked());
-}
-
-void SettingsPanel::OnUseTexture(wxCommandEvent& event)
-{
-    renderer->SetUseTexture(event.IsChecked());
-}
-
-void SettingsPanel::OnDetachCamera(wxCommandEvent&)
-{
-    renderer->TogglePlanesFollowCamera();
-    UpdateShadowControls();
-}
-
-void SettingsPanel::OnOpacityCorrection(wxCommandEvent& event)
-{
-    renderer->SetOpacityCorrection(event.IsChecked());
-}
-
-void SettingsPanel::OnFastInteraction(wxCommandEvent& event)
-{
-    renderer->SetFastInteraction(event.IsChecked());
-}
-
-void SettingsPanel::OnHighPrecision(wxCommandEvent& event)
-{
-    renderer->SetHighPrecision(event.IsChecked());
-}
-
-void SettingsPanel::OnPreIntegration(wxCommandEvent& event)
-{
-    renderer->SetPreIntegration(event.IsChecked());
-}
-
-void SettingsPanel::OnJitter(wxCommandEvent& event)
-{
-    renderer->SetJitter(event.IsChecked());
-}
-
-void SettingsPanel::OnShadows(wxCommandEvent& event)
-{
-    renderer->SetShadows(event.IsChecked());
-    UpdateShadowControls();
-}
-
-void SettingsPanel::OnSoftShadows(wxCommandEvent& event)
-{
-    renderer->SetSoftShadows(event.IsChecked());
+    const SettingRow* row = FindSettingByControl(event.GetId());
+    if (!row)
+        return;
+    RenderSettings wanted = current;
+    // "Detach Camera" toggles the view's planes at each event, whatever the box says.
+    if (&SettingField<bool>(*row, wanted) == &wanted.planesFollowCamera)
+        wanted.planesFollowCamera = !current.planesFollowCamera;
+    else
+        SetSwitchShown(*row, event.IsChecked(), &wanted);
+    Apply(wanted, row);
 }
 
 void SettingsPanel::OnShadowQuality(wxCommandEvent& event)
 {
-    renderer->SetShadowQuality(event.GetSelection() == 1 ? ShadowQuality::Full
-                                                         : ShadowQuality::Half);
+    RenderSettings wanted = current;
+    wanted.shadowQuality = event.GetSelection() == 1 ? ShadowQuality::Full : ShadowQuality::Half;
+    Apply(wanted, &Row("shadowQuality"));
 }
 
-void SettingsPanel::UpdateShadowControls()
+void SettingsPanel::OnResolution(wxCommandEvent& event)
 {
-    auto* shadows = dynamic_cast<wxCheckBox*>(frame->FindWindow(ID_SHADOWS));
-    if (!shadows)
-        return;
-    shadows->Enable(renderer->Capabilities().shadows && renderer->Settings().planesFollowCamera);
-    const bool on = shadows->IsEnabled() && shadows->GetValue();
-    for (const int id : {ID_SOFT_SHADOWS, ID_SHADOW_QUALITY})
-        if (wxWindow* control = frame->FindWindow(id))
-            control->Enable(on);
+    if (resolutionListener)
+        resolutionListener(event.GetSelection());
 }
 
-void SettingsPanel::ApplyShadowQuality(int index)
+void SettingsPanel::ApplyResolution(int index)
 {
-    auto* quality = dynamic_cast<wxChoice*>(frame->FindWindow(ID_SHADOW_QUALITY));
-    if (!quality || quality->GetSelection() == index)
+    auto* resolution = dynamic_cast<wxComboBox*>(frame->FindWindow(ID_RESOLUTION));
+    if (!resolution || resolution->GetSelection() == index)
         return;
-    quality->SetSelection(index);
-    wxCommandEvent event(wxEVT_CHOICE, ID_SHADOW_QUALITY);
-    event.SetEventObject(quality);
-    event.SetInt(index);
-    frame->GetEventHandler()->ProcessEvent(event);
+    resolution->SetSelection(index);
+    if (resolutionListener)
+        resolutionListener(index);
 }
-
 void SettingsPanel::BuildCropSection(wxSizer* column)
 {
     wxStaticBox* box =
@@ -372,16 +392,34 @@ void SettingsPanel::BuildCropSection(wxSizer* column)
     column->Add(cropSizer, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 }
 
-void SettingsPanel::ApplyCropRange(const CropRange& crop)
+void SettingsPanel::ShowCrop()
 {
-    const CropRange valid = ValidCropRange(crop);
     for (int axis = 0; axis < 3; ++axis)
         for (int end = 0; end < 2; ++end)
             if (auto* slider =
                     dynamic_cast<wxSlider*>(frame->FindWindow(ID_CROP_FIRST + 2 * axis + end)))
-                slider->SetValue(static_cast<int>(
-                    std::lround(100.0f * (end == 0 ? valid.min[axis] : valid.max[axis]))));
-    renderer->SetCropRange(valid);
+                slider->SetValue(static_cast<int>(std::lround(
+                    100.0f * (end == 0 ? current.crop.min[axis] : current.crop.max[axis]))));
+}
+
+void SettingsPanel::ApplyCropRange(const CropRange& crop)
+{
+    RenderSettings wanted = current;
+    wanted.crop = ValidCropRange(crop);
+    ShowCropOf(wanted.crop);
+    if (EqualCrops(wanted.crop, current.crop))
+        // Nothing to change: the view is told all the same, so that the box's outline shows.
+        renderer->SetCropRange(current.crop);
+    else
+        Apply(wanted);
+}
+
+void SettingsPanel::ShowCropOf(const CropRange& crop)
+{
+    const CropRange shown = current.crop;
+    current.crop = crop;
+    ShowCrop();
+    current.crop = shown;
 }
 
 void SettingsPanel::OnCropSlider(wxCommandEvent& event)
@@ -403,13 +441,17 @@ void SettingsPanel::OnCropSlider(wxCommandEvent& event)
         else
             lower->SetValue(upper->GetValue());
     }
-    CropRange crop;
+    RenderSettings wanted = current;
     for (int a = 0; a < 3; ++a)
     {
-        crop.min[a] = static_cast<float>(sliders[2 * a]->GetValue()) / 100.0f;
-        crop.max[a] = static_cast<float>(sliders[2 * a + 1]->GetValue()) / 100.0f;
+        wanted.crop.min[a] = static_cast<float>(sliders[2 * a]->GetValue()) / 100.0f;
+        wanted.crop.max[a] = static_cast<float>(sliders[2 * a + 1]->GetValue()) / 100.0f;
     }
-    renderer->SetCropRange(crop);
+    // Each step of a slider counts as input for the view, even one that ends where it began.
+    if (EqualCrops(ValidCropRange(wanted.crop), current.crop))
+        renderer->SetCropRange(current.crop);
+    else
+        Apply(wanted);
 }
 
 void SettingsPanel::OnResetCrop(wxCommandEvent&)
@@ -419,16 +461,15 @@ void SettingsPanel::OnResetCrop(wxCommandEvent&)
 
 void SettingsPanel::ShowLightDirection()
 {
-    lightXText->SetValue(wxString::Format("%f", lightDirection.x));
-    lightYText->SetValue(wxString::Format("%f", lightDirection.y));
-    lightZText->SetValue(wxString::Format("%f", lightDirection.z));
+    const Vector3& direction = current.light.direction;
+    lightXText->SetValue(wxString::Format("%f", direction.x));
+    lightYText->SetValue(wxString::Format("%f", direction.y));
+    lightZText->SetValue(wxString::Format("%f", direction.z));
 }
 
 void SettingsPanel::OnResetLight(wxCommandEvent&)
 {
-    lightDirection = Vector3(0.0f, 0.0f, 1.0f);
-    ShowLightDirection();
-    renderer->SetLightDirection(lightDirection);
+    ApplyLightDirection(Vector3(0.0f, 0.0f, 1.0f));
 }
 
 void SettingsPanel::OnSetLight(wxCommandEvent&)
@@ -438,96 +479,88 @@ void SettingsPanel::OnSetLight(wxCommandEvent&)
     const double z = ParseLightComponent(lightZText->GetLineText(0));
     const Vector3 v(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
     const float length = Length(v);
-    if (length != 0.0f)
+    if (length == 0.0f)
     {
-        if (std::isfinite(length))
-        {
-            lightDirection = v / length;
-        }
-        else
-        {
-            // Components beyond single precision: normalise in double so the light keeps its
-            // direction instead of turning into infinities or zeros. Scaled by the largest
-            // component first, since squares of numbers above about 1e154 overflow even in
-            // double.
-            const double largest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
-            const double sx = x / largest, sy = y / largest, sz = z / largest;
-            const double l = std::sqrt(sx * sx + sy * sy + sz * sz);
-            lightDirection = Vector3(static_cast<float>(sx / l), static_cast<float>(sy / l),
-                                     static_cast<float>(sz / l));
-        }
-        renderer->SetLightDirection(lightDirection);
+        ShowLightDirection();
+        return;
     }
-    ShowLightDirection();
+    if (std::isfinite(length))
+    {
+        ApplyLightDirection(v / length);
+        return;
+    }
+    // Components beyond single precision: normalise in double so the light keeps its direction
+    // instead of turning into infinities or zeros. Scaled by the largest component first, since
+    // squares of numbers above about 1e154 overflow even in double.
+    const double largest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+    const double sx = x / largest, sy = y / largest, sz = z / largest;
+    const double l = std::sqrt(sx * sx + sy * sy + sz * sz);
+    ApplyLightDirection(Vector3(static_cast<float>(sx / l), static_cast<float>(sy / l),
+                                static_cast<float>(sz / l)));
+}
+
+void SettingsPanel::OnLightField(wxCommandEvent&)
+{
+    RenderSettings wanted = current;
+    wanted.light = lightControls.FromFields(current.light);
+    editingLightField = true;
+    Apply(wanted);
+    editingLightField = false;
 }
 
 void SettingsPanel::OnColorChanged(const ColorBox* box, const Color& color)
 {
-    if (box == backgroundColorBox)
-        renderer->SetBackgroundColor(color);
-    else if (box == cubeColorBox)
-        renderer->SetCubeColor(color);
-    else if (box == outlineColorBox)
-        renderer->SetOutlineColor(color);
-    else if (box == planeColorBox)
-        renderer->SetPlaneColor(color);
-    else if (box == lightColorBox)
-        renderer->SetLightColor(color);
+    for (int i = 0; i < COLOR_COUNT; ++i)
+        if (colorBoxes[i] == box)
+            ApplyColor(colorBoxes[i], color);
 }
 
 void SettingsPanel::ApplyCheckBox(int id, bool value)
 {
-    // High Precision stays unticked where the driver greys it out (no offscreen buffers).
-    auto* box = dynamic_cast<wxCheckBox*>(frame->FindWindow(id));
-    if (!box || box->GetValue() == value || (id == ID_HIGH_PRECISION && !box->IsEnabled()))
+    const SettingRow* row = FindSettingByControl(id);
+    if (!row || row->type != SettingType::Switch)
         return;
-    box->SetValue(value);
-    wxCommandEvent event(wxEVT_CHECKBOX, id);
-    event.SetEventObject(box);
-    event.SetInt(value ? 1 : 0);
-    frame->GetEventHandler()->ProcessEvent(event);
+    RenderSettings wanted = current;
+    SetSwitchShown(*row, value, &wanted);
+    Apply(wanted);
 }
 
 void SettingsPanel::ApplyPlanes(int planes)
 {
-    auto* slider = dynamic_cast<wxSlider*>(frame->FindWindow(ID_PLANES));
-    if (!slider)
-        return;
-    slider->SetValue(planes);
-    renderer->SetNumberOfPlanes(planes);
-}
-
-void SettingsPanel::ApplyResolution(int index)
-{
-    auto* resolution = dynamic_cast<wxComboBox*>(frame->FindWindow(ID_RESOLUTION));
-    if (!resolution || resolution->GetSelection() == index)
-        return;
-    resolution->SetSelection(index);
-    wxCommandEvent event(wxEVT_COMBOBOX, ID_RESOLUTION);
-    event.SetEventObject(resolution);
-    event.SetInt(index);
-    frame->GetEventHandler()->ProcessEvent(event);
+    RenderSettings wanted = current;
+    wanted.planes = planes;
+    Apply(wanted, &Row("planes"));
 }
 
 void SettingsPanel::ApplyColor(ColorBox* box, const Color& color)
 {
-    box->SetColor(color);
-    OnColorChanged(box, color);
+    for (int i = 0; i < COLOR_COUNT; ++i)
+        if (colorBoxes[i] == box)
+        {
+            RenderSettings wanted = current;
+            SettingField<Color>(ColourRow(i), wanted) = color;
+            box->SetColor(color);
+            Apply(wanted, &ColourRow(i));
+        }
 }
 
 void SettingsPanel::ApplyLightDirection(const Vector3& direction)
 {
-    lightDirection = direction;
+    RenderSettings wanted = current;
+    wanted.light.direction = direction;
+    Apply(wanted, &Row("lightDirection"));
     ShowLightDirection();
-    renderer->SetLightDirection(lightDirection);
 }
 
 void SettingsPanel::ShowFirstDataSet()
 {
+    // As the window shows them.
     auto* useTexture = dynamic_cast<wxCheckBox*>(frame->FindWindow(ID_USE_TEXTURE));
     auto* planes = dynamic_cast<wxSlider*>(frame->FindWindow(ID_PLANES));
     if (!useTexture || !planes || useTexture->GetValue() || planes->GetValue() != 1)
         return;
-    ApplyCheckBox(ID_USE_TEXTURE, true);
-    ApplyPlanes(256);
+    RenderSettings wanted = current;
+    wanted.useTexture = true;
+    wanted.planes = RenderSettings().planes;
+    Apply(wanted);
 }

@@ -15,6 +15,7 @@
 #include <wx/image.h>
 
 #include "Harness.h"
+#include "SettingsTable.h"
 #include "MainWindow.h"
 #include "MovieTurn.h"
 #include "RenderOptions.h"
@@ -137,7 +138,7 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         if (row.planes)
             renderer->Renderer().SetNumberOfPlanes(row.planes);
         harness::SetCheckBox(window, ID_DRAW_OUTLINE, row.outline);
-        harness::SetCheckBox(window, ID_JITTER, row.jitter);
+        harness::SetCheckBox(window, FindSetting("jitter")->controlId, row.jitter);
         // The background swatch gives bytes / 255.
         renderer->Renderer().SetBackgroundColor(Color(
             row.background[0] / 255.0f, row.background[1] / 255.0f, row.background[2] / 255.0f));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandLine.h"
+#include "SettingsTable.h"
 
 namespace
 {
@@ -132,21 +133,21 @@ TEST(CommandLine, RenderAmongTheOptionsAsksForABatchRender)
     EXPECT_TRUE(line.render);
     EXPECT_EQ(line.renderOptions.output, "o.png");
     EXPECT_EQ(line.renderOptions.dataSet, "\xff.vt");
-    EXPECT_EQ(line.renderOptions.planes, 12);
+    EXPECT_EQ(line.renderOptions.settings.planes, 12);
     EXPECT_EQ(line.dataSet, "");
-    EXPECT_FALSE(line.renderOptions.shadows);
+    EXPECT_FALSE(line.renderOptions.settings.shadows);
 
     // Shadows are off unless asked for; their quality half unless given.
     ASSERT_TRUE(ParseCommandLine({"--render", "o.png", "a.vt", "--shadows", "--soft-shadows",
                                   "--shadow-quality", "full"},
                                  &line, &error))
         << error;
-    EXPECT_TRUE(line.renderOptions.shadows);
-    EXPECT_TRUE(line.renderOptions.softShadows);
-    EXPECT_EQ(line.renderOptions.shadowQuality, ShadowQuality::Full);
+    EXPECT_TRUE(line.renderOptions.settings.shadows);
+    EXPECT_TRUE(line.renderOptions.settings.softShadows);
+    EXPECT_EQ(line.renderOptions.settings.shadowQuality, ShadowQuality::Full);
     ASSERT_TRUE(ParseCommandLine({"--render", "o.png", "a.vt", "--shadows"}, &line, &error));
-    EXPECT_FALSE(line.renderOptions.softShadows);
-    EXPECT_EQ(line.renderOptions.shadowQuality, ShadowQuality::Half);
+    EXPECT_FALSE(line.renderOptions.settings.softShadows);
+    EXPECT_EQ(line.renderOptions.settings.shadowQuality, ShadowQuality::Half);
 
     // After "--" it is a file name, and the window's command line takes just one data set.
     EXPECT_FALSE(ParseCommandLine({"a.vt", "--", "--render"}, &line, &error));
@@ -246,4 +247,26 @@ TEST(CommandLine, UsageNamesEveryOption)
            "--shadows", "--soft-shadows", "--shadow-quality", "-v,", "-h,"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.back(), '\n');
+}
+
+TEST(CommandLine, UsageHoldsEverySettingsOptionInItsPlace)
+{
+    const std::string usage = CommandLineUsage();
+    size_t last = 0;
+    int lastOrder = 0;
+    for (const SettingRow& row : SettingsTable())
+    {
+        if (!row.usage)
+            continue;
+        SCOPED_TRACE(row.name);
+        const size_t at = usage.find(row.usage);
+        ASSERT_NE(at, std::string::npos);
+        // The rows' lines come in the order of their usageOrder.
+        if (row.usageOrder > lastOrder)
+            EXPECT_GT(at, last);
+        else
+            EXPECT_LT(at, last);
+        last = at;
+        lastOrder = row.usageOrder;
+    }
 }

@@ -241,8 +241,8 @@ TEST(ParaViewExportTest, CropKeepsTheSamplesWhoseCentresLieInIt)
         Scene scene;
         for (int a = 0; a < 3; ++a)
         {
-            scene.crop.min[a] = row.min[a];
-            scene.crop.max[a] = row.max[a];
+            scene.settings.crop.min[a] = row.min[a];
+            scene.settings.crop.max[a] = row.max[a];
         }
         ParaViewData data = Data("MetaImage", 10, 20, 8);
         data.displayFlipped[2] = row.flipZ;

@@ -18,18 +18,20 @@ TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
     EXPECT_EQ(options.output, "out.png");
     EXPECT_EQ(options.dataSet, "head.vt");
     EXPECT_EQ(options.plot, "");
-    EXPECT_EQ(options.planes, 256);
+    EXPECT_EQ(options.settings.planes, 256);
     EXPECT_EQ(options.width, 640);
     EXPECT_EQ(options.height, 480);
     EXPECT_EQ(options.azimuth, 0.0);
     EXPECT_EQ(options.elevation, 0.0);
     EXPECT_EQ(options.zoom, 1.0);
-    EXPECT_EQ(options.background[0] + options.background[1] + options.background[2], 0);
-    EXPECT_FALSE(options.orientation) << "the overlay is left out unless asked for";
-    EXPECT_FALSE(options.scaleBar);
-    EXPECT_TRUE(options.outline);
-    EXPECT_EQ(options.jitter, JITTER_DEFAULT);
-    EXPECT_EQ(options.overrides & OVERRIDE_JITTER, 0u);
+    EXPECT_EQ(options.settings.background.r + options.settings.background.g +
+                  options.settings.background.b,
+              0.0f);
+    EXPECT_FALSE(options.settings.showOrientation) << "the overlay is left out unless asked for";
+    EXPECT_FALSE(options.settings.showScaleBar);
+    EXPECT_TRUE(options.settings.drawOutline);
+    EXPECT_EQ(options.settings.jitter, RenderSettings().jitter);
+    EXPECT_TRUE(options.switched.empty());
 
     // The last of "--jitter" and "--no-jitter" wins, and either overrides a scene's setting.
     for (const bool last : {false, true})
@@ -37,8 +39,9 @@ TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
         ASSERT_TRUE(ParseRenderArguments({"--render", "o.png", "a.vt", last ? "--no-jitter" : "--jitter",
                                           last ? "--jitter" : "--no-jitter"},
                                          &options, &error));
-        EXPECT_EQ(options.jitter, last);
-        EXPECT_NE(options.overrides & OVERRIDE_JITTER, 0u);
+        EXPECT_EQ(options.settings.jitter, last);
+        EXPECT_EQ(options.switched,
+                  std::vector<const SettingRow*>{FindSetting("jitter")});
     }
 
     // Any order, "--" before a name that starts with '-', the edges of every range.
@@ -51,17 +54,17 @@ TEST(RenderOptions, DefaultsAreTheInteractiveFirstLoadAndEveryOptionIsTaken)
     EXPECT_EQ(options.dataSet, "-odd.vt");
     EXPECT_EQ(options.plot, "a.plot");
     EXPECT_EQ(options.output, "o.png");
-    EXPECT_EQ(options.planes, 512);
+    EXPECT_EQ(options.settings.planes, 512);
     EXPECT_EQ(options.width, 16);
     EXPECT_EQ(options.height, 16384);
     EXPECT_EQ(options.azimuth, -360.0);
     EXPECT_EQ(options.elevation, 360.0);
     EXPECT_EQ(options.zoom, 0.1);
-    EXPECT_EQ(options.background[0], 255);
-    EXPECT_EQ(options.background[2], 7);
-    EXPECT_TRUE(options.orientation);
-    EXPECT_TRUE(options.scaleBar);
-    EXPECT_FALSE(options.outline);
+    EXPECT_EQ(options.settings.background.r, 255 / 255.0f);
+    EXPECT_EQ(options.settings.background.b, 7 / 255.0f);
+    EXPECT_TRUE(options.settings.showOrientation);
+    EXPECT_TRUE(options.settings.showScaleBar);
+    EXPECT_FALSE(options.settings.drawOutline);
 }
 
 TEST(RenderOptions, TurnMovesTheEyeRightThenUpThenNearer)
@@ -131,25 +134,25 @@ TEST(RenderOptions, LightOptionsSetTheLightAndMistakesNameTheOption)
     RenderOptions options;
     std::string error;
     ASSERT_TRUE(ParseRenderArguments({"--render", "o.png", "a.vt"}, &options, &error));
-    EXPECT_TRUE(options.light == LightSettings()) << "the view's light unless told";
-    EXPECT_FALSE(options.smoothGradients);
+    EXPECT_TRUE(options.settings.light == LightSettings()) << "the view's light unless told";
+    EXPECT_FALSE(options.settings.smoothGradients);
 
     ASSERT_TRUE(
         ParseRenderArguments({"--render", "o.png", "a.vt", "--light", "0,-3,4",
                               "--light-follows-view", "--specular", "0.5", "--smooth-gradients"},
                              &options, &error))
         << error;
-    EXPECT_FLOAT_EQ(options.light.direction.x, 0.0f);
-    EXPECT_FLOAT_EQ(options.light.direction.y, -0.6f) << "normalised as the settings box does";
-    EXPECT_FLOAT_EQ(options.light.direction.z, 0.8f);
-    EXPECT_TRUE(options.light.followsView);
-    EXPECT_EQ(options.light.specular, 0.5f);
-    EXPECT_TRUE(options.smoothGradients);
+    EXPECT_FLOAT_EQ(options.settings.light.direction.x, 0.0f);
+    EXPECT_FLOAT_EQ(options.settings.light.direction.y, -0.6f) << "normalised as the settings box does";
+    EXPECT_FLOAT_EQ(options.settings.light.direction.z, 0.8f);
+    EXPECT_TRUE(options.settings.light.followsView);
+    EXPECT_EQ(options.settings.light.specular, 0.5f);
+    EXPECT_TRUE(options.settings.smoothGradients);
     // Components beyond single precision keep their direction.
     ASSERT_TRUE(ParseRenderArguments({"--render", "o.png", "a.vt", "--light", "1e300,0,1e300"},
                                      &options, &error));
-    EXPECT_FLOAT_EQ(options.light.direction.x, std::sqrt(0.5f));
-    EXPECT_FLOAT_EQ(options.light.direction.z, std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(options.settings.light.direction.x, std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(options.settings.light.direction.z, std::sqrt(0.5f));
 
     const struct
     {

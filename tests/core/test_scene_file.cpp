@@ -51,8 +51,10 @@ void ExpectSameScene(const Scene& a, const Scene& b)
         EXPECT_TRUE(SameBits(*floatsA[i], *floatsB[i])) << "camera value " << i;
     for (int axis = 0; axis < 3; ++axis)
     {
-        EXPECT_TRUE(SameBits(a.crop.min[axis], b.crop.min[axis])) << "crop axis " << axis;
-        EXPECT_TRUE(SameBits(a.crop.max[axis], b.crop.max[axis])) << "crop axis " << axis;
+        EXPECT_TRUE(SameBits(a.settings.crop.min[axis], b.settings.crop.min[axis]))
+            << "crop axis " << axis;
+        EXPECT_TRUE(SameBits(a.settings.crop.max[axis], b.settings.crop.max[axis]))
+            << "crop axis " << axis;
     }
     const SceneSettings& s = a.settings;
     const SceneSettings& t = b.settings;
@@ -66,18 +68,20 @@ void ExpectSameScene(const Scene& a, const Scene& b)
     EXPECT_EQ(s.drawPlanes, t.drawPlanes);
     EXPECT_EQ(s.drawOutline, t.drawOutline);
     EXPECT_EQ(s.drawFaces, t.drawFaces);
-    EXPECT_EQ(s.lightFollowsView, t.lightFollowsView);
+    EXPECT_EQ(s.light.followsView, t.light.followsView);
     EXPECT_EQ(s.smoothGradients, t.smoothGradients);
     EXPECT_EQ(s.shadows, t.shadows);
     EXPECT_EQ(s.softShadows, t.softShadows);
     EXPECT_EQ(s.shadowQuality, t.shadowQuality);
-    EXPECT_TRUE(SameBits(s.ambient, t.ambient) && SameBits(s.diffuse, t.diffuse) &&
-                SameBits(s.specular, t.specular) && SameBits(s.shininess, t.shininess));
-    EXPECT_TRUE(SameBits(s.lightDirection.x, t.lightDirection.x));
-    EXPECT_TRUE(SameBits(s.lightDirection.y, t.lightDirection.y));
-    EXPECT_TRUE(SameBits(s.lightDirection.z, t.lightDirection.z));
-    const Color* coloursA[] = {&s.background, &s.outline, &s.faces, &s.planeColor, &s.light};
-    const Color* coloursB[] = {&t.background, &t.outline, &t.faces, &t.planeColor, &t.light};
+    EXPECT_TRUE(SameBits(s.light.ambient, t.light.ambient) &&
+                SameBits(s.light.diffuse, t.light.diffuse) &&
+                SameBits(s.light.specular, t.light.specular) &&
+                SameBits(s.light.shininess, t.light.shininess));
+    EXPECT_TRUE(SameBits(s.light.direction.x, t.light.direction.x));
+    EXPECT_TRUE(SameBits(s.light.direction.y, t.light.direction.y));
+    EXPECT_TRUE(SameBits(s.light.direction.z, t.light.direction.z));
+    const Color* coloursA[] = {&s.background, &s.outline, &s.faces, &s.planeColor, &s.lightColor};
+    const Color* coloursB[] = {&t.background, &t.outline, &t.faces, &t.planeColor, &t.lightColor};
     for (size_t i = 0; i < std::size(coloursA); ++i)
         EXPECT_TRUE(SameBits(coloursA[i]->r, coloursB[i]->r) &&
                     SameBits(coloursA[i]->g, coloursB[i]->g) &&
@@ -107,36 +111,36 @@ Scene UnusualScene(const std::string& dataSet)
     Camera camera = StartCamera();
     TurnCamera(&camera, 37.3, -81.9, 1.7);
     scene.camera = SceneCameraOf(camera);
-    scene.crop.min[0] = 0.1f;
-    scene.crop.max[0] = 0.1f;
-    scene.crop.min[2] = 1.0f / 7.0f;
-    scene.crop.max[1] = 0.9999999f;
+    scene.settings.crop.min[0] = 0.1f;
+    scene.settings.crop.max[0] = 0.1f;
+    scene.settings.crop.min[2] = 1.0f / 7.0f;
+    scene.settings.crop.max[1] = 0.9999999f;
     SceneSettings& s = scene.settings;
     s.planes = MAX_PLANES;
     s.useTexture = true;
     s.highPrecision = false;
     s.preIntegration = true;
-    s.jitter = !JITTER_DEFAULT;
+    s.jitter = !RenderSettings().jitter;
     s.opacityCorrection = true;
     s.fastInteraction = false;
     s.drawPlanes = false;
     s.drawOutline = false;
     s.drawFaces = true;
-    s.lightDirection = Normalize(Vector3(0.3f, -0.2f, 0.7f));
-    s.lightFollowsView = true;
+    s.light.direction = Normalize(Vector3(0.3f, -0.2f, 0.7f));
+    s.light.followsView = true;
     s.smoothGradients = true;
     s.shadows = true;
     s.softShadows = true;
     s.shadowQuality = ShadowQuality::Full;
-    s.ambient = 0.0f;
-    s.diffuse = 1.0f / 3.0f;
-    s.specular = 4.0f;
-    s.shininess = 200.5f;
+    s.light.ambient = 0.0f;
+    s.light.diffuse = 1.0f / 3.0f;
+    s.light.specular = 4.0f;
+    s.light.shininess = 200.5f;
     s.background = Color(0.1f, 0.2f, 0.3f);
     s.outline = Color(1.0f, 0.0f, 0.5f);
     s.faces = Color(0.01f, 0.99f, 0.333f);
     s.planeColor = Color(0.0f, 0.0f, 0.0f);
-    s.light = Color(0.9f, 0.8f, 0.7f);
+    s.lightColor = Color(0.9f, 0.8f, 0.7f);
     scene.width = 1023;
     scene.height = MIN_IMAGE_SIDE;
     return scene;
@@ -303,7 +307,8 @@ TEST_F(SceneFileTest, RefusesBadInputWithItsMessage)
         {head + R"("transferFunction": {"green": []}})", "\"transferFunction.green\": expected"},
         {head + R"("transferFunction": {"gradient": [[0, 1], [200, 1]]}})",
          "\"transferFunction.gradient\": expected"},
-        {head + R"("transferFunction": {"widgets": {}}})", "\"transferFunction.widgets\": expected"},
+        {head + R"("transferFunction": {"widgets": {}}})",
+         "\"transferFunction.widgets\": expected"},
         {head + R"("transferFunction": {"widgets": [{"value": [20, 10], "gradient": [0, 255],
            "colour": [1, 1, 1], "opacity": 1, "softness": 0}]}})",
          "\"transferFunction.widgets\": expected"},
@@ -371,7 +376,7 @@ TEST_F(SceneFileTest, WriteRefusesWhatCouldNotBeOpenedAgain)
         const char* message;
     } rows[] = {
         {"no data set", [](Scene* s) { s->dataSet.clear(); }, "\"dataSet\""},
-        {"NaN crop", [](Scene* s) { s->crop.max[1] = std::nanf(""); }, "\"crop.max\""},
+        {"NaN crop", [](Scene* s) { s->settings.crop.max[1] = std::nanf(""); }, "\"crop.max\""},
         {"too many planes", [](Scene* s) { s->settings.planes = MAX_PLANES + 1; },
          "\"rendering.planes\""},
         {"unusable channel", [](Scene* s) { s->transfer.alpha.pop_back(); },
@@ -388,4 +393,30 @@ TEST_F(SceneFileTest, WriteRefusesWhatCouldNotBeOpenedAgain)
         EXPECT_EQ(text, "untouched");
         EXPECT_NE(error.find(row.message), std::string::npos) << error;
     }
+}
+
+TEST_F(SceneFileTest, SettingsAreWrittenUnderTheirKeysInTheOrderOlderProgramsWrote)
+{
+    Scene scene;
+    scene.dataSet = (root / "x.vt").string();
+    std::string text;
+    ASSERT_TRUE(WriteScene(scene, (root / "v.hscene").string(), &text));
+    const char* const keys[] = {
+        "\"crop\"",           "\"rendering\"",       "\"planes\"",         "\"useTexture\"",
+        "\"highPrecision\"",  "\"preIntegration\"",  "\"jitter\"",         "\"opacityCorrection\"",
+        "\"fastInteraction\"", "\"drawPlanes\"",     "\"drawOutline\"",    "\"drawFaces\"",
+        "\"lightFollowsView\"", "\"smoothGradients\"", "\"shadows\"",      "\"softShadows\"",
+        "\"shadowQuality\"",  "\"ambient\"",         "\"diffuse\"",        "\"specular\"",
+        "\"shininess\"",      "\"lightDirection\"",  "\"backgroundColor\"", "\"outlineColor\"",
+        "\"facesColor\"",     "\"planeColor\"",      "\"lightColor\"",     "\"image\""};
+    size_t at = 0;
+    for (const char* key : keys)
+    {
+        const size_t found = text.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " after " << at << " in\n" << text;
+        at = found;
+    }
+    // Settings a scene does not hold stay out of it.
+    for (const char* key : {"realTime", "planesFollowCamera", "showCursor", "frontToBack"})
+        EXPECT_EQ(text.find(key), std::string::npos) << key;
 }

@@ -112,7 +112,7 @@ std::vector<uint8_t> ExpectedSilhouette(const Case& c, const Scene& scene)
     }
     const VolumeBox box = PhysicalBox(n[0], n[1], n[2], spacing[0], spacing[1], spacing[2]);
     float cropLower[3], cropUpper[3];
-    CropOnBox(scene.crop, box, cropLower, cropUpper);
+    CropOnBox(scene.settings.crop, box, cropLower, cropUpper);
     // The phantom's boxes in cube coordinates: display sample x covers [x, x + 1] of n.
     std::vector<std::array<double, 6>> boxes;
     for (const auto& b : BOXES)
@@ -195,11 +195,11 @@ std::string NiftiFile(const Case& c, const std::string& raw)
 void PlainLight(Scene* scene)
 {
     scene->settings.useTexture = true;
-    scene->settings.lightFollowsView = true;
-    scene->settings.lightDirection = Vector3(0.0f, 0.0f, 1.0f);
-    scene->settings.ambient = 0.0f;
-    scene->settings.diffuse = 1.0f;
-    scene->settings.specular = 0.0f;
+    scene->settings.light.followsView = true;
+    scene->settings.light.direction = Vector3(0.0f, 0.0f, 1.0f);
+    scene->settings.light.ambient = 0.0f;
+    scene->settings.light.diffuse = 1.0f;
+    scene->settings.light.specular = 0.0f;
     scene->settings.drawOutline = false;
 }
 
@@ -255,7 +255,7 @@ bool WriteCase(const fs::path& folder, const Case& c, const std::vector<uint8_t>
     Camera camera = StartCamera();
     TurnCamera(&camera, c.azimuth, c.elevation, c.zoom);
     scene.camera = SceneCameraOf(camera);
-    scene.crop = c.crop;
+    scene.settings.crop = c.crop;
     scene.settings.planes = 512;
     PlainLight(&scene);
     if (!WriteScene(scene, folder, c.name))

@@ -152,7 +152,7 @@ protected:
         ASSERT_TRUE(boxes.Records().empty());
         renderer->Renderer().SetUseTexture(true);
         renderer->Renderer().SetNumberOfPlanes(256);
-        ASSERT_TRUE(renderer->Renderer().Capabilities().shadows);
+        ASSERT_TRUE(renderer->Renderer().Capabilities().framebuffers);
     }
 
     void TearDown() override { canvas.Close(); }
