@@ -490,3 +490,51 @@ Status HalcosaRenderer::SetTransferFunction(const TransferChannels& channels)
     NoteInput();
     return status;
 }
+
+void HalcosaRenderer::SetShowOrientation(bool show)
+{
+    overlay.SetShowOrientation(show);
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetShowScaleBar(bool show)
+{
+    overlay.SetShowScaleBar(show);
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetCursorPoint(const Point3& point)
+{
+    overlay.SetCursor(point);
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::ClearCursorPoint()
+{
+    if (!overlay.HasCursor())
+        return;
+    overlay.ClearCursor();
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetShowCursor(bool show)
+{
+    overlay.SetShowCursor(show);
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::ViewRay(int x, int y, Point3* origin, Vector3* direction) const
+{
+    // The canvas's frustum (Matrix4::SetPerspective): at distance 1 in front of the eye the
+    // view spans aspect across and 1 up.
+    const float w = static_cast<float>(width > 0 ? width : 1);
+    const float h = static_cast<float>(height > 0 ? height : 1);
+    const float across = ((static_cast<float>(x) + 0.5f) / w - 0.5f) * (w / h);
+    const float up = 0.5f - (static_cast<float>(y) + 0.5f) / h;
+    const Vector3& r = camera.GetRight();
+    const Vector3& u = camera.GetUp();
+    const Vector3& f = camera.GetForward();
+    *origin = camera.GetPosition();
+    *direction = Vector3(r.x * across + u.x * up + f.x, r.y * across + u.y * up + f.y,
+                         r.z * across + u.z * up + f.z);
+}
