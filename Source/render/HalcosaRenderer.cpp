@@ -1,6 +1,7 @@
 // The volume's renderer: GL set-up, the settings of the scene and what is clipped of it. Frames
-// are drawn in RendererDraw.cpp, input handled in RendererInput.cpp, offscreen images made in
-// RendererImage.cpp; the window's canvas is RendererCanvas.
+// are planned and run in RendererDraw.cpp, their passes are classes of their own (SlicesPass,
+// ShadowPass, OverlayPainter), offscreen images made in RendererImage.cpp; the window's canvas
+// is RendererCanvas.
 #include "HalcosaRenderer.h"
 
 #include <cstdint>
@@ -537,4 +538,40 @@ void HalcosaRenderer::ViewRay(int x, int y, Point3* origin, Vector3* direction) 
     *origin = camera.GetPosition();
     *direction = Vector3(r.x * across + u.x * up + f.x, r.y * across + u.y * up + f.y,
                          r.z * across + u.z * up + f.z);
+}
+
+void HalcosaRenderer::SetFrontToBack(bool value, bool terminate)
+{
+    frontToBack = value;
+    earlyTermination = terminate;
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetLight(const LightSettings& settings)
+{
+    const LightSettings clamped = ClampLight(settings);
+    if (clamped == light)
+        return;
+    light = clamped;
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetShadows(bool value)
+{
+    shadows = value;
+    // The slices go back to the view's direction when the shadows go.
+    viewChanged = true;
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetSoftShadows(bool value)
+{
+    softShadows = value;
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetShadowQuality(ShadowQuality quality)
+{
+    shadowQuality = quality;
+    framePolicy.NoteChange();
 }

@@ -15,13 +15,11 @@
 #include "ClassificationTexture.h"
 #include "Cube.h"
 #include "EmptySpace.h"
+#include "FrameContext.h"
 #include "FramePlan.h"
 #include "FramePolicy.h"
 #include "FrameTarget.h"
-#include "FrontToBack.h"
-#include "HalfAngle.h"
 #include "Interaction.h"
-#include "LightBuffer.h"
 #include "Lighting.h"
 #include "MathCommon.h"
 #include "OverlayPainter.h"
@@ -29,6 +27,8 @@
 #include "RenderContext.h"
 #include "RenderSettings.h"
 #include "SettingsChange.h"
+#include "ShadowPass.h"
+#include "SlicesPass.h"
 #include "ShaderProgram.h"
 #include "Status.h"
 #include "TextureUnits.h"
@@ -383,37 +383,15 @@ private:
     // A frame of planes: every plane, or (interactive) as many as the frame budget allows.
     void DrawFrame(const FramePlan& plan);
     void DrawQuickContent();
-    void DrawFullContent();
-    // The slices are the cube's, or the given unclipped ones.
-    void DrawTexturedPlanes(const std::vector<SliceVertex>* slices = nullptr,
-                            const std::vector<uint16_t>* indices = nullptr,
-                            bool underOperator = false);
-    // The textured planes, with their program and textures bound, blended back to front or
-    // (underOperator) front to back; counted when asked.
-    void DrawSlicedPlanes(bool underOperator);
-    // Makes the target of a frame blended offscreen: 32-bit floats for front-to-back
-    // compositing where the driver has them, else FrameTarget::Resize's own choice.
-    bool ResizeBlending(FrameTarget* target, int w, int h);
-    // The light's uniforms of a volume program for the current camera (RendererLight.cpp).
-    void SetLightUniforms(ShaderProgram* program) const;
-    // The shadowed textured planes of a frame whose slicing UpdateSlicing made for them (see
-    // SetShadows), composited over the framebuffer being drawn to. False, drawing nothing,
-    // where the frame is not shadowed or the buffers cannot be had.
-    bool DrawShadowedPlanes();
-    bool BuildShadowPrograms();
-    // Each slice into the eye buffer with `eye`, then into the light buffer with `light`, with
-    // the volume's textures bound.
-    void DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light);
-    // The opacity exponent of a frame, stretched for the longer steps along the lines of sight
-    // between half-angle slices.
-    float FrameOpacityExponent(float exponent) const;
-    // The pre-integrated slab's step of a shadowed slice along `way` (the line of sight, or the
-    // light's), in the cube's texture space.
-    Vector3 ShadowSlabStep(const Vector3& way) const;
+    // The planes (textured by the passes: shadowed, or blended in either order), faces and
+    // outline of a full frame.
+    void DrawFullContent(const FrameContext& frame);
+    // What the passes draw the frame of the plan with; the settings outlive it.
+    FrameContext FrameContextOf(const FramePlan& plan, const RenderSettings& settings);
     // Recomputes the texture's normals with the operator of the setting.
     Status ApplyGradientOperator(bool smooth);
-    // The cube's slicing for a frame of `planes` planes, with the bricks grown for it.
-    void UpdateSlicing(int planes, bool interactive);
+    // The cube's slicing for the plan's frame, with the bricks grown for it.
+    void UpdateSlicing(const FramePlan& plan);
     // Crop and pre-integration keep their own drawing state. Whether the outline was drawn.
     bool DrawCropOutline();
     // Seconds since construction on a clock that never goes backwards.
@@ -467,30 +445,15 @@ private:
     ClassificationTexture classTexture;
     FrameTarget frameTarget;
     OverlayPainter overlay;
-    FrontToBackCompositor compositor;
-    SamplesCounter fragmentCounter;
-    std::vector<uint16_t> frontToBackIndices;
-    std::vector<int> frontToBackBatches;
+    SlicesPass slicesPass;
+    ShadowPass shadowPass;
     bool frontToBack = true;
     bool earlyTermination = true;
     bool countingFragments = false;
-    bool lastFrameFrontToBack = false;
 
     bool shadows = false;
     bool softShadows = false;
     ShadowQuality shadowQuality = ShadowQuality::Half;
-    // Set by UpdateSlicing for the frame it slices: whether it is shadowed, and its slicing.
-    bool shadowFrame = false;
-    bool shadowInteractive = false;
-    // While DrawShadowedPlanes draws the planes.
-    bool shadowPass = false;
-    bool lastFrameShadowed = false;
-    HalfAngleSlicing shadowSlicing;
-    LightBuffer lightBuffer;
-    bool shadowProgramsTried = false;
-    bool shadowProgramsReady = false;
-    std::vector<uint16_t> shadowIndices;
-    std::vector<int> shadowPlaneStarts;
 
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;

@@ -86,19 +86,22 @@ Status HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uin
     // The full-quality frame as Draw() gives it (every plane, blended as "High Precision"
     // says), into the target at its own size.
     const int userPlanes = cube.GetNumberOfPlanes();
-    UpdateSlicing(userPlanes, false);
-    transferTexture.SetOpacityExponent(FrameOpacityExponent(
+    const FramePlan plan = PlanNextFrame(FrameKind::Full);
+    UpdateSlicing(plan);
+    transferTexture.SetOpacityExponent(shadowPass.FrameOpacityExponent(
         OpacityExponent(opacityCorrection ? OPACITY_REFERENCE_PLANES : userPlanes, userPlanes)));
     FrameTarget largerPrecise;
     FrameTarget* precise = ownBuffer ? &frameTarget : &largerPrecise;
-    const bool blendPrecisely = highPrecision && ResizeBlending(precise, w, h);
+    const bool blendPrecisely =
+        highPrecision && SlicesPass::ResizeBlending(precise, w, h, frontToBack);
     if (blendPrecisely)
         precise->Bind();
     LoadProjection(w, h);
     LoadViewMatrix();
     glLineWidth(lineWidth);
     BeginFrame();
-    DrawFullContent();
+    const RenderSettings settings = Settings();
+    DrawFullContent(FrameContextOf(plan, settings));
     glLineWidth(1.0f);
     if (blendPrecisely)
         precise->CopyTo(ownBuffer ? 0 : target.GetFramebuffer());
@@ -146,7 +149,8 @@ Status HalcosaRenderer::DrawReferenceImage(int planes, std::vector<float>* rgb)
         return Status::Failed("the graphics driver has no 32-bit float colour buffer");
     }
     // The same direction as the canvas's slices, the whole cube cut into the given planes.
-    UpdateSlicing(cube.GetNumberOfPlanes(), false);
+    const FramePlan plan = PlanNextFrame(FrameKind::Full);
+    UpdateSlicing(plan);
     std::vector<SliceVertex> slices(6 * static_cast<size_t>(planes));
     std::vector<uint16_t> indices(12 * static_cast<size_t>(planes));
     const SliceCounts counts = BuildSlices(cube.GetFrame(), cube.GetViewDirection(), planes,
@@ -160,8 +164,9 @@ Status HalcosaRenderer::DrawReferenceImage(int planes, std::vector<float>* rgb)
     LoadProjection(width, height);
     LoadViewMatrix();
     BeginFrame();
+    const RenderSettings settings = Settings();
     if (useTexture && counts.indexCount > 0)
-        DrawTexturedPlanes(&slices, &indices);
+        slicesPass.DrawGiven(FrameContextOf(plan, settings), slices, indices);
     glFinish();
     precise.ReadColors(rgb);
     transferTexture.SetOpacityExponent(exponent);
