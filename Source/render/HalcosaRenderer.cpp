@@ -7,17 +7,7 @@
 #include <cstdint>
 
 #include "Projection.h"
-
-namespace
-{
-
-// The box of lower and upper corners given per axis.
-ClipBox BoxOf(const float lower[3], const float upper[3])
-{
-    return ClipBox{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
-}
-
-}  // namespace
+#include "TextureNormals.h"
 
 const char* const GL2_REQUIRED = "OpenGL 2.0 support is required to run this program.\n";
 
@@ -306,9 +296,7 @@ void HalcosaRenderer::SetCropRange(const CropRange& crop)
 
 ClipBox HalcosaRenderer::GetCropBox() const
 {
-    float lower[3], upper[3];
-    CropOnBox(cropRange, volumeTexture.Box(), lower, upper);
-    return BoxOf(lower, upper);
+    return SliceClip::CropBox(cropRange, volumeTexture.Box());
 }
 
 void HalcosaRenderer::SetFrameBudget(double seconds)
@@ -390,63 +378,16 @@ Status HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& 
 
 void HalcosaRenderer::UpdateVisibleBox()
 {
-    const float* table = transferTexture.GetTable();
-    const BrickGrid& bricks = volumeTexture.Bricks();
-    visibleBricks.clear();
-    visibleBox = WholeCube();
-    allVisible = table == nullptr || bricks.IsEmpty();
-    bricksUploadCount = volumeTexture.UploadCount();
-    if (!allVisible)
-    {
-        // The bricks cover the whole texture, which the texture matrix puts on the data set's
-        // box: SampleBoxToCube maps them the same way.
-        const VolumeBox& place = volumeTexture.Box();
-        // Classified, a value shows where it shows at any magnitude.
-        const float* opacities = classified ? classTexture.HighestOpacities() : table + 3;
-        const int stride = classified ? 1 : 4;
-        for (const SampleBox& brick : VisibleBrickBoxes(bricks, opacities, stride))
-            visibleBricks.push_back(
-                SampleBoxToCube(brick, place, bricks.Width(), bricks.Height(), bricks.Depth()));
-        visibleBox = SampleBoxToCube(VisibleSampleBox(bricks, opacities, stride), place,
-                                     bricks.Width(), bricks.Height(), bricks.Depth());
-        // Value 0 shows: the whole cube does.
-        allVisible = visibleBox == WholeCube();
-    }
+    clip.UpdateVisible(volumeTexture, transferTexture.GetTable(),
+                       classificationTables.IsClassified()
+                           ? classificationTables.Texture().HighestOpacities()
+                           : nullptr);
     ApplyClip();
 }
 
 void HalcosaRenderer::ApplyClip()
 {
-    // Every slice is cut at the crop box, where the parts outside go. Only the textured slices
-    // are cut at the visible bricks too. Without skipping the parts outside the bricks (within
-    // the crop box) are drawn as well: the inner parts are then the same triangles either way,
-    // and the rasterizer interpolates their texture coordinates alike, so skipping changes no
-    // pixel. With a crop the parts outside the bricks go as well, which changes no pixel
-    // either: they show nothing.
-    float lower[3], upper[3];
-    CropToCube(cropRange, volumeTexture.Box(), lower, upper);
-    const ClipBox crop = BoxOf(lower, upper);
-    const OutsideParts outside =
-        emptySpaceSkipping || crop != WholeCube() ? OutsideParts::Drop : OutsideParts::Keep;
-    if (!useTexture || allVisible)
-    {
-        cube.SetClip(crop, nullptr, outside);
-        return;
-    }
-    if (clipMargin <= 0.0f)
-    {
-        cube.SetClip(crop, &visibleBricks, outside);
-        return;
-    }
-    std::vector<ClipBox> grown(visibleBricks);
-    for (ClipBox& box : grown)
-    {
-        box.lower =
-            Point3(box.lower.x - clipMargin, box.lower.y - clipMargin, box.lower.z - clipMargin);
-        box.upper =
-            Point3(box.upper.x + clipMargin, box.upper.y + clipMargin, box.upper.z + clipMargin);
-    }
-    cube.SetClip(crop, &grown, outside);
+    clip.Apply(&cube, cropRange, volumeTexture.Box(), useTexture, emptySpaceSkipping);
 }
 
 int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const
@@ -574,4 +515,61 @@ void HalcosaRenderer::SetShadowQuality(ShadowQuality quality)
 {
     shadowQuality = quality;
     framePolicy.NoteChange();
+}
+
+Status HalcosaRenderer::SetSmoothGradients(bool value)
+{
+    if (value == smoothGradients)
+        return Status::Ok();
+    Status status = ApplyGradientOperator(value);
+    if (!status)
+        return status;
+    smoothGradients = value;
+    framePolicy.NoteChange();
+    return status;
+}
+
+Status HalcosaRenderer::ApplyGradientOperator(bool smooth)
+{
+    SetCurrent(*context);
+    return RecomputeTextureNormals(volumeTexture, smooth);
+}
+
+Status HalcosaRenderer::SetClassification(const Classification& newClassification)
+{
+    Status status = AcceptClassification(newClassification);
+    if (!status)
+        return status;
+    status = ApplyClassification();
+    UpdateVisibleBox();
+    NoteInput();
+    return status;
+}
+
+Status HalcosaRenderer::StageClassification(const Classification& changed)
+{
+    if (changed != classification)
+        return AcceptClassification(changed);
+    return Status::Ok();
+}
+
+Status HalcosaRenderer::AcceptClassification(const Classification& newClassification)
+{
+    if (!IsUsableChannel(newClassification.gradient))
+        return Status::Failed(
+            "The gradient curve cannot be used: it is empty, does not span the magnitudes "
+            "0 to 255 or goes back in magnitude.");
+    classification = newClassification;
+    return Status::Ok();
+}
+
+Status HalcosaRenderer::ApplyClassification()
+{
+    bool changed = false;
+    const Status status = classificationTables.Apply(classification, &volumeTexture,
+                                                     transferTexture, &programs, &changed);
+    // Pre-integration's bricks are grown for it; both ways the picture stays right.
+    if (changed)
+        framePolicy.NoteChange();
+    return status;
 }

@@ -12,7 +12,7 @@
 
 #include "Camera.h"
 #include "Classification.h"
-#include "ClassificationTexture.h"
+#include "ClassificationTables.h"
 #include "Cube.h"
 #include "EmptySpace.h"
 #include "FrameContext.h"
@@ -28,6 +28,7 @@
 #include "RenderSettings.h"
 #include "SettingsChange.h"
 #include "ShadowPass.h"
+#include "SliceClip.h"
 #include "SlicesPass.h"
 #include "ShaderProgram.h"
 #include "Status.h"
@@ -360,20 +361,13 @@ private:
     // viewport; 0 without framebuffer objects. Makes the context current.
     int GetMaxImageSide();
     Status InitGL();
-    // The classified programs, built at the first classification.
-    Status BuildClassifiedPrograms();
-    // Makes or drops the table and the magnitude texture for the classification and the
-    // current one-dimensional table; sets `classified`.
     // What the frame could not build, once (ok: the frame was drawn without it).
     Status TakeFrameStatus();
-    // Ok, with a message when the magnitudes cannot be had.
+    // The classification's tables for the current one-dimensional table (see
+    // ClassificationTables::Apply); a change of the classified state is a change of the frame.
     Status ApplyClassification();
     // Stores the classification; failed for an unusable gradient curve.
     Status AcceptClassification(const Classification& newClassification);
-    // The table and the magnitudes on their units (TextureUnits.h), with the table's opacity
-    // exponent that of the one-dimensional table.
-    void BindClassification();
-    void UnbindClassification();
     void LoadViewMatrix();
     void BeginFrame();
     // The outline (and faces) only, while the view moves without fast interaction.
@@ -421,16 +415,9 @@ private:
     bool jitter = false;
     CropRange cropRange;
     double cropOutlineSeconds = CROP_OUTLINE_SECONDS;
-    // How far the visible bricks are grown on each side for the slices cut at them: a
-    // pre-integrated slice also samples half a spacing to either side, and so does a jittered
-    // one.
-    float clipMargin = 0.0f;
     DetailControl detail;
-    // The texture's upload that visibleBricks and visibleBox were made for.
-    uint64_t bricksUploadCount = 0;
-    ClipBox visibleBox = WholeCube();
-    std::vector<ClipBox> visibleBricks;
-    bool allVisible = true;
+    // The crop box and the visible bricks that the slices are cut at.
+    SliceClip clip;
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     float frameTime = 0.0f;
     int width;
@@ -441,8 +428,7 @@ private:
     TransferFunctionTexture transferTexture;
     ProgramCache programs;
     Classification classification;
-    bool classified = false;
-    ClassificationTexture classTexture;
+    ClassificationTables classificationTables;
     FrameTarget frameTarget;
     OverlayPainter overlay;
     SlicesPass slicesPass;

@@ -34,7 +34,7 @@ FramePlan HalcosaRenderer::PlanNextFrame(FrameKind kind) const
     FrameConditions conditions;
     conditions.affordablePlanes = detail.InteractivePlanes(cube.GetNumberOfPlanes());
     conditions.shadowsAvailable = LightBuffer::IsAvailable();
-    conditions.classified = classified;
+    conditions.classified = classificationTables.IsClassified();
     return PlanFrame(kind, Settings(), conditions);
 }
 
@@ -58,14 +58,14 @@ RendererParts HalcosaRenderer::Parts() const
     return RendererParts{cube,
                          volumeTexture,
                          transferTexture,
-                         classTexture,
+                         classificationTables.Texture(),
                          programs.Program({ProgramPass::BackToFront, ProgramLookup::Transfer}),
                          shadowPass.Buffer(),
                          overlay,
                          framePolicy,
                          detail,
-                         visibleBox,
-                         visibleBricks,
+                         clip.VisibleBox(),
+                         clip.VisibleBricks(),
                          width,
                          height,
                          pictureWidth > 0 ? pictureWidth : width,
@@ -73,7 +73,7 @@ RendererParts HalcosaRenderer::Parts() const
                          frameTime,
                          viewChanged,
                          highPrecision ? frameTarget.GetFormat() : GLenum(0),
-                         classified};
+                         classificationTables.IsClassified()};
 }
 
 RendererCapabilities HalcosaRenderer::Capabilities()
@@ -153,13 +153,13 @@ FrameContext HalcosaRenderer::FrameContextOf(const FramePlan& plan, const Render
 {
     slicesPass.SetCountingFragments(countingFragments);
     return FrameContext{plan,          settings,        camera,       cube,
-                        volumeTexture, transferTexture, classTexture, programs};
+                        volumeTexture, transferTexture, classificationTables.Texture(), programs};
 }
 
 void HalcosaRenderer::UpdateSlicing(const FramePlan& plan)
 {
     // A texture uploaded past LoadDataSet (a test, a tool) brings its own bricks.
-    if (bricksUploadCount != volumeTexture.UploadCount())
+    if (clip.IsStale(volumeTexture))
         UpdateVisibleBox();
 
     Vector3 direction = cube.GetViewDirection();
@@ -182,11 +182,8 @@ void HalcosaRenderer::UpdateSlicing(const FramePlan& plan)
     const float margin = useTexture ? static_cast<float>(halfSpacings) * 1.05f * std::sqrt(3.0f) /
                                           static_cast<float>(plan.planes + 1)
                                     : 0.0f;
-    if (margin != clipMargin)
-    {
-        clipMargin = margin;
+    if (clip.SetMargin(margin))
         ApplyClip();
-    }
     cube.SetSlicing(direction, plan.interactive ? plan.planes : 0);
 }
 

@@ -98,8 +98,7 @@ bool ShadowPass::Draw(const FrameContext& frame, SlicesPass& slices, Status* sta
     glMatrixMode(GL_MODELVIEW);
 
     slices.DrawBound(frame, ProgramPass::ShadowEye,
-                     SlabStep(frame.cube, frame.camera.GetViewDirection()), preIntegrated,
-                     frame.plan.jitter,
+                     SlabStep(frame.cube, frame.camera.GetViewDirection()), true,
                      [&](ShaderProgram& program) { DrawSlices(frame, &program, lightProgram); });
 
     glActiveTexture(UnitEnum(TextureUnit::Light));

@@ -138,27 +138,29 @@ void SlicesPass::Draw(const FrameContext& frame, bool underOperator)
     // coordinates).
     const Vector3 step = (0.5f * frame.cube.GetSliceSpacing()) * frame.cube.GetViewDirection();
     DrawBound(frame, underOperator ? ProgramPass::FrontToBack : ProgramPass::BackToFront, step,
-              frame.plan.lookup == PlanLookup::PreIntegrated, frame.plan.jitter,
-              [&](ShaderProgram&) { DrawSliced(frame, underOperator); });
+              true, [&](ShaderProgram&) { DrawSliced(frame, underOperator); });
 }
 
 void SlicesPass::DrawGiven(const FrameContext& frame, const std::vector<SliceVertex>& slices,
                            const std::vector<uint16_t>& indices)
 {
     const Vector3 step = (0.5f * frame.cube.GetSliceSpacing()) * frame.cube.GetViewDirection();
-    DrawBound(frame, ProgramPass::BackToFront, step, false, false, [&](ShaderProgram&)
+    DrawBound(frame, ProgramPass::BackToFront, step, false, [&](ShaderProgram&)
               { Cube::DrawSlices(slices.data(), indices.data(), static_cast<int>(indices.size())); });
 }
 
 void SlicesPass::DrawBound(const FrameContext& frame, ProgramPass pass, const Vector3& step,
-                           bool preIntegrated, bool jittered,
+                           bool cubeSlices,
                            const std::function<void(ShaderProgram& program)>& draw)
 {
+    // The given slices (the reference picture) are neither jittered nor pre-integrated.
     const bool classified = frame.plan.lookup == PlanLookup::Classified;
+    const bool preIntegrated = cubeSlices && frame.plan.lookup == PlanLookup::PreIntegrated;
+    const bool jittered = cubeSlices && frame.plan.jitter;
     // Of each pass's programs, the classified one, the pre-integrated one or the plain one.
-    const ProgramLookup lookup = classified      ? ProgramLookup::Classified
-                                 : preIntegrated ? ProgramLookup::PreIntegrated
-                                                 : ProgramLookup::Transfer;
+    const ProgramLookup lookup = cubeSlices   ? LookupOf(frame.plan.lookup)
+                                 : classified ? ProgramLookup::Classified
+                                              : ProgramLookup::Transfer;
     ShaderProgram& plain = frame.programs.Get({ProgramPass::BackToFront, lookup});
     ShaderProgram& under = frame.programs.Get({ProgramPass::FrontToBack, lookup});
     ShaderProgram& program = frame.programs.Get({pass, lookup});

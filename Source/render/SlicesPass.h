@@ -24,12 +24,13 @@ public:
     // The given unclipped slices (the reference picture): never jittered nor pre-integrated.
     void DrawGiven(const FrameContext& frame, const std::vector<SliceVertex>& slices,
                    const std::vector<uint16_t>& indices);
-    // Binds the volume's textures and the program of `pass` for the frame's lookup (the slab's
-    // step in the cube's texture space, the jitter's when jittered), calls draw with it and
-    // unbinds them. The programs of both orders get the light.
+    // Binds the volume's textures and the program of `pass` for the frame's lookup, calls draw
+    // with it and unbinds them; `step` is one spacing along the slicing direction in the cube's
+    // texture space. The cube's own slices (cubeSlices) are looked up and moved as the plan
+    // says; others only by the transfer function or the classification. The programs of both
+    // orders get the light.
     void DrawBound(const FrameContext& frame, ProgramPass pass, const Vector3& step,
-                   bool preIntegrated, bool jittered,
-                   const std::function<void(ShaderProgram& program)>& draw);
+                   bool cubeSlices, const std::function<void(ShaderProgram& program)>& draw);
 
     // Front to back needs the destination's alpha and a stencil buffer: the frame target has
     // both, the window's visual need not. False when the bound framebuffer cannot take it.
