@@ -1,7 +1,7 @@
-// The volume's renderer: GL set-up, the settings of the scene and what is clipped of it. Frames
-// are planned and run in RendererDraw.cpp, their passes are classes of their own (SlicesPass,
-// ShadowPass, OverlayPainter), offscreen images made in RendererImage.cpp; the window's canvas
-// is RendererCanvas.
+// The volume's renderer: GL set-up, the settings of the scene, what is clipped of it (SliceClip)
+// and how it is classified (ClassificationTables). Frames are planned and their passes
+// (SlicesPass, ShadowPass, OverlayPainter) run in RendererDraw.cpp, offscreen images made in
+// RendererImage.cpp; the window's canvas is RendererCanvas.
 #include "HalcosaRenderer.h"
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include "HalcosaRenderer.h"
 
 #include <chrono>
-#include <cmath>
 
 // The state every frame relies on, set by the frame itself rather than once at start-up: the
 // clear colour and back-to-front blending; nothing tests depth or culls faces.
@@ -174,15 +173,7 @@ void HalcosaRenderer::UpdateSlicing(const FramePlan& plan)
         direction = shadowPass.SliceDirection();
         viewChanged = true;
     }
-    // A pre-integrated slice samples half a spacing in front of and behind it, and a spacing is
-    // at most the cube's diagonal (2 sqrt 3) over planes + 1: the bricks are grown by half of that
-    // for every direction, with a little to spare for rounding.
-    // A jittered sample lies up to half a spacing further on either side.
-    const int halfSpacings = (IsPreIntegration() ? 1 : 0) + (plan.jitter ? 1 : 0);
-    const float margin = useTexture ? static_cast<float>(halfSpacings) * 1.05f * std::sqrt(3.0f) /
-                                          static_cast<float>(plan.planes + 1)
-                                    : 0.0f;
-    if (clip.SetMargin(margin))
+    if (clip.SetMargin(SlicesPass::ClipMargin(plan, IsPreIntegration())))
         ApplyClip();
     cube.SetSlicing(direction, plan.interactive ? plan.planes : 0);
 }

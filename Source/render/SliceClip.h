@@ -37,9 +37,8 @@ public:
     const std::vector<ClipBox>& VisibleBricks() const { return visibleBricks; }
 
 private:
-    // How far the visible bricks are grown on each side for the slices cut at them: a
-    // pre-integrated slice also samples half a spacing to either side, and so does a jittered
-    // one.
+    // How far the visible bricks are grown on each side for the slices cut at them (see
+    // SlicesPass::ClipMargin).
     float margin = 0.0f;
     // The texture's upload that visibleBricks and visibleBox were made for.
     uint64_t uploadCount = 0;

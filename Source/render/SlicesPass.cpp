@@ -2,6 +2,8 @@
 // bound around the slices and the slices drawn in either order.
 #include "SlicesPass.h"
 
+#include <cmath>
+
 #include "Lighting.h"
 #include "SliceOrder.h"
 #include "TextureUnits.h"
@@ -130,6 +132,18 @@ void SetLightUniforms(const FrameContext& frame, ShaderProgram* program)
 bool SlicesPass::ResizeBlending(FrameTarget* target, int w, int h, bool frontToBack)
 {
     return (frontToBack && target->Resize(w, h, true)) || target->Resize(w, h);
+}
+
+float SlicesPass::ClipMargin(const FramePlan& plan, bool preIntegration)
+{
+    // A pre-integrated slice samples half a spacing in front of and behind it, and a spacing is
+    // at most the cube's diagonal (2 sqrt 3) over planes + 1: the bricks are grown by half of that
+    // for every direction, with a little to spare for rounding.
+    // A jittered sample lies up to half a spacing further on either side.
+    const int halfSpacings = (preIntegration ? 1 : 0) + (plan.jitter ? 1 : 0);
+    return plan.textured ? static_cast<float>(halfSpacings) * 1.05f * std::sqrt(3.0f) /
+                               static_cast<float>(plan.planes + 1)
+                         : 0.0f;
 }
 
 void SlicesPass::Draw(const FrameContext& frame, bool underOperator)

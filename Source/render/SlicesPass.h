@@ -21,7 +21,8 @@ public:
     // (underOperator, between BeginUnder and EndUnder) front to back; their fragments counted
     // while counting.
     void Draw(const FrameContext& frame, bool underOperator);
-    // The given unclipped slices (the reference picture): never jittered nor pre-integrated.
+    // The given unclipped slices (the reference picture): looked up by the transfer function
+    // or the classification alone, at the slice.
     void DrawGiven(const FrameContext& frame, const std::vector<SliceVertex>& slices,
                    const std::vector<uint16_t>& indices);
     // Binds the volume's textures and the program of `pass` for the frame's lookup, calls draw
@@ -36,6 +37,9 @@ public:
     // both, the window's visual need not. False when the bound framebuffer cannot take it.
     bool BeginUnder() { return FrontToBackCompositor::CanComposite() && compositor.Begin(); }
     void EndUnder(const Color& background) { compositor.End(background); }
+    // How far the visible bricks are grown on each side for the slices of the plan's frame, in
+    // cube units: as far as a slice's samples reach beyond it (0 for untextured slices).
+    static float ClipMargin(const FramePlan& plan, bool preIntegration);
     // Makes the target of a frame blended offscreen: 32-bit floats for front-to-back
     // compositing where the driver has them, else FrameTarget::Resize's own choice.
     static bool ResizeBlending(FrameTarget* target, int w, int h, bool frontToBack);
