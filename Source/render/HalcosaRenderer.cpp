@@ -1,22 +1,13 @@
-// The volume's renderer: GL set-up, the settings of the scene and what is clipped of it. Frames
-// are drawn in RendererDraw.cpp, input handled in RendererInput.cpp, offscreen images made in
+// The volume's renderer: GL set-up, the settings of the scene, what is clipped of it (SliceClip)
+// and how it is classified (ClassificationTables). Frames are planned and their passes
+// (SlicesPass, ShadowPass, OverlayPainter) run in RendererDraw.cpp, offscreen images made in
 // RendererImage.cpp; the window's canvas is RendererCanvas.
 #include "HalcosaRenderer.h"
 
 #include <cstdint>
 
 #include "Projection.h"
-
-namespace
-{
-
-// The box of lower and upper corners given per axis.
-ClipBox BoxOf(const float lower[3], const float upper[3])
-{
-    return ClipBox{Point3(lower[0], lower[1], lower[2]), Point3(upper[0], upper[1], upper[2])};
-}
-
-}  // namespace
+#include "TextureNormals.h"
 
 const char* const GL2_REQUIRED = "OpenGL 2.0 support is required to run this program.\n";
 
@@ -305,9 +296,7 @@ void HalcosaRenderer::SetCropRange(const CropRange& crop)
 
 ClipBox HalcosaRenderer::GetCropBox() const
 {
-    float lower[3], upper[3];
-    CropOnBox(cropRange, volumeTexture.Box(), lower, upper);
-    return BoxOf(lower, upper);
+    return SliceClip::CropBox(cropRange, volumeTexture.Box());
 }
 
 void HalcosaRenderer::SetFrameBudget(double seconds)
@@ -389,63 +378,16 @@ Status HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& 
 
 void HalcosaRenderer::UpdateVisibleBox()
 {
-    const float* table = transferTexture.GetTable();
-    const BrickGrid& bricks = volumeTexture.Bricks();
-    visibleBricks.clear();
-    visibleBox = WholeCube();
-    allVisible = table == nullptr || bricks.IsEmpty();
-    bricksUploadCount = volumeTexture.UploadCount();
-    if (!allVisible)
-    {
-        // The bricks cover the whole texture, which the texture matrix puts on the data set's
-        // box: SampleBoxToCube maps them the same way.
-        const VolumeBox& place = volumeTexture.Box();
-        // Classified, a value shows where it shows at any magnitude.
-        const float* opacities = classified ? classTexture.HighestOpacities() : table + 3;
-        const int stride = classified ? 1 : 4;
-        for (const SampleBox& brick : VisibleBrickBoxes(bricks, opacities, stride))
-            visibleBricks.push_back(
-                SampleBoxToCube(brick, place, bricks.Width(), bricks.Height(), bricks.Depth()));
-        visibleBox = SampleBoxToCube(VisibleSampleBox(bricks, opacities, stride), place,
-                                     bricks.Width(), bricks.Height(), bricks.Depth());
-        // Value 0 shows: the whole cube does.
-        allVisible = visibleBox == WholeCube();
-    }
+    clip.UpdateVisible(volumeTexture, transferTexture.GetTable(),
+                       classificationTables.IsClassified()
+                           ? classificationTables.Texture().HighestOpacities()
+                           : nullptr);
     ApplyClip();
 }
 
 void HalcosaRenderer::ApplyClip()
 {
-    // Every slice is cut at the crop box, where the parts outside go. Only the textured slices
-    // are cut at the visible bricks too. Without skipping the parts outside the bricks (within
-    // the crop box) are drawn as well: the inner parts are then the same triangles either way,
-    // and the rasterizer interpolates their texture coordinates alike, so skipping changes no
-    // pixel. With a crop the parts outside the bricks go as well, which changes no pixel
-    // either: they show nothing.
-    float lower[3], upper[3];
-    CropToCube(cropRange, volumeTexture.Box(), lower, upper);
-    const ClipBox crop = BoxOf(lower, upper);
-    const OutsideParts outside =
-        emptySpaceSkipping || crop != WholeCube() ? OutsideParts::Drop : OutsideParts::Keep;
-    if (!useTexture || allVisible)
-    {
-        cube.SetClip(crop, nullptr, outside);
-        return;
-    }
-    if (clipMargin <= 0.0f)
-    {
-        cube.SetClip(crop, &visibleBricks, outside);
-        return;
-    }
-    std::vector<ClipBox> grown(visibleBricks);
-    for (ClipBox& box : grown)
-    {
-        box.lower =
-            Point3(box.lower.x - clipMargin, box.lower.y - clipMargin, box.lower.z - clipMargin);
-        box.upper =
-            Point3(box.upper.x + clipMargin, box.upper.y + clipMargin, box.upper.z + clipMargin);
-    }
-    cube.SetClip(crop, &grown, outside);
+    clip.Apply(&cube, cropRange, volumeTexture.Box(), useTexture, emptySpaceSkipping);
 }
 
 int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const
@@ -488,5 +430,146 @@ Status HalcosaRenderer::SetTransferFunction(const TransferChannels& channels)
     Status status = ApplyClassification();
     UpdateVisibleBox();
     NoteInput();
+    return status;
+}
+
+void HalcosaRenderer::SetShowOrientation(bool show)
+{
+    overlay.SetShowOrientation(show);
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetShowScaleBar(bool show)
+{
+    overlay.SetShowScaleBar(show);
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetCursorPoint(const Point3& point)
+{
+    overlay.SetCursor(point);
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::ClearCursorPoint()
+{
+    if (!overlay.HasCursor())
+        return;
+    overlay.ClearCursor();
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetShowCursor(bool show)
+{
+    overlay.SetShowCursor(show);
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::ViewRay(int x, int y, Point3* origin, Vector3* direction) const
+{
+    // The canvas's frustum (Matrix4::SetPerspective): at distance 1 in front of the eye the
+    // view spans aspect across and 1 up.
+    const float w = static_cast<float>(width > 0 ? width : 1);
+    const float h = static_cast<float>(height > 0 ? height : 1);
+    const float across = ((static_cast<float>(x) + 0.5f) / w - 0.5f) * (w / h);
+    const float up = 0.5f - (static_cast<float>(y) + 0.5f) / h;
+    const Vector3& r = camera.GetRight();
+    const Vector3& u = camera.GetUp();
+    const Vector3& f = camera.GetForward();
+    *origin = camera.GetPosition();
+    *direction = Vector3(r.x * across + u.x * up + f.x, r.y * across + u.y * up + f.y,
+                         r.z * across + u.z * up + f.z);
+}
+
+void HalcosaRenderer::SetFrontToBack(bool value, bool terminate)
+{
+    frontToBack = value;
+    earlyTermination = terminate;
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetLight(const LightSettings& settings)
+{
+    const LightSettings clamped = ClampLight(settings);
+    if (clamped == light)
+        return;
+    light = clamped;
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetShadows(bool value)
+{
+    shadows = value;
+    // The slices go back to the view's direction when the shadows go.
+    viewChanged = true;
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetSoftShadows(bool value)
+{
+    softShadows = value;
+    framePolicy.NoteChange();
+}
+
+void HalcosaRenderer::SetShadowQuality(ShadowQuality quality)
+{
+    shadowQuality = quality;
+    framePolicy.NoteChange();
+}
+
+Status HalcosaRenderer::SetSmoothGradients(bool value)
+{
+    if (value == smoothGradients)
+        return Status::Ok();
+    Status status = ApplyGradientOperator(value);
+    if (!status)
+        return status;
+    smoothGradients = value;
+    framePolicy.NoteChange();
+    return status;
+}
+
+Status HalcosaRenderer::ApplyGradientOperator(bool smooth)
+{
+    SetCurrent(*context);
+    return RecomputeTextureNormals(volumeTexture, smooth);
+}
+
+Status HalcosaRenderer::SetClassification(const Classification& newClassification)
+{
+    Status status = AcceptClassification(newClassification);
+    if (!status)
+        return status;
+    status = ApplyClassification();
+    UpdateVisibleBox();
+    NoteInput();
+    return status;
+}
+
+Status HalcosaRenderer::StageClassification(const Classification& changed)
+{
+    if (changed != classification)
+        return AcceptClassification(changed);
+    return Status::Ok();
+}
+
+Status HalcosaRenderer::AcceptClassification(const Classification& newClassification)
+{
+    if (!IsUsableChannel(newClassification.gradient))
+        return Status::Failed(
+            "The gradient curve cannot be used: it is empty, does not span the magnitudes "
+            "0 to 255 or goes back in magnitude.");
+    classification = newClassification;
+    return Status::Ok();
+}
+
+Status HalcosaRenderer::ApplyClassification()
+{
+    bool changed = false;
+    const Status status = classificationTables.Apply(classification, &volumeTexture,
+                                                     transferTexture, &programs, &changed);
+    // Pre-integration's bricks are grown for it; both ways the picture stays right.
+    if (changed)
+        framePolicy.NoteChange();
     return status;
 }

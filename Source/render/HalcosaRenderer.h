@@ -12,23 +12,24 @@
 
 #include "Camera.h"
 #include "Classification.h"
-#include "ClassificationTexture.h"
+#include "ClassificationTables.h"
 #include "Cube.h"
 #include "EmptySpace.h"
+#include "FrameContext.h"
 #include "FramePlan.h"
 #include "FramePolicy.h"
 #include "FrameTarget.h"
-#include "FrontToBack.h"
-#include "HalfAngle.h"
 #include "Interaction.h"
-#include "LightBuffer.h"
 #include "Lighting.h"
 #include "MathCommon.h"
+#include "OverlayPainter.h"
 #include "ProgramCache.h"
 #include "RenderContext.h"
 #include "RenderSettings.h"
 #include "SettingsChange.h"
-#include "RendererOverlay.h"
+#include "ShadowPass.h"
+#include "SliceClip.h"
+#include "SlicesPass.h"
 #include "ShaderProgram.h"
 #include "Status.h"
 #include "TextureUnits.h"
@@ -360,20 +361,13 @@ private:
     // viewport; 0 without framebuffer objects. Makes the context current.
     int GetMaxImageSide();
     Status InitGL();
-    // The classified programs, built at the first classification.
-    Status BuildClassifiedPrograms();
-    // Makes or drops the table and the magnitude texture for the classification and the
-    // current one-dimensional table; sets `classified`.
     // What the frame could not build, once (ok: the frame was drawn without it).
     Status TakeFrameStatus();
-    // Ok, with a message when the magnitudes cannot be had.
+    // The classification's tables for the current one-dimensional table (see
+    // ClassificationTables::Apply); a change of the classified state is a change of the frame.
     Status ApplyClassification();
     // Stores the classification; failed for an unusable gradient curve.
     Status AcceptClassification(const Classification& newClassification);
-    // The table and the magnitudes on their units (TextureUnits.h), with the table's opacity
-    // exponent that of the one-dimensional table.
-    void BindClassification();
-    void UnbindClassification();
     void LoadViewMatrix();
     void BeginFrame();
     // The outline (and faces) only, while the view moves without fast interaction.
@@ -383,37 +377,15 @@ private:
     // A frame of planes: every plane, or (interactive) as many as the frame budget allows.
     void DrawFrame(const FramePlan& plan);
     void DrawQuickContent();
-    void DrawFullContent();
-    // The slices are the cube's, or the given unclipped ones.
-    void DrawTexturedPlanes(const std::vector<SliceVertex>* slices = nullptr,
-                            const std::vector<uint16_t>* indices = nullptr,
-                            bool underOperator = false);
-    // The textured planes, with their program and textures bound, blended back to front or
-    // (underOperator) front to back; counted when asked.
-    void DrawSlicedPlanes(bool underOperator);
-    // Makes the target of a frame blended offscreen: 32-bit floats for front-to-back
-    // compositing where the driver has them, else FrameTarget::Resize's own choice.
-    bool ResizeBlending(FrameTarget* target, int w, int h);
-    // The light's uniforms of a volume program for the current camera (RendererLight.cpp).
-    void SetLightUniforms(ShaderProgram* program) const;
-    // The shadowed textured planes of a frame whose slicing UpdateSlicing made for them (see
-    // SetShadows), composited over the framebuffer being drawn to. False, drawing nothing,
-    // where the frame is not shadowed or the buffers cannot be had.
-    bool DrawShadowedPlanes();
-    bool BuildShadowPrograms();
-    // Each slice into the eye buffer with `eye`, then into the light buffer with `light`, with
-    // the volume's textures bound.
-    void DrawShadowSlices(ShaderProgram* eye, ShaderProgram* light);
-    // The opacity exponent of a frame, stretched for the longer steps along the lines of sight
-    // between half-angle slices.
-    float FrameOpacityExponent(float exponent) const;
-    // The pre-integrated slab's step of a shadowed slice along `way` (the line of sight, or the
-    // light's), in the cube's texture space.
-    Vector3 ShadowSlabStep(const Vector3& way) const;
+    // The planes (textured by the passes: shadowed, or blended in either order), faces and
+    // outline of a full frame.
+    void DrawFullContent(const FrameContext& frame);
+    // What the passes draw the frame of the plan with; the settings outlive it.
+    FrameContext FrameContextOf(const FramePlan& plan, const RenderSettings& settings);
     // Recomputes the texture's normals with the operator of the setting.
     Status ApplyGradientOperator(bool smooth);
-    // The cube's slicing for a frame of `planes` planes, with the bricks grown for it.
-    void UpdateSlicing(int planes, bool interactive);
+    // The cube's slicing for the plan's frame, with the bricks grown for it.
+    void UpdateSlicing(const FramePlan& plan);
     // Crop and pre-integration keep their own drawing state. Whether the outline was drawn.
     bool DrawCropOutline();
     // Seconds since construction on a clock that never goes backwards.
@@ -443,16 +415,9 @@ private:
     bool jitter = false;
     CropRange cropRange;
     double cropOutlineSeconds = CROP_OUTLINE_SECONDS;
-    // How far the visible bricks are grown on each side for the slices cut at them: a
-    // pre-integrated slice also samples half a spacing to either side, and so does a jittered
-    // one.
-    float clipMargin = 0.0f;
     DetailControl detail;
-    // The texture's upload that visibleBricks and visibleBox were made for.
-    uint64_t bricksUploadCount = 0;
-    ClipBox visibleBox = WholeCube();
-    std::vector<ClipBox> visibleBricks;
-    bool allVisible = true;
+    // The crop box and the visible bricks that the slices are cut at.
+    SliceClip clip;
     std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
     float frameTime = 0.0f;
     int width;
@@ -463,34 +428,18 @@ private:
     TransferFunctionTexture transferTexture;
     ProgramCache programs;
     Classification classification;
-    bool classified = false;
-    ClassificationTexture classTexture;
+    ClassificationTables classificationTables;
     FrameTarget frameTarget;
     OverlayPainter overlay;
-    FrontToBackCompositor compositor;
-    SamplesCounter fragmentCounter;
-    std::vector<uint16_t> frontToBackIndices;
-    std::vector<int> frontToBackBatches;
+    SlicesPass slicesPass;
+    ShadowPass shadowPass;
     bool frontToBack = true;
     bool earlyTermination = true;
     bool countingFragments = false;
-    bool lastFrameFrontToBack = false;
 
     bool shadows = false;
     bool softShadows = false;
     ShadowQuality shadowQuality = ShadowQuality::Half;
-    // Set by UpdateSlicing for the frame it slices: whether it is shadowed, and its slicing.
-    bool shadowFrame = false;
-    bool shadowInteractive = false;
-    // While DrawShadowedPlanes draws the planes.
-    bool shadowPass = false;
-    bool lastFrameShadowed = false;
-    HalfAngleSlicing shadowSlicing;
-    LightBuffer lightBuffer;
-    bool shadowProgramsTried = false;
-    bool shadowProgramsReady = false;
-    std::vector<uint16_t> shadowIndices;
-    std::vector<int> shadowPlaneStarts;
 
     Color backgroundColor = BLACK;
     Color lightColor = WHITE;

@@ -7,7 +7,7 @@
 #include "ShaderProgram.h"
 #include "Status.h"
 
-// The two shader sources of the volume, one line each (RendererDraw.cpp).
+// The two shader sources of the volume, one line each (SlicesPass.cpp).
 extern const char* const VERTEX_SOURCE;
 extern const char* const FRAGMENT_SOURCE;
 // The fragment shader of a classified frame: FRAGMENT_SOURCE looking up the two-dimensional

@@ -1,34 +1,21 @@
-// The canvas's gradient operator: the texture's normals recomputed in place from its values.
-#include "HalcosaRenderer.h"
+// The volume texture's normals recomputed in place.
+#include "TextureNormals.h"
 
 #include "GradientFilter.h"
 #include "TexelBlock.h"
 
-Status HalcosaRenderer::SetSmoothGradients(bool value)
-{
-    if (value == smoothGradients)
-        return Status::Ok();
-    Status status = ApplyGradientOperator(value);
-    if (!status)
-        return status;
-    smoothGradients = value;
-    framePolicy.NoteChange();
-    return status;
-}
-
-Status HalcosaRenderer::ApplyGradientOperator(bool smooth)
+Status RecomputeTextureNormals(const VolumeTexture& volume, bool smooth)
 {
     const char* const NO_MEMORY = "Not enough memory to recompute the gradients.";
-    const GLuint texture = volumeTexture.TextureName();
+    const GLuint texture = volume.TextureName();
     if (texture == 0)
         return Status::Ok();
-    const uint32_t w = volumeTexture.TextureWidth();
-    const uint32_t h = volumeTexture.TextureHeight();
-    const uint32_t d = volumeTexture.TextureDepth();
+    const uint32_t w = volume.TextureWidth();
+    const uint32_t h = volume.TextureHeight();
+    const uint32_t d = volume.TextureDepth();
     TexelBlock texels;
     if (!texels.Allocate(uint64_t(w) * h * d * 4))
         return Status::Failed(NO_MEMORY);
-    SetCurrent(*context);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_3D, &bound);
     glBindTexture(GL_TEXTURE_3D, texture);

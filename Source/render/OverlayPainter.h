@@ -1,5 +1,5 @@
-// The 3D view's overlay: the orientation marker in the lower left corner and the scale bar in
-// the lower right, drawn over a finished frame.
+// The 3D view's overlay: the orientation marker in the lower left corner, the scale bar in the
+// lower right and the linked cursor, drawn over a finished frame.
 #pragma once
 
 #include <functional>
@@ -35,7 +35,7 @@ public:
     void SetTextDrawer(OverlayTextDrawer drawer) { textDrawer = std::move(drawer); }
 
     // The linked cursor: three short lines along the cube's axes through a point of the cube,
-    // drawn over the frame in the volume's own coordinates (RendererCursor.cpp). Shown once a
+    // drawn over the frame in the volume's own coordinates. Shown once a
     // point is set and while the switch is on (on unless set).
     void SetCursor(const Point3& point)
     {

@@ -1,12 +1,10 @@
-// The 3D view's overlay: the orientation marker and the scale bar, and the renderer's switches
-// for them.
-#include "RendererOverlay.h"
+// The 3D view's overlay: the orientation marker, the scale bar and the linked cursor's lines.
+#include "OverlayPainter.h"
 
 #include <algorithm>
 
 #include <GL/glew.h>
 
-#include "HalcosaRenderer.h"
 #include "OffscreenText.h"
 #include "ViewOverlay.h"
 
@@ -20,24 +18,12 @@ const int SCALE_MARGIN = 20;
 // Colours of the ends in front and behind; the letters behind fade as much.
 const float FRONT_GREY = 0.95f;
 const float BACK_GREY = 0.55f;
+// Half the length of each cursor line, in cube units (the cube spans 2), and its colour: that
+// of the slice views' cursor.
+const float CURSOR_HALF_LENGTH = 0.12f;
+const float CURSOR_RGB[3] = {1.0f, 0.86f, 0.0f};
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Renderer switches
-// ---------------------------------------------------------------------------
-
-void HalcosaRenderer::SetShowOrientation(bool show)
-{
-    overlay.SetShowOrientation(show);
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetShowScaleBar(bool show)
-{
-    overlay.SetShowScaleBar(show);
-    framePolicy.NoteChange();
-}
 
 // ---------------------------------------------------------------------------
 // Overlay
@@ -193,4 +179,22 @@ void OverlayPainter::Draw(int width, int height)
     glPopAttrib();
     glActiveTexture(static_cast<GLenum>(activeUnit));
     glUseProgram(static_cast<GLuint>(program));
+}
+
+void OverlayPainter::DrawCursor() const
+{
+    glLineWidth(2.0f);
+    glColor4f(CURSOR_RGB[0], CURSOR_RGB[1], CURSOR_RGB[2], 1.0f);
+    glBegin(GL_LINES);
+    const float p[3] = {cursor.x, cursor.y, cursor.z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        float a[3] = {p[0], p[1], p[2]};
+        float b[3] = {p[0], p[1], p[2]};
+        a[axis] -= CURSOR_HALF_LENGTH;
+        b[axis] += CURSOR_HALF_LENGTH;
+        glVertex3fv(a);
+        glVertex3fv(b);
+    }
+    glEnd();
 }
