@@ -87,7 +87,7 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
         return 1;
     // Framed on the data set as the view frames it after a load, then turned from there.
     Camera camera =
-        FrameBox(renderer->GetCamera(), renderer->Parts().volume.Box(),
+        FrameBox(renderer->Parts().camera, renderer->Parts().volume.Box(),
                  static_cast<float>(options.width) / static_cast<float>(options.height));
     TurnCamera(&camera, options.azimuth, options.elevation, options.zoom);
     renderer->SetCamera(camera);

@@ -26,7 +26,7 @@ const char* const VERTEX_SOURCE =
     "return Ambient + LDiffuse * rgb * mix(1.0, dot(n, LDir), w) + "                               \
     "LSpecular * (pow(max(dot(n, HalfDir), 0.0), Shininess) * w);}"
 
-// Jittered slicing (see SetJitter): every sample of a pixel moves along the slicing direction by
+// Jittered slicing (RenderSettings): every sample of a pixel moves along the slicing direction by
 // the same offset, JitterStep (one plane spacing in the volume texture's coordinates, zero when
 // off) times a value in -0.5..0.5 of interleaved gradient noise over the pixel's window
 // position. The noise is fixed per pixel, so a still view does not flicker, and neighbouring
@@ -161,7 +161,10 @@ RendererParts HalcosaRenderer::Parts() const
                          frameTime,
                          viewChanged,
                          highPrecision ? frameTarget.GetFormat() : GLenum(0),
-                         classified};
+                         classified,
+                         camera,
+                         classification,
+                         Tuning()};
 }
 
 RendererCapabilities HalcosaRenderer::Capabilities()
@@ -260,7 +263,7 @@ void HalcosaRenderer::UpdateSlicing(int planes, bool interactive)
     // at most the cube's diagonal (2 sqrt 3) over planes + 1: the bricks are grown by half of that
     // for every direction, with a little to spare for rounding.
     // A jittered sample lies up to half a spacing further on either side.
-    const int halfSpacings = (IsPreIntegration() ? 1 : 0) + (jitter ? 1 : 0);
+    const int halfSpacings = (IsPreIntegration() ? 1 : 0) + (taken.jitter ? 1 : 0);
     const float margin = useTexture ? static_cast<float>(halfSpacings) * 1.05f * std::sqrt(3.0f) /
                                           static_cast<float>(planes + 1)
                                     : 0.0f;
@@ -366,7 +369,7 @@ void HalcosaRenderer::DrawTexturedPlanes(const std::vector<SliceVertex>* slices,
     BoxTextureMatrix(volumeTexture.Box(), textureMatrix);
     // The jitter's spacing in the volume texture's coordinates (the matrix only scales the
     // axes); the given slices (the reference picture) are never jittered.
-    const bool jittered = jitter && slices == nullptr;
+    const bool jittered = taken.jitter && slices == nullptr;
     program.SetUniform3f(jittered ? textureMatrix[0] * step.x : 0.0f,
                          jittered ? textureMatrix[5] * step.y : 0.0f,
                          jittered ? textureMatrix[10] * step.z : 0.0f, "JitterStep");
