@@ -73,7 +73,9 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
     RenderSettings settings = renderer->Settings();
     settings.useTexture = true;
     settings.drawOutline = given.drawOutline;
-    settings.jitter = given.jitter;
+    // A switch given either way ("--x", "--no-x") is the command line's.
+    for (const SettingRow* row : options.switched)
+        CopySetting(*row, given, &settings);
     settings.planes = given.planes;
     settings.light = given.light;
     settings.smoothGradients = given.smoothGradients;
