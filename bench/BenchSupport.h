@@ -96,7 +96,7 @@ inline bool OpenCanvas(int argc, char** argv, const char* title, int width, int 
     *plot = new TransferFunctionPlot(frame, *document);
     (*plot)->Hide();
     (new TransferListenerLink(*document))->SetListener(*renderer);
-    (*renderer)->Renderer().SetUseTexture(true);
+    harness::Set((*renderer)->Renderer(), &RenderSettings::useTexture, true);
     return true;
 }
 

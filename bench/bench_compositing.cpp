@@ -86,7 +86,7 @@ bool PlacePresetFile(DataSet* set, const VolumeInfo& info)
     if (!ReadPresetDefinition(file, &preset))
         return false;
     unsigned int counts[256];
-    renderer->Renderer().GetHistogram(counts, 256);
+    renderer->Renderer().Parts().volume.GetHistogram(counts, 256);
     const DataValueScale range{info.mapped, info.minimum, info.maximum};
     TransferChannels channels = PlacePreset(preset, range, counts);
     std::ofstream out(set->plotFile);
@@ -129,36 +129,36 @@ void BM_Compositing(benchmark::State& state, DataSet* set)
         return;
     }
     const int planes = static_cast<int>(state.range(0));
-    renderer->Renderer().SetFastInteraction(false);
-    renderer->Renderer().SetNumberOfPlanes(planes);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, planes);
     std::vector<double> backToFront, frontToBack, throughAll, backCpu, frontCpu;
     for (const bool under : {false, true})
     {
-        renderer->Renderer().SetFrontToBack(under);
+        harness::Composite(renderer->Renderer(), under);
         bench::FrameMs(renderer);
     }
     for (auto _ : state)
     {
-        renderer->Renderer().SetFrontToBack(false);
+        harness::Composite(renderer->Renderer(), false);
         double cpu = CpuMs();
         backToFront.push_back(bench::FrameMs(renderer));
         backCpu.push_back(CpuMs() - cpu);
-        renderer->Renderer().SetFrontToBack(true);
+        harness::Composite(renderer->Renderer(), true);
         cpu = CpuMs();
         frontToBack.push_back(bench::FrameMs(renderer));
         frontCpu.push_back(CpuMs() - cpu);
-        renderer->Renderer().SetFrontToBack(true, false);
+        harness::Composite(renderer->Renderer(), true, false);
         throughAll.push_back(bench::FrameMs(renderer));
     }
     // The fragments let through to blending, once each way (counting waits for the drawing).
-    renderer->Renderer().SetCountingFragments(true);
-    renderer->Renderer().SetFrontToBack(false);
+    harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.countingFragments = true; });
+    harness::Composite(renderer->Renderer(), false);
     bench::FrameMs(renderer);
     const double allFragments = static_cast<double>(renderer->Renderer().Figures().fragments);
-    renderer->Renderer().SetFrontToBack(true);
+    harness::Composite(renderer->Renderer(), true);
     bench::FrameMs(renderer);
     const double keptFragments = static_cast<double>(renderer->Renderer().Figures().fragments);
-    renderer->Renderer().SetCountingFragments(false);
+    harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.countingFragments = false; });
     const std::string key = set->label + " " + std::to_string(planes);
     medianMs[key + " back"] = bench::Median(backToFront);
     medianMs[key + " front"] = bench::Median(frontToBack);

@@ -52,7 +52,7 @@ TransferFunctionPlot* plot = nullptr;
 
 void BM_TexturedFrame(benchmark::State& state)
 {
-    renderer->Renderer().SetNumberOfPlanes(static_cast<int>(state.range(0)));
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, static_cast<int>(state.range(0)));
     renderer->Draw();
     glFinish();
     for (auto _ : state)
@@ -77,9 +77,9 @@ void BM_TexturedFrameSpecular(benchmark::State& state)
     LightSettings light;
     light.followsView = true;
     light.specular = 0.5f;
-    renderer->Renderer().SetLight(light);
+    harness::Change(renderer->Renderer(), [&](RenderSettings& s) { s.light = light; });
     BM_TexturedFrame(state);
-    renderer->Renderer().SetLight(LightSettings());
+    harness::Change(renderer->Renderer(), [&](RenderSettings& s) { s.light = LightSettings(); });
 }
 BENCHMARK(BM_TexturedFrameSpecular)
     ->Arg(256)
@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     }
     else if (!renderer->LoadDataSet("bench.vt", MakeVolume(), &info))
         return 1;
-    renderer->Renderer().SetUseTexture(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

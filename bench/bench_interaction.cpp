@@ -86,19 +86,19 @@ void BM_FullFrame(benchmark::State& state, const DataSet* set)
         state.SkipWithError("the data set cannot be loaded");
         return;
     }
-    renderer->Renderer().SetFastInteraction(false);
-    renderer->Renderer().SetNumberOfPlanes(PLANES);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, PLANES);
     std::vector<double> without, with;
     for (const bool skipping : {false, true})
     {
-        renderer->Renderer().SetEmptySpaceSkipping(skipping);
+        harness::Set(renderer->Renderer(), &RenderSettings::emptySpaceSkipping, skipping);
         bench::FrameMs(renderer);
     }
     for (auto _ : state)
     {
-        renderer->Renderer().SetEmptySpaceSkipping(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::emptySpaceSkipping, false);
         without.push_back(bench::FrameMs(renderer));
-        renderer->Renderer().SetEmptySpaceSkipping(true);
+        harness::Set(renderer->Renderer(), &RenderSettings::emptySpaceSkipping, true);
         with.push_back(bench::FrameMs(renderer));
     }
     meanMs[set->label + " without"] = bench::Median(without);
@@ -122,20 +122,20 @@ void BM_HighPrecision(benchmark::State& state, const DataSet* set)
         state.SkipWithError("the driver has no offscreen buffer");
         return;
     }
-    renderer->Renderer().SetFastInteraction(false);
-    renderer->Renderer().SetEmptySpaceSkipping(true);
-    renderer->Renderer().SetNumberOfPlanes(PLANES);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::emptySpaceSkipping, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, PLANES);
     std::vector<double> window, offscreen;
     for (const bool precise : {false, true})
     {
-        renderer->Renderer().SetHighPrecision(precise);
+        harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, precise);
         bench::FrameMs(renderer);
     }
     for (auto _ : state)
     {
-        renderer->Renderer().SetHighPrecision(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, false);
         window.push_back(bench::FrameMs(renderer));
-        renderer->Renderer().SetHighPrecision(true);
+        harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, true);
         offscreen.push_back(bench::FrameMs(renderer));
     }
     meanMs[set->label + " 8-bit"] = bench::Median(window);
@@ -207,9 +207,9 @@ void BM_InteractiveFrame(benchmark::State& state, const DataSet* set)
         state.SkipWithError("the data set cannot be loaded");
         return;
     }
-    renderer->Renderer().SetFastInteraction(true);
-    renderer->Renderer().SetEmptySpaceSkipping(true);
-    renderer->Renderer().SetNumberOfPlanes(PLANES);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::emptySpaceSkipping, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, PLANES);
     renderer->Renderer().SetFrameTime(1.0f / 30.0f);
     int x = 300;
     auto dragStep = [&x]()

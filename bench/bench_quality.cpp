@@ -77,17 +77,17 @@ bool Use(const DataSet& set)
     range.minimum = info.minimum;
     range.maximum = info.maximum;
     unsigned int counts[256] = {};
-    renderer->Renderer().GetHistogram(counts, 256);
+    renderer->Renderer().Parts().volume.GetHistogram(counts, 256);
     plot->GetDocument().SetChannels(PlacePreset(preset, range, counts));
     return true;
 }
 
 void Configure(const Way& way, int planes)
 {
-    renderer->Renderer().SetPreIntegration(way.preIntegrated);
-    renderer->Renderer().SetHighPrecision(way.precise);
-    renderer->Renderer().SetJitter(way.jittered);
-    renderer->Renderer().SetNumberOfPlanes(planes);
+    harness::Set(renderer->Renderer(), &RenderSettings::preIntegration, way.preIntegrated);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, way.precise);
+    harness::Set(renderer->Renderer(), &RenderSettings::jitter, way.jittered);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, planes);
 }
 
 // RMS difference in 0..1 over the pixels that the frame or the reference covers.
@@ -209,9 +209,9 @@ int main(int argc, char** argv)
     if (!bench::OpenCanvas(argc, argv, "quality benchmark", WIDTH, HEIGHT, &renderer, &plot))
         return 1;
     // The volume alone: the reference has no outline.
-    renderer->Renderer().SetDrawOutline(false);
-    renderer->Renderer().SetFastInteraction(false);
-    renderer->Renderer().SetOpacityCorrection(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawOutline, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, true);
     if (!renderer->Renderer().Capabilities().highPrecision)
     {
         std::fprintf(stderr, "The driver has no offscreen float buffer.\n");

@@ -141,8 +141,8 @@ void BM_Frame301x370x316(benchmark::State& state)
         return;
     }
     block.Free();
-    renderer->Renderer().SetUseTexture(true);
-    renderer->Renderer().SetNumberOfPlanes(512);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 512);
     renderer->Draw();
     glFinish();
     for (auto _ : state)

@@ -38,19 +38,19 @@ void Apply(Mode mode)
     // From the upper right, towards the viewer: the shadows fall down and to the left.
     light.direction = Vector3(1.0f, 1.0f, 1.0f);
     light.followsView = true;
-    renderer->Renderer().SetLight(light);
-    renderer->Renderer().SetShadows(mode != NO_SHADOWS);
-    renderer->Renderer().SetSoftShadows(mode == SOFT_HALF);
-    renderer->Renderer().SetShadowQuality(mode == HARD_FULL ? ShadowQuality::Full
-                                                            : ShadowQuality::Half);
+    harness::Change(renderer->Renderer(), [&](RenderSettings& s) { s.light = light; });
+    harness::Set(renderer->Renderer(), &RenderSettings::shadows, mode != NO_SHADOWS);
+    harness::Set(renderer->Renderer(), &RenderSettings::softShadows, mode == SOFT_HALF);
+    harness::Set(renderer->Renderer(), &RenderSettings::shadowQuality,
+                 mode == HARD_FULL ? ShadowQuality::Full : ShadowQuality::Half);
 }
 
 void BM_Frame(benchmark::State& state, Mode mode)
 {
     Apply(mode);
-    renderer->Renderer().SetFastInteraction(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
     const int planes = static_cast<int>(state.range(0));
-    renderer->Renderer().SetNumberOfPlanes(planes);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, planes);
     bench::FrameMs(renderer);
     double total = 0.0;
     for (auto _ : state)
@@ -65,8 +65,8 @@ void BM_Frame(benchmark::State& state, Mode mode)
 void BM_Interactive(benchmark::State& state, Mode mode)
 {
     Apply(mode);
-    renderer->Renderer().SetFastInteraction(true);
-    renderer->Renderer().SetNumberOfPlanes(512);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 512);
     renderer->Renderer().SetFrameTime(1.0f / 30.0f);
     int x = 300;
     auto dragStep = [&x]()

@@ -91,7 +91,7 @@ void BM_ThreeDFrame(benchmark::State& state)
 {
     const bool moving = state.range(0) != 0;
     const unsigned swaps = renderer->Renderer().Figures().swaps;
-    renderer->Renderer().SetCursorPoint(Point3(0.1f, 0.0f, -0.1f));
+    renderer->Renderer().SetCursor(Point3(0.1f, 0.0f, -0.1f));
     renderer->Draw();
     std::vector<double> frames;
     int step = 0;
@@ -100,7 +100,7 @@ void BM_ThreeDFrame(benchmark::State& state)
         if (moving)
         {
             ++step;
-            renderer->Renderer().SetCursorPoint(
+            renderer->Renderer().SetCursor(
                 Point3(0.3f * std::sin(step * 0.1f), 0.2f * std::cos(step * 0.1f), 0.0f));
         }
         frames.push_back(bench::FrameMs(renderer));
@@ -140,9 +140,9 @@ int main(int argc, char** argv)
     if (haveHead)
     {
         LoadTransferFunction(plot->GetDocument(), (folder + "head.plot").c_str());
-        renderer->Renderer().SetShowCursor(true);
-        renderer->Renderer().SetNumberOfPlanes(256);
-        renderer->Renderer().SetFastInteraction(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::showCursor, true);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, 256);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
         benchmark::RegisterBenchmark("BM_ThreeDFrame/head/cursor", BM_ThreeDFrame)
             ->Arg(0)
             ->Arg(1)

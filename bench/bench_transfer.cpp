@@ -141,7 +141,7 @@ bool LoadShells()
 void BM_DragStep(benchmark::State& state)
 {
     harness::MakeCurrent(renderer);
-    renderer->Renderer().SetPreIntegration(state.range(0) != 0);
+    harness::Set(renderer->Renderer(), &RenderSettings::preIntegration, state.range(0) != 0);
     TransferChannels channels;
     channels.red = MakeChannel(8);
     channels.green = channels.red;
@@ -158,7 +158,7 @@ void BM_DragStep(benchmark::State& state)
         renderer->OnTransferPlotChanged(channels);
         glFinish();
     }
-    renderer->Renderer().SetPreIntegration(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::preIntegration, false);
     harness::GLWindow::Get().MakeCurrent();
     state.counters["preintegrated"] = static_cast<double>(state.range(0));
 }
@@ -177,10 +177,10 @@ int main(int argc, char** argv)
     harness::Settle(renderer, renderer->GetContext());
     if (!LoadShells())
         return 1;
-    renderer->Renderer().SetUseTexture(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
     // Full frames of 256 planes, cut at the visible bricks.
-    renderer->Renderer().SetNumberOfPlanes(256);
-    renderer->Renderer().SetFastInteraction(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 256);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
     benchmark::RegisterBenchmark("BM_DragStep", BM_DragStep)
         ->Arg(0)
         ->Arg(1)

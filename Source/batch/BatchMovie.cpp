@@ -28,7 +28,7 @@ int WriteBatchMovie(HalcosaRenderer* renderer, const RenderOptions& options)
         std::fprintf(stderr, "HalcosaRendering: %s\n", message.c_str());
         return 1;
     }
-    const Camera start = renderer->GetCamera();
+    const Camera start = renderer->Parts().camera;
     std::vector<uint8_t> rgb;
     for (int frame = 0; frame < options.frames; ++frame)
     {

@@ -73,7 +73,9 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
     RenderSettings settings = renderer->Settings();
     settings.useTexture = true;
     settings.drawOutline = given.drawOutline;
-    settings.jitter = given.jitter;
+    // A switch given either way ("--x", "--no-x") is the command line's.
+    for (const SettingRow* row : options.switched)
+        CopySetting(*row, given, &settings);
     settings.planes = given.planes;
     settings.light = given.light;
     settings.smoothGradients = given.smoothGradients;
@@ -87,7 +89,7 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
         return 1;
     // Framed on the data set as the view frames it after a load, then turned from there.
     Camera camera =
-        FrameBox(renderer->GetCamera(), renderer->Parts().volume.Box(),
+        FrameBox(renderer->Parts().camera, renderer->Parts().volume.Box(),
                  static_cast<float>(options.width) / static_cast<float>(options.height));
     TurnCamera(&camera, options.azimuth, options.elevation, options.zoom);
     renderer->SetCamera(camera);

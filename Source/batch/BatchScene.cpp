@@ -55,11 +55,13 @@ void ApplyBatchScene(const Scene& scene, const RenderOptions& options, HalcosaRe
     drawn.useTexture = settings.useTexture;
     drawn.highPrecision = settings.highPrecision;
     drawn.preIntegration = settings.preIntegration;
-    // A switch given either way anywhere wins over the scene.
-    RenderSettings switched = settings;
+    // The switches the command line gives either way ("--x", "--no-x") are the scene's, unless
+    // given anywhere: then the command line's wins.
+    for (const SettingRow& row : SettingsTable())
+        if (row.option && row.offOption)
+            CopySetting(row, settings, &drawn);
     for (const SettingRow* row : options.switched)
-        CopySetting(*row, given, &switched);
-    drawn.jitter = switched.jitter;
+        CopySetting(*row, given, &drawn);
     drawn.opacityCorrection = settings.opacityCorrection;
     drawn.fastInteraction = settings.fastInteraction;
     drawn.drawPlanes = settings.drawPlanes;

@@ -26,7 +26,7 @@ FramePlan PlanFrame(FrameKind kind, const RenderSettings& settings,
     plan.lookup = conditions.classified     ? PlanLookup::Classified
                   : settings.preIntegration ? PlanLookup::PreIntegrated
                                             : PlanLookup::Transfer;
-    plan.jitter = settings.jitter && settings.useTexture;
+    plan.offsetSamples = settings.jitter && settings.useTexture;
     plan.frontToBack = settings.frontToBack && settings.highPrecision && settings.useTexture;
     return plan;
 }

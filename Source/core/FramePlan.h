@@ -41,12 +41,12 @@ struct FramePlan
     int planes = 0;
     bool interactive = false;
     SlicingDirection direction = SlicingDirection::Kept;
-    // Textured planes, and how: their lookup, shadows, jitter, composited front to back (when
-    // the offscreen buffer can take it).
+    // Textured planes, and how: their lookup, shadows, their samples offset along the view
+    // (see RenderSettings), composited front to back (when the offscreen buffer can take it).
     bool textured = false;
     PlanLookup lookup = PlanLookup::Transfer;
     bool shadows = false;
-    bool jitter = false;
+    bool offsetSamples = false;
     bool frontToBack = false;
 };
 

@@ -4,10 +4,62 @@
 // RendererImage.cpp; the window's canvas is RendererCanvas.
 #include "HalcosaRenderer.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "Projection.h"
 #include "TextureNormals.h"
+
+namespace
+{
+
+// `settings` with the row's field made unlike its value in `other` (a NaN compares unequal to
+// everything).
+RenderSettings Unlike(const RenderSettings& settings, const RenderSettings& other,
+                      const SettingRow& row)
+{
+    RenderSettings unlike = settings;
+    CopySetting(row, other, &unlike);
+    const float nan = std::nanf("");
+    switch (row.type)
+    {
+        case SettingType::Switch: SettingField<bool>(row, unlike) ^= true; break;
+        case SettingType::Count: SettingField<int>(row, unlike) = -1; break;
+        case SettingType::Strength: SettingField<float>(row, unlike) = nan; break;
+        case SettingType::Colour: SettingField<Color>(row, unlike).r = nan; break;
+        case SettingType::Direction: SettingField<Vector3>(row, unlike).x = nan; break;
+        case SettingType::Quality:
+            SettingField<ShadowQuality>(row, unlike) =
+                SettingField<ShadowQuality>(row, unlike) == ShadowQuality::Full
+                    ? ShadowQuality::Half
+                    : ShadowQuality::Full;
+            break;
+        case SettingType::Crop: SettingField<CropRange>(row, unlike).min[0] = nan; break;
+        case SettingType::Resolution: break;
+    }
+    return unlike;
+}
+
+// Whether a control's own event for the row does anything when its value stays: "Smooth
+// Gradients" takes only a change, "Real-Time" is a mode that stays, and "Detach Camera" would
+// toggle.
+bool RedoneWhenTold(const SettingRow& row)
+{
+    if (!row.field)
+        return false;
+    RenderSettings probe;
+    const void* field = row.field(probe);
+    return field != &probe.smoothGradients && field != &probe.realTime &&
+           field != &probe.planesFollowCamera;
+}
+
+// The colour as the renderer keeps it: without an alpha of its own.
+Color Opaque(const Color& c)
+{
+    return Color(c.r, c.g, c.b);
+}
+
+}  // namespace
 
 const char* const GL2_REQUIRED = "OpenGL 2.0 support is required to run this program.\n";
 
@@ -28,14 +80,17 @@ HalcosaRenderer::HalcosaRenderer(RenderContext& context_, int width_, int height
     Resize(width, height);
     // Asked once: a driver without the buffer now will not have it later.
     highPrecisionAvailable = frameTarget.Resize(width, height);
-    SetHighPrecision(highPrecision);
+    highPrecision = highPrecision && highPrecisionAvailable;
+    // The buffer is a frame's worth of 8 bytes a pixel: not kept while unused.
+    if (!highPrecision)
+        frameTarget.Release();
 
     cube.Init();
     camera = StartCamera();
 
     startStatus.Add(programs.Build({ProgramPass::BackToFront, ProgramLookup::Transfer}));
-    SetLightDirection(Vector3(0.0f, 0.0f, 1.0f));
-    SetLightColor(WHITE);
+    light.direction = Vector3(0.0f, 0.0f, 1.0f);
+    lightColor = WHITE;
     // The programs every frame may take; the classified and shadowed ones wait until needed.
     for (ProgramPass pass : {ProgramPass::BackToFront, ProgramPass::FrontToBack})
         for (ProgramLookup lookup : {ProgramLookup::Transfer, ProgramLookup::PreIntegrated})
@@ -91,12 +146,11 @@ void HalcosaRenderer::Resize(int w, int h)
 RenderSettings HalcosaRenderer::Settings() const
 {
     const auto rgb = [](const Color& c) { return Color(c.r, c.g, c.b); };
-    RenderSettings s;
+    RenderSettings s = taken;
     s.planes = cube.GetNumberOfPlanes();
     s.useTexture = useTexture;
     s.highPrecision = highPrecision;
     s.preIntegration = IsPreIntegration();
-    s.jitter = jitter;
     s.opacityCorrection = opacityCorrection;
     s.fastInteraction = framePolicy.State().fastInteraction;
     s.realTime = !framePolicy.State().onDemand;
@@ -124,76 +178,121 @@ RenderSettings HalcosaRenderer::Settings() const
     return s;
 }
 
-Status HalcosaRenderer::SetSettings(const RenderSettings& s)
+Status HalcosaRenderer::SetSettings(const RenderSettings& given, const SettingRow* told)
 {
     const RenderSettings now = Settings();
-    const auto differs = [](const Color& a, const Color& b)
-    { return a.r != b.r || a.g != b.g || a.b != b.b; };
-    if (s.planes != now.planes)
-        SetNumberOfPlanes(s.planes);
-    if (s.useTexture != now.useTexture)
-        SetUseTexture(s.useTexture);
-    if (s.highPrecision != now.highPrecision)
-        SetHighPrecision(s.highPrecision);
-    if (s.preIntegration != now.preIntegration)
-        SetPreIntegration(s.preIntegration);
-    if (s.jitter != now.jitter)
-        SetJitter(s.jitter);
-    if (s.opacityCorrection != now.opacityCorrection)
-        SetOpacityCorrection(s.opacityCorrection);
-    if (s.fastInteraction != now.fastInteraction)
-        SetFastInteraction(s.fastInteraction);
-    if (s.realTime != now.realTime)
-        SetOnlyOnChange(!s.realTime);
-    if (s.planesFollowCamera != now.planesFollowCamera)
-        TogglePlanesFollowCamera();
-    if (s.drawPlanes != now.drawPlanes)
-        SetDrawPlanes(s.drawPlanes);
-    if (s.drawOutline != now.drawOutline)
-        SetDrawOutline(s.drawOutline);
-    if (s.drawFaces != now.drawFaces)
-        SetDrawFaces(s.drawFaces);
-    if (!(s.light == now.light))
-        SetLight(s.light);
+    // As the renderer keeps them: a light out of range or a colour's alpha is no change.
+    RenderSettings wanted = given;
+    wanted.light = ClampLight(given.light);
+    for (Color* color : {&wanted.background, &wanted.outline, &wanted.faces, &wanted.planeColor,
+                         &wanted.lightColor})
+        *color = Opaque(*color);
+    // A control's own event counts as a change of its setting.
+    const RenderSettings before = told && RedoneWhenTold(*told) ? Unlike(now, wanted, *told) : now;
+    // Detached or re-attached, the planes turn with the next frame that something else asks for.
+    RenderSettings drawn = wanted;
+    drawn.planesFollowCamera = before.planesFollowCamera;
+    unsigned work = WorkForChange(before, drawn);
+
     Status status;
-    if (s.smoothGradients != now.smoothGradients)
-        status = SetSmoothGradients(s.smoothGradients);
-    if (s.shadows != now.shadows)
-        SetShadows(s.shadows);
-    if (s.softShadows != now.softShadows)
-        SetSoftShadows(s.softShadows);
-    if (s.shadowQuality != now.shadowQuality)
-        SetShadowQuality(s.shadowQuality);
-    if (differs(s.background, now.background))
-        SetBackgroundColor(s.background);
-    if (differs(s.outline, now.outline))
-        SetOutlineColor(s.outline);
-    if (differs(s.faces, now.faces))
-        SetCubeColor(s.faces);
-    if (differs(s.planeColor, now.planeColor))
-        SetPlaneColor(s.planeColor);
-    if (differs(s.lightColor, now.lightColor))
-        SetLightColor(s.lightColor);
-    RenderSettings cropOnly = now;
-    cropOnly.crop = s.crop;
-    if (!(cropOnly == now))
-        SetCropRange(s.crop);
-    if (s.frontToBack != now.frontToBack || s.earlyTermination != now.earlyTermination)
-        SetFrontToBack(s.frontToBack, s.earlyTermination);
-    if (s.emptySpaceSkipping != now.emptySpaceSkipping)
-        SetEmptySpaceSkipping(s.emptySpaceSkipping);
-    if (s.showOrientation != now.showOrientation)
-        SetShowOrientation(s.showOrientation);
-    if (s.showScaleBar != now.showScaleBar)
-        SetShowScaleBar(s.showScaleBar);
-    if (s.showCursor != now.showCursor)
-        SetShowCursor(s.showCursor);
+    if (work & WORK_NORMALS)
+    {
+        status = SetSmoothGradients(wanted.smoothGradients);
+        // The normals stay as they were, and so does the setting; the rest applies.
+        if (!status)
+        {
+            wanted.smoothGradients = drawn.smoothGradients = now.smoothGradients;
+            work = WorkForChange(before, drawn);
+        }
+    }
+
+    if (wanted.planes != before.planes)
+        cube.SetNumberOfPlanes(wanted.planes);
+    useTexture = wanted.useTexture;
+    highPrecision = wanted.highPrecision && highPrecisionAvailable;
+    opacityCorrection = wanted.opacityCorrection;
+    // An interactive frame on the canvas still wants its full-quality one.
+    if (wanted.fastInteraction != before.fastInteraction)
+        framePolicy.SetFastInteraction(wanted.fastInteraction);
+    framePolicy.SetOnDemand(!wanted.realTime);
+    planesFollowCamera = wanted.planesFollowCamera;
+    drawPlanes = wanted.drawPlanes;
+    drawOutline = wanted.drawOutline;
+    drawFaces = wanted.drawFaces;
+    SetLight(wanted.light);
+    if (wanted.shadows != before.shadows)
+        SetShadows(wanted.shadows);
+    if (wanted.softShadows != before.softShadows)
+        SetSoftShadows(wanted.softShadows);
+    if (wanted.shadowQuality != before.shadowQuality)
+        SetShadowQuality(wanted.shadowQuality);
+    backgroundColor = wanted.background;
+    cube.SetOutlineColor(wanted.outline);
+    cube.SetFaceColor(wanted.faces);
+    cube.SetPlaneColor(wanted.planeColor);
+    lightColor = wanted.lightColor;
+    const bool cropped = !EqualCrops(wanted.crop, before.crop);
+    if (cropped)
+    {
+        cropRange = ValidCropRange(wanted.crop);
+        framePolicy.ShowOutlineUntil(Now() + cropOutlineSeconds);
+    }
+    if (wanted.frontToBack != before.frontToBack ||
+        wanted.earlyTermination != before.earlyTermination)
+        SetFrontToBack(wanted.frontToBack, wanted.earlyTermination);
+    emptySpaceSkipping = wanted.emptySpaceSkipping;
+    if (wanted.showOrientation != before.showOrientation)
+        SetShowOrientation(wanted.showOrientation);
+    if (wanted.showScaleBar != before.showScaleBar)
+        SetShowScaleBar(wanted.showScaleBar);
+    if (wanted.showCursor != before.showCursor)
+        SetShowCursor(wanted.showCursor);
+
+    // What the change makes stale, redone once. The slices follow at the next frame: the cube
+    // slices again when its planes, clip or direction changed, and the frame picks its programs.
+    if (work & WORK_RECLIP)
+        ApplyClip();
+    if (work & WORK_TABLES)
+        transferTexture.SetPreIntegration(wanted.preIntegration);
+    // The buffer is a frame's worth of 8 bytes a pixel: not kept while unused.
+    if ((work & WORK_TARGETS) && !highPrecision)
+        frameTarget.Release();
+    if (work & WORK_REDRAW)
+        framePolicy.NoteChange();
+    taken = wanted;
+    // A crop change counts as input for the level of detail.
+    if (cropped)
+        NoteInput();
     return status;
 }
 
 void HalcosaRenderer::SetFrameTime(float seconds)
 {
     frameTime = seconds;
+}
+
+void HalcosaRenderer::SetTuning(const RendererTuning& tuning)
+{
+    detail.SetBudget(tuning.frameBudget);
+    cropOutlineSeconds = tuning.cropOutlineSeconds;
+    countingFragments = tuning.countingFragments;
+}
+
+RendererTuning HalcosaRenderer::Tuning() const
+{
+    RendererTuning tuning;
+    tuning.frameBudget = detail.GetBudget();
+    tuning.cropOutlineSeconds = cropOutlineSeconds;
+    tuning.countingFragments = countingFragments;
+    return tuning;
+}
+
+void HalcosaRenderer::SetCursor(const std::optional<Point3>& point)
+{
+    if (point)
+        SetCursorPoint(*point);
+    else
+        ClearCursorPoint();
 }
 
 double HalcosaRenderer::Now() const
@@ -208,145 +307,9 @@ void HalcosaRenderer::NoteInput(float settle)
     framePolicy.NoteInput(now, settle);
 }
 
-void HalcosaRenderer::SetBackgroundColor(const Color& color)
-{
-    backgroundColor = color;
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetOnlyOnChange(bool value)
-{
-    framePolicy.SetOnDemand(value);
-}
-
-void HalcosaRenderer::SetCubeColor(const Color& color)
-{
-    cube.SetFaceColor(color);
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetOutlineColor(const Color& color)
-{
-    cube.SetOutlineColor(color);
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetPlaneColor(const Color& color)
-{
-    cube.SetPlaneColor(color);
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetNumberOfPlanes(int n)
-{
-    cube.SetNumberOfPlanes(n);
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetOpacityCorrection(bool value)
-{
-    opacityCorrection = value;
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetFastInteraction(bool value)
-{
-    // An interactive frame on the canvas still wants its full-quality one.
-    framePolicy.SetFastInteraction(value);
-}
-
-void HalcosaRenderer::SetEmptySpaceSkipping(bool value)
-{
-    if (value != emptySpaceSkipping)
-    {
-        emptySpaceSkipping = value;
-        ApplyClip();
-    }
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetHighPrecision(bool value)
-{
-    highPrecision = value && highPrecisionAvailable;
-    // The buffer is a frame's worth of 8 bytes a pixel: not kept while unused.
-    if (!highPrecision)
-        frameTarget.Release();
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetPreIntegration(bool value)
-{
-    transferTexture.SetPreIntegration(value);
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetJitter(bool value)
-{
-    jitter = value;
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetCropRange(const CropRange& crop)
-{
-    cropRange = ValidCropRange(crop);
-    framePolicy.ShowOutlineUntil(Now() + cropOutlineSeconds);
-    ApplyClip();
-    NoteInput();
-}
-
 ClipBox HalcosaRenderer::GetCropBox() const
 {
     return SliceClip::CropBox(cropRange, volumeTexture.Box());
-}
-
-void HalcosaRenderer::SetFrameBudget(double seconds)
-{
-    detail.SetBudget(seconds);
-}
-
-void HalcosaRenderer::SetDrawFaces(bool value)
-{
-    drawFaces = value;
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetDrawOutline(bool value)
-{
-    drawOutline = value;
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetDrawPlanes(bool value)
-{
-    drawPlanes = value;
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::TogglePlanesFollowCamera()
-{
-    planesFollowCamera = !planesFollowCamera;
-}
-
-void HalcosaRenderer::SetUseTexture(bool value)
-{
-    if (value != useTexture)
-    {
-        useTexture = value;
-        ApplyClip();
-    }
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetLightColor(const Color& color)
-{
-    lightColor = color;
-    framePolicy.NoteChange();
-}
-
-void HalcosaRenderer::SetLightDirection(const Vector3& direction)
-{
-    light.direction = direction;
-    framePolicy.NoteChange();
 }
 
 Status HalcosaRenderer::LoadDataSet(const std::string& name, const std::string& folder,
@@ -388,11 +351,6 @@ void HalcosaRenderer::UpdateVisibleBox()
 void HalcosaRenderer::ApplyClip()
 {
     clip.Apply(&cube, cropRange, volumeTexture.Box(), useTexture, emptySpaceSkipping);
-}
-
-int HalcosaRenderer::GetHistogram(unsigned int* destination, int count) const
-{
-    return volumeTexture.GetHistogram(destination, count);
 }
 
 void HalcosaRenderer::SetCamera(const Camera& newCamera)

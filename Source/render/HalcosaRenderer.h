@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <GL/glew.h>
@@ -27,6 +28,7 @@
 #include "RenderContext.h"
 #include "RenderSettings.h"
 #include "SettingsChange.h"
+#include "SettingsTable.h"
 #include "ShadowPass.h"
 #include "SliceClip.h"
 #include "SlicesPass.h"
@@ -67,6 +69,19 @@ struct FrameFigures
     unsigned sliceBuilds = 0;
 };
 
+// How the renderer paces and measures its frames, beside the settings: the window keeps the
+// defaults; tests and benchmarks change them.
+struct RendererTuning
+{
+    // Time an interactive frame aims at, in seconds (see DetailControl::SetBudget).
+    double frameBudget = DetailControl::DEFAULT_BUDGET;
+    // How long the crop box's outline shows after a change, in seconds.
+    double cropOutlineSeconds = CROP_OUTLINE_SECONDS;
+    // The fragments that the textured planes let through to blending are counted for each
+    // frame (this waits for the drawing: for tests and measuring only).
+    bool countingFragments = false;
+};
+
 // The renderer's GL owners and the state that decides its frames, for tests and tools.
 struct RendererParts
 {
@@ -104,6 +119,10 @@ struct RendererParts
     GLenum blendingFormat;
     // Frames are drawn with the two-dimensional table now.
     bool classified;
+    const Camera& camera;
+    // The classification beyond the data value in effect (see SetClassification).
+    const Classification& classifiedBy;
+    RendererTuning tuning;
 };
 
 
@@ -124,13 +143,23 @@ public:
     // program of the volume did not build (the driver's log).
     const Status& StartStatus() const { return startStatus; }
 
-    // Every setting of the view at once: each one that differs from the renderer's (Settings)
-    // is applied as its own setter below applies it, in the order of RenderSettings, and what
-    // they make stale (the slices, the tables) is rebuilt once, by the next frame. Failed,
-    // the rest applied, when smooth gradients cannot be had (the setting then stays).
-    Status SetSettings(const RenderSettings& settings);
-    // The settings in effect: as given, but clamped and brought into range as the setters do
-    // (planes, light, crop), "High Precision" off where the driver has no such buffer, and the
+    // Every setting of the view at once, the one way they change. What differs from the
+    // renderer's (Settings) is taken, and what the change must redo (WorkForChange, see
+    // SettingsChange.h) is done once: the clip, the offscreen targets, the tables, the normals
+    // and the request for a redraw; the slices and programs follow at the next frame. The light
+    // is brought into range (ClampLight), the planes into 1..MAX_PLANES, the crop made valid and
+    // "High Precision" stays off where the driver has no such buffer. A crop change shows the
+    // crop box's outline in CROP_OUTLINE_COLOR for the outline time and counts as input for
+    // the level of detail. "Real-Time", "Fast Interaction" and "Detach Camera" alone ask for no
+    // redraw (the detached or re-attached planes turn with the next frame drawn).
+    // `told`, when given, is the setting of a control's own event: it takes effect as a change
+    // even when its value stays (a redraw, the crop box's outline again), except those that
+    // would then do nothing ("Smooth Gradients", "Real-Time") or toggle ("Detach Camera"
+    // changes only when its value does).
+    // Failed, the rest applied, when smooth gradients cannot be had (the memory for them; the
+    // setting then stays).
+    Status SetSettings(const RenderSettings& settings, const SettingRow* told = nullptr);
+    // The settings in effect: as given, but clamped and brought into range as above, and the
     // colours without the cube's own alphas.
     RenderSettings Settings() const;
 
@@ -161,117 +190,9 @@ public:
     // without fast interaction. Input steps do not depend on it: one event moves the view by
     // a thirtieth of a second's worth at any frame rate (see InputTimeStep).
     void SetFrameTime(float seconds);
-    // The clear colour's alpha is always 0. Stored; used by the next frame.
-    void SetBackgroundColor(const Color& color);
-    void SetOnlyOnChange(bool value);
+    // How the frames are paced and measured, beside the settings (see RendererTuning).
+    void SetTuning(const RendererTuning& tuning);
 
-    // Settings of the main window. Colours keep the cube's own alphas.
-    void SetCubeColor(const Color& color);
-    void SetOutlineColor(const Color& color);
-    void SetPlaneColor(const Color& color);
-    // Clamped to 1..MAX_PLANES; rebuilds the planes.
-    void SetNumberOfPlanes(int n);
-    // Opacity correction: opacities are made for OPACITY_REFERENCE_PLANES planes and corrected
-    // to the planes drawn, so the look stays the same at any plane count. Off by default.
-    void SetOpacityCorrection(bool value);
-    // Fewer planes while the user interacts (see Draw). On by default.
-    void SetFastInteraction(bool value);
-    // Slices are cut to the bricks that the transfer function shows (textured frames only); the
-    // picture stays the same. On by default; for comparisons and benchmarks.
-    void SetEmptySpaceSkipping(bool value);
-    // Frames are blended in the offscreen high-precision buffer (see FrameTarget) and copied to
-    // the window, rather than straight into the window's 8 bits per channel. Ignored (stays
-    // off) where the driver has no such buffer. On by default where it has.
-    void SetHighPrecision(bool value);
-    // Textured planes blended in the offscreen buffer are composited front to back, and the
-    // planes behind pixels already opaque are left out (see FRONT_TO_BACK_OPAQUE_ALPHA); the
-    // picture stays the same within one 8-bit level. Frames blended in the window are drawn
-    // back to front. On by default; earlyTermination off composites front to back through
-    // every plane (for comparisons and benchmarks).
-    void SetFrontToBack(bool value, bool earlyTermination = true);
-    // While on, the fragments that the textured planes let through to blending are counted for
-    // each frame (this waits for the drawing: for tests and measuring only).
-    void SetCountingFragments(bool value) { countingFragments = value; }
-    // Pre-integration: each slice stands for the slab around it, from half a spacing in front of
-    // it to half a spacing behind. The slab is split at the slice: each half takes its colour and
-    // opacity from the pre-integrated table of the transfer function over the data values at its
-    // two ends (see BuildPreIntegratedTable) instead of from the value at the slice alone, and is
-    // lit as a plain slice is, by the gradient, here the mean of the gradients at its ends. Thin
-    // features between the slices and sharp edges of the transfer function no longer show as
-    // rings, and the light is sampled twice as densely. Off by default.
-    void SetPreIntegration(bool value);
-    bool IsPreIntegration() const { return transferTexture.IsPreIntegration(); }
-    // Jittered slicing: the samples of each pixel move along the slicing direction by an offset
-    // of up to half a plane spacing either way, fixed per pixel and spread over neighbouring
-    // pixels like noise, so the rings that the planes draw across surfaces become fine grain.
-    // The reference picture (DrawReferenceImage) is never jittered. Off by default.
-    void SetJitter(bool value);
-    // Shadows (RendererShadows.cpp): the textured planes are sliced halfway between the view
-    // and the light (see HalfAngle) and drawn in the order the light passes through them, each
-    // into the eye buffer lit by the light that reaches it, then into the light buffer, which
-    // stops the light for what lies behind it (see LightBuffer). The light's directional terms
-    // (diffuse and highlight) are attenuated, the ambient stays. They combine with every
-    // setting of the textured drawing; while the planes are detached from the camera, and
-    // where the driver has no framebuffer objects (see Capabilities), frames are drawn
-    // without them. Off by default; each setter requests a redraw.
-    void SetShadows(bool value);
-    // A blur of the light buffer after each slice: soft edges and a little forward scattering.
-    void SetSoftShadows(bool value);
-    // The light buffer's size (see LightBufferSide). Half by default.
-    void SetShadowQuality(ShadowQuality quality);
-    // What is drawn of the data set (see CropRange; made valid). The slices, textured or not,
-    // are cut at its box on the data set's box; the data stay as they are, and a new data set
-    // is cut the same way. The box's outline shows in CROP_OUTLINE_COLOR for the outline time
-    // after each change; a change counts as input for the level of detail. Requests a redraw.
-    void SetCropRange(const CropRange& crop);
-    const CropRange& GetCropRange() const { return cropRange; }
-    // The crop range on the current data set's box, in cube coordinates (see CropOnBox).
-    ClipBox GetCropBox() const;
-    // How long the outline shows after a change (CROP_OUTLINE_SECONDS unless set).
-    void SetCropOutlineSeconds(double seconds) { cropOutlineSeconds = seconds; }
-    // Time an interactive frame aims at, in seconds (see DetailControl::SetBudget).
-    void SetFrameBudget(double seconds);
-    void SetDrawFaces(bool value);
-    void SetDrawOutline(bool value);
-    void SetDrawPlanes(bool value);
-    // The overlay over the frame (see OverlayPainter): the orientation marker for data in the
-    // patient's axes and the scale bar. Both off unless set; each requests a redraw.
-    void SetShowOrientation(bool show);
-    void SetShowScaleBar(bool show);
-    // Who draws the overlay's texts (see OverlayPainter::SetTextDrawer).
-    void SetOverlayTextDrawer(OverlayTextDrawer drawer)
-    {
-        overlay.SetTextDrawer(std::move(drawer));
-    }
-    // The linked cursor at a point of the cube, shown as three short axis lines over the
-    // frame (see OverlayPainter::SetCursor); requests one redraw, never a new slicing
-    // (RendererCursor.cpp).
-    void SetCursorPoint(const Point3& point);
-    // No cursor (a new data set): requests one redraw when there was one.
-    void ClearCursorPoint();
-    void SetShowCursor(bool show);
-    // The ray through the centre of window pixel (x, y), y down: from the eye, in the cube's
-    // coordinates; direction not normalised.
-    void ViewRay(int x, int y, Point3* origin, Vector3* direction) const;
-    // Requests no redraw: the change shows with the next change of anything else.
-    void TogglePlanesFollowCamera();
-
-    void SetUseTexture(bool value);
-    // Stored; the textured drawing hands it to the shader.
-    void SetLightColor(const Color& color);
-    // Passed to the shader unchanged, in the volume's own coordinates, when the volume is drawn
-    // (in the view's with the light following the view, see LightSettings).
-    void SetLightDirection(const Vector3& direction);
-    // The whole light (direction, following the view, strengths, shininess), brought into range
-    // (ClampLight); the light's colour stays. Requests a redraw when anything changed.
-    void SetLight(const LightSettings& settings);
-    const LightSettings& GetLight() const { return light; }
-    // Smooth gradients: the normals are computed with a 3 x 3 x 3 Sobel-type operator (see
-    // GradientOperator) rather than central differences, which calms the grain of noisy data.
-    // The texture's normals are recomputed in place from its values (RendererGradients.cpp),
-    // now and after each load. Off by default. False (reported) when the memory for it cannot
-    // be had; the setting is then unchanged.
-    Status SetSmoothGradients(bool value);
     // Loads folder + name (folder ends in a separator); on failure the cause has been shown
     // and the previous data set stays. On success the box of visible bricks follows the new
     // data set (the texture computes the bricks' value ranges as it uploads). With dataSet,
@@ -281,8 +202,6 @@ public:
     // gradients could not be had.
     Status LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info,
                        LoadProgress* progress = nullptr, LoadedDataSet* dataSet = nullptr);
-    // Copies min(count, 256) bins; returns 256 minus the number copied.
-    int GetHistogram(unsigned int* destination, int count) const;
     // Replaces the camera (for example one turned by TurnCamera) and requests a redraw.
     void SetCamera(const Camera& newCamera);
     // The camera moved by the user's navigation (see Interaction.h): input for the level of
@@ -309,6 +228,7 @@ public:
     // up in the plain transfer function, and blended in 32-bit floats (GL_RGBA32F) at the
     // canvas's size. *rgb gets 3 floats a pixel, top row first, unrounded. Failed with the cause
     // as the message where the driver has no such buffer. Leaves the canvas's state as it was.
+    // The offsets of the samples along the view are left out of it.
     Status DrawReferenceImage(int planes, std::vector<float>* rgb);
 
     // Rebuilds the transfer-function texture from the channels, the box of visible bricks with
@@ -319,7 +239,6 @@ public:
     // its table to the SetTransferFunction that follows, so that a change builds the tables
     // once.
     Status StageClassification(const Classification& changed);
-
     // Classification beyond the data value (RendererClassification.cpp): the gradient curve's
     // factor on the opacity and the widgets over (value, magnitude). While it is not neutral
     // (see IsNeutral) and the data set has its magnitudes, every program looks the samples up
@@ -328,15 +247,19 @@ public:
     // back to post-classification. Neutral, the textures are deleted and the frames are today's.
     // An unusable gradient curve fails, saying why, and changes nothing. Counts as input.
     Status SetClassification(const Classification& classification);
-    const Classification& GetClassification() const { return classification; }
 
-    // Read-only state, for the main window and tests.
-    const Camera& GetCamera() const { return camera; }
-    // For uploading prepared texels; the caller asks for the redraw.
-    VolumeTexture& GetVolumeTexture() { return volumeTexture; }
-    const Color& GetBackgroundColor() const { return backgroundColor; }
-    const Color& GetLightColor() const { return lightColor; }
-    const Vector3& GetLightDirection() const { return light.direction; }
+    // The linked cursor at a point of the cube, shown as three short axis lines over the
+    // frame (see OverlayPainter::SetCursor); requests one redraw, never a new slicing
+    // (RendererCursor.cpp). None: no cursor (a new data set), one redraw when there was one.
+    void SetCursor(const std::optional<Point3>& point);
+    // The ray through the centre of window pixel (x, y), y down: from the eye, in the cube's
+    // coordinates; direction not normalised.
+    void ViewRay(int x, int y, Point3* origin, Vector3* direction) const;
+    // Who draws the overlay's texts (see OverlayPainter::SetTextDrawer).
+    void SetOverlayTextDrawer(OverlayTextDrawer drawer)
+    {
+        overlay.SetTextDrawer(std::move(drawer));
+    }
     // The size of the 3D view's pictures (Save Image, Export Movie; see RendererParts): the
     // canvas's own, or the one given here while the canvas is not shown (a slice view alone in
     // the window); 0 x 0 goes back to the canvas's.
@@ -345,6 +268,9 @@ public:
         pictureWidth = w;
         pictureHeight = h;
     }
+
+    // For uploading prepared texels; the caller asks for the redraw.
+    VolumeTexture& GetVolumeTexture() { return volumeTexture; }
     // What the frames drawn so far did (see FrameFigures).
     FrameFigures Figures() const;
     // The GL owners and the state that decides the frames, read-only (see RendererParts).
@@ -353,6 +279,39 @@ public:
     RendererCapabilities Capabilities();
 
 private:
+    // The setters of the settings, each taking one of them as SetSettings describes; what
+    // they make stale SetSettings redoes once (RendererCompositing.cpp, RendererCursor.cpp,
+    // RendererGradients.cpp, RendererLight.cpp, RendererOverlay.cpp, RendererShadows.cpp).
+    // Composited front to back (see FRONT_TO_BACK_OPAQUE_ALPHA) where blended offscreen;
+    // earlyTermination off composites through every plane.
+    void SetFrontToBack(bool value, bool earlyTermination = true);
+    // Shadows: the textured planes sliced halfway between the view and the light (see
+    // HalfAngle) and drawn in the order the light passes through them, each into the eye
+    // buffer lit by the light that reaches it, then into the light buffer (see LightBuffer).
+    void SetShadows(bool value);
+    // A blur of the light buffer after each slice: soft edges and a little forward scattering.
+    void SetSoftShadows(bool value);
+    // The light buffer's size (see LightBufferSide).
+    void SetShadowQuality(ShadowQuality quality);
+    void SetShowOrientation(bool show);
+    void SetShowScaleBar(bool show);
+    void SetShowCursor(bool show);
+    void SetCursorPoint(const Point3& point);
+    void ClearCursorPoint();
+    // The whole light brought into range (ClampLight); the light's colour stays.
+    void SetLight(const LightSettings& settings);
+    // Smooth gradients: the normals by a 3 x 3 x 3 Sobel-type operator (see GradientOperator)
+    // rather than central differences, recomputed in place from the texture's values, now and
+    // after each load. False when the memory for it cannot be had; the setting is unchanged.
+    Status SetSmoothGradients(bool value);
+    // Whether pre-integration is on (see RenderSettings): each slice stands for the slab around
+    // it, looked up in the pre-integrated table (see BuildPreIntegratedTable).
+    bool IsPreIntegration() const { return transferTexture.IsPreIntegration(); }
+    // The crop range on the current data set's box, in cube coordinates (see CropOnBox).
+    ClipBox GetCropBox() const;
+    // The pacing and measuring now (see RendererTuning).
+    RendererTuning Tuning() const;
+
     // What the drawing code calls on its context.
     void SetCurrent(RenderContext& target) { target.MakeCurrent(); }
     void SwapBuffers() { context->Present(); }
@@ -412,7 +371,10 @@ private:
     bool emptySpaceSkipping = true;
     bool highPrecision = true;
     bool highPrecisionAvailable = false;
-    bool jitter = false;
+    // The settings as SetSettings took them last. Settings() reads the fields that the
+    // renderer's parts and members hold (the cube's planes and colours, the frame policy's
+    // modes, the overlay's switches, the light...) from those; the rest only from here.
+    RenderSettings taken;
     CropRange cropRange;
     double cropOutlineSeconds = CROP_OUTLINE_SECONDS;
     DetailControl detail;

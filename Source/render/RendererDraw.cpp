@@ -72,7 +72,10 @@ RendererParts HalcosaRenderer::Parts() const
                          frameTime,
                          viewChanged,
                          highPrecision ? frameTarget.GetFormat() : GLenum(0),
-                         classificationTables.IsClassified()};
+                         classificationTables.IsClassified(),
+                         camera,
+                         classification,
+                         Tuning()};
 }
 
 RendererCapabilities HalcosaRenderer::Capabilities()

@@ -148,7 +148,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     Show(true);
 
     renderer = new RendererCanvas(this, 640, 480);
-    renderer->Renderer().SetShowOrientation(true);
+    renderer->ChangeSettings([](RenderSettings& s) { s.showOrientation = true; });
 
     topSizer = new wxBoxSizer(wxHORIZONTAL);
     wxBoxSizer* leftColumn = new wxBoxSizer(wxVERTICAL);
@@ -338,7 +338,7 @@ void MainWindow::OnAxisView(wxCommandEvent& event)
 {
     // The ids run in the order of AxisView.
     const auto view = static_cast<AxisView>(event.GetId() - ID_VIEW_FRONT);
-    renderer->Renderer().SetCamera(AxisViewCamera(renderer->Renderer().GetCamera(), view));
+    renderer->Renderer().SetCamera(AxisViewCamera(renderer->Renderer().Parts().camera, view));
 }
 
 void MainWindow::SettingsChanged(const RenderSettings& changed)

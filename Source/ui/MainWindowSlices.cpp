@@ -75,7 +75,8 @@ void MainWindow::BuildSliceItems(wxMenu* menu)
         ID_LAYOUT_FIRST, ID_LAYOUT_LAST);
     Bind(
         wxEVT_MENU,
-        [this](wxCommandEvent& event) { renderer->Renderer().SetShowCursor(event.IsChecked()); },
+        [this](wxCommandEvent& event)
+        { renderer->ChangeSettings([&](RenderSettings& s) { s.showCursor = event.IsChecked(); }); },
         ID_SHOW_CURSOR);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent& event) { slicePanel->SetMeasureMode(event.IsChecked()); },
@@ -99,7 +100,7 @@ void MainWindow::ConnectSlices()
         {
             // The sliders and the 3D view follow; the next pass finds nothing new.
             settings->ApplyCropRange(crop);
-            slicesCrop = renderer->Renderer().GetCropRange();
+            slicesCrop = renderer->Renderer().Settings().crop;
         });
     renderer->SetPickListener([this](int x, int y) { PickAt(x, y); });
     files->SetLoadListener([this] { OnDataSetLoaded(); });
@@ -181,10 +182,10 @@ bool MainWindow::EnsureSlices()
     }
     if (!shown)
     {
-        renderer->Renderer().ClearCursorPoint();
+        renderer->Renderer().SetCursor(std::nullopt);
         return false;
     }
-    slicesCrop = renderer->Renderer().GetCropRange();
+    slicesCrop = renderer->Renderer().Settings().crop;
     slicePanel->SetCropRange(slicesCrop);
     slicesColours.clear();
     ApplySliceColours();
@@ -201,7 +202,7 @@ void MainWindow::OnDataSetLoaded()
         // The old data set's samples and cursor go; the new one shows when the slices do or a
         // pick needs it.
         slicePanel->Clear();
-        renderer->Renderer().ClearCursorPoint();
+        renderer->Renderer().SetCursor(std::nullopt);
     }
 }
 
@@ -209,7 +210,7 @@ void MainWindow::UpdateSlices()
 {
     if (!slicePanel || slicePanel->Source().Empty())
         return;
-    const CropRange& crop = renderer->Renderer().GetCropRange();
+    const CropRange crop = renderer->Renderer().Settings().crop;
     if (!SameCrop(crop, slicesCrop))
     {
         slicesCrop = crop;
@@ -247,7 +248,7 @@ void MainWindow::OnCursorMoved(const std::array<uint32_t, 3>& sample)
     for (int axis = 0; axis < 3; ++axis)
         p[axis] = box.min[axis] + static_cast<float>((sample[axis] + 0.5) / source.Dims()[axis]) *
                                       (box.max[axis] - box.min[axis]);
-    renderer->Renderer().SetCursorPoint(Point3(p[0], p[1], p[2]));
+    renderer->Renderer().SetCursor(Point3(p[0], p[1], p[2]));
     SetStatusText(slicePanel->CursorStatusText());
 }
 
@@ -269,7 +270,7 @@ bool MainWindow::PickAt(int x, int y)
     const float e[3] = {eye.x, eye.y, eye.z};
     const float d[3] = {ray.x, ray.y, ray.z};
     std::array<double, 3> origin{}, direction{}, lower{}, upper{};
-    const CropRange crop = ValidCropRange(renderer->Renderer().GetCropRange());
+    const CropRange crop = ValidCropRange(renderer->Renderer().Settings().crop);
     for (int axis = 0; axis < 3; ++axis)
     {
         const double perUnit = dims[axis] / static_cast<double>(box.max[axis] - box.min[axis]);
@@ -281,7 +282,7 @@ bool MainWindow::PickAt(int x, int y)
     // A step is the planes' spacing along the ray: the planes span the cube's depth along the
     // view (the sum of the view direction's components' sizes, each way) in planes + 1 gaps,
     // and each composites the table's opacity as made for its plane count.
-    const Vector3 forward = renderer->Renderer().GetCamera().GetForward();
+    const Vector3 forward = renderer->Renderer().Parts().camera.GetForward();
     const int planes = renderer->Renderer().Settings().opacityCorrection
                            ? OPACITY_REFERENCE_PLANES
                            : renderer->Renderer().Parts().cube.GetNumberOfPlanes();

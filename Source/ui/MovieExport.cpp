@@ -194,7 +194,7 @@ bool MovieExport::ExportMovieFile(const wxString& path, const MovieExportSetting
         ShowError(ToWx(message));
         return false;
     }
-    const Camera start = renderer->GetCamera();
+    const Camera start = renderer->Parts().camera;
     wxProgressDialog progress(
         "Export Movie", "Drawing frame 1 of " + wxString::Format("%d", settings.frames),
         settings.frames, frame,

@@ -177,7 +177,14 @@ bool RendererCanvas::LoadDataSet(const std::string& name, const std::string& fol
 
 bool RendererCanvas::SetSmoothGradients(bool value)
 {
-    return ShowStatus(renderer.SetSmoothGradients(value));
+    return ChangeSettings([value](RenderSettings& s) { s.smoothGradients = value; });
+}
+
+bool RendererCanvas::ChangeSettings(const std::function<void(RenderSettings&)>& change)
+{
+    RenderSettings settings = renderer.Settings();
+    change(settings);
+    return ShowStatus(renderer.SetSettings(settings));
 }
 
 bool RendererCanvas::SetClassification(const Classification& classification)
@@ -231,14 +238,14 @@ void RendererCanvas::OnKeyDown(wxKeyEvent& event)
         event.Skip();
         return;
     }
-    Camera camera = renderer.GetCamera();
+    Camera camera = renderer.Parts().camera;
     if (NavigateByKey(event.GetKeyCode(), &camera))
         renderer.MoveCamera(camera, FramePolicy::SETTLE_SECONDS, true);
 }
 
 void RendererCanvas::OnMouseWheel(wxMouseEvent& event)
 {
-    Camera camera = renderer.GetCamera();
+    Camera camera = renderer.Parts().camera;
     if (ZoomByWheel(event.GetWheelRotation(), event.GetWheelDelta(), &camera))
         renderer.MoveCamera(camera, FramePolicy::SETTLE_SECONDS, false);
 }
@@ -270,7 +277,7 @@ void RendererCanvas::OnMouseMove(wxMouseEvent& event)
         return;
     const int x = event.GetX();
     const int y = event.GetY();
-    Camera camera = renderer.GetCamera();
+    Camera camera = renderer.Parts().camera;
     TurnByDrag(lastX, lastY, x, y, &camera);
     lastX = x;
     lastY = y;
@@ -299,9 +306,11 @@ void AppendOverlayItems(wxMenu* menu, wxWindow* frame,
             if (RendererCanvas* view = renderer())
             {
                 if (event.GetId() == ID_SHOW_ORIENTATION)
-                    view->Renderer().SetShowOrientation(event.IsChecked());
+                    view->ChangeSettings([&](RenderSettings& s)
+                                         { s.showOrientation = event.IsChecked(); });
                 else
-                    view->Renderer().SetShowScaleBar(event.IsChecked());
+                    view->ChangeSettings([&](RenderSettings& s)
+                                         { s.showScaleBar = event.IsChecked(); });
                 view->Refresh(false);
             }
         },

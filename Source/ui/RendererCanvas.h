@@ -68,6 +68,8 @@ public:
     bool LoadDataSet(const std::string& name, const std::string& folder, VolumeInfo* info,
                      LoadProgress* progress = nullptr, LoadedDataSet* dataSet = nullptr);
     bool SetSmoothGradients(bool value);
+    // The renderer's settings with `change` made to them, in one HalcosaRenderer::SetSettings.
+    bool ChangeSettings(const std::function<void(RenderSettings&)>& change);
     bool SetClassification(const Classification& classification);
     // HalcosaRenderer's, the cause in *error (nothing shown).
     bool DrawImage(int w, int h, float lineWidth, std::vector<uint8_t>* rgb, wxString* error);

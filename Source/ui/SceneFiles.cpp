@@ -75,7 +75,7 @@ Scene SceneFiles::CurrentScene() const
     scene.dataSet = Bytes(files->GetDataSetPath());
     scene.transfer = transferFunctionWidget->GetDocument().GetChannels();
     scene.classification = transferFunctionWidget->GetDocument().GetClassification();
-    scene.camera = SceneCameraOf(renderer->GetCamera());
+    scene.camera = SceneCameraOf(renderer->Parts().camera);
     scene.settings = settings->Current();
     scene.width = renderer->Parts().pictureWidth;
     scene.height = renderer->Parts().pictureHeight;

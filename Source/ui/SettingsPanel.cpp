@@ -409,7 +409,7 @@ void SettingsPanel::ApplyCropRange(const CropRange& crop)
     ShowCropOf(wanted.crop);
     if (EqualCrops(wanted.crop, current.crop))
         // Nothing to change: the view is told all the same, so that the box's outline shows.
-        renderer->SetCropRange(current.crop);
+        ApplyRenderSettings(renderer, current, &current, &Row("crop"));
     else
         Apply(wanted);
 }
@@ -449,7 +449,7 @@ void SettingsPanel::OnCropSlider(wxCommandEvent& event)
     }
     // Each step of a slider counts as input for the view, even one that ends where it began.
     if (EqualCrops(ValidCropRange(wanted.crop), current.crop))
-        renderer->SetCropRange(current.crop);
+        ApplyRenderSettings(renderer, current, &current, &Row("crop"));
     else
         Apply(wanted);
 }

@@ -525,7 +525,7 @@ bool WindowFiles::LoadDataSetFile(const wxString& path)
     settings->ShowFirstDataSet();
     // The new data set fills most of the view, seen from where the view looked before.
     renderer->Renderer().SetCamera(
-        FrameBox(renderer->Renderer().GetCamera(), renderer->Renderer().Parts().volume.Box(),
+        FrameBox(renderer->Renderer().Parts().camera, renderer->Renderer().Parts().volume.Box(),
                  static_cast<float>(renderer->Renderer().Parts().pictureWidth) /
                      static_cast<float>(renderer->Renderer().Parts().pictureHeight)));
     wxFileName absolute(path);

@@ -133,16 +133,17 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         harness::ChooseItem(window, ID_RESOLUTION, row.resolution);
         ASSERT_TRUE(window->LoadDataSetFile(DATA + row.data));
         window->LoadTransferFunctionFile(DATA + row.plot);
-        renderer->Renderer().SetShowOrientation(row.overlay);
-        renderer->Renderer().SetShowScaleBar(row.overlay);
+        harness::Set(renderer->Renderer(), &RenderSettings::showOrientation, row.overlay);
+        harness::Set(renderer->Renderer(), &RenderSettings::showScaleBar, row.overlay);
         if (row.planes)
-            renderer->Renderer().SetNumberOfPlanes(row.planes);
+            harness::Set(renderer->Renderer(), &RenderSettings::planes, row.planes);
         harness::SetCheckBox(window, ID_DRAW_OUTLINE, row.outline);
         harness::SetCheckBox(window, FindSetting("jitter")->controlId, row.jitter);
         // The background swatch gives bytes / 255.
-        renderer->Renderer().SetBackgroundColor(Color(
-            row.background[0] / 255.0f, row.background[1] / 255.0f, row.background[2] / 255.0f));
-        Camera camera = renderer->Renderer().GetCamera();
+        harness::Set(renderer->Renderer(), &RenderSettings::background,
+                     Color(row.background[0] / 255.0f, row.background[1] / 255.0f,
+                           row.background[2] / 255.0f));
+        Camera camera = renderer->Renderer().Parts().camera;
         TurnCamera(&camera, row.azimuth, row.elevation, row.zoom);
         renderer->Renderer().SetCamera(camera);
         // The load and the camera count as input: frames with fewer planes come first, then the
@@ -186,10 +187,10 @@ TEST(BatchRender, AMovieWithoutADisplayIsTheViewTurnedFrameByFrame)
     harness::ChooseItem(window, ID_RESOLUTION, 1);
     ASSERT_TRUE(window->LoadDataSetFile(DATA + "ct_head.nii.gz"));
     window->LoadTransferFunctionFile(DATA + "ct_head.plot");
-    renderer->Renderer().SetShowOrientation(true);
-    renderer->Renderer().SetShowScaleBar(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::showOrientation, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::showScaleBar, true);
     harness::Pump(100);
-    const Camera start = renderer->Renderer().GetCamera();
+    const Camera start = renderer->Renderer().Parts().camera;
     const int frames = 3;
     const std::string folder = harness::TempDir();
     const ProgramRun run =

@@ -85,7 +85,7 @@ TEST(FramePlan, CasesOfKindSettingsAndConditions)
             EXPECT_EQ(plan.direction, row.direction);
             EXPECT_EQ(plan.textured, row.textured);
             EXPECT_EQ(plan.lookup, row.lookup);
-            EXPECT_EQ(plan.jitter, row.planJitter);
+            EXPECT_EQ(plan.offsetSamples, row.planJitter);
             EXPECT_EQ(plan.frontToBack, row.planFrontToBack);
             EXPECT_EQ(PlansShadows(settings, row.shadowsAvailable), row.planShadows);
         }

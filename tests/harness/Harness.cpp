@@ -448,8 +448,8 @@ void CanvasFrame::Open(const wxString& title, int width, int height)
     sizer->Add(panel, 0, 0, 0);
     frame->SetSizerAndFit(sizer);
     Settle(renderer, renderer->GetContext());
-    renderer->Renderer().SetUseTexture(true);
-    renderer->Renderer().SetDrawOutline(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawOutline, false);
 }
 
 void CanvasFrame::Close()

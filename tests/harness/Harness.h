@@ -15,6 +15,7 @@
 #include <wx/modalhook.h>
 
 #include "Camera.h"
+#include "HalcosaRenderer.h"
 #include "TransferPlotChangeListner.h"
 
 class RendererCanvas;
@@ -188,6 +189,27 @@ int TopLevelWindowCount(bool popups);
 // The shell command run as on a machine without a window system: DISPLAY and WAYLAND_DISPLAY
 // unset for it (the tests themselves run on a display).
 std::string WithoutDisplay(const std::string& command);
+
+// The renderer's settings with `change` made to them, in one HalcosaRenderer::SetSettings;
+// `told`, when given, names the row taken as a control's own event (see SetSettings).
+Status Change(HalcosaRenderer& renderer, const std::function<void(RenderSettings&)>& change,
+              const char* told = nullptr);
+// The row of the table that holds the field of `settings` at that address; null for none.
+const SettingRow* RowOfField(const RenderSettings& settings, const void* field);
+// One setting given as its control gives it: taken as a change even when it stays (see
+// SetSettings), so that it asks for a redraw as the control's event does.
+template <class T, class V>
+Status Set(HalcosaRenderer& renderer, T RenderSettings::*field, const V& value)
+{
+    RenderSettings settings = renderer.Settings();
+    settings.*field = value;
+    return renderer.SetSettings(settings, RowOfField(settings, &(settings.*field)));
+}
+// Textured planes composited front to back or not (see RenderSettings), given as Set gives a
+// setting.
+Status Composite(HalcosaRenderer& renderer, bool frontToBack, bool earlyTermination = true);
+// The renderer's pacing and measuring with `change` made to them (see RendererTuning).
+void Tune(HalcosaRenderer& renderer, const std::function<void(RendererTuning&)>& change);
 
 // Path of a fresh temporary folder for the calling test.
 std::string TempDir();

@@ -1169,7 +1169,7 @@ Outcome RandomRun::ClickButton(Dice& dice)
     }
     else if (id == ID_RESET_CROP)
     {
-        if (PumpUntil([&] { return Renderer()->Renderer().GetCropRange().IsWhole(); }, 1500))
+        if (PumpUntil([&] { return Renderer()->Renderer().Settings().crop.IsWhole(); }, 1500))
             ++effective[static_cast<int>(Kind::Button)];
     }
     else if (id == ID_RESET_LIGHT)
@@ -1301,7 +1301,7 @@ Outcome RandomRun::PressViewKeys(Dice& dice)
     static const std::vector<std::string> keys = {
         "a", "d", "w", "s",    "z",     "x",  "A",    "D",      "W", "S",       "Z",
         "X", "q", "e", "Left", "Right", "Up", "Down", "Escape", "1", "Page_Up", "F2"};
-    const Point3 before = renderer->Renderer().GetCamera().GetPosition();
+    const Point3 before = renderer->Renderer().Parts().camera.GetPosition();
     ClickAt(at);
     std::string names;
     for (int i = dice.Int(1, 6); i > 0; --i)
@@ -1314,7 +1314,7 @@ Outcome RandomRun::PressViewKeys(Dice& dice)
     }
     Note("click the view at (" + std::to_string(at.x - rect.x) + ", " +
          std::to_string(at.y - rect.y) + "), keys" + names);
-    if (!Same(renderer->Renderer().GetCamera().GetPosition(), before))
+    if (!Same(renderer->Renderer().Parts().camera.GetPosition(), before))
         ++effective[static_cast<int>(Kind::ViewKeys)];
     return Outcome::Done;
 }
@@ -1333,10 +1333,10 @@ Outcome RandomRun::DragView(Dice& dice)
         if (!OnScreen(p))
             return Outcome::Skipped;
     Note("drag in the view through " + std::to_string(path.size()) + " points");
-    const Point3 before = renderer->Renderer().GetCamera().GetPosition();
+    const Point3 before = renderer->Renderer().Parts().camera.GetPosition();
     DragThrough(path);
     RunFrames(1);
-    if (!Same(renderer->Renderer().GetCamera().GetPosition(), before))
+    if (!Same(renderer->Renderer().Parts().camera.GetPosition(), before))
         ++effective[static_cast<int>(Kind::ViewDrag)];
     Expect(!renderer->Renderer().Parts().framePolicy.State().buttonDown,
            "the view still holds the left button after release");
@@ -1412,7 +1412,7 @@ Outcome RandomRun::WheelView(Dice& dice)
     const int clicks = dice.Int(1, 8);
     Note("wheel " + std::string(button == 4 ? "up" : "down") + " x" + std::to_string(clicks) +
          " over the view");
-    const Point3 before = renderer->Renderer().GetCamera().GetPosition();
+    const Point3 before = renderer->Renderer().Parts().camera.GetPosition();
     harness::xinput::MoveTo(at.x, at.y);
     harness::Pump(30);
     for (int i = 0; i < clicks; ++i)
@@ -1421,7 +1421,7 @@ Outcome RandomRun::WheelView(Dice& dice)
         harness::Pump(15);
         RunFrames(1);
     }
-    if (!Same(renderer->Renderer().GetCamera().GetPosition(), before))
+    if (!Same(renderer->Renderer().Parts().camera.GetPosition(), before))
         ++effective[static_cast<int>(Kind::ViewWheel)];
     return Outcome::Done;
 }
@@ -1930,7 +1930,7 @@ DataState RandomRun::ReadDataState()
     state.nameLabel = window->GetDataSetNameText()->GetLabel().ToStdString();
     state.sizeLabel = window->GetDataSetSizeText()->GetLabel().ToStdString();
     state.histogram.assign(256, 0);
-    Renderer()->Renderer().GetHistogram(state.histogram.data(), 256);
+    Renderer()->Renderer().Parts().volume.GetHistogram(state.histogram.data(), 256);
     const wxImage picture = Plot()->GetHistogramBitmap().ConvertToImage();
     state.histogramPicture =
         Hash(picture.GetData(), size_t(picture.GetWidth()) * picture.GetHeight() * 3);
@@ -1962,7 +1962,7 @@ bool RandomRun::AcceptGoodLoad(const DataSetFile& file)
         return false;
     const std::vector<unsigned> counts = CountValues(file.samples);
     state.histogram.assign(256, 0);
-    Renderer()->Renderer().GetHistogram(state.histogram.data(), 256);
+    Renderer()->Renderer().Parts().volume.GetHistogram(state.histogram.data(), 256);
     if (!Expect(state.histogram == counts, what + "the renderer's histogram is not the file's"))
         return false;
     referencePlot->SetLogScale(Plot()->GetOptions().logScale);
@@ -2016,7 +2016,7 @@ void RandomRun::CheckControls()
         {ID_OPACITY_CORRECTION, renderer->Renderer().Settings().opacityCorrection},
         {ID_FAST_INTERACTION, renderer->Renderer().Settings().fastInteraction},
         {ID_HIGH_PRECISION, renderer->Renderer().Settings().highPrecision},
-        {ID_PRE_INTEGRATION, renderer->Renderer().IsPreIntegration()},
+        {ID_PRE_INTEGRATION, renderer->Renderer().Settings().preIntegration},
         {ID_DRAW_ALL, plot->GetOptions().drawAll},
         {ID_HISTOGRAM, plot->GetOptions().showHistogram},
         {ID_LOG_HISTOGRAM, plot->GetOptions().logScale},
@@ -2043,7 +2043,7 @@ void RandomRun::CheckControls()
     Expect(slider->GetValue() == renderer->Renderer().Parts().cube.GetNumberOfPlanes(),
            "'Planes' shows " + std::to_string(slider->GetValue()) + " but the cube has " +
                std::to_string(renderer->Renderer().Parts().cube.GetNumberOfPlanes()) + " planes");
-    const CropRange& crop = renderer->Renderer().GetCropRange();
+    const CropRange& crop = renderer->Renderer().Settings().crop;
     for (int i = 0; i < 6; ++i)
     {
         const int shown = Control<wxSlider>(ID_CROP_FIRST + i)->GetValue();
@@ -2087,7 +2087,7 @@ void RandomRun::CheckPlot()
 
 void RandomRun::CheckView()
 {
-    const Camera& camera = Renderer()->Renderer().GetCamera();
+    const Camera& camera = Renderer()->Renderer().Parts().camera;
     const Point3& p = camera.GetPosition();
     const Vector3 f = camera.GetForward();
     const Vector3 toEye(p.x - camera.GetTarget().x, p.y - camera.GetTarget().y,
@@ -2128,13 +2128,13 @@ void RandomRun::CheckColours()
     Expect(same(cube.GetPlaneColor(), planes.r, planes.g, planes.b),
            "the planes are not the swatch's colour");
     // What the renderer hands to GL with its next frame.
-    const Color& clear = renderer->Renderer().GetBackgroundColor();
+    const Color& clear = renderer->Renderer().Settings().background;
     Expect(same(window->GetBackgroundColorBox()->GetColor(), clear.r, clear.g, clear.b),
            "the background is not the swatch's colour");
-    const Color& light = renderer->Renderer().GetLightColor();
+    const Color& light = renderer->Renderer().Settings().lightColor;
     Expect(same(window->GetLightColorBox()->GetColor(), light.r, light.g, light.b),
            "the light's colour for the shader is not the swatch's");
-    const Vector3& direction = renderer->Renderer().GetLightDirection();
+    const Vector3& direction = renderer->Renderer().Settings().light.direction;
     const Vector3& shown = window->GetLightDirection();
     Expect(std::fabs(direction.x - shown.x) < 1e-6f && std::fabs(direction.y - shown.y) < 1e-6f &&
                std::fabs(direction.z - shown.z) < 1e-6f,

@@ -89,8 +89,8 @@ protected:
         canvas.Open("Classification", WIDTH, HEIGHT);
         renderer = canvas.renderer;
         panel = canvas.panel;
-        renderer->Renderer().SetFastInteraction(false);
-        renderer->Renderer().SetNumberOfPlanes(256);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, 256);
     }
 
     void TearDown() override { canvas.Close(); }
@@ -136,7 +136,7 @@ TEST_F(ClassificationPictures, GradientCurveRemovesUniformRegionAndKeepsItsBound
     for (bool frontToBack : {false, true})
     {
         SCOPED_TRACE(frontToBack ? "front to back" : "back to front");
-        renderer->Renderer().SetFrontToBack(frontToBack);
+        harness::Composite(renderer->Renderer(), frontToBack);
         renderer->SetClassification(Classification());
         const std::vector<uint8_t> whole = Picture(20.0);
         ASSERT_TRUE(renderer->SetClassification(edges));
@@ -175,11 +175,11 @@ TEST_F(ClassificationPictures, WidgetOnBoundaryArchShowsTheSurfaceNotTheMaterial
     // Lit along the boundary's normal (the values grow with x), so that it shows from any side.
     LightSettings light;
     light.direction = Vector3(-1, 0, 0);
-    renderer->Renderer().SetLight(light);
+    harness::Change(renderer->Renderer(), [&](RenderSettings& s) { s.light = light; });
     for (bool frontToBack : {false, true})
     {
         SCOPED_TRACE(frontToBack ? "front to back" : "back to front");
-        renderer->Renderer().SetFrontToBack(frontToBack);
+        harness::Composite(renderer->Renderer(), frontToBack);
         const std::vector<uint8_t> edgeOn = Picture(0.0);
         EXPECT_GT(RedPixels(edgeOn, 150, 170), 200) << "the boundary, edge on";
         EXPECT_EQ(RedPixels(edgeOn, 0, 140), 0) << "the left material";

@@ -133,7 +133,7 @@ protected:
 
     harness::Pixels Picture(bool skipping)
     {
-        renderer->Renderer().SetEmptySpaceSkipping(skipping);
+        harness::Set(renderer->Renderer(), &RenderSettings::emptySpaceSkipping, skipping);
         renderer->Draw();
         harness::MakeCurrent(renderer);
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -188,14 +188,14 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelInAnyViewPlaneCountOrDataSetShape)
         const ClipBox box = renderer->Renderer().Parts().visibleBox;
         EXPECT_LT(Volume(box), 0.6 * Volume(WholeCube())) << "the air is left out";
         // Frames here are full-quality ones; interactive frames come last.
-        renderer->Renderer().SetFastInteraction(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
         for (const auto& view : Views())
         {
             for (int key : view.second)
                 Key(key);
             for (const int planes : {1, 57, 256, 512})
             {
-                renderer->Renderer().SetNumberOfPlanes(planes);
+                harness::Set(renderer->Renderer(), &RenderSettings::planes, planes);
                 const int skipped = ExpectSamePicture(std::string(view.first) + ", " +
                                                       std::to_string(planes) + " planes");
                 if (planes >= 57)
@@ -205,24 +205,25 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelInAnyViewPlaneCountOrDataSetShape)
             }
         }
         // Corrected opacities and interactive frames skip alike.
-        renderer->Renderer().SetOpacityCorrection(true);
-        renderer->Renderer().SetNumberOfPlanes(300);
+        harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, true);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, 300);
         ExpectSamePicture("opacity correction on");
         // Pre-integrated slices also sample half a spacing beyond their bricks.
-        renderer->Renderer().SetPreIntegration(true);
+        harness::Set(renderer->Renderer(), &RenderSettings::preIntegration, true);
         for (const int planes : {40, 300})
         {
-            renderer->Renderer().SetNumberOfPlanes(planes);
+            harness::Set(renderer->Renderer(), &RenderSettings::planes, planes);
             ExpectSamePicture("pre-integration, " + std::to_string(planes) + " planes");
         }
-        renderer->Renderer().SetOpacityCorrection(false);
-        renderer->Renderer().SetFastInteraction(true);
-        renderer->Renderer().SetFrameBudget(1e-9);
+        harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, false);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, true);
+        harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.frameBudget = 1e-9; });
         Key('D');
         ExpectSamePicture("interactive frame");
         EXPECT_EQ(renderer->Renderer().Figures().planes, DetailControl::MIN_PLANES);
-        renderer->Renderer().SetFrameBudget(DetailControl::DEFAULT_BUDGET);
-        renderer->Renderer().SetPreIntegration(false);
+        harness::Tune(renderer->Renderer(),
+                      [&](RendererTuning& t) { t.frameBudget = DetailControl::DEFAULT_BUDGET; });
+        harness::Set(renderer->Renderer(), &RenderSettings::preIntegration, false);
     }
 }
 
@@ -254,8 +255,8 @@ TEST_F(EmptySpaceSkipping, BoxFollowsTheTransferFunction)
     // Only the core shows: the picture is the same with and without skipping, and a transfer
     // function that hides everything draws nothing at all.
     UsePlot(CORE_ONLY);
-    renderer->Renderer().SetFastInteraction(false);
-    renderer->Renderer().SetNumberOfPlanes(200);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 200);
     ExpectSamePicture("core only");
     UsePlot("r 2\n0 1\n255 1\ng 2\n0 1\n255 1\nb 2\n0 1\n255 1\na 2\n0 0\n255 0\n");
     EXPECT_TRUE(renderer->Renderer().Parts().visibleBox.IsEmpty());
@@ -265,7 +266,7 @@ TEST_F(EmptySpaceSkipping, BoxFollowsTheTransferFunction)
     EXPECT_EQ(DifferingPixels(nothing, Picture(false)), 0);
 
     // Untextured planes are the whole cube's, whatever the box.
-    renderer->Renderer().SetUseTexture(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, false);
     renderer->Draw();
     EXPECT_FALSE(renderer->Renderer().Parts().cube.HasClipBricks());
     EXPECT_EQ(renderer->Renderer().Parts().cube.GetClipBox(), WholeCube());
@@ -282,8 +283,8 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfTheSampleHead)
     ASSERT_TRUE(renderer->LoadDataSet("head.vt", dataSets, nullptr));
     LoadTransferFunction(panel->GetPlot()->GetDocument(), (dataSets + "head.plot").c_str());
     EXPECT_LT(Volume(renderer->Renderer().Parts().visibleBox), 0.7 * Volume(WholeCube()));
-    renderer->Renderer().SetFastInteraction(false);
-    renderer->Renderer().SetNumberOfPlanes(512);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 512);
     for (const int key : {0, int('Z'), int('D')})
     {
         if (key != 0)
@@ -334,7 +335,7 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfMappedDataSetsWithUnequalSpacing)
         {"the CT sample", samplesDir, "ct_head.nii.gz", samplesDir + "ct_head.plot"},
         {"an int16 MetaImage of spacing 1 x 2 x 3", dir, "blob.mhd", dir + "blob.plot"},
     };
-    renderer->Renderer().SetFastInteraction(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -363,7 +364,7 @@ TEST_F(EmptySpaceSkipping, ChangesNoPixelOfMappedDataSetsWithUnequalSpacing)
                 Key(key);
             for (const int planes : {64, 333})
             {
-                renderer->Renderer().SetNumberOfPlanes(planes);
+                harness::Set(renderer->Renderer(), &RenderSettings::planes, planes);
                 const int skipped = ExpectSamePicture(std::string(view.first) + ", " +
                                                       std::to_string(planes) + " planes");
                 EXPECT_GT(skipped, 0) << view.first << ", " << planes << " planes";

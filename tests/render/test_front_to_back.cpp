@@ -79,12 +79,12 @@ protected:
         canvas.Open("Front to back", WIDTH, HEIGHT);
         renderer = canvas.renderer;
         renderer->Renderer().SetFrameTime(1.0f / 30.0f);
-        renderer->Renderer().SetFastInteraction(false);
-        renderer->Renderer().SetCountingFragments(true);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+        harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.countingFragments = true; });
         // The crop box's outline, shown for a while after a change, would differ by the clock.
-        renderer->Renderer().SetCropOutlineSeconds(0.0);
+        harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.cropOutlineSeconds = 0.0; });
         // The eye lies on the side the view direction comes from.
-        const bool frontHigh = renderer->Renderer().GetCamera().GetViewDirection().z < 0.0f;
+        const bool frontHigh = renderer->Renderer().Parts().camera.GetViewDirection().z < 0.0f;
         harness::WriteFile(dir + "wall.raw", WallPhantom(frontHigh));
         harness::WriteFile(dir + "wall.vt", "1\n96 96 96 1\nRAW wall.raw\n");
         ASSERT_TRUE(renderer->LoadDataSet("wall.vt", dir, nullptr));
@@ -105,7 +105,7 @@ protected:
 
     Frame Draw(bool frontToBack, bool terminate)
     {
-        renderer->Renderer().SetFrontToBack(frontToBack, terminate);
+        harness::Composite(renderer->Renderer(), frontToBack, terminate);
         renderer->Draw();
         harness::MakeCurrent(renderer);
         return {harness::ReadFrontBuffer(WIDTH, HEIGHT), renderer->Renderer().Figures().fragments,
@@ -132,17 +132,17 @@ TEST_F(FrontToBack, SamePictureAsBackToFrontWithTheHiddenSlicesLeftOut)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        renderer->Renderer().SetNumberOfPlanes(c.planes);
-        renderer->Renderer().SetPreIntegration(c.preIntegration);
-        renderer->Renderer().SetOpacityCorrection(c.opacityCorrection);
-        renderer->Renderer().SetBackgroundColor(c.background);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, c.planes);
+        harness::Set(renderer->Renderer(), &RenderSettings::preIntegration, c.preIntegration);
+        harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, c.opacityCorrection);
+        harness::Set(renderer->Renderer(), &RenderSettings::background, c.background);
         CropRange crop;
         if (c.crop)
         {
             crop.min[0] = 0.1f;
             crop.max[1] = 0.8f;
         }
-        renderer->Renderer().SetCropRange(crop);
+        harness::Set(renderer->Renderer(), &RenderSettings::crop, crop);
 
         const Frame back = Draw(false, false);
         const Frame all = Draw(true, false);
@@ -172,10 +172,10 @@ TEST_F(FrontToBack, SamePictureAsBackToFrontWithTheHiddenSlicesLeftOut)
 
 TEST_F(FrontToBack, MarkingsClippedToTheWindowWhereTheVolumeOverflowsIt)
 {
-    renderer->Renderer().SetNumberOfPlanes(512);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 512);
     // Most of the way to the closest distance: the volume overflows the view, while the near
     // plane still leaves the wall whole.
-    Camera camera = renderer->Renderer().GetCamera();
+    Camera camera = renderer->Renderer().Parts().camera;
     const float distance = Length(camera.GetPosition() - camera.GetTarget());
     camera.Zoom(0.7f * (distance - camera.GetMinDistance()));
     renderer->Renderer().SetCamera(camera);
@@ -188,14 +188,14 @@ TEST_F(FrontToBack, MarkingsClippedToTheWindowWhereTheVolumeOverflowsIt)
 
 TEST_F(FrontToBack, WindowBlendingStaysBackToFront)
 {
-    renderer->Renderer().SetNumberOfPlanes(128);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 128);
     const Frame precise = Draw(true, true);
     EXPECT_TRUE(precise.frontToBack);
     // Blended in the window's 8 bits the frame keeps the old order (and its rounding).
-    renderer->Renderer().SetHighPrecision(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, false);
     const Frame window = Draw(true, true);
     EXPECT_FALSE(window.frontToBack);
-    renderer->Renderer().SetHighPrecision(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, true);
 
     // An image of another size is blended front to back in its own buffer, as the view is.
     std::vector<uint8_t> rgb;

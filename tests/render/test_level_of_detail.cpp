@@ -155,23 +155,23 @@ TEST_F(SteadyInput, OneEventMovesTheViewByAThirtiethOfASecondsWorthAtAnyFrameRat
         SCOPED_TRACE(rate.name);
         renderer->Renderer().SetFrameTime(rate.frameTime);
 
-        Camera before = renderer->Renderer().GetCamera();
+        Camera before = renderer->Renderer().Parts().camera;
         Key('D');
-        const double keyTurn = AzimuthChange(before, renderer->Renderer().GetCamera());
+        const double keyTurn = AzimuthChange(before, renderer->Renderer().Parts().camera);
         EXPECT_NEAR(keyTurn, 5.0 * step, 1e-5) << "one press of D";
 
         // A wheel notch away from the volume, so the zoom never reaches the minimum distance.
-        before = renderer->Renderer().GetCamera();
+        before = renderer->Renderer().Parts().camera;
         Mouse(wxEVT_MOUSEWHEEL, 10, 10, false, -120);
-        const double zoom = Distance(renderer->Renderer().GetCamera()) - Distance(before);
+        const double zoom = Distance(renderer->Renderer().Parts().camera) - Distance(before);
         EXPECT_NEAR(zoom, 25.0 * step, 1e-4) << "one wheel notch";
 
         // A 20-pixel drag to the left turns the eye to the right.
         Mouse(wxEVT_LEFT_DOWN, 300, 200, true);
-        before = renderer->Renderer().GetCamera();
+        before = renderer->Renderer().Parts().camera;
         Mouse(wxEVT_MOTION, 280, 200, true);
         Mouse(wxEVT_LEFT_UP, 280, 200, false);
-        const double dragTurn = AzimuthChange(before, renderer->Renderer().GetCamera());
+        const double dragTurn = AzimuthChange(before, renderer->Renderer().Parts().camera);
         EXPECT_NEAR(dragTurn, 20 * 0.5 * step, 1e-5) << "a 20-pixel drag";
 
         keyTurns.push_back(keyTurn);
@@ -211,8 +211,8 @@ protected:
         harness::WriteFile(dir + "ball.vt", "1\n48 48 48 1\nRAW ball.raw\n");
         ASSERT_TRUE(renderer->LoadDataSet("ball.vt", dir, nullptr));
         harness::SetCheckBox(window, ID_USE_TEXTURE, true);
-        renderer->Renderer().SetNumberOfPlanes(512);
-        renderer->Renderer().SetFrameBudget(1e-9);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, 512);
+        harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.frameBudget = 1e-9; });
     }
 
     void TearDown() override
@@ -257,10 +257,11 @@ TEST_F(FastInteraction, ADragDrawsFewerPlanesAndTheFullFrameFollowsWhenItStops)
         LetInputStop();
         ASSERT_EQ(renderer->Renderer().Figures().planes, 512) << "a full frame before the drag";
         const unsigned interactive = renderer->Renderer().Figures().interactiveFrames;
-        const double azimuth = Azimuth(renderer->Renderer().GetCamera());
+        const double azimuth = Azimuth(renderer->Renderer().Parts().camera);
 
         const int fewest = Drag();
-        EXPECT_NE(Azimuth(renderer->Renderer().GetCamera()), azimuth) << "the drag turned the view";
+        EXPECT_NE(Azimuth(renderer->Renderer().Parts().camera), azimuth)
+            << "the drag turned the view";
         EXPECT_GT(renderer->Renderer().Figures().interactiveFrames, interactive);
         EXPECT_EQ(fewest, DetailControl::MIN_PLANES) << "planes of the frames while dragging";
         EXPECT_EQ(renderer->Renderer().Figures().quickFrames, 0u) << "no outline-only frames";
@@ -366,7 +367,8 @@ TEST_F(FastInteraction, OffKeepsTheFramesAsTheyWere)
 // every press turns the view by a thirtieth of a second's worth.
 TEST_F(FastInteraction, RealKeyPressesTurnByTheFixedStepWhateverTheFrameRate)
 {
-    renderer->Renderer().SetFrameBudget(DetailControl::DEFAULT_BUDGET);
+    harness::Tune(renderer->Renderer(),
+                  [&](RendererTuning& t) { t.frameBudget = DetailControl::DEFAULT_BUDGET; });
     const wxPoint origin = renderer->GetScreenPosition();
     // A click gives the canvas the keyboard focus.
     harness::xinput::MoveTo(origin.x + 320, origin.y + 240);
@@ -375,10 +377,10 @@ TEST_F(FastInteraction, RealKeyPressesTurnByTheFixedStepWhateverTheFrameRate)
     LetInputStop();
     for (int press = 0; press < 6; ++press)
     {
-        const Camera before = renderer->Renderer().GetCamera();
+        const Camera before = renderer->Renderer().Parts().camera;
         harness::xinput::Key("d");
         RunLoop(press % 2 == 0 ? 100 : 400);
-        const double turn = AzimuthChange(before, renderer->Renderer().GetCamera());
+        const double turn = AzimuthChange(before, renderer->Renderer().Parts().camera);
         EXPECT_NEAR(turn, 5.0 / 30.0, 1e-5) << "press " << press;
     }
 }

@@ -126,7 +126,7 @@ protected:
                             wxSize(WIDTH + 40, HEIGHT + 300));
         frame->Show(true);
         renderer = new RendererCanvas(frame, WIDTH, HEIGHT);
-        renderer->Renderer().SetFastInteraction(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
         panel = new TransferFunctionWidget(frame);
         panel->SetListener(renderer);
         wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
@@ -134,8 +134,8 @@ protected:
         sizer->Add(panel, 0, 0, 0);
         frame->SetSizerAndFit(sizer);
         harness::Settle(renderer, renderer->GetContext());
-        renderer->Renderer().SetUseTexture(true);
-        renderer->Renderer().SetNumberOfPlanes(256);
+        harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, 256);
     }
 
     void TearDown() override
@@ -196,7 +196,9 @@ TEST_F(Lighting, RegionOfOneValueIsLitEvenlyFromEverySide)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        renderer->Renderer().SetLightDirection(row.light);
+        harness::Change(
+            renderer->Renderer(), [&](RenderSettings& s) { s.light.direction = row.light; },
+            "lightDirection");
         const std::vector<uint8_t> rgb = Picture(row.azimuth);
         const Coverage grey = Covered(rgb, 1);
         ASSERT_GT(grey.pixels, WIDTH * HEIGHT / 10) << "the block covers the middle";
@@ -221,7 +223,7 @@ TEST_F(Lighting, LightFollowingTheViewLightsTheSideFacingTheViewer)
     {
         SCOPED_TRACE(follows ? "following the view" : "fixed to the volume");
         light.followsView = follows;
-        renderer->Renderer().SetLight(light);
+        harness::Change(renderer->Renderer(), [&](RenderSettings& s) { s.light = light; });
         const std::vector<uint8_t> front = Picture(0.0);
         const std::vector<uint8_t> back = Picture(180.0);
         const Coverage frontGrey = Covered(front, 1);
@@ -248,7 +250,7 @@ TEST_F(Lighting, SpecularHighlightTakesTheLightsColourAndNarrowsWithShininess)
     LightSettings light;
     light.followsView = true;
     light.direction = Vector3(0, 0, 1);
-    renderer->Renderer().SetLight(light);
+    harness::Change(renderer->Renderer(), [&](RenderSettings& s) { s.light = light; });
     EXPECT_EQ(GreenAbove(Picture(0.0), 128), 0) << "no green without the highlight";
 
     const struct
@@ -261,7 +263,7 @@ TEST_F(Lighting, SpecularHighlightTakesTheLightsColourAndNarrowsWithShininess)
         SCOPED_TRACE("shininess " + std::to_string(row.shininess));
         light.specular = 1.0f;
         light.shininess = row.shininess;
-        renderer->Renderer().SetLight(light);
+        harness::Change(renderer->Renderer(), [&](RenderSettings& s) { s.light = light; });
         const std::vector<uint8_t> rgb = Picture(0.0);
         // Green far above the ambient 0.1: the highlight.
         const int spot = GreenAbove(rgb, 128);
@@ -332,7 +334,7 @@ TEST(LightControlsInTheWindow, SwitchesAndFieldsSetTheViewsLight)
         EXPECT_FALSE(box->GetValue()) << box->GetLabel();
     }
     harness::SetCheckBox(window, ID_LIGHT_FOLLOWS_VIEW, true);
-    EXPECT_TRUE(renderer->Renderer().GetLight().followsView);
+    EXPECT_TRUE(renderer->Renderer().Settings().light.followsView);
     harness::SetCheckBox(window, ID_SMOOTH_GRADIENTS, true);
     EXPECT_TRUE(renderer->Renderer().Settings().smoothGradients);
 
@@ -354,12 +356,12 @@ TEST(LightControlsInTheWindow, SwitchesAndFieldsSetTheViewsLight)
         wxTextCtrl* field = controls.GetField(row.field);
         EXPECT_EQ(field->GetValue(), row.shown);
         field->SetValue(row.typed);
-        const LightSettings& light = renderer->Renderer().GetLight();
+        const LightSettings& light = renderer->Renderer().Settings().light;
         const float values[] = {light.ambient, light.diffuse, light.specular, light.shininess};
         EXPECT_EQ(values[row.field], row.expected);
     }
     controls.Apply(LightSettings(), false);
-    EXPECT_TRUE(renderer->Renderer().GetLight() == LightSettings());
+    EXPECT_TRUE(renderer->Renderer().Settings().light == LightSettings());
     EXPECT_FALSE(renderer->Renderer().Settings().smoothGradients);
     EXPECT_EQ(controls.GetField(LightControls::SPECULAR)->GetValue(), "0");
     window->Close(true);

@@ -117,7 +117,7 @@ protected:
         ASSERT_TRUE(renderer->LoadDataSet("ball.vt", dir, nullptr));
         LoadTransferFunction(panel->GetPlot()->GetDocument(), (dir + "ball.plot").c_str());
         // Frames drawn here are full-quality ones: the plot's notification is no drag.
-        renderer->Renderer().SetFastInteraction(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
         // Near enough for the ball to fill much of the picture.
         wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
         wheel.m_wheelRotation = 120;
@@ -131,7 +131,7 @@ protected:
 
     harness::Pixels Picture(int planes)
     {
-        renderer->Renderer().SetNumberOfPlanes(planes);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, planes);
         renderer->Draw();
         harness::MakeCurrent(renderer);
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -165,7 +165,7 @@ TEST_F(OpacityCorrection, TextureHoldsTheOpacitiesCorrectedForThePlanesDrawn)
     {
         SCOPED_TRACE(testing::Message()
                      << (row.correction ? "on" : "off") << ", " << row.planes << " planes");
-        renderer->Renderer().SetOpacityCorrection(row.correction);
+        harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, row.correction);
         Picture(row.planes);
         const std::vector<float> texels = Texels();
         for (int i : {0, 40, 50, 60, 120, 200, 255})
@@ -184,11 +184,11 @@ TEST_F(OpacityCorrection, TextureHoldsTheOpacitiesCorrectedForThePlanesDrawn)
 TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
 {
     ASSERT_TRUE(renderer->Renderer().Capabilities().highPrecision);
-    renderer->Renderer().SetHighPrecision(true);
-    renderer->Renderer().SetOpacityCorrection(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, false);
     const Difference uncorrected = Compare(Picture(64), Picture(512));
     const harness::Pixels reference = Picture(256);
-    renderer->Renderer().SetOpacityCorrection(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, true);
     const harness::Pixels at64 = Picture(64);
     const harness::Pixels at512 = Picture(512);
     const Difference corrected = Compare(at64, at512);
@@ -223,13 +223,13 @@ TEST_F(OpacityCorrection, PicturesAt64And512PlanesAgree)
 TEST_F(OpacityCorrection, HighPrecisionSwitchesBetweenTheFloatBufferAndTheWindow)
 {
     ASSERT_TRUE(renderer->Renderer().Capabilities().highPrecision);
-    renderer->Renderer().SetOpacityCorrection(true);
-    renderer->Renderer().SetHighPrecision(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, true);
     EXPECT_EQ(renderer->Renderer().Parts().blendingFormat, GLenum(GL_RGBA16F));
     const harness::Pixels at64 = Picture(64);
     const harness::Pixels precise512 = Picture(512);
 
-    renderer->Renderer().SetHighPrecision(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, false);
     EXPECT_FALSE(renderer->Renderer().Settings().highPrecision);
     EXPECT_EQ(renderer->Renderer().Parts().blendingFormat, GLenum(0));
     EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
@@ -242,6 +242,6 @@ TEST_F(OpacityCorrection, HighPrecisionSwitchesBetweenTheFloatBufferAndTheWindow
     EXPECT_GT(Compare(precise512, window512).largest, 3) << "the 8-bit picture is another one";
     EXPECT_GT(window.mean, 2.0 * precise.mean) << Describe(window);
 
-    renderer->Renderer().SetHighPrecision(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, true);
     EXPECT_EQ(Compare(Picture(512), precise512).largest, 0);
 }

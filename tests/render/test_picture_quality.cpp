@@ -154,7 +154,7 @@ protected:
         canvas.Open("Picture quality", WIDTH, HEIGHT);
         renderer = canvas.renderer;
         panel = canvas.panel;
-        renderer->Renderer().SetFastInteraction(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
         // The volume fills much of the picture, turned so that the slices run obliquely.
         Camera camera;
         camera.SetMinDistance(1.0f);
@@ -177,7 +177,7 @@ protected:
 
     harness::Pixels Picture(int planes)
     {
-        renderer->Renderer().SetNumberOfPlanes(planes);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, planes);
         renderer->Draw();
         harness::MakeCurrent(renderer);
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -199,15 +199,15 @@ protected:
 TEST_F(PictureQuality, PreIntegratedSlicesComeCloserToTheDenseReference)
 {
     Load(Onion, ONION_PLOT);
-    renderer->Renderer().SetOpacityCorrection(true);
-    renderer->Renderer().SetHighPrecision(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, true);
     const std::vector<float> reference = Reference();
     ASSERT_EQ(reference.size(), size_t(3 * WIDTH * HEIGHT));
 
     const harness::Pixels plain = Picture(64);
     EXPECT_EQ(renderer->Renderer().Parts().transfer.GetPreIntegratedName(), 0u);
-    renderer->Renderer().SetPreIntegration(true);
-    EXPECT_TRUE(renderer->Renderer().IsPreIntegration());
+    harness::Set(renderer->Renderer(), &RenderSettings::preIntegration, true);
+    EXPECT_TRUE(renderer->Renderer().Settings().preIntegration);
     EXPECT_NE(renderer->Renderer().Parts().transfer.GetPreIntegratedName(), 0u);
     const harness::Pixels preIntegrated = Picture(64);
     const Error plainError = Rms(plain, reference);
@@ -219,7 +219,7 @@ TEST_F(PictureQuality, PreIntegratedSlicesComeCloserToTheDenseReference)
     // Measured here: 0.044 against 0.139.
     EXPECT_LT(preError.rms, 0.5 * plainError.rms);
 
-    renderer->Renderer().SetPreIntegration(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::preIntegration, false);
     EXPECT_EQ(renderer->Renderer().Parts().transfer.GetPreIntegratedName(), 0u);
     EXPECT_EQ(Picture(64).rgba, plain.rgba);
     if (::testing::Test::HasFailure())
@@ -268,17 +268,17 @@ double RingEnergy(const harness::Pixels& picture, const std::vector<float>& refe
 TEST_F(PictureQuality, JitterTurnsRingsIntoFineNoise)
 {
     Load(Onion, ONION_PLOT);
-    renderer->Renderer().SetOpacityCorrection(true);
-    renderer->Renderer().SetHighPrecision(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, true);
     const std::vector<float> reference = Reference();
     ASSERT_EQ(reference.size(), size_t(3 * WIDTH * HEIGHT));
     for (const bool frontToBack : {true, false})
     {
         SCOPED_TRACE(frontToBack ? "front to back" : "back to front");
-        renderer->Renderer().SetFrontToBack(frontToBack);
-        renderer->Renderer().SetJitter(false);
+        harness::Composite(renderer->Renderer(), frontToBack);
+        harness::Set(renderer->Renderer(), &RenderSettings::jitter, false);
         const harness::Pixels plain = Picture(48);
-        renderer->Renderer().SetJitter(true);
+        harness::Set(renderer->Renderer(), &RenderSettings::jitter, true);
         const harness::Pixels jittered = Picture(48);
         EXPECT_EQ(renderer->Renderer().Figures().frontToBack, frontToBack);
         const double plainRings = RingEnergy(plain, reference);
@@ -289,10 +289,10 @@ TEST_F(PictureQuality, JitterTurnsRingsIntoFineNoise)
         // Measured here: 0.0003 against 0.0079.
         EXPECT_LT(jitteredRings, 0.2 * plainRings);
         EXPECT_NE(jittered.rgba, plain.rgba);
-        renderer->Renderer().SetNumberOfPlanes(47);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, 47);
         renderer->Draw();
         EXPECT_EQ(Picture(48).rgba, jittered.rgba) << "the same offsets in every frame";
-        renderer->Renderer().SetJitter(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::jitter, false);
         EXPECT_EQ(Picture(48).rgba, plain.rgba);
         if (::testing::Test::HasFailure())
         {
@@ -308,9 +308,9 @@ TEST_F(PictureQuality, FloatBufferKeepsWhatManyFaintPlanesAdd)
 {
     Load(Ramp, FAINT_PLOT);
     ASSERT_TRUE(renderer->Renderer().Capabilities().highPrecision);
-    renderer->Renderer().SetHighPrecision(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, false);
     const harness::Pixels window = Picture(512);
-    renderer->Renderer().SetHighPrecision(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, true);
     const harness::Pixels precise = Picture(512);
     const uint8_t* inWindow = window.At(WIDTH / 2, HEIGHT / 2);
     const uint8_t* inFloat = precise.At(WIDTH / 2, HEIGHT / 2);
@@ -342,20 +342,20 @@ TEST_F(PictureQuality, CropHidesWhatLiesOutsideItAndNothingInside)
 
     CropRange lowerX;
     lowerX.max[0] = 0.5f;
-    renderer->Renderer().SetCropOutlineSeconds(1000.0);
-    renderer->Renderer().SetCropRange(lowerX);
+    harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.cropOutlineSeconds = 1000.0; });
+    harness::Set(renderer->Renderer(), &RenderSettings::crop, lowerX);
     const harness::Pixels outlined = Picture(256);
     EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().outlineShown);
     EXPECT_GT(CountColour(outlined, CROP_OUTLINE_COLOR, 2), 50) << "the outline shows";
 
-    renderer->Renderer().SetCropOutlineSeconds(0.0);
-    renderer->Renderer().SetCropRange(lowerX);
+    harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.cropOutlineSeconds = 0.0; });
+    harness::Set(renderer->Renderer(), &RenderSettings::crop, lowerX);
     const harness::Pixels cropped = Picture(256);
     EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().outlineShown);
     EXPECT_EQ(CountColour(cropped, CROP_OUTLINE_COLOR, 2), 0);
     EXPECT_EQ(differing(cropped, lowAlone), 0);
 
-    renderer->Renderer().SetCropRange(CropRange());
+    harness::Set(renderer->Renderer(), &RenderSettings::crop, CropRange());
     EXPECT_EQ(Picture(256).rgba, whole.rgba);
     if (::testing::Test::HasFailure())
     {
@@ -370,12 +370,12 @@ TEST_F(PictureQuality, CropHidesWhatLiesOutsideItAndNothingInside)
 TEST_F(PictureQuality, OnDemandFramesDropTheOutlineWhenItsTimeIsOver)
 {
     Load(Blocks, BLOCKS_PLOT);
-    renderer->Renderer().SetOnlyOnChange(true);
-    renderer->Renderer().SetNumberOfPlanes(64);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 64);
     CropRange crop;
     crop.min[1] = 0.3f;
-    renderer->Renderer().SetCropOutlineSeconds(0.3);
-    renderer->Renderer().SetCropRange(crop);
+    harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.cropOutlineSeconds = 0.3; });
+    harness::Set(renderer->Renderer(), &RenderSettings::crop, crop);
     renderer->Draw();
     EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().outlineShown);
     const unsigned swaps = renderer->Renderer().Figures().swaps;
@@ -403,16 +403,16 @@ TEST(CropSection, SlidersDraggedWithTheMouseCropTheViewAndResetRestores)
     EXPECT_EQ(preIntegration->GetLabel(), "Pre-Integration");
     EXPECT_FALSE(preIntegration->GetValue());
     harness::SetCheckBox(window, ID_PRE_INTEGRATION, true);
-    EXPECT_TRUE(renderer->Renderer().IsPreIntegration());
+    EXPECT_TRUE(renderer->Renderer().Settings().preIntegration);
     harness::SetCheckBox(window, ID_PRE_INTEGRATION, false);
-    EXPECT_FALSE(renderer->Renderer().IsPreIntegration());
+    EXPECT_FALSE(renderer->Renderer().Settings().preIntegration);
 
     auto* xMax = dynamic_cast<wxSlider*>(window->FindWindow(ID_CROP_FIRST + 1));
     auto* xMin = dynamic_cast<wxSlider*>(window->FindWindow(ID_CROP_FIRST));
     ASSERT_NE(xMax, nullptr);
     ASSERT_NE(xMin, nullptr);
     EXPECT_EQ(xMax->GetValue(), 100);
-    EXPECT_TRUE(renderer->Renderer().GetCropRange().IsWhole());
+    EXPECT_TRUE(renderer->Renderer().Settings().crop.IsWhole());
 
     // Drag the upper x end from its right end to the slider's middle.
     const wxRect rect = xMax->GetScreenRect();
@@ -429,7 +429,7 @@ TEST(CropSection, SlidersDraggedWithTheMouseCropTheViewAndResetRestores)
     const int dragged = xMax->GetValue();
     EXPECT_GT(dragged, 20);
     EXPECT_LT(dragged, 80);
-    EXPECT_FLOAT_EQ(renderer->Renderer().GetCropRange().max[0], dragged / 100.0f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().Settings().crop.max[0], dragged / 100.0f);
 
     // The lower end moved beyond the upper one takes it along.
     xMin->SetValue(90);
@@ -438,11 +438,11 @@ TEST(CropSection, SlidersDraggedWithTheMouseCropTheViewAndResetRestores)
     moved.SetEventObject(xMin);
     window->GetEventHandler()->ProcessEvent(moved);
     EXPECT_EQ(xMax->GetValue(), 90);
-    EXPECT_FLOAT_EQ(renderer->Renderer().GetCropRange().min[0], 0.9f);
-    EXPECT_FLOAT_EQ(renderer->Renderer().GetCropRange().max[0], 0.9f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().Settings().crop.min[0], 0.9f);
+    EXPECT_FLOAT_EQ(renderer->Renderer().Settings().crop.max[0], 0.9f);
 
     harness::PressButton(window, ID_RESET_CROP);
-    EXPECT_TRUE(renderer->Renderer().GetCropRange().IsWhole());
+    EXPECT_TRUE(renderer->Renderer().Settings().crop.IsWhole());
     EXPECT_EQ(xMin->GetValue(), 0);
     EXPECT_EQ(xMax->GetValue(), 100);
 

@@ -1,5 +1,6 @@
-// Settings handed to the renderer whole: each takes effect as its own setter gives it, a value
-// equal to the one in effect changes nothing, and many changes slice the planes once.
+// Settings handed to the renderer whole: each takes effect as its own setter gave it, a value
+// equal to the one in effect changes nothing unless a control told it, and many changes slice
+// the planes once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "Harness.h"
 #include "RenderSettings.h"
 #include "RendererCanvas.h"
+#include "SettingsTable.h"
 
 namespace
 {
@@ -25,9 +27,9 @@ protected:
     {
         canvas.Open("Render settings", WIDTH, HEIGHT);
         renderer = canvas.renderer;
-        renderer->Renderer().SetCropOutlineSeconds(0.0);
+        harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.cropOutlineSeconds = 0.0; });
         // Every frame full: an interactive one after input would draw fewer planes.
-        renderer->Renderer().SetFastInteraction(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
         ASSERT_TRUE(renderer->LoadDataSet("head.vt", std::string(HALCOSA_SOURCE_DIR) + "/DataSets/",
                                           nullptr));
     }
@@ -129,14 +131,14 @@ TEST_F(RenderSettingsTest, ManySettingsAtOnceGiveTheSettersPictureAndSliceOnce)
     HalcosaRenderer& drawing = renderer->Renderer();
     const RenderSettings start = drawing.Settings();
     // One setter after another.
-    drawing.SetUseTexture(true);
-    drawing.SetNumberOfPlanes(200);
-    drawing.SetPreIntegration(true);
-    drawing.SetCubeColor(Color(0.0f, 1.0f, 0.0f));
-    drawing.SetDrawFaces(true);
+    harness::Set(drawing, &RenderSettings::useTexture, true);
+    harness::Set(drawing, &RenderSettings::planes, 200);
+    harness::Set(drawing, &RenderSettings::preIntegration, true);
+    harness::Set(drawing, &RenderSettings::faces, Color(0.0f, 1.0f, 0.0f));
+    harness::Set(drawing, &RenderSettings::drawFaces, true);
     CropRange crop;
     crop.max[0] = 0.6f;
-    drawing.SetCropRange(crop);
+    harness::Set(drawing, &RenderSettings::crop, crop);
     const harness::Pixels bySetters = Picture();
     const RenderSettings changed = drawing.Settings();
 
@@ -149,6 +151,45 @@ TEST_F(RenderSettingsTest, ManySettingsAtOnceGiveTheSettersPictureAndSliceOnce)
     EXPECT_EQ(drawing.Figures().sliceBuilds, builds + 1);
     EXPECT_TRUE(drawing.Settings() == changed);
     EXPECT_EQ(atOnce.rgba, bySetters.rgba);
+}
+
+TEST_F(RenderSettingsTest, AToldSettingThatStaysAsksForARedrawUnlessItWouldDoNothing)
+{
+    HalcosaRenderer& drawing = renderer->Renderer();
+    harness::Set(drawing, &RenderSettings::realTime, false);
+    const struct
+    {
+        const char* told;
+        bool redraws;
+    } rows[] = {
+        {"planes", true},
+        {"drawPlanes", true},
+        {"background", true},
+        {"lightDirection", true},
+        {"shadowQuality", true},
+        {"showCursor", true},
+        {"crop", true},
+        {"realTime", false},
+        {"smoothGradients", false},
+        {"planesFollowCamera", false},
+        {"fastInteraction", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.told);
+        Picture();
+        ASSERT_FALSE(drawing.Parts().framePolicy.State().changed);
+        const RenderSettings before = drawing.Settings();
+        EXPECT_TRUE(drawing.SetSettings(before, FindSetting(row.told)).ok);
+        EXPECT_EQ(drawing.Parts().framePolicy.State().changed, row.redraws);
+        EXPECT_TRUE(drawing.Settings() == before) << "told, nothing changes";
+    }
+    // The crop told again shows its box's outline again.
+    harness::Tune(drawing, [](RendererTuning& t) { t.cropOutlineSeconds = 1000.0; });
+    Picture();
+    const double shownUntil = drawing.Parts().framePolicy.State().outlineUntil;
+    drawing.SetSettings(drawing.Settings(), FindSetting("crop"));
+    EXPECT_GT(drawing.Parts().framePolicy.State().outlineUntil, shownUntil + 500.0);
 }
 
 }  // namespace

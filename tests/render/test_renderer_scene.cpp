@@ -178,10 +178,10 @@ protected:
         Point3 centre;
         for (const Point3& c : corners)
             centre = centre + Vector3(c.x, c.y, c.z) / static_cast<float>(corners.size());
-        std::vector<ScreenPoint> points{Project(renderer->Renderer().GetCamera(), centre)};
+        std::vector<ScreenPoint> points{Project(renderer->Renderer().Parts().camera, centre)};
         for (const Point3& c : corners)
             points.push_back(
-                Project(renderer->Renderer().GetCamera(), centre + (c - centre) * 0.8f));
+                Project(renderer->Renderer().Parts().camera, centre + (c - centre) * 0.8f));
         return points;
     }
 
@@ -190,7 +190,7 @@ protected:
     {
         std::vector<ScreenPoint> points;
         for (const LineSegment& edge : renderer->Renderer().Parts().cube.GetFrame().edges)
-            points.push_back(Project(renderer->Renderer().GetCamera(),
+            points.push_back(Project(renderer->Renderer().Parts().camera,
                                      edge.start + (edge.end - edge.start) * 0.5f));
         return points;
     }
@@ -236,7 +236,7 @@ TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCame
     ExpectOutlineDrawn(pixels, true, "first frame");
 
     // One slice through the middle, perpendicular to the line of sight.
-    const Camera& camera = renderer->Renderer().GetCamera();
+    const Camera& camera = renderer->Renderer().Parts().camera;
     ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), camera.GetViewDirection(),
                    "slicing direction");
     const std::vector<Point3> corners = SliceCorners();
@@ -267,7 +267,7 @@ TEST_F(RendererScene, FirstFrameIsBlackWithBlueEdgesAndOneGreySliceFacingTheCame
     // same pixel turns blue (front and bottom faces at alpha 0.2 overlap there).
     const ScreenPoint onFace = Project(camera, Point3(0.0f, -0.9f, 1.0f));
     EXPECT_TRUE(IsBlack(pixels.At(onFace.x, onFace.y))) << Describe(pixels.At(onFace.x, onFace.y));
-    renderer->Renderer().SetDrawFaces(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawFaces, true);
     DrawFull();
     const harness::Pixels withFaces = Screen();
     const uint8_t* face = withFaces.At(onFace.x, onFace.y);
@@ -283,7 +283,7 @@ TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
     for (const Color& c : colours)
     {
         DrawFull();
-        renderer->Renderer().SetBackgroundColor(c);
+        harness::Set(renderer->Renderer(), &RenderSettings::background, c);
         EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
         // The frame sets the clear colour it uses.
         DrawFull();
@@ -295,7 +295,7 @@ TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
         EXPECT_EQ(clear[3], 0.0f) << "colour alpha " << c.a;
     }
 
-    renderer->Renderer().SetBackgroundColor(Color(0.2f, 0.4f, 0.6f));
+    harness::Set(renderer->Renderer(), &RenderSettings::background, Color(0.2f, 0.4f, 0.6f));
     DrawFull();
     const harness::Pixels pixels = Screen();
     const uint8_t* corner = pixels.At(2, 2);
@@ -310,7 +310,7 @@ TEST_F(RendererScene, BackgroundAlphaIsAlwaysZero)
 
 TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
 {
-    renderer->Renderer().SetOnlyOnChange(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
     EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed)
         << "SetOnlyOnChange leaves the request alone";
     DrawFull();
@@ -328,7 +328,7 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
         GLfloat modelView[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
         float expected[16];
-        renderer->Renderer().GetCamera().GetViewMatrix().ToColumnMajor(expected);
+        renderer->Renderer().Parts().camera.GetViewMatrix().ToColumnMajor(expected);
         for (int i = 0; i < 16; ++i)
             EXPECT_FLOAT_EQ(modelView[i], expected[i]) << "pass " << pass << " element " << i;
     }
@@ -336,7 +336,7 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
     EXPECT_TRUE(IsBlack(Screen().rgba.data())) << "still the last full frame";
 
     // A setter asks for a frame again: exactly one.
-    renderer->Renderer().SetDrawOutline(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawOutline, true);
     renderer->Draw();
     renderer->Draw();
     EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 1);
@@ -344,7 +344,7 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
     EXPECT_EQ(pixels.At(2, 2)[0], 0) << "the frame clears in its own background colour";
 
     // Real-time mode draws every pass, changed or not.
-    renderer->Renderer().SetOnlyOnChange(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, true);
     renderer->Draw();
     renderer->Draw();
     EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps + 3);
@@ -353,7 +353,7 @@ TEST_F(RendererScene, OnDemandPassWithNothingChangedNeitherClearsNorSwaps)
 TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->Renderer().SetFastInteraction(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
     const struct
     {
         float frameTime;
@@ -370,7 +370,7 @@ TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
         const std::vector<float>& expected = row.settleAfterEachQuickFrame;
 
         // A key press in real-time mode sets the settle time, which nothing counts down there.
-        renderer->Renderer().SetOnlyOnChange(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::realTime, true);
         renderer->Renderer().SetFrameTime(row.frameTime);
         const unsigned quickBefore = renderer->Renderer().Figures().quickFrames;
         SendKey('D');
@@ -381,8 +381,8 @@ TEST_F(RendererScene, SettleTimeCountsDownByTheFrameTimeAndNeverBelowZero)
         EXPECT_EQ(renderer->Renderer().Figures().quickFrames, quickBefore) << what;
 
         // Switching to on-demand with a redraw pending: quick frames while the time lasts.
-        renderer->Renderer().SetOnlyOnChange(true);
-        renderer->Renderer().SetDrawFaces(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
+        harness::Set(renderer->Renderer(), &RenderSettings::drawFaces, false);
         const unsigned quick = renderer->Renderer().Figures().quickFrames;
         const unsigned swaps = renderer->Renderer().Figures().swaps;
         for (size_t i = 0; i < expected.size(); ++i)
@@ -458,8 +458,8 @@ TEST_F(RendererScene, ResizedCanvasDrawsTheCubeAtTheSameHeight)
 {
     // 4:3 either way: the slice keeps its share of the picture's height.
     const Point3 top(0, 1, -0.2f), bottom(0, -1, 0.2f);
-    const ScreenPoint smallTop = Project(renderer->Renderer().GetCamera(), top);
-    const ScreenPoint smallBottom = Project(renderer->Renderer().GetCamera(), bottom);
+    const ScreenPoint smallTop = Project(renderer->Renderer().Parts().camera, top);
+    const ScreenPoint smallBottom = Project(renderer->Renderer().Parts().camera, bottom);
     renderer->Renderer().Resize(1024, 768);
     frame->SetClientSize(1024 + 20, 768 + 20);
     harness::Settle(renderer, renderer->GetContext());
@@ -467,11 +467,11 @@ TEST_F(RendererScene, ResizedCanvasDrawsTheCubeAtTheSameHeight)
     MakeCurrent();
     const harness::Pixels big = harness::ReadFrontBuffer(1024, 768);
     const ScreenPoint bigMiddle =
-        Project(renderer->Renderer().GetCamera(), Point3(0, 0, 0), 1024, 768);
+        Project(renderer->Renderer().Parts().camera, Point3(0, 0, 0), 1024, 768);
     EXPECT_EQ(bigMiddle.x, 512);
     EXPECT_TRUE(IsSliceGrey(big.At(512, 384)));
-    const ScreenPoint bigTop = Project(renderer->Renderer().GetCamera(), top, 1024, 768);
-    const ScreenPoint bigBottom = Project(renderer->Renderer().GetCamera(), bottom, 1024, 768);
+    const ScreenPoint bigTop = Project(renderer->Renderer().Parts().camera, top, 1024, 768);
+    const ScreenPoint bigBottom = Project(renderer->Renderer().Parts().camera, bottom, 1024, 768);
     EXPECT_NEAR((bigBottom.y - bigTop.y) / 768.0, (smallBottom.y - smallTop.y) / 480.0, 0.01);
     EXPECT_TRUE(IsSliceGrey(big.At(512, bigTop.y + 4)));
     EXPECT_FALSE(IsSliceGrey(big.At(512, bigTop.y - 4)));
@@ -508,13 +508,14 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
         DrawFull();
         EXPECT_FALSE(renderer->Renderer().Parts().viewChanged);
         renderer->Renderer().SetFrameTime(0.01f);
-        const Camera before = renderer->Renderer().GetCamera();
+        const Camera before = renderer->Renderer().Parts().camera;
         SendKey(row.key);
         row.call(reference, dt);
-        ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+        ExpectPointEq(renderer->Renderer().Parts().camera.GetPosition(), reference.GetPosition(),
                       what);
-        ExpectVectorEq(renderer->Renderer().GetCamera().GetForward(), reference.GetForward(), what);
-        ExpectVectorEq(renderer->Renderer().GetCamera().GetUp(), reference.GetUp(), what);
+        ExpectVectorEq(renderer->Renderer().Parts().camera.GetForward(), reference.GetForward(),
+                       what);
+        ExpectVectorEq(renderer->Renderer().Parts().camera.GetUp(), reference.GetUp(), what);
         EXPECT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime, 0.5f) << what;
         EXPECT_TRUE(renderer->Renderer().Parts().viewChanged) << what;
         EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
@@ -522,17 +523,18 @@ TEST_F(RendererScene, NavigationKeysTurnAndZoomTheCameraAsItsTableSays)
         DrawFull();
         ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), reference.GetForward(),
                        what + ", planes");
-        EXPECT_EQ(!SameVector(renderer->Renderer().GetCamera().GetForward(), before.GetForward()),
-                  row.turns)
+        EXPECT_EQ(
+            !SameVector(renderer->Renderer().Parts().camera.GetForward(), before.GetForward()),
+            row.turns)
             << what;
-        reference = renderer->Renderer().GetCamera();
+        reference = renderer->Renderer().Parts().camera;
     }
 
     // Zooming in stops at the minimum distance 1 from the target.
     renderer->Renderer().SetFrameTime(1.0f);
     for (int press = 0; press < 10; ++press)
         SendKey('Z');
-    const Point3 eye = renderer->Renderer().GetCamera().GetPosition();
+    const Point3 eye = renderer->Renderer().Parts().camera.GetPosition();
     EXPECT_NEAR(Length(Vector3(eye.x, eye.y, eye.z)), 1.0f, 1e-5f);
 }
 
@@ -542,16 +544,16 @@ TEST_F(RendererScene, OtherKeysChangeNothingAndRequestNoRedraw)
                         '0',        WXK_LEFT,  WXK_RIGHT,   WXK_UP, WXK_DOWN, WXK_ESCAPE,
                         WXK_RETURN, WXK_SHIFT, WXK_NUMPAD4, WXK_F1};
     renderer->Renderer().SetFrameTime(0.05f);
-    renderer->Renderer().SetOnlyOnChange(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
     DrawFull();
-    const Camera before = renderer->Renderer().GetCamera();
+    const Camera before = renderer->Renderer().Parts().camera;
     const unsigned swaps = renderer->Renderer().Figures().swaps;
     for (int key : keys)
     {
         SendKey(key);
-        ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), before.GetPosition(),
+        ExpectPointEq(renderer->Renderer().Parts().camera.GetPosition(), before.GetPosition(),
                       "key " + std::to_string(key));
-        ExpectVectorEq(renderer->Renderer().GetCamera().GetForward(), before.GetForward(),
+        ExpectVectorEq(renderer->Renderer().Parts().camera.GetForward(), before.GetForward(),
                        "key " + std::to_string(key));
         EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed) << "key " << key;
         EXPECT_FALSE(renderer->Renderer().Parts().viewChanged) << "key " << key;
@@ -581,7 +583,7 @@ TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
         SendMouse(wxEVT_MOUSEWHEEL, 10, 10, false, row.rotation, row.delta);
         reference.Zoom(dt * (static_cast<float>(row.rotation) / static_cast<float>(row.delta)) *
                        25.0f);
-        ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+        ExpectPointEq(renderer->Renderer().Parts().camera.GetPosition(), reference.GetPosition(),
                       what);
         EXPECT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime, 0.5f) << what;
         EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
@@ -591,9 +593,9 @@ TEST_F(RendererScene, WheelZoomsByItsStepsWithoutRebuildingThePlanes)
         ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), planes, what);
     }
     // A wheel event without a delta carries no amount and is ignored.
-    const Point3 eye = renderer->Renderer().GetCamera().GetPosition();
+    const Point3 eye = renderer->Renderer().Parts().camera.GetPosition();
     SendMouse(wxEVT_MOUSEWHEEL, 10, 10, false, 120, 0);
-    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), eye, "zero delta");
+    ExpectPointEq(renderer->Renderer().Parts().camera.GetPosition(), eye, "zero delta");
     EXPECT_TRUE(std::isfinite(eye.z));
 }
 
@@ -624,9 +626,9 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
         reference.Yaw(static_cast<float>(lastX - step.x) * dt * 0.5f);
         lastX = step.x;
         lastY = step.y;
-        ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+        ExpectPointEq(renderer->Renderer().Parts().camera.GetPosition(), reference.GetPosition(),
                       what);
-        ExpectVectorEq(renderer->Renderer().GetCamera().GetUp(), reference.GetUp(), what);
+        ExpectVectorEq(renderer->Renderer().Parts().camera.GetUp(), reference.GetUp(), what);
         EXPECT_TRUE(renderer->Renderer().Parts().viewChanged) << what;
         EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed) << what;
         DrawFull();
@@ -639,7 +641,7 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
     EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed)
         << "the last step drew what the drag left";
     // With fast interaction off, press and release start and end the quick frames.
-    renderer->Renderer().SetFastInteraction(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
     SendMouse(wxEVT_LEFT_DOWN, 90, 150, true);
     EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     DrawFull();
@@ -648,9 +650,9 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
     DrawFull();
 
     // Moving without the button does nothing.
-    const Camera before = renderer->Renderer().GetCamera();
+    const Camera before = renderer->Renderer().Parts().camera;
     SendMouse(wxEVT_MOTION, 300, 300, false);
-    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), before.GetPosition(),
+    ExpectPointEq(renderer->Renderer().Parts().camera.GetPosition(), before.GetPosition(),
                   "motion without button");
     EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     EXPECT_FALSE(renderer->Renderer().Parts().viewChanged);
@@ -659,13 +661,13 @@ TEST_F(RendererScene, LeftDragPitchesThenYawsByThePixelsMoved)
 TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->Renderer().SetFastInteraction(false);
-    renderer->Renderer().SetOnlyOnChange(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
     renderer->Renderer().SetFrameTime(0.125f);
     DrawFull();
     const Vector3 before = renderer->Renderer().Parts().cube.GetViewDirection();
     SendKey('D');
-    const Vector3 turned = renderer->Renderer().GetCamera().GetViewDirection();
+    const Vector3 turned = renderer->Renderer().Parts().camera.GetViewDirection();
     ASSERT_FALSE(SameVector(before, turned));
     int quickFrames = 0;
     while (renderer->Renderer().Parts().framePolicy.State().settleTime > 0.0f)
@@ -686,8 +688,8 @@ TEST_F(RendererScene, KeyTurnRebuildsThePlanesAtTheNextFullFrameNotInQuickFrames
 TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->Renderer().SetFastInteraction(false);
-    renderer->Renderer().SetOnlyOnChange(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
     renderer->Renderer().SetFrameTime(0.016666666f);
     DrawFull();
     ExpectSliceDrawn(Screen(), true, "before the press");
@@ -719,9 +721,9 @@ TEST_F(RendererScene, HeldLeftButtonDrawsQuickFramesWithoutPlanesUntilRelease)
 TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhenOn)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->Renderer().SetFastInteraction(false);
-    renderer->Renderer().SetOnlyOnChange(true);
-    renderer->Renderer().SetDrawOutline(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawOutline, false);
     renderer->Renderer().SetFrameTime(0.25f);
     DrawFull();
     harness::Pixels pixels = Screen();
@@ -735,17 +737,17 @@ TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhe
     ExpectSliceDrawn(pixels, false, "quick frame");
 
     // Faces switched on show in quick frames too.
-    renderer->Renderer().SetDrawFaces(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawFaces, true);
     renderer->Draw();
     pixels = Screen();
-    const ScreenPoint middle = Project(renderer->Renderer().GetCamera(), Point3(0, 0, 0));
+    const ScreenPoint middle = Project(renderer->Renderer().Parts().camera, Point3(0, 0, 0));
     const uint8_t* p = pixels.At(middle.x, middle.y);
     EXPECT_EQ(p[0], 0);
     EXPECT_GT(p[2], 40) << "faces in the quick frame: " << Describe(p);
     EXPECT_EQ(renderer->Renderer().Parts().framePolicy.State().settleTime, 0.0f);
 
     // The full frame that follows drops the edges again.
-    renderer->Renderer().SetDrawFaces(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawFaces, false);
     renderer->Draw();
     EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     pixels = Screen();
@@ -756,14 +758,15 @@ TEST_F(RendererScene, QuickFramesDrawTheEdgesEvenWithTheOutlineOffAndTheFacesWhe
 TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
 {
     // Quick frames are what a moving view shows in on-demand mode with fast interaction off.
-    renderer->Renderer().SetFastInteraction(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
     renderer->Renderer().SetFrameTime(0.1f);
-    renderer->Renderer().SetOnlyOnChange(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
     DrawFull();
     const Vector3 start = renderer->Renderer().Parts().cube.GetViewDirection();
 
     // Toggling asks for no redraw.
-    renderer->Renderer().TogglePlanesFollowCamera();
+    harness::Change(renderer->Renderer(),
+                    [](RenderSettings& s) { s.planesFollowCamera = !s.planesFollowCamera; });
     EXPECT_FALSE(renderer->Renderer().Settings().planesFollowCamera);
     EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     const unsigned swaps = renderer->Renderer().Figures().swaps;
@@ -771,12 +774,12 @@ TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
     EXPECT_EQ(renderer->Renderer().Figures().swaps, swaps);
 
     // Turned while detached: full frames keep the planes, and the turn stays pending.
-    renderer->Renderer().SetOnlyOnChange(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, true);
     SendKey('D');
     SendMouse(wxEVT_LEFT_DOWN, 100, 100, true);
     SendMouse(wxEVT_MOTION, 140, 120, true);
     SendMouse(wxEVT_LEFT_UP, 140, 120, false);
-    const Vector3 turned = renderer->Renderer().GetCamera().GetViewDirection();
+    const Vector3 turned = renderer->Renderer().Parts().camera.GetViewDirection();
     ASSERT_FALSE(SameVector(start, turned));
     DrawFull();
     DrawFull();
@@ -789,14 +792,15 @@ TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
     ExpectSliceDrawn(pixels, true, "detached, turned view");
 
     // Re-attached: no redraw by itself; the next full frame turns the planes.
-    renderer->Renderer().SetOnlyOnChange(true);
-    renderer->Renderer().TogglePlanesFollowCamera();
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
+    harness::Change(renderer->Renderer(),
+                    [](RenderSettings& s) { s.planesFollowCamera = !s.planesFollowCamera; });
     EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
     EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
     renderer->Draw();
     ExpectVectorEq(renderer->Renderer().Parts().cube.GetViewDirection(), start,
                    "re-attached, nothing drawn yet");
-    renderer->Renderer().SetDrawPlanes(true);  // any change
+    harness::Set(renderer->Renderer(), &RenderSettings::drawPlanes, true);  // any change
     // The key left 0.5 s of quick frames, which real-time mode did not count down; they do
     // not turn the planes, the full frame after them does.
     for (int pass = 0;
@@ -815,26 +819,39 @@ TEST_F(RendererScene, DetachedPlanesKeepTheirDirectionUntilReattached)
 
 TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
 {
-    renderer->Renderer().SetOnlyOnChange(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
     const struct
     {
         const char* name;
         void (*apply)(RendererCanvas*);
     } rows[] = {
-        {"SetCubeColor", [](RendererCanvas* r) { r->Renderer().SetCubeColor(Color(1, 0, 0, 1)); }},
-        {"SetOutlineColor",
-         [](RendererCanvas* r) { r->Renderer().SetOutlineColor(Color(0, 1, 0, 0.3f)); }},
-        {"SetPlaneColor",
-         [](RendererCanvas* r) { r->Renderer().SetPlaneColor(Color(1, 1, 0, 1)); }},
-        {"SetNumberOfPlanes", [](RendererCanvas* r) { r->Renderer().SetNumberOfPlanes(7); }},
-        {"SetDrawFaces", [](RendererCanvas* r) { r->Renderer().SetDrawFaces(false); }},
-        {"SetDrawOutline", [](RendererCanvas* r) { r->Renderer().SetDrawOutline(true); }},
-        {"SetDrawPlanes", [](RendererCanvas* r) { r->Renderer().SetDrawPlanes(true); }},
-        {"SetUseTexture", [](RendererCanvas* r) { r->Renderer().SetUseTexture(false); }},
-        {"SetLightColor", [](RendererCanvas* r) { r->Renderer().SetLightColor(WHITE); }},
+        {"SetCubeColor", [](RendererCanvas* r)
+         { harness::Set(r->Renderer(), &RenderSettings::faces, Color(1, 0, 0, 1)); }},
+        {"SetOutlineColor", [](RendererCanvas* r)
+         { harness::Set(r->Renderer(), &RenderSettings::outline, Color(0, 1, 0, 0.3f)); }},
+        {"SetPlaneColor", [](RendererCanvas* r)
+         { harness::Set(r->Renderer(), &RenderSettings::planeColor, Color(1, 1, 0, 1)); }},
+        {"SetNumberOfPlanes",
+         [](RendererCanvas* r) { harness::Set(r->Renderer(), &RenderSettings::planes, 7); }},
+        {"SetDrawFaces",
+         [](RendererCanvas* r) { harness::Set(r->Renderer(), &RenderSettings::drawFaces, false); }},
+        {"SetDrawOutline", [](RendererCanvas* r)
+         { harness::Set(r->Renderer(), &RenderSettings::drawOutline, true); }},
+        {"SetDrawPlanes",
+         [](RendererCanvas* r) { harness::Set(r->Renderer(), &RenderSettings::drawPlanes, true); }},
+        {"SetUseTexture", [](RendererCanvas* r)
+         { harness::Set(r->Renderer(), &RenderSettings::useTexture, false); }},
+        {"SetLightColor", [](RendererCanvas* r)
+         { harness::Set(r->Renderer(), &RenderSettings::lightColor, WHITE); }},
         {"SetLightDirection",
-         [](RendererCanvas* r) { r->Renderer().SetLightDirection(Vector3(0, 0, 1)); }},
-        {"SetBackgroundColor", [](RendererCanvas* r) { r->Renderer().SetBackgroundColor(BLACK); }},
+         [](RendererCanvas* r)
+         {
+             harness::Change(
+                 r->Renderer(), [&](RenderSettings& s) { s.light.direction = Vector3(0, 0, 1); },
+                 "lightDirection");
+         }},
+        {"SetBackgroundColor", [](RendererCanvas* r)
+         { harness::Set(r->Renderer(), &RenderSettings::background, BLACK); }},
         {"Resize", [](RendererCanvas* r) { r->Renderer().Resize(WIDTH, HEIGHT); }},
     };
     for (const auto& row : rows)
@@ -855,8 +872,8 @@ TEST_F(RendererScene, SettersRequestARedrawAndKeepTheCubeAlphas)
     // Neither the frame time nor the mode ask for a frame.
     DrawFull();
     renderer->Renderer().SetFrameTime(0.3f);
-    renderer->Renderer().SetOnlyOnChange(false);
-    renderer->Renderer().SetOnlyOnChange(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
     EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
 }
 
@@ -886,7 +903,7 @@ TEST_F(RendererScene, RealMouseDragAndKeyThroughTheXServer)
     EXPECT_FALSE(renderer->Renderer().Parts().framePolicy.State().buttonDown);
     reference.Pitch(static_cast<float>(300 - 280) * dt * 0.5f);
     reference.Yaw(static_cast<float>(200 - 230) * dt * 0.5f);
-    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+    ExpectPointEq(renderer->Renderer().Parts().camera.GetPosition(), reference.GetPosition(),
                   "real drag");
     EXPECT_TRUE(renderer->Renderer().Parts().viewChanged);
 
@@ -894,16 +911,16 @@ TEST_F(RendererScene, RealMouseDragAndKeyThroughTheXServer)
     harness::xinput::Key("d");
     harness::Pump(100);
     reference.Yaw(5.0f * dt);
-    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+    ExpectPointEq(renderer->Renderer().Parts().camera.GetPosition(), reference.GetPosition(),
                   "real key d");
     harness::xinput::Key("q");
     harness::Pump(100);
-    ExpectPointEq(renderer->Renderer().GetCamera().GetPosition(), reference.GetPosition(),
+    ExpectPointEq(renderer->Renderer().Parts().camera.GetPosition(), reference.GetPosition(),
                   "real key q");
 
     // A drag released outside the window still ends: the press grabbed the pointer, so quick
     // frames do not go on for ever in on-demand mode.
-    renderer->Renderer().SetOnlyOnChange(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::realTime, false);
     harness::xinput::MoveTo(origin.x + 300, origin.y + 200);
     harness::Pump(100);
     harness::xinput::Press(1);

@@ -97,7 +97,7 @@ protected:
         renderer = new RendererCanvas(frame, WIDTH, HEIGHT);
         // The pictures here are full frames: frames with fewer planes right after a change
         // would make them depend on timing.
-        renderer->Renderer().SetFastInteraction(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
         panel = new TransferFunctionWidget(frame);
         // As the main window does: the panel notifies at once, which builds the texture.
         panel->SetListener(renderer);
@@ -126,7 +126,7 @@ protected:
 
     harness::Pixels DrawOver(const Color& background)
     {
-        renderer->Renderer().SetBackgroundColor(background);
+        harness::Set(renderer->Renderer(), &RenderSettings::background, background);
         renderer->Draw();
         MakeCurrent();
         return harness::ReadFrontBuffer(WIDTH, HEIGHT);
@@ -137,12 +137,12 @@ protected:
     {
         const harness::Pixels black = DrawOver(BLACK);
         const harness::Pixels white = DrawOver(WHITE);
-        renderer->Renderer().SetBackgroundColor(BLACK);
+        harness::Set(renderer->Renderer(), &RenderSettings::background, BLACK);
         renderer->Draw();
         std::vector<Fragment> fragments;
         for (float x : SAMPLE_X)
         {
-            const ScreenPoint at = Project(renderer->Renderer().GetCamera(), Point3(x, 0, 0));
+            const ScreenPoint at = Project(renderer->Renderer().Parts().camera, Point3(x, 0, 0));
             const uint8_t* b = black.At(at.x, at.y);
             const uint8_t* w = white.At(at.x, at.y);
             Fragment f;
@@ -197,7 +197,7 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, 0) << "no program left current after construction";
-    renderer->Renderer().SetUseTexture(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
     renderer->Draw();
     MakeCurrent();
     for (const auto& u : floats)
@@ -235,12 +235,15 @@ TEST_F(RendererTexture, ShadersCompileAndLinkWithoutABoxAndGetTheirUniforms)
 
 TEST_F(RendererTexture, LightSettersReachTheUniforms)
 {
-    renderer->Renderer().SetUseTexture(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
     renderer->Draw();
-    renderer->Renderer().SetLightDirection(Vector3(3, -4, 12));
+    harness::Change(
+        renderer->Renderer(), [&](RenderSettings& s) { s.light.direction = Vector3(3, -4, 12); },
+        "lightDirection");
     EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     renderer->Draw();
-    renderer->Renderer().SetLightColor(Color(0.25f, 0.5f, 0.75f, 0.1f));
+    harness::Set(renderer->Renderer(), &RenderSettings::lightColor,
+                 Color(0.25f, 0.5f, 0.75f, 0.1f));
     EXPECT_TRUE(renderer->Renderer().Parts().framePolicy.State().changed);
     renderer->Draw();
     MakeCurrent();
@@ -263,9 +266,11 @@ TEST_F(RendererTexture, LightSettersReachTheUniforms)
 TEST_F(RendererTexture, DefaultTransferFunctionShowsGreyWhoseOpacityRisesWithTheValue)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->Renderer().SetUseTexture(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
     // Light along the stored normals: the diffuse term is the full transfer-function colour.
-    renderer->Renderer().SetLightDirection(Vector3(-1, 0, 0));
+    harness::Change(
+        renderer->Renderer(), [&](RenderSettings& s) { s.light.direction = Vector3(-1, 0, 0); },
+        "lightDirection");
     const std::vector<Fragment> fragments = Fragments();
     float lastAlpha = -1.0f;
     for (size_t i = 0; i < fragments.size(); ++i)
@@ -285,8 +290,10 @@ TEST_F(RendererTexture, DefaultTransferFunctionShowsGreyWhoseOpacityRisesWithThe
 TEST_F(RendererTexture, RedOnlyTransferFunctionFromAPlotFileMakesThePictureRed)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->Renderer().SetUseTexture(true);
-    renderer->Renderer().SetLightDirection(Vector3(-1, 0, 0));
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+    harness::Change(
+        renderer->Renderer(), [&](RenderSettings& s) { s.light.direction = Vector3(-1, 0, 0); },
+        "lightDirection");
     renderer->Draw();
     harness::WriteFile(dir + "red.plot", RED_ONLY_PLOT);
     {
@@ -325,7 +332,7 @@ TEST_F(RendererTexture, RedOnlyTransferFunctionFromAPlotFileMakesThePictureRed)
 TEST_F(RendererTexture, LightDirectionAgainstTheNormalsDarkensThePicture)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->Renderer().SetUseTexture(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
     // The stored normal is (-1, 0, 0), decoded as normalize((0, 127, 127)/255 - 0.5).
     const Vector3 n = Normalize(Vector3(-0.5f, 127.0f / 255.0f - 0.5f, 127.0f / 255.0f - 0.5f));
     const struct
@@ -342,8 +349,10 @@ TEST_F(RendererTexture, LightDirectionAgainstTheNormalsDarkensThePicture)
     };
     for (const auto& row : rows)
     {
-        renderer->Renderer().SetLightDirection(row.light);
-        renderer->Renderer().SetLightColor(row.lightColor);
+        harness::Change(
+            renderer->Renderer(), [&](RenderSettings& s) { s.light.direction = row.light; },
+            "lightDirection");
+        harness::Set(renderer->Renderer(), &RenderSettings::lightColor, row.lightColor);
         const float diffuse = Dot(n, row.light);
         const std::vector<Fragment> fragments = Fragments();
         for (size_t i = 0; i < fragments.size(); ++i)
@@ -371,8 +380,8 @@ TEST_F(RendererTexture, LightDirectionAgainstTheNormalsDarkensThePicture)
 TEST_F(RendererTexture, TextureWithoutPlanesDrawsNoVolumeAndDrawingLeavesNoStateBehind)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->Renderer().SetUseTexture(true);
-    renderer->Renderer().SetDrawPlanes(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawPlanes, false);
     for (const Fragment& f : Fragments())
     {
         EXPECT_EQ(f.r, 0.0f) << Describe(f);
@@ -380,14 +389,14 @@ TEST_F(RendererTexture, TextureWithoutPlanesDrawsNoVolumeAndDrawingLeavesNoState
     }
     // The outline is still there.
     const harness::Pixels pixels = DrawOver(BLACK);
-    const ScreenPoint edge = Project(renderer->Renderer().GetCamera(), Point3(0, -1, 1));
+    const ScreenPoint edge = Project(renderer->Renderer().Parts().camera, Point3(0, -1, 1));
     bool blue = false;
     for (int dy = -1; dy <= 1; ++dy)
         blue = blue || pixels.At(edge.x, edge.y + dy)[2] == 255;
     EXPECT_TRUE(blue);
 
     // A textured frame unbinds both textures and the program again.
-    renderer->Renderer().SetDrawPlanes(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawPlanes, true);
     renderer->Draw();
     MakeCurrent();
     GLint value = -1;
@@ -409,7 +418,7 @@ TEST_F(RendererTexture, TextureWithoutPlanesDrawsNoVolumeAndDrawingLeavesNoState
 
 TEST_F(RendererTexture, TextureOnWithoutADataSetDrawsNothingOfTheVolume)
 {
-    renderer->Renderer().SetUseTexture(true);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
     for (const Fragment& f : Fragments())
         EXPECT_EQ(f.a, 0.0f) << Describe(f);
     MakeCurrent();
@@ -423,8 +432,10 @@ TEST_F(RendererTexture, TextureOnWithoutADataSetDrawsNothingOfTheVolume)
 TEST_F(RendererTexture, EveryNotificationRebuildsTheTransferTextureEvenWithoutAChange)
 {
     ASSERT_TRUE(LoadRamp());
-    renderer->Renderer().SetUseTexture(true);
-    renderer->Renderer().SetLightDirection(Vector3(-1, 0, 0));
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+    harness::Change(
+        renderer->Renderer(), [&](RenderSettings& s) { s.light.direction = Vector3(-1, 0, 0); },
+        "lightDirection");
     const std::vector<Fragment> reference = Fragments();
 
     const struct
@@ -486,14 +497,16 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
     EXPECT_EQ(info.components, 1u);
     EXPECT_EQ(info.size, 32u * 32u * 32u);
     unsigned int histogram[256];
-    EXPECT_EQ(renderer->Renderer().GetHistogram(histogram, 256), 0);
+    EXPECT_EQ(renderer->Renderer().Parts().volume.GetHistogram(histogram, 256), 0);
     for (int v = 0; v < 256; ++v)
         EXPECT_EQ(histogram[v], v % 8 == 0 ? 32u * 32u : 0u) << "bin " << v;
     unsigned int few[100];
-    EXPECT_EQ(renderer->Renderer().GetHistogram(few, 100), 156);
+    EXPECT_EQ(renderer->Renderer().Parts().volume.GetHistogram(few, 100), 156);
 
-    renderer->Renderer().SetUseTexture(true);
-    renderer->Renderer().SetLightDirection(Vector3(-1, 0, 0));
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+    harness::Change(
+        renderer->Renderer(), [&](RenderSettings& s) { s.light.direction = Vector3(-1, 0, 0); },
+        "lightDirection");
     const std::vector<Fragment> before = Fragments();
     const GLuint texture = renderer->Renderer().Parts().volume.TextureName();
     ASSERT_NE(texture, 0u);
@@ -526,7 +539,7 @@ TEST_F(RendererTexture, LoadReportsDimensionsAndHistogramAndAFailedLoadKeepsTheP
                       "The Volume Texture could not be opened: " + dir + "missing.raw");
         EXPECT_EQ(untouched.width, 7u) << row.name;
         EXPECT_EQ(renderer->Renderer().Parts().volume.TextureName(), texture) << row.name;
-        EXPECT_EQ(renderer->Renderer().GetHistogram(histogram, 256), 0);
+        EXPECT_EQ(renderer->Renderer().Parts().volume.GetHistogram(histogram, 256), 0);
         EXPECT_EQ(histogram[8], 32u * 32u) << row.name;
     }
     const std::vector<Fragment> after = Fragments();
@@ -558,9 +571,9 @@ TEST_F(RendererTexture, TightTextureDrawsTheCentredPlacement)
         uint32_t w, h, d;
         int tolerance;
     } cases[] = {{24, 24, 24, 0}, {40, 40, 3, 1}, {2, 31, 30, 1}, {17, 9, 23, 1}};
-    renderer->Renderer().SetUseTexture(true);
-    renderer->Renderer().SetNumberOfPlanes(128);
-    renderer->Renderer().SetDrawOutline(false);
+    harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 128);
+    harness::Set(renderer->Renderer(), &RenderSettings::drawOutline, false);
     for (const Case& c : cases)
     {
         const std::string name =
@@ -579,7 +592,7 @@ TEST_F(RendererTexture, TightTextureDrawsTheCentredPlacement)
         MakeCurrent();
         ASSERT_TRUE(ShowStatus(renderer->Renderer().GetVolumeTexture().Upload(
             MakeTexelLayout(c.w, c.h, c.d), cube.data(), counts, VolumeBox(), name)));
-        renderer->Renderer().SetNumberOfPlanes(128);  // asks for the redraw
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, 128);  // asks for the redraw
         const harness::Pixels centred = DrawOver(BLACK);
 
         int worst = 0;

@@ -184,7 +184,8 @@ TEST_F(Repaint, ViewShowsItsLastFrameAgainAfterAWindowOverItCloses)
             SetRealTime(realTime);
             // A fresh frame to start from, drawn by the loop, with something in every part of
             // the picture: a coloured background, the grey plane and the blue outline.
-            renderer->Renderer().SetBackgroundColor(Color(0.25f, 0.5f, 0.75f));
+            harness::Set(renderer->Renderer(), &RenderSettings::background,
+                         Color(0.25f, 0.5f, 0.75f));
             harness::RunLoopFor(200);
             ASSERT_FALSE(renderer->Renderer().Parts().framePolicy.State().changed);
             const harness::Pixels before = View();

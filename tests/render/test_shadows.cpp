@@ -139,10 +139,10 @@ protected:
         canvas.Open("Shadows", WIDTH, HEIGHT);
         renderer = canvas.renderer;
         renderer->Renderer().SetFrameTime(1.0f / 30.0f);
-        renderer->Renderer().SetFastInteraction(false);
-        renderer->Renderer().SetCropOutlineSeconds(0.0);
-        renderer->Renderer().SetDrawOutline(false);
-        frontHigh = renderer->Renderer().GetCamera().GetViewDirection().z < 0.0f;
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
+        harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.cropOutlineSeconds = 0.0; });
+        harness::Set(renderer->Renderer(), &RenderSettings::drawOutline, false);
+        frontHigh = renderer->Renderer().Parts().camera.GetViewDirection().z < 0.0f;
         harness::WriteFile(dir + "cube.raw", CubeAndPlate(frontHigh));
         harness::WriteFile(dir + "cube.vt", "1\n64 64 64 1\nRAW cube.raw\n");
         ASSERT_TRUE(renderer->LoadDataSet("cube.vt", dir, nullptr));
@@ -150,8 +150,8 @@ protected:
         harness::ModalRecorder boxes;
         LoadTransferFunction(canvas.panel->GetPlot()->GetDocument(), (dir + "cube.plot").c_str());
         ASSERT_TRUE(boxes.Records().empty());
-        renderer->Renderer().SetUseTexture(true);
-        renderer->Renderer().SetNumberOfPlanes(256);
+        harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, 256);
         ASSERT_TRUE(renderer->Renderer().Capabilities().framebuffers);
     }
 
@@ -160,11 +160,11 @@ protected:
     // The light in the view's axes: x to the right, z towards the viewer.
     harness::Pixels Draw(bool shadows, const Vector3& light)
     {
-        LightSettings settings = renderer->Renderer().GetLight();
+        LightSettings settings = renderer->Renderer().Settings().light;
         settings.direction = light;
         settings.followsView = true;
-        renderer->Renderer().SetLight(settings);
-        renderer->Renderer().SetShadows(shadows);
+        harness::Change(renderer->Renderer(), [&](RenderSettings& s) { s.light = settings; });
+        harness::Set(renderer->Renderer(), &RenderSettings::shadows, shadows);
         renderer->Draw();
         EXPECT_EQ(renderer->Renderer().Figures().shadowed, shadows);
         harness::MakeCurrent(renderer);
@@ -204,11 +204,12 @@ class ShadowSettings : public Shadows
 protected:
     void Apply(const Setting& s)
     {
-        renderer->Renderer().SetPreIntegration(s.preIntegration);
-        renderer->Renderer().SetHighPrecision(s.highPrecision);
-        renderer->Renderer().SetOpacityCorrection(s.opacityCorrection);
-        renderer->Renderer().SetSoftShadows(s.soft);
-        renderer->Renderer().SetShadowQuality(s.full ? ShadowQuality::Full : ShadowQuality::Half);
+        harness::Set(renderer->Renderer(), &RenderSettings::preIntegration, s.preIntegration);
+        harness::Set(renderer->Renderer(), &RenderSettings::highPrecision, s.highPrecision);
+        harness::Set(renderer->Renderer(), &RenderSettings::opacityCorrection, s.opacityCorrection);
+        harness::Set(renderer->Renderer(), &RenderSettings::softShadows, s.soft);
+        harness::Set(renderer->Renderer(), &RenderSettings::shadowQuality,
+                     s.full ? ShadowQuality::Full : ShadowQuality::Half);
     }
 };
 
@@ -307,16 +308,16 @@ TEST_F(Shadows, ImagesCropAndInteractiveFramesKeepTheShadows)
     // Cropping the cube away (its x range) lights the plate as without shadows.
     CropRange crop;
     crop.max[0] = 0.5f;
-    renderer->Renderer().SetCropRange(crop);
+    harness::Set(renderer->Renderer(), &RenderSettings::crop, crop);
     const harness::Pixels croppedPlain = Draw(false, side);
     const harness::Pixels croppedShadowed = Draw(true, side);
     EXPECT_NEAR(MeanGreen(croppedShadowed, 0, 0, WIDTH, HEIGHT),
                 MeanGreen(croppedPlain, 0, 0, WIDTH, HEIGHT), 1.0);
-    renderer->Renderer().SetCropRange(CropRange());
+    harness::Set(renderer->Renderer(), &RenderSettings::crop, CropRange());
 
     // A frame while moving slices fewer planes, halfway as well.
-    renderer->Renderer().SetFastInteraction(true);
-    renderer->Renderer().SetFrameBudget(1e-4);
+    harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, true);
+    harness::Tune(renderer->Renderer(), [&](RendererTuning& t) { t.frameBudget = 1e-4; });
     wxKeyEvent key(wxEVT_KEY_DOWN);
     key.m_keyCode = 'D';
     key.SetEventObject(renderer);

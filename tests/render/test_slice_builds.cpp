@@ -32,7 +32,7 @@ TEST_F(SliceBuilds, OpeningADataSetSlicesOnceBeforeItsFirstFrame)
     {
         SCOPED_TRACE(row.name);
         HalcosaRenderer& drawing = renderer->Renderer();
-        drawing.SetUseTexture(row.textured);
+        harness::Set(drawing, &RenderSettings::useTexture, row.textured);
         harness::RunFrames(3);
         const FrameFigures before = drawing.Figures();
         ASSERT_TRUE(window->LoadDataSetFile(folder + row.name));

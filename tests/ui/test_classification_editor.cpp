@@ -631,8 +631,8 @@ TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUnd
     ClickAt(ScreenCentre(editor->FindWindow(ID_ADD_WIDGET)));
     ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().size() == 1; }));
     // The renderer classifies with it, and the picture shows it.
-    ASSERT_EQ(renderer->Renderer().GetClassification().widgets.size(), 1u);
-    EXPECT_EQ(renderer->Renderer().GetClassification().widgets[0], editor->GetWidgets()[0]);
+    ASSERT_EQ(renderer->Renderer().Parts().classifiedBy.widgets.size(), 1u);
+    EXPECT_EQ(renderer->Renderer().Parts().classifiedBy.widgets[0], editor->GetWidgets()[0]);
     EXPECT_TRUE(renderer->Renderer().Parts().classified);
     EXPECT_NE(picture(), plain);
 
@@ -641,11 +641,11 @@ TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUnd
     ASSERT_TRUE(harness::PumpUntil([&] { return wxWindow::FindFocus() == renderer; }));
     xinput::Key("ctrl+z");
     ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().empty(); }));
-    EXPECT_TRUE(renderer->Renderer().GetClassification().widgets.empty());
+    EXPECT_TRUE(renderer->Renderer().Parts().classifiedBy.widgets.empty());
     EXPECT_FALSE(renderer->Renderer().Parts().classified);
     EXPECT_EQ(picture(), plain);
     // And Redo brings it back in both.
     xinput::Key("ctrl+y");
     ASSERT_TRUE(harness::PumpUntil([&] { return editor->GetWidgets().size() == 1; }));
-    EXPECT_EQ(renderer->Renderer().GetClassification().widgets.size(), 1u);
+    EXPECT_EQ(renderer->Renderer().Parts().classifiedBy.widgets.size(), 1u);
 }

@@ -114,7 +114,8 @@ protected:
     std::vector<unsigned> RendererHistogram() const
     {
         std::vector<unsigned> counts(256, 0);
-        EXPECT_EQ(window->GetRenderer()->Renderer().GetHistogram(counts.data(), 256), 0);
+        EXPECT_EQ(window->GetRenderer()->Renderer().Parts().volume.GetHistogram(counts.data(), 256),
+                  0);
         return counts;
     }
 

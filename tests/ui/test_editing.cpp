@@ -261,7 +261,7 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
     ClickAt(ScreenCentre(renderer));
     ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == renderer; }));
     RunFrames(2);
-    const Point3 eye = renderer->Renderer().GetCamera().GetPosition();
+    const Point3 eye = renderer->Renderer().Parts().camera.GetPosition();
 
     for (int n = static_cast<int>(states.size()) - 2; n >= 0; --n)
     {
@@ -293,7 +293,7 @@ TEST_F(Editing, UndoAndRedoRestoreEveryChangeMadeWithRealInput)
     EXPECT_TRUE(MenuEnabled(wxID_UNDO));
     EXPECT_FALSE(MenuEnabled(wxID_REDO));
     EXPECT_EQ(wxWindow::FindFocus(), renderer);
-    const Point3 after = renderer->Renderer().GetCamera().GetPosition();
+    const Point3 after = renderer->Renderer().Parts().camera.GetPosition();
     EXPECT_EQ(after.x, eye.x);
     EXPECT_EQ(after.y, eye.y);
     EXPECT_EQ(after.z, eye.z);
@@ -461,7 +461,7 @@ TEST_F(Editing, CtPresetsShowBoneAndSkinOnTheCtSample)
     // Full frames only: fewer planes right after a preset is chosen would make the pictures
     // depend on the machine's speed.
     harness::SetCheckBox(window, ID_FAST_INTERACTION, false);
-    renderer->Renderer().SetNumberOfPlanes(256);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 256);
     // Pictures for a look by eye when a folder is named.
     const char* pictureFolder = std::getenv("HALCOSA_PRESET_PICTURES");
 
@@ -668,7 +668,7 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     EXPECT_EQ(plot->GetDocument().GetClassification().gradient[1].dataValue, 20);
     EXPECT_TRUE(Same(plot->GetDocument().GetChannels(), channels)) << "the channels stay";
     EXPECT_TRUE(renderer->Renderer().Parts().classified);
-    EXPECT_EQ(renderer->Renderer().GetClassification(), plot->GetDocument().GetClassification());
+    EXPECT_EQ(renderer->Renderer().Parts().classifiedBy, plot->GetDocument().GetClassification());
     // Drawn without pre-integration: its switch is greyed out while the classification is on.
     wxWindow* preIntegration = wxWindow::FindWindowById(ID_PRE_INTEGRATION, window);
     ASSERT_NE(preIntegration, nullptr);
@@ -682,14 +682,14 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     panel->GetDocument().SetWidgets({widget}, false);
     widget.opacity = 0.9f;
     panel->GetDocument().SetWidgets({widget}, false);
-    EXPECT_EQ(renderer->Renderer().GetClassification().widgets.size(), 1u);
+    EXPECT_EQ(renderer->Renderer().Parts().classifiedBy.widgets.size(), 1u);
     EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth);
     panel->GetDocument().SetWidgets({widget}, true);
     EXPECT_EQ(plot->GetDocument().GetHistory().UndoDepth(), depth + 1);
 
     ASSERT_TRUE(plot->GetDocument().Undo());
     EXPECT_TRUE(plot->GetDocument().GetClassification().widgets.empty());
-    EXPECT_TRUE(renderer->Renderer().GetClassification().widgets.empty());
+    EXPECT_TRUE(renderer->Renderer().Parts().classifiedBy.widgets.empty());
     ASSERT_TRUE(plot->GetDocument().Undo());
     EXPECT_EQ(plot->GetDocument().GetClassification(), Classification());
     EXPECT_FALSE(renderer->Renderer().Parts().classified) << "neutral again";
@@ -698,6 +698,6 @@ TEST_F(Editing, GradientCurveIsEditedAndUndoneAsTheChannels)
     ASSERT_TRUE(plot->GetDocument().Redo());
     EXPECT_TRUE(renderer->Renderer().Parts().classified);
     ASSERT_TRUE(plot->GetDocument().Redo());
-    EXPECT_EQ(renderer->Renderer().GetClassification().widgets.front().opacity, 0.9f);
+    EXPECT_EQ(renderer->Renderer().Parts().classifiedBy.widgets.front().opacity, 0.9f);
     EXPECT_TRUE(boxes.ErrorMessages().empty());
 }

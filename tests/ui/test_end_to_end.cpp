@@ -188,7 +188,7 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     for (char sample : SphereSamples())
         ++counts[static_cast<uint8_t>(sample)];
     std::vector<unsigned> loaded(256, 0);
-    renderer->Renderer().GetHistogram(loaded.data(), 256);
+    renderer->Renderer().Parts().volume.GetHistogram(loaded.data(), 256);
     EXPECT_EQ(loaded, counts);
     RunFrames(3);
 

@@ -212,7 +212,7 @@ TEST_F(FileMenu, CtrlOWithTheViewFocusedOpensADataSetAndItsFirstLoadShowsIt)
     ASSERT_TRUE(useTexture && planes);
     EXPECT_FALSE(useTexture->GetValue());
     EXPECT_EQ(planes->GetValue(), 1);
-    const Point3 eye = renderer->Renderer().GetCamera().GetPosition();
+    const Point3 eye = renderer->Renderer().Parts().camera.GetPosition();
 
     ClickIntoView();
     harness::ModalRecorder boxes(harness::LetFileDialogsShow());
@@ -224,7 +224,7 @@ TEST_F(FileMenu, CtrlOWithTheViewFocusedOpensADataSetAndItsFirstLoadShowsIt)
     // The "O" did not turn the view (the load only framed the data set along the same line of
     // sight), and the first load shows the data.
     const Vector3 from = Normalize(eye - Point3());
-    const Vector3 after = Normalize(renderer->Renderer().GetCamera().GetPosition() - Point3());
+    const Vector3 after = Normalize(renderer->Renderer().Parts().camera.GetPosition() - Point3());
     EXPECT_NEAR(Dot(after, from), 1.0f, 1e-6f);
     EXPECT_TRUE(useTexture->GetValue());
     EXPECT_TRUE(renderer->Renderer().Settings().useTexture);
@@ -254,7 +254,7 @@ TEST_F(FileMenu, FirstLoadLeavesPlanesTheUserRaised)
         auto* planes = dynamic_cast<wxSlider*>(window->FindWindow(ID_PLANES));
         harness::SetCheckBox(window, ID_USE_TEXTURE, row.texture);
         planes->SetValue(row.planes);
-        renderer->Renderer().SetNumberOfPlanes(row.planes);
+        harness::Set(renderer->Renderer(), &RenderSettings::planes, row.planes);
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
         EXPECT_EQ(renderer->Renderer().Settings().useTexture, row.texture);
         EXPECT_EQ(planes->GetValue(), row.planes);
@@ -265,7 +265,7 @@ TEST_F(FileMenu, FirstLoadLeavesPlanesTheUserRaised)
 TEST_F(FileMenu, CtrlSSavesExactlyWhatTheViewShows)
 {
     LoadCaffeine();
-    renderer->Renderer().SetBackgroundColor(Color(0.2f, 0.3f, 0.4f));
+    harness::Set(renderer->Renderer(), &RenderSettings::background, Color(0.2f, 0.3f, 0.4f));
     const harness::Pixels view = ShownView();
 
     std::vector<std::string> errors;

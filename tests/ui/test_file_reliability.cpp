@@ -109,7 +109,7 @@ protected:
     std::vector<unsigned> RendererHistogram() const
     {
         std::vector<unsigned> counts(256, 0);
-        window->GetRenderer()->Renderer().GetHistogram(counts.data(), 256);
+        window->GetRenderer()->Renderer().Parts().volume.GetHistogram(counts.data(), 256);
         return counts;
     }
 

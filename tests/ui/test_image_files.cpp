@@ -130,11 +130,11 @@ protected:
     // The canvas after a full textured frame.
     harness::Pixels Picture()
     {
-        Renderer()->Renderer().SetUseTexture(true);
-        Renderer()->Renderer().SetNumberOfPlanes(96);
+        harness::Set(Renderer()->Renderer(), &RenderSettings::useTexture, true);
+        harness::Set(Renderer()->Renderer(), &RenderSettings::planes, 96);
         // A full frame: right after a transfer-function change, frames with fewer planes
         // would make the picture depend on timing.
-        Renderer()->Renderer().SetFastInteraction(false);
+        harness::Set(Renderer()->Renderer(), &RenderSettings::fastInteraction, false);
         Renderer()->Draw();
         harness::MakeCurrent(Renderer());
         return harness::ReadFrontBuffer(Renderer()->Renderer().Parts().canvasWidth,

@@ -101,11 +101,11 @@ protected:
     // The canvas after a full textured frame.
     harness::Pixels Picture()
     {
-        Renderer()->Renderer().SetUseTexture(true);
-        Renderer()->Renderer().SetNumberOfPlanes(128);
+        harness::Set(Renderer()->Renderer(), &RenderSettings::useTexture, true);
+        harness::Set(Renderer()->Renderer(), &RenderSettings::planes, 128);
         // A full frame: right after a transfer-function change, frames with fewer planes
         // would make the picture depend on timing.
-        Renderer()->Renderer().SetFastInteraction(false);
+        harness::Set(Renderer()->Renderer(), &RenderSettings::fastInteraction, false);
         // Seen from the start camera, whatever framing the load chose: the limits below were
         // measured at its scale.
         Renderer()->Renderer().SetCamera(StartCamera());
@@ -131,7 +131,7 @@ protected:
                                    window->GetDataSetTypeText(), window->GetDataSetNoteText()})
             shown.labels.push_back(text->GetLabel().ToStdString());
         shown.histogram.resize(256);
-        Renderer()->Renderer().GetHistogram(shown.histogram.data(), 256);
+        Renderer()->Renderer().Parts().volume.GetHistogram(shown.histogram.data(), 256);
         shown.plot =
             window->GetTransferFunctionWidget()->GetPlot()->GetHistogramBitmap().ConvertToImage();
         shown.picture = Picture().rgba;

@@ -111,7 +111,7 @@ TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
 {
     RendererCanvas* renderer = window->GetRenderer();
     harness::Settle(renderer, renderer->GetContext());
-    renderer->Renderer().SetBackgroundColor(Color(0.0f, 1.0f, 0.0f));
+    harness::Set(renderer->Renderer(), &RenderSettings::background, Color(0.0f, 1.0f, 0.0f));
     const unsigned swapsBefore = renderer->Renderer().Figures().swaps;
     harness::RunLoopFor(300);
     EXPECT_EQ(window->GetFpsText()->GetLabel(), "FPS: 00.0000");
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, LoopClearsTheCanvasAndShowsARateNear60AfterASecond)
         EXPECT_EQ(p[1], 255);
         EXPECT_EQ(p[2], 0);
     }
-    renderer->Renderer().SetBackgroundColor(BLACK);
+    harness::Set(renderer->Renderer(), &RenderSettings::background, BLACK);
 
     harness::RunLoopFor(1300);
     const wxString label = window->GetFpsText()->GetLabel();

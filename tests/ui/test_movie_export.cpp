@@ -65,7 +65,7 @@ protected:
         folder = harness::TempDir();
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
         window->LoadTransferFunctionFile(DATA + "caffeine.plot");
-        Camera camera = renderer->Renderer().GetCamera();
+        Camera camera = renderer->Renderer().Parts().camera;
         TurnCamera(&camera, 25.0, 10.0, 1.2);
         renderer->Renderer().SetCamera(camera);
     }
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(MovieExportTest, TheMenuWritesTheTurnTheDialogAsksFor)
 {
-    const Camera start = renderer->Renderer().GetCamera();
+    const Camera start = renderer->Renderer().Parts().camera;
     std::vector<uint8_t> still;
     wxString error;
     harness::MakeCurrent(renderer);
@@ -132,12 +132,12 @@ TEST_F(MovieExportTest, TheMenuWritesTheTurnTheDialogAsksFor)
     // A third of the way over the top the picture is another one.
     EXPECT_FALSE(ReadPng(folder + "/turn_0002.png", &size) == first);
     EXPECT_TRUE(wxFileExists(folder + "/turn_0003.png"));
-    EXPECT_TRUE(SameCamera(renderer->Renderer().GetCamera(), start));
+    EXPECT_TRUE(SameCamera(renderer->Renderer().Parts().camera, start));
 }
 
 TEST_F(MovieExportTest, CancelOrAFailureLeavesNoFileAndTheCameraAsItWas)
 {
-    const Camera start = renderer->Renderer().GetCamera();
+    const Camera start = renderer->Renderer().Parts().camera;
     const struct
     {
         const char* name;
@@ -172,6 +172,6 @@ TEST_F(MovieExportTest, CancelOrAFailureLeavesNoFileAndTheCameraAsItWas)
             EXPECT_NE(boxes.ErrorMessages()[0].find(folder + "/" + row.name), std::string::npos);
         }
         EXPECT_EQ(Entries(folder), std::vector<std::string>());
-        EXPECT_TRUE(SameCamera(renderer->Renderer().GetCamera(), start));
+        EXPECT_TRUE(SameCamera(renderer->Renderer().Parts().camera, start));
     }
 }

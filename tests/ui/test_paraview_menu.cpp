@@ -35,7 +35,7 @@ protected:
         folder = harness::TempDir();
         ASSERT_TRUE(window->LoadDataSetFile(DATA + "ct_head.nii.gz"));
         window->LoadTransferFunctionFile(DATA + "ct_head.plot");
-        Camera camera = renderer->Renderer().GetCamera();
+        Camera camera = renderer->Renderer().Parts().camera;
         TurnCamera(&camera, 35.0, -20.0, 1.3);
         renderer->Renderer().SetCamera(camera);
         harness::Pump(50);

@@ -275,13 +275,13 @@ TEST(RememberedSettings, StoredValuesThatCannotBeUsedKeepTheirDefaults)
         EXPECT_FALSE(Checked(window, ID_USE_TEXTURE));
         EXPECT_FALSE(renderer->Renderer().Settings().drawFaces);
         EXPECT_TRUE(renderer->Renderer().Settings().drawOutline);
-        const Color background = renderer->Renderer().GetBackgroundColor();
+        const Color background = renderer->Renderer().Settings().background;
         EXPECT_TRUE(background.r == 0.0f && background.g == 0.0f && background.b == 0.0f);
         EXPECT_EQ(window->GetCubeColorBox()->GetColor().b, 1.0f);
         EXPECT_EQ(window->GetOutlineColorBox()->GetColor().r, 0.0f);
         EXPECT_EQ(window->GetPlaneColorBox()->GetColor().r, 0.5f);
         EXPECT_EQ(window->GetLightColorBox()->GetColor().g, 1.0f);
-        const Vector3 light = renderer->Renderer().GetLightDirection();
+        const Vector3 light = renderer->Renderer().Settings().light.direction;
         EXPECT_TRUE(light.x == 0.0f && light.y == 0.0f && light.z == 1.0f);
         EXPECT_EQ(window->GetDataSetFolder(), "");
         EXPECT_EQ(window->GetImageFolder(), "");
@@ -351,7 +351,7 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
     const Color outline = window->GetOutlineColorBox()->GetColor();
     EXPECT_TRUE(outline.r == 0.0f && outline.g == 0.0f && outline.b == 1.0f);
-    const Vector3 light = renderer->Renderer().GetLightDirection();
+    const Vector3 light = renderer->Renderer().Settings().light.direction;
     EXPECT_TRUE(light.x == 0.0f && light.y == 0.0f && light.z == 1.0f);
     EXPECT_EQ(window->GetLightYText()->GetValue(), "0.000000");
     EXPECT_EQ(window->GetDataSetFolder(), "");

@@ -73,7 +73,7 @@ void ChangeEverything(MainWindow* window)
     crop.min[0] = 0.1f;
     crop.max[2] = 0.75f;
     settings->ApplyCropRange(crop);
-    Camera camera = window->GetRenderer()->Renderer().GetCamera();
+    Camera camera = window->GetRenderer()->Renderer().Parts().camera;
     TurnCamera(&camera, 40.0, -25.0, 1.4);
     window->GetRenderer()->Renderer().SetCamera(camera);
     harness::Pump(50);
@@ -132,7 +132,7 @@ TEST(SceneFiles, ReopenedGivesTheSamePixelsAlsoAfterAMoveWithItsData)
         EXPECT_TRUE(Checked(reopened, ID_OPACITY_CORRECTION));
         EXPECT_FALSE(Checked(reopened, ID_DRAW_OUTLINE));
         EXPECT_EQ(dynamic_cast<wxSlider*>(reopened->FindWindow(ID_PLANES))->GetValue(), 97);
-        EXPECT_EQ(reopened->GetRenderer()->Renderer().GetCropRange().min[0], 0.1f);
+        EXPECT_EQ(reopened->GetRenderer()->Renderer().Settings().crop.min[0], 0.1f);
         const TransferChannels back =
             reopened->GetTransferFunctionWidget()->GetPlot()->GetDocument().GetChannels();
         EXPECT_EQ(back.red.size(), transfer.red.size());

@@ -106,9 +106,9 @@ protected:
     {
         MakeCurrent();
         const bool textured = renderer->Renderer().Settings().useTexture;
-        renderer->Renderer().SetUseTexture(true);
+        harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
         renderer->Draw();
-        renderer->Renderer().SetUseTexture(textured);
+        harness::Set(renderer->Renderer(), &RenderSettings::useTexture, textured);
         const GLuint program = renderer->Renderer().Parts().program.ProgramName();
         GLfloat value[4] = {-9, -9, -9, -9};
         glGetUniformfv(program, glGetUniformLocation(program, name), value);
@@ -452,7 +452,7 @@ TEST_F(Settings, PlanesSliderActsOnEveryScrollEvent)
     }
 
     // A scroll event of another control does not reach the planes.
-    renderer->Renderer().SetNumberOfPlanes(5);
+    harness::Set(renderer->Renderer(), &RenderSettings::planes, 5);
     wxScrollEvent other(wxEVT_SCROLL_THUMBTRACK, ID_PLANES + 100, 77, wxHORIZONTAL);
     other.SetEventObject(window);
     window->GetEventHandler()->ProcessEvent(other);
@@ -580,7 +580,7 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
          {
              // The frame sets its own clear colour.
              MakeCurrent();
-             renderer->Renderer().SetOnlyOnChange(false);
+             harness::Set(renderer->Renderer(), &RenderSettings::realTime, true);
              renderer->Draw();
              GLfloat c[4];
              glGetFloatv(GL_COLOR_CLEAR_VALUE, c);

@@ -247,7 +247,7 @@ TEST_F(SliceLayout, AClickMovesTheCursorOfEveryViewTheThreeDViewAndTheStatusLine
     EXPECT_NEAR(shown.y, p.y, 1e-5f);
     EXPECT_NEAR(shown.z, p.z, 1e-5f);
     const harness::ScreenPoint at = harness::ProjectToWindow(
-        renderer->Renderer().GetCamera(), p, renderer->Renderer().Parts().canvasWidth,
+        renderer->Renderer().Parts().camera, p, renderer->Renderer().Parts().canvasWidth,
         renderer->Renderer().Parts().canvasHeight);
     const wxImage around = harness::GrabScreen(
         wxRect(renderer->GetScreenPosition() + wxPoint(at.x - 2, at.y - 2), wxSize(5, 5)));
@@ -280,10 +280,10 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
 
     // At the volume's centre on the screen the ray meets the shell, then the sphere.
     const harness::ScreenPoint centre = harness::ProjectToWindow(
-        renderer->Renderer().GetCamera(), CubePoint(renderer, {16, 16, 16}, {32, 32, 32}),
+        renderer->Renderer().Parts().camera, CubePoint(renderer, {16, 16, 16}, {32, 32, 32}),
         renderer->Renderer().Parts().canvasWidth, renderer->Renderer().Parts().canvasHeight);
     const wxPoint screen = renderer->GetScreenPosition() + wxPoint(centre.x, centre.y);
-    const Camera before = renderer->Renderer().GetCamera();
+    const Camera before = renderer->Renderer().Parts().camera;
     harness::xinput::HoldControl(true);
     harness::ClickAt(screen);
     harness::xinput::HoldControl(false);
@@ -302,8 +302,8 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
     EXPECT_GT(Dot(toEye, outward), 0.0f);
     EXPECT_TRUE(renderer->Renderer().Parts().overlay.HasCursor());
     // A pick neither turns nor zooms.
-    EXPECT_EQ(renderer->Renderer().GetCamera().GetPosition().x, before.GetPosition().x);
-    EXPECT_EQ(renderer->Renderer().GetCamera().GetForward().z, before.GetForward().z);
+    EXPECT_EQ(renderer->Renderer().Parts().camera.GetPosition().x, before.GetPosition().x);
+    EXPECT_EQ(renderer->Renderer().Parts().camera.GetForward().z, before.GetForward().z);
 
     // Beside the volume there is nothing to pick: the cursor stays and the status line says so.
     harness::xinput::HoldControl(true);
@@ -382,7 +382,7 @@ TEST_F(SliceLayout, DraggingACropSideInASliceCropsTheSlidersAndTheThreeDView)
     harness::Pump(50);
     harness::RunFrames(40);
 
-    const CropRange crop = renderer->Renderer().GetCropRange();
+    const CropRange crop = renderer->Renderer().Settings().crop;
     EXPECT_NEAR(crop.max[0], 0.5f, 1.5f / W);
     EXPECT_EQ(crop.min[0], 0.0f);
     EXPECT_EQ(crop.max[1], 1.0f);

@@ -173,12 +173,13 @@ protected:
     // A key combination through the X server; pumps until the camera has moved (at most 10 s).
     void KeyThatMoves(const std::string& combo)
     {
-        const Camera before = renderer->Renderer().GetCamera();
+        const Camera before = renderer->Renderer().Parts().camera;
         harness::xinput::Key(combo);
         const wxLongLong end = wxGetLocalTimeMillis() + 10000;
-        while (SameCamera(renderer->Renderer().GetCamera(), before) && wxGetLocalTimeMillis() < end)
+        while (SameCamera(renderer->Renderer().Parts().camera, before) &&
+               wxGetLocalTimeMillis() < end)
             harness::Pump(10);
-        EXPECT_FALSE(SameCamera(renderer->Renderer().GetCamera(), before)) << combo;
+        EXPECT_FALSE(SameCamera(renderer->Renderer().Parts().camera, before)) << combo;
     }
 
     // What the view shows after a few passes of the frame loop, read through the X server.
@@ -279,13 +280,13 @@ TEST_F(ViewMenu, EachViewShowsItsFaceAndKeepsTheDistance)
     LoadPyramids();
     ClickIntoView();
     KeyThatMoves("z");
-    const float distance = Length(renderer->Renderer().GetCamera().GetPosition() - Point3());
+    const float distance = Length(renderer->Renderer().Parts().camera.GetPosition() - Point3());
     ASSERT_LT(distance, std::sqrt(26.0f) - 0.5f);
     for (const Face& face : FACES)
     {
         SCOPED_TRACE(face.name);
         KeyThatMoves(face.shortcut);
-        const Camera& camera = renderer->Renderer().GetCamera();
+        const Camera& camera = renderer->Renderer().Parts().camera;
         const Point3& eye = camera.GetPosition();
         const float coordinates[] = {eye.x, eye.y, eye.z};
         EXPECT_NEAR(coordinates[face.axis], face.sign * distance, 1e-4f);
@@ -313,7 +314,7 @@ TEST_F(ViewMenu, TopChosenInTheOpenMenuLooksDown)
     }
     KeyThatMoves("Return");
     ExpectCentreShows(FACES[4], "top");
-    EXPECT_LT(renderer->Renderer().GetCamera().GetForward().y, -0.999f);
+    EXPECT_LT(renderer->Renderer().Parts().camera.GetForward().y, -0.999f);
 }
 
 // Looking straight down or up the world's vertical axis, A and D spin the picture about its
@@ -330,7 +331,7 @@ TEST_F(ViewMenu, KeysAfterTopAndBottomTurnTheView)
             KeyThatMoves(face->shortcut);
             const harness::Pixels before = ShownView();
             KeyThatMoves(key);
-            const Camera& camera = renderer->Renderer().GetCamera();
+            const Camera& camera = renderer->Renderer().Parts().camera;
             for (const Vector3& axis : {camera.GetRight(), camera.GetUp(), camera.GetForward()})
                 EXPECT_TRUE(std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z))
                     << what;
@@ -358,7 +359,7 @@ TEST_F(ViewMenu, ResetViewGivesTheStartPictureExactly)
     KeyThatMoves("ctrl+r");
     // The start camera framed on the data set, as the load left it.
     EXPECT_TRUE(
-        SameCamera(renderer->Renderer().GetCamera(),
+        SameCamera(renderer->Renderer().Parts().camera,
                    FramedStartCamera(renderer->Renderer().Parts().volume.Box(), 640.0f / 480.0f)));
     EXPECT_EQ(CountDifferences(ShownView(), start), 0);
 }
@@ -391,9 +392,10 @@ wxRect DrawnExtent(const harness::Pixels& view)
 // the view looked before; a data set loaded with the view turned keeps the turn.
 TEST_F(ViewMenu, ALoadFramesTheDataSetToFillMostOfTheView)
 {
-    const float startDistance = Length(renderer->Renderer().GetCamera().GetPosition() - Point3());
+    const float startDistance =
+        Length(renderer->Renderer().Parts().camera.GetPosition() - Point3());
     LoadPyramids();
-    const Camera& camera = renderer->Renderer().GetCamera();
+    const Camera& camera = renderer->Renderer().Parts().camera;
     EXPECT_LT(Length(camera.GetPosition() - Point3()), startDistance - 1.0f);
     const wxRect drawn = DrawnExtent(ShownView());
     EXPECT_GT(drawn.height, 480 * 6 / 10) << drawn.y << " to " << drawn.GetBottom();
@@ -404,10 +406,10 @@ TEST_F(ViewMenu, ALoadFramesTheDataSetToFillMostOfTheView)
     ClickIntoView();
     KeyThatMoves("ctrl+3");
     KeyThatMoves("x");
-    const Vector3 turned = renderer->Renderer().GetCamera().GetForward();
+    const Vector3 turned = renderer->Renderer().Parts().camera.GetForward();
     LoadPyramids();
-    ExpectNear(renderer->Renderer().GetCamera().GetForward(), turned, 1e-5f, "the turn stays");
-    EXPECT_TRUE(SameCamera(renderer->Renderer().GetCamera(),
-                           FrameBox(renderer->Renderer().GetCamera(),
+    ExpectNear(renderer->Renderer().Parts().camera.GetForward(), turned, 1e-5f, "the turn stays");
+    EXPECT_TRUE(SameCamera(renderer->Renderer().Parts().camera,
+                           FrameBox(renderer->Renderer().Parts().camera,
                                     renderer->Renderer().Parts().volume.Box(), 640.0f / 480.0f)));
 }

@@ -61,8 +61,8 @@ protected:
     // The canvas after a full frame, as an image with the top row first.
     wxImage Frame()
     {
-        renderer->Renderer().SetUseTexture(true);
-        renderer->Renderer().SetFastInteraction(false);
+        harness::Set(renderer->Renderer(), &RenderSettings::useTexture, true);
+        harness::Set(renderer->Renderer(), &RenderSettings::fastInteraction, false);
         harness::RunFrames(4);
         harness::MakeCurrent(renderer);
         const harness::Pixels pixels = harness::ReadFrontBuffer(

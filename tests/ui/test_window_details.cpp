@@ -70,10 +70,10 @@ TEST_F(WindowDetails, TheViewHasTheKeyboardAtStartAndAfterALoad)
     EXPECT_EQ(wxWindow::FindFocus(), renderer);
     const auto keyTurns = [this](const char* what)
     {
-        const Vector3 before = renderer->Renderer().GetCamera().GetForward();
+        const Vector3 before = renderer->Renderer().Parts().camera.GetForward();
         harness::xinput::Key("d");
         EXPECT_TRUE(harness::PumpUntil(
-            [&] { return renderer->Renderer().GetCamera().GetForward().x != before.x; }))
+            [&] { return renderer->Renderer().Parts().camera.GetForward().x != before.x; }))
             << what;
     };
     keyTurns("at start");

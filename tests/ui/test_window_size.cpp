@@ -49,7 +49,7 @@ TEST_F(WindowSize, TheViewFollowsTheFrameItsUserResizes)
 {
     ASSERT_TRUE(window->HasFlag(wxRESIZE_BORDER));
     const wxSize start = window->GetSize();
-    renderer->Renderer().SetBackgroundColor(Color(0.0f, 1.0f, 0.0f));
+    harness::Set(renderer->Renderer(), &RenderSettings::background, Color(0.0f, 1.0f, 0.0f));
     const struct
     {
         const char* name;
@@ -127,7 +127,7 @@ TEST_F(WindowSize, TheSettingsScrollWhenTheFrameIsTooShort)
     harness::ClickAt(harness::ScreenCentre(reset));
     harness::Pump(100);
     EXPECT_EQ(slider->GetValue(), 0);
-    EXPECT_TRUE(renderer->Renderer().GetCropRange().IsWhole());
+    EXPECT_TRUE(renderer->Renderer().Settings().crop.IsWhole());
 }
 
 // The largest resolution fits the frame on the screen's client area.
