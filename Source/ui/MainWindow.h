@@ -138,6 +138,9 @@ public:
     // Files from the command line or dropped on the window: ".plot" files go to the editor,
     // ".hscene" files open as scenes, anything else is loaded as a data set.
     void OpenFiles(const wxArrayString& paths);
+    // The data set, the transfer-function files, saved images and the recent files (see
+    // WindowFiles).
+    WindowFiles* GetFiles() const { return files.get(); }
     // Print a line for every data set loaded (the command line's --verbose).
     void SetVerbose(bool value) { files->SetVerbose(value); }
     // The settings controls (see SettingsPanel).
