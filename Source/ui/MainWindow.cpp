@@ -262,7 +262,7 @@ void MainWindow::OnIdle(wxIdleEvent& event)
     UpdateSlices();
     UpdateEditMenu();
     if (passesBeforeOnDemand > 0 && --passesBeforeOnDemand == 0)
-        ApplyCheckBox(ID_REAL_TIME, false);
+        settings->ApplyCheckBox(ID_REAL_TIME, false);
     event.RequestMore(true);
 }
 

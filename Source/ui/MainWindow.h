@@ -81,42 +81,7 @@ public:
     float GetFps() const { return fps; }
     const wxAboutDialogInfo& GetAboutInfo() const { return aboutInfo; }
     bool IsRealTime() const { return realTime; }
-    const Vector3& GetLightDirection() const { return settings->GetLightDirection(); }
-    wxStaticText* GetDataSetNameText() const { return files->GetDataSetNameText(); }
-    wxStaticText* GetDataSetSizeText() const { return files->GetDataSetSizeText(); }
-    wxStaticText* GetDataSetTypeText() const { return files->GetDataSetTypeText(); }
-    // Under the size: notes on the loaded data set, such as a raw file that was too short
-    // ("raw file has N of M bytes;" and "the rest reads as 0" on two lines) or a file of
-    // several volumes, empty when there is nothing to say.
-    wxStaticText* GetDataSetNoteText() const { return files->GetDataSetNoteText(); }
 
-    // Loads the data set at path as "Load..." does after its dialog; false when it failed
-    // (the cause has been shown) and nothing changed. The camera then frames the data set
-    // (FrameBox, from the direction the view looked) and the view gets the keyboard focus.
-    // A load that takes more than half a second shows a "Loading" dialog with Cancel; a
-    // cancelled load returns false with nothing changed and no message. While a load runs,
-    // another is refused (false).
-    bool LoadDataSetFile(const wxString& path) { return files->LoadDataSetFile(path); }
-    // "Open DICOM Folder..." after its folder dialog: lists the folder's DICOM series, lets
-    // the user choose one when there are several and loads it. A folder that cannot be read or
-    // holds no series is reported and changes nothing; false then, and when the choice is
-    // cancelled or the load fails.
-    bool OpenDicomFolder(const wxString& folder) { return files->OpenDicomFolder(folder); }
-    // Calls hook with the progress dialog of each later load once it is up (empty: none).
-    static void SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook)
-    {
-        WindowFiles::SetLoadDialogHookForTesting(std::move(hook));
-    }
-    // Loads a ".plot" into the transfer-function editor as its "Load" does.
-    void LoadTransferFunctionFile(const wxString& path) { files->LoadTransferFunctionFile(path); }
-    // Draws what the view shows at factor times its size and writes it as a PNG at path
-    // (whole or not at all); false when it failed, the cause shown in one "ERROR" box naming
-    // the file, and any file at path untouched. After a save the status line says
-    // "Saved PATH (W x H pixels)."; "Save Image..." suggests the data set's name (ImageNameFor).
-    bool SaveImageFile(const wxString& path, int factor)
-    {
-        return files->SaveImageFile(path, factor);
-    }
     // "Export Movie...": its dialogs and the export itself (see MovieExport).
     MovieExport* GetMovieExport() const { return movies.get(); }
     // "Export for ParaView...": the script of the view (see ParaViewMenu).
@@ -128,31 +93,16 @@ public:
     // is, the recent data sets stay, and a loaded data set stays in view ("Use Texture" and 256
     // planes, as its first load showed it). The menu's "Reset Settings" asks first.
     void ResetSettings();
-    // The recent data sets of the File menu (most recent first).
-    wxFileHistory* GetFileHistory() const { return files->GetFileHistory(); }
     // The settings file, or null when settings are not remembered.
     wxFileConfig* GetConfig() const { return config.get(); }
-    // Folders the dialogs open in next: data sets, images (transfer functions: the panel's).
-    const wxString& GetDataSetFolder() const { return files->GetDataSetFolder(); }
-    const wxString& GetImageFolder() const { return files->GetImageFolder(); }
     // Files from the command line or dropped on the window: ".plot" files go to the editor,
     // ".hscene" files open as scenes, anything else is loaded as a data set.
     void OpenFiles(const wxArrayString& paths);
     // The data set, the transfer-function files, saved images and the recent files (see
     // WindowFiles).
     WindowFiles* GetFiles() const { return files.get(); }
-    // Print a line for every data set loaded (the command line's --verbose).
-    void SetVerbose(bool value) { files->SetVerbose(value); }
     // The settings controls (see SettingsPanel).
     SettingsPanel* GetSettings() const { return settings.get(); }
-    ColorBox* GetBackgroundColorBox() const { return settings->GetColorBox(0); }
-    ColorBox* GetCubeColorBox() const { return settings->GetColorBox(1); }
-    ColorBox* GetOutlineColorBox() const { return settings->GetColorBox(2); }
-    ColorBox* GetPlaneColorBox() const { return settings->GetColorBox(3); }
-    ColorBox* GetLightColorBox() const { return settings->GetColorBox(4); }
-    wxTextCtrl* GetLightXText() const { return settings->GetLightXText(); }
-    wxTextCtrl* GetLightYText() const { return settings->GetLightYText(); }
-    wxTextCtrl* GetLightZText() const { return settings->GetLightZText(); }
     // The scrolled column that holds the settings and the crop section.
     wxScrolledWindow* GetSettingsColumn() const { return sidePanel; }
 
@@ -187,8 +137,6 @@ private:
     void ViewFollowsFrame();
     // Moves the frame back on the screen it is on when part of it is off (see KeepOnScreen).
     void KeepFrameOnScreen();
-    // A check box of the settings set as its user would tick it.
-    void ApplyCheckBox(int id, bool value) { settings->ApplyCheckBox(id, value); }
     void RestoreSettings();
     void StoreSettings();
 

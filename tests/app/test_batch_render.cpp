@@ -131,8 +131,8 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         MainWindow* window = harness::ShowMainWindow();
         RendererCanvas* renderer = window->GetRenderer();
         harness::ChooseItem(window, ID_RESOLUTION, row.resolution);
-        ASSERT_TRUE(window->LoadDataSetFile(DATA + row.data));
-        window->LoadTransferFunctionFile(DATA + row.plot);
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + row.data));
+        window->GetFiles()->LoadTransferFunctionFile(DATA + row.plot);
         renderer->Renderer().SetShowOrientation(row.overlay);
         renderer->Renderer().SetShowScaleBar(row.overlay);
         if (row.planes)
@@ -184,8 +184,8 @@ TEST(BatchRender, AMovieWithoutADisplayIsTheViewTurnedFrameByFrame)
     MainWindow* window = harness::ShowMainWindow();
     RendererCanvas* renderer = window->GetRenderer();
     harness::ChooseItem(window, ID_RESOLUTION, 1);
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "ct_head.nii.gz"));
-    window->LoadTransferFunctionFile(DATA + "ct_head.plot");
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "ct_head.nii.gz"));
+    window->GetFiles()->LoadTransferFunctionFile(DATA + "ct_head.plot");
     renderer->Renderer().SetShowOrientation(true);
     renderer->Renderer().SetShowScaleBar(true);
     harness::Pump(100);

@@ -41,7 +41,7 @@ TEST_F(SliceBuilds, OpeningADataSetSlicesOnceBeforeItsFirstFrame)
         drawing.SetUseTexture(row.textured);
         harness::RunFrames(3);
         const FrameFigures before = drawing.Figures();
-        ASSERT_TRUE(window->LoadDataSetFile(folder + row.name));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + row.name));
         // Repaints while the load runs show the previous frame, without slicing again.
         renderer->Draw();
         const FrameFigures after = drawing.Figures();

@@ -81,7 +81,7 @@ TEST_F(DataSetReads, ALoadReadsItsFileOnceForEveryView)
         window->SetLayout(WindowLayout::ThreeDOnly);
         harness::RunFrames(3);
         const uint64_t before = DataFileReads();
-        ASSERT_TRUE(window->LoadDataSetFile(row.path));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(row.path));
         harness::RunFrames(5);
         // A pick beside the slices, then the slices in two layouts: all from the load's read.
         window->PickAt(renderer->Renderer().Parts().canvasWidth / 2, renderer->Renderer().Parts().canvasHeight / 2);

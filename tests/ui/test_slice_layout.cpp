@@ -142,7 +142,8 @@ protected:
     SlicePanel* Panel() const { return window->GetSlicePanel(); }
     void LoadRamp()
     {
-        ASSERT_TRUE(window->LoadDataSetFile(harness::WriteVolumeTexture("ramp", W, H, D, Ramp)));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(
+            harness::WriteVolumeTexture("ramp", W, H, D, Ramp)));
         harness::RunFrames(5);
     }
 };
@@ -177,7 +178,7 @@ TEST_F(SliceLayout, EachLayoutShowsItsViewsAtTheResolutionsSize)
     EXPECT_GT(Panel()->View(SliceAxis::Coronal)->GetSize().y, view.y / 2);
     // Save Image saves the 3D view at the Resolution's size, as "3D Only" shows it.
     const std::string image = harness::TempDir() + "/coronal-layout.png";
-    ASSERT_TRUE(window->SaveImageFile(image, 1));
+    ASSERT_TRUE(window->GetFiles()->SaveImageFile(image, 1));
     const wxImage saved(image);
     ASSERT_TRUE(saved.IsOk());
     EXPECT_EQ(saved.GetSize(), view);
@@ -274,7 +275,7 @@ TEST_F(SliceLayout, AClickMovesTheCursorOfEveryViewTheThreeDViewAndTheStatusLine
 TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
 {
     const std::string path = harness::WriteVolumeTexture("shell", 32, 32, 32, ShellAndSphere);
-    ASSERT_TRUE(window->LoadDataSetFile(path));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(path));
     window->GetTransferFunctionWidget()->GetPlot()->GetDocument().SetChannels(ShellChannels());
     harness::RunFrames(10);
 
