@@ -28,8 +28,8 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
-#include "RendererCanvas.h"
 #include "ProgramIcon.h"
+#include "RendererCanvas.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
 #include "SettingsTable.h"
@@ -38,6 +38,7 @@
 #include "SlicePanel.h"
 #include "TransferFunctionWidget.h"
 #include "WindowFiles.h"
+#include "WindowSlices.h"
 
 // ---------------------------------------------------------------------------
 // Opening files
@@ -130,6 +131,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     editMenu->Append(wxID_REDO, "Redo\tCtrl+Y", "Redoes the transfer-function change undone last.");
     wxMenuBar* menuBar = new wxMenuBar();
     files = std::make_unique<WindowFiles>(this);
+    slices = std::make_unique<WindowSlices>(this);
     files->BuildFileMenu(menuBar);
     movies = std::make_unique<MovieExport>(this);
     movies->AddMenuItem(menuBar);
@@ -155,11 +157,10 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     // The 3D view and, in the layouts with slices, the slice views beside it.
     wxBoxSizer* viewRow = new wxBoxSizer(wxHORIZONTAL);
     viewRow->Add(renderer, 0, wxALL, 5);
-    slicePanel = new SlicePanel(this);
+    SlicePanel* slicePanel = new SlicePanel(this);
     slicePanel->Hide();
     viewRow->Add(slicePanel, 0, wxTOP | wxBOTTOM | wxRIGHT, 5);
     leftColumn->Add(viewRow, 0, wxALIGN_CENTER);
-    ConnectSlices();
     topSizer->Add(leftColumn, 1, wxEXPAND, 5);
 
     // The settings column scrolls when the frame is too short or narrow for it.
@@ -185,7 +186,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     transferFunctionWidget = new TransferFunctionWidget(this);
     // Notifies at once: the renderer's transfer-function texture is built from the default
     // channels here, while the canvas's context is current. The slices follow its table.
-    transferNotice.Relay(renderer, [this] { OnTransferFunctionChanged(); });
+    slices->SetViews(renderer, slicePanel, settings.get(), files.get());
+    transferNotice.Relay(renderer, [this] { slices->TransferFunctionChanged(); });
     transferFunctionWidget->SetListener(&transferNotice);
     files->SetViews(renderer, transferFunctionWidget, settings.get());
     movies->SetRenderer(&renderer->Renderer());
@@ -259,7 +261,7 @@ void MainWindow::OnIdle(wxIdleEvent& event)
     // Beside a slice view alone the 3D view is a pixel: nothing to draw.
     if (ShowsThreeD())
         renderer->Draw();
-    UpdateSlices();
+    slices->Update();
     UpdateEditMenu();
     if (passesBeforeOnDemand > 0 && --passesBeforeOnDemand == 0)
         settings->ApplyCheckBox(ID_REAL_TIME, false);
@@ -325,7 +327,7 @@ void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
     viewMenu->Append(ID_VIEW_TOP, "Top\tCtrl+5", "Looks down on the top of the volume.");
     viewMenu->Append(ID_VIEW_BOTTOM, "Bottom\tCtrl+6", "Looks up at the bottom of the volume.");
     AppendOverlayItems(viewMenu, this, [this] { return renderer; });
-    BuildSliceItems(viewMenu);
+    slices->BuildMenuItems(viewMenu, [this](WindowLayout chosen) { SetLayout(chosen); });
     menuBar->Append(viewMenu, "&View");
 }
 

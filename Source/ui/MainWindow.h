@@ -31,6 +31,7 @@
 #include "TransferNoticeRelay.h"
 #include "VolumePlacement.h"
 #include "WindowFiles.h"
+#include "WindowSlices.h"
 
 class HalcosaRenderer;
 class RendererCanvas;
@@ -106,7 +107,7 @@ public:
     // The scrolled column that holds the settings and the crop section.
     wxScrolledWindow* GetSettingsColumn() const { return sidePanel; }
 
-    // The View menu's "Layout" (MainWindowSlices.cpp): what the view area shows. "3D Only"
+    // The View menu's "Layout" (MainWindowLayout.cpp): what the view area shows. "3D Only"
     // keeps the view at the Resolution's size; "3D + Slices" puts the slice views in a square
     // beside it, as high as the view; a slice view alone takes the view's place and size. The
     // frame is fitted again and the menu's choice follows. The slice views take the loaded
@@ -119,12 +120,8 @@ public:
     {
         return layout == WindowLayout::ThreeDOnly || layout == WindowLayout::ThreeDAndSlices;
     }
-    SlicePanel* GetSlicePanel() const { return slicePanel; }
-    // A Ctrl+click in the 3D view at window pixel (x, y): the cursor goes to the first sample
-    // along the ray whose opacity, accumulated front to back from the transfer function as
-    // the planes composite it, reaches one half (FirstVisibleSampleWithin, on the CPU, within
-    // the crop). False, with a note in the status line, when nothing visible lies there.
-    bool PickAt(int x, int y);
+    // The slice views, the linked cursor and picking (see WindowSlices).
+    WindowSlices* GetSlices() const { return slices.get(); }
 
 private:
     void BuildViewMenu(wxMenuBar* menuBar);
@@ -159,10 +156,6 @@ private:
     void SettingsChanged(const RenderSettings& settings);
     void OnResetSettings(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
-    // The slice views and the linked cursor (MainWindowSlices.cpp).
-    void BuildSliceItems(wxMenu* viewMenu);
-    // The listeners between the slice panel, the renderer and the settings.
-    void ConnectSlices();
     // Gives the renderer and the slice panel the sizes their layout takes in a room of
     // `room` pixels (inside the view's margins); the renderer is resized (and redrawn) only
     // when its size changes unless `always`.
@@ -171,22 +164,6 @@ private:
     wxSize ResolutionSize() const;
     // The room the layout needs around a 3D view of `view` pixels.
     wxSize RoomForView(const wxSize& view) const;
-    // Hands the loaded data set to the slice panel unless it holds it already; false when
-    // there is none or it has no samples.
-    bool EnsureSlices();
-    // After each good load: the slices show the new data set when they show, otherwise the old
-    // one's samples and cursor go.
-    void OnDataSetLoaded();
-    // Each pass: the slices follow the crop sliders.
-    void UpdateSlices();
-    // The one place the slice views hear of a changed transfer function: after the 3D view
-    // has built its table from it.
-    void OnTransferFunctionChanged();
-    // With "Slice Colours" on, the slices take the 3D view's table unless they show it already.
-    void ApplySliceColours();
-    // The cursor moved to a sample (display coordinates): the 3D view's lines and the status
-    // line follow.
-    void OnCursorMoved(const std::array<uint32_t, 3>& sample);
 
     wxAboutDialogInfo aboutInfo;
     // The plot's change notice to the 3D view and then to the slices.
@@ -211,13 +188,9 @@ private:
     std::unique_ptr<ParaViewMenu> paraView;
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<wxFileConfig> config;
-    SlicePanel* slicePanel = nullptr;
+    std::unique_ptr<WindowSlices> slices;
     WindowLayout layout = WindowLayout::ThreeDOnly;
     wxMenu* viewMenu = nullptr;
-    // The crop the slice panel shows.
-    CropRange slicesCrop;
-    // The transfer function's table the slices' colours were made from (empty: grey).
-    std::vector<float> slicesColours;
     // The room FitFrameToView gave the views.
     wxSize fittedRoom;
     // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.

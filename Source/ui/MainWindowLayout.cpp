@@ -1,5 +1,6 @@
-// The main window's size: the frame fitted to the view the Resolution list chooses, the view
-// following the frame when its user resizes it, and the frame kept on the screen.
+// The main window's layout and size: what the view area shows, the frame fitted to the view the
+// Resolution list chooses, the view following the frame when its user resizes it, and the frame
+// kept on the screen.
 #include <algorithm>
 
 #include <wx/combobox.h>
@@ -8,6 +9,7 @@
 #include "MainWindow.h"
 #include "RendererCanvas.h"
 #include "SettingsText.h"
+#include "SlicePanel.h"
 #include "TransferFunctionWidget.h"
 
 namespace
@@ -123,6 +125,63 @@ wxSize MainWindow::ResolutionSize() const
     const auto* list = dynamic_cast<wxComboBox*>(FindWindow(ID_RESOLUTION));
     const int index = list ? list->GetSelection() : -1;
     return index >= 0 && index < 4 ? RESOLUTION_SIZES[index] : fittedView;
+}
+
+void MainWindow::SetLayout(WindowLayout chosen)
+{
+    layout = chosen;
+    viewMenu->Check(ID_LAYOUT_FIRST + static_cast<int>(layout), true);
+    slices->ShowLayout(layout);
+    FitFrameToView(ResolutionSize());
+    if (ShowsThreeD())
+        renderer->SetFocus();
+}
+
+wxSize MainWindow::RoomForView(const wxSize& view) const
+{
+    // Beside the 3D view, the slice views' square is as high as the view.
+    if (layout == WindowLayout::ThreeDAndSlices)
+        return wxSize(view.x + VIEW_MARGIN + view.y, view.y);
+    return view;
+}
+
+void MainWindow::SizeViews(const wxSize& room, bool always)
+{
+    wxSize view = room;
+    wxSize slicesRoom;
+    switch (layout)
+    {
+        case WindowLayout::ThreeDOnly: break;
+        case WindowLayout::ThreeDAndSlices:
+        {
+            const int side = std::max(std::min(room.y, (room.x - VIEW_MARGIN) / 2), 0);
+            slicesRoom = wxSize(side, room.y);
+            view = wxSize(std::max(room.x - side - VIEW_MARGIN, MIN_VIEW_SIZE.x), room.y);
+            break;
+        }
+        default: slicesRoom = room; break;
+    }
+    // A slice view alone: the 3D view stays, one pixel large without its margin, as a hidden
+    // canvas could not take its context for the loads and transfer functions that need it.
+    const bool threeD = ShowsThreeD();
+    // Its pictures are then of the size the Resolution gives it.
+    const wxSize picture = threeD ? wxSize(0, 0) : ResolutionSize();
+    renderer->Renderer().SetPictureSize(picture.x, picture.y);
+    if (!threeD)
+        view = wxSize(1, 1);
+    if (wxSizerItem* item = renderer->GetContainingSizer()->GetItem(renderer))
+        item->SetBorder(threeD ? VIEW_MARGIN : 0);
+    if (always || view != renderer->GetSize() ||
+        view.x != renderer->Renderer().Parts().canvasWidth ||
+        view.y != renderer->Renderer().Parts().canvasHeight)
+        renderer->Renderer().Resize(view.x, view.y);
+    slices->GetPanel()->Show(layout != WindowLayout::ThreeDOnly);
+    if (layout != WindowLayout::ThreeDOnly)
+    {
+        slices->GetPanel()->SetMinSize(slicesRoom);
+        slices->GetPanel()->SetSize(slicesRoom);
+        slices->GetPanel()->Layout();
+    }
 }
 
 void MainWindow::KeepFrameOnScreen()

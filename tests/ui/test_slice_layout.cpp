@@ -139,7 +139,7 @@ int ChangedPixels(const wxImage& a, const wxImage& b)
 class SliceLayout : public harness::MainWindowFixture
 {
 protected:
-    SlicePanel* Panel() const { return window->GetSlicePanel(); }
+    SlicePanel* Panel() const { return window->GetSlices()->GetPanel(); }
     void LoadRamp()
     {
         ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(
@@ -290,9 +290,9 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
     harness::xinput::HoldControl(false);
     harness::RunFrames(5);
 
-    const SliceSource& source = window->GetSlicePanel()->Source();
+    const SliceSource& source = window->GetSlices()->GetPanel()->Source();
     ASSERT_FALSE(source.Empty());
-    const std::array<uint32_t, 3> hit = window->GetSlicePanel()->CursorSample();
+    const std::array<uint32_t, 3> hit = window->GetSlices()->GetPanel()->CursorSample();
     EXPECT_EQ(source.Value(hit), 200.0);
     // On the sphere's surface, on the side the eye looks from.
     const double r = std::sqrt((hit[0] - 15.5) * (hit[0] - 15.5) + (hit[1] - 15.5) * (hit[1] - 15.5) +
@@ -311,7 +311,7 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
     harness::ClickAt(renderer->GetScreenPosition() + wxPoint(3, 3));
     harness::xinput::HoldControl(false);
     harness::RunFrames(5);
-    EXPECT_EQ(window->GetSlicePanel()->CursorSample(), hit);
+    EXPECT_EQ(window->GetSlices()->GetPanel()->CursorSample(), hit);
     EXPECT_EQ(window->GetStatusBar()->GetStatusText(), "Nothing visible under the pointer.");
 }
 
