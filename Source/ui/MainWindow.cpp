@@ -132,6 +132,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     wxMenuBar* menuBar = new wxMenuBar();
     files = std::make_unique<WindowFiles>(this);
     slices = std::make_unique<WindowSlices>(this);
+    frameLayout = std::make_unique<FrameLayout>(this);
     files->BuildFileMenu(menuBar);
     movies = std::make_unique<MovieExport>(this);
     movies->AddMenuItem(menuBar);
@@ -194,7 +195,7 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     scenes->SetViews(&renderer->Renderer(), transferFunctionWidget, settings.get(), files.get());
     settings->SetChangeListener([this](const RenderSettings& changed)
                                 { SettingsChanged(changed); });
-    settings->SetResolutionListener([this](int index) { ResolutionChosen(index); });
+    settings->SetResolutionListener([this](int index) { frameLayout->ResolutionChosen(index); });
     paraView->SetViews(scenes.get(), files.get());
     leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
 
@@ -207,7 +208,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
 
     sidePanel->SetSizer(rightColumn);
     SetSizer(topSizer);
-    FitFrameToView(renderer->GetSize());
+    frameLayout->SetViews(renderer, slices.get(), sidePanel, transferFunctionWidget, viewMenu);
+    frameLayout->FitFrameToView(renderer->GetSize());
     Centre(wxBOTH);
     if (rememberSettings)
     {
@@ -259,7 +261,7 @@ void MainWindow::OnIdle(wxIdleEvent& event)
 
     renderer->Renderer().SetFrameTime(realTime ? dt : 0.016666666f);
     // Beside a slice view alone the 3D view is a pixel: nothing to draw.
-    if (ShowsThreeD())
+    if (frameLayout->ShowsThreeD())
         renderer->Draw();
     slices->Update();
     UpdateEditMenu();
@@ -327,8 +329,23 @@ void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
     viewMenu->Append(ID_VIEW_TOP, "Top\tCtrl+5", "Looks down on the top of the volume.");
     viewMenu->Append(ID_VIEW_BOTTOM, "Bottom\tCtrl+6", "Looks up at the bottom of the volume.");
     AppendOverlayItems(viewMenu, this, [this] { return renderer; });
-    slices->BuildMenuItems(viewMenu, [this](WindowLayout chosen) { SetLayout(chosen); });
+    slices->BuildMenuItems(viewMenu,
+                           [this](WindowLayout chosen) { frameLayout->SetLayout(chosen); });
     menuBar->Append(viewMenu, "&View");
+}
+
+Camera ResetViewCamera(const HalcosaRenderer& renderer)
+{
+    if (renderer.Parts().volume.Width() == 0)
+        return StartCamera();
+    return FramedStartCamera(renderer.Parts().volume.Box(),
+                             static_cast<float>(renderer.Parts().pictureWidth) /
+                                 static_cast<float>(renderer.Parts().pictureHeight));
+}
+
+void MainWindow::OnSize(wxSizeEvent&)
+{
+    frameLayout->FrameSized();
 }
 
 void MainWindow::OnResetView(wxCommandEvent&)
@@ -443,7 +460,7 @@ void MainWindow::RestoreSettings()
         settings->ApplyLightDirection(restored.light.direction);
     WindowLayout storedLayout = WindowLayout::ThreeDOnly;
     if (ParseLayoutLabel(ReadText(stored, LAYOUT_KEY), &storedLayout))
-        SetLayout(storedLayout);
+        frameLayout->SetLayout(storedLayout);
     files->SetFolders(ReadFolder(stored, DATA_SET_FOLDER_KEY),
                       ReadFolder(stored, IMAGE_FOLDER_KEY));
     transferFunctionWidget->SetDialogFolder(ReadFolder(stored, PLOT_FOLDER_KEY));
@@ -488,7 +505,7 @@ void MainWindow::StoreSettings()
     for (const SettingRow& row : SettingsTable())
         if (RememberedValue(row))
             stored.Write(row.settingsKey, wxString::FromUTF8(FormatRemembered(row, remembered)));
-    stored.Write(LAYOUT_KEY, wxString(LayoutLabel(layout)));
+    stored.Write(LAYOUT_KEY, wxString(LayoutLabel(frameLayout->GetLayout())));
     stored.Write(DATA_SET_FOLDER_KEY, files->GetDataSetFolder());
     stored.Write(IMAGE_FOLDER_KEY, files->GetImageFolder());
     stored.Write(PLOT_FOLDER_KEY, transferFunctionWidget->GetDialogFolder());
@@ -506,7 +523,7 @@ void MainWindow::StoreSettings()
 void MainWindow::ResetSettings()
 {
     passesBeforeOnDemand = 0;
-    SetLayout(WindowLayout::ThreeDOnly);
+    frameLayout->SetLayout(WindowLayout::ThreeDOnly);
     viewMenu->Check(ID_SHOW_CURSOR, true);
     settings->ApplyResolution(INITIAL_RESOLUTION);
     // Every remembered setting back to the window's start; the others stay.

@@ -22,6 +22,7 @@
 #include "Camera.h"
 #include "ColorBox.h"
 #include "ControlIds.h"
+#include "FrameLayout.h"
 #include "MathCommon.h"
 #include "MovieExport.h"
 #include "ParaViewMenu.h"
@@ -57,9 +58,6 @@ unsigned FrameSleepMilliseconds(wxLongLong elapsed);
 
 // "FPS: " and the rate with six significant digits, as %g writes it ("FPS: 59.9401").
 wxString FormatFrameRate(float fps);
-
-// The smallest view the frame can be made to hold, in pixels.
-const wxSize MIN_VIEW_SIZE(160, 120);
 
 // The camera of "Reset View": the start camera, framed on the loaded data set's box at the
 // view's aspect (see FramedStartCamera) when there is one.
@@ -107,33 +105,13 @@ public:
     // The scrolled column that holds the settings and the crop section.
     wxScrolledWindow* GetSettingsColumn() const { return sidePanel; }
 
-    // The View menu's "Layout" (MainWindowLayout.cpp): what the view area shows. "3D Only"
-    // keeps the view at the Resolution's size; "3D + Slices" puts the slice views in a square
-    // beside it, as high as the view; a slice view alone takes the view's place and size. The
-    // frame is fitted again and the menu's choice follows. The slice views take the loaded
-    // data set (WindowFiles::GetDataSet) the first time they show it; its file is not read
-    // again.
-    void SetLayout(WindowLayout layout);
-    WindowLayout GetLayout() const { return layout; }
-    // Whether the layout shows the 3D view.
-    bool ShowsThreeD() const
-    {
-        return layout == WindowLayout::ThreeDOnly || layout == WindowLayout::ThreeDAndSlices;
-    }
+    // What the view area shows and the frame's size (see FrameLayout).
+    FrameLayout* GetFrameLayout() const { return frameLayout.get(); }
     // The slice views, the linked cursor and picking (see WindowSlices).
     WindowSlices* GetSlices() const { return slices.get(); }
 
 private:
     void BuildViewMenu(wxMenuBar* menuBar);
-    // Sizes the frame for a view of `view` pixels with the settings column whole; where the
-    // screen's client area is too small for that, the frame takes the area and the view the room
-    // left in it (see ViewFollowsFrame).
-    void FitFrameToView(const wxSize& view);
-    // The view takes the room the frame's client area leaves beside the settings column and
-    // above the transfer-function panel, at least MIN_VIEW_SIZE.
-    void ViewFollowsFrame();
-    // Moves the frame back on the screen it is on when part of it is off (see KeepOnScreen).
-    void KeepFrameOnScreen();
     void RestoreSettings();
     void StoreSettings();
 
@@ -150,20 +128,10 @@ private:
     // Sends the Edit menu's update events when the plot's undo or redo became possible or
     // impossible since the last call.
     void UpdateEditMenu();
-    // The resolution list's entry `index` chosen (or set): the frame fitted to its size.
-    void ResolutionChosen(int index);
     // Follows the settings' "Real-Time": frames paced and the transfer function's updates.
     void SettingsChanged(const RenderSettings& settings);
     void OnResetSettings(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
-    // Gives the renderer and the slice panel the sizes their layout takes in a room of
-    // `room` pixels (inside the view's margins); the renderer is resized (and redrawn) only
-    // when its size changes unless `always`.
-    void SizeViews(const wxSize& room, bool always = false);
-    // The view's size that the Resolution list chooses.
-    wxSize ResolutionSize() const;
-    // The room the layout needs around a 3D view of `view` pixels.
-    wxSize RoomForView(const wxSize& view) const;
 
     wxAboutDialogInfo aboutInfo;
     // The plot's change notice to the 3D view and then to the slices.
@@ -176,11 +144,6 @@ private:
     TransferFunctionWidget* transferFunctionWidget = nullptr;
     wxBoxSizer* topSizer = nullptr;
     wxScrolledWindow* sidePanel = nullptr;
-    // The frame's size as FitFrameToView left it: a size event to another size is the user's.
-    wxSize fittedSize;
-    // The view's size that FitFrameToView left.
-    wxSize fittedView;
-    bool fitting = false;
     wxStaticText* fpsText = nullptr;
     std::unique_ptr<SettingsPanel> settings;
     std::unique_ptr<WindowFiles> files;
@@ -189,10 +152,8 @@ private:
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<wxFileConfig> config;
     std::unique_ptr<WindowSlices> slices;
-    WindowLayout layout = WindowLayout::ThreeDOnly;
+    std::unique_ptr<FrameLayout> frameLayout;
     wxMenu* viewMenu = nullptr;
-    // The room FitFrameToView gave the views.
-    wxSize fittedRoom;
     // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.
     int passesBeforeOnDemand = 0;
     bool realTime = true;

@@ -78,7 +78,7 @@ TEST_F(DataSetReads, ALoadReadsItsFileOnceForEveryView)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        window->SetLayout(WindowLayout::ThreeDOnly);
+        window->GetFrameLayout()->SetLayout(WindowLayout::ThreeDOnly);
         harness::RunFrames(3);
         const uint64_t before = DataFileReads();
         ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(row.path));
@@ -86,9 +86,9 @@ TEST_F(DataSetReads, ALoadReadsItsFileOnceForEveryView)
         // A pick beside the slices, then the slices in two layouts: all from the load's read.
         window->GetSlices()->PickAt(renderer->Renderer().Parts().canvasWidth / 2,
                                     renderer->Renderer().Parts().canvasHeight / 2);
-        window->SetLayout(WindowLayout::ThreeDAndSlices);
+        window->GetFrameLayout()->SetLayout(WindowLayout::ThreeDAndSlices);
         harness::RunFrames(5);
-        window->SetLayout(WindowLayout::AxialOnly);
+        window->GetFrameLayout()->SetLayout(WindowLayout::AxialOnly);
         harness::RunFrames(5);
         EXPECT_EQ(DataFileReads() - before, 1u);
         ASSERT_FALSE(window->GetSlices()->GetPanel()->Source().Empty());
@@ -99,5 +99,5 @@ TEST_F(DataSetReads, ALoadReadsItsFileOnceForEveryView)
         ExpectSameSlices(window->GetSlices()->GetPanel(), alone, references);
     }
     references->Destroy();
-    window->SetLayout(WindowLayout::ThreeDOnly);
+    window->GetFrameLayout()->SetLayout(WindowLayout::ThreeDOnly);
 }

@@ -71,7 +71,7 @@ struct SettingsFolder
 // Gives the frame the keyboard: a click on the 3D view, or on the readout when it is hidden.
 void FocusWindow(MainWindow* window)
 {
-    if (window->ShowsThreeD())
+    if (window->GetFrameLayout()->ShowsThreeD())
         harness::ClickAt(harness::ScreenCentre(window->GetRenderer()));
     else
         harness::ClickAt(window->GetStatusBar()->GetScreenPosition() + wxPoint(40, 8));
@@ -154,12 +154,12 @@ TEST_F(SliceLayout, EachLayoutShowsItsViewsAtTheResolutionsSize)
 {
     LoadRamp();
     const wxSize view = renderer->GetSize();
-    EXPECT_EQ(window->GetLayout(), WindowLayout::ThreeDOnly);
+    EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::ThreeDOnly);
     EXPECT_FALSE(Panel()->IsShown());
     EXPECT_TRUE(Panel()->Source().Empty());  // not read while no slice shows
 
     ChooseLayout(window, WindowLayout::ThreeDAndSlices);
-    ASSERT_EQ(window->GetLayout(), WindowLayout::ThreeDAndSlices);
+    ASSERT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::ThreeDAndSlices);
     EXPECT_TRUE(renderer->IsShown());
     EXPECT_EQ(renderer->GetSize(), view);
     ASSERT_TRUE(Panel()->IsShown());
@@ -170,7 +170,7 @@ TEST_F(SliceLayout, EachLayoutShowsItsViewsAtTheResolutionsSize)
         EXPECT_TRUE(Panel()->View(axis)->IsShown());
 
     ChooseLayout(window, WindowLayout::CoronalOnly);
-    ASSERT_EQ(window->GetLayout(), WindowLayout::CoronalOnly);
+    ASSERT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::CoronalOnly);
     EXPECT_EQ(renderer->GetSize(), wxSize(1, 1));
     EXPECT_EQ(Panel()->GetSize(), view);
     EXPECT_TRUE(Panel()->View(SliceAxis::Coronal)->IsShown());
@@ -196,20 +196,20 @@ TEST(SliceLayoutSettings, TheChoiceIsRememberedAndResetGoesBackToThreeDOnly)
         MainWindow* window = new MainWindow("HalcosaRendering", true);
         window->Show(true);
         harness::Pump(200);
-        EXPECT_EQ(window->GetLayout(), WindowLayout::ThreeDOnly);
+        EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::ThreeDOnly);
         ChooseLayout(window, WindowLayout::SagittalOnly);
-        EXPECT_EQ(window->GetLayout(), WindowLayout::SagittalOnly);
+        EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::SagittalOnly);
         window->Close(true);
         harness::Pump(200);
     }
     MainWindow* window = new MainWindow("HalcosaRendering", true);
     window->Show(true);
     harness::Pump(200);
-    EXPECT_EQ(window->GetLayout(), WindowLayout::SagittalOnly);
+    EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::SagittalOnly);
     EXPECT_TRUE(window->GetMenuBar()->IsChecked(ID_LAYOUT_FIRST + 4));
     EXPECT_EQ(window->GetRenderer()->GetSize(), wxSize(1, 1));
     window->ResetSettings();
-    EXPECT_EQ(window->GetLayout(), WindowLayout::ThreeDOnly);
+    EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::ThreeDOnly);
     EXPECT_EQ(window->GetRenderer()->GetSize(), wxSize(640, 480));
     window->Destroy();
     harness::Pump(50);

@@ -1,16 +1,19 @@
 // The main window's layout and size: what the view area shows, the frame fitted to the view the
 // Resolution list chooses, the view following the frame when its user resizes it, and the frame
 // kept on the screen.
+#include "FrameLayout.h"
+
 #include <algorithm>
 
 #include <wx/combobox.h>
 #include <wx/display.h>
+#include <wx/menu.h>
 
-#include "MainWindow.h"
 #include "RendererCanvas.h"
 #include "SettingsText.h"
 #include "SlicePanel.h"
 #include "TransferFunctionWidget.h"
+#include "WindowSlices.h"
 
 namespace
 {
@@ -31,16 +34,24 @@ wxRect ScreenArea(const wxWindow* window)
 
 }  // namespace
 
-Camera ResetViewCamera(const HalcosaRenderer& renderer)
+FrameLayout::FrameLayout(wxFrame* frame_)
+    : frame(frame_)
 {
-    if (renderer.Parts().volume.Width() == 0)
-        return StartCamera();
-    return FramedStartCamera(renderer.Parts().volume.Box(),
-                             static_cast<float>(renderer.Parts().pictureWidth) /
-                                 static_cast<float>(renderer.Parts().pictureHeight));
 }
 
-void MainWindow::FitFrameToView(const wxSize& view)
+void FrameLayout::SetViews(RendererCanvas* renderer_, WindowSlices* slices_,
+                           wxScrolledWindow* sidePanel_, TransferFunctionWidget* widget,
+                           wxMenu* viewMenu_)
+{
+    renderer = renderer_;
+    slices = slices_;
+    slicePanel = slices->GetPanel();
+    sidePanel = sidePanel_;
+    transferFunctionWidget = widget;
+    viewMenu = viewMenu_;
+}
+
+void FrameLayout::FitFrameToView(const wxSize& view)
 {
     fitting = true;
     fittedRoom = RoomForView(view);
@@ -49,31 +60,31 @@ void MainWindow::FitFrameToView(const wxSize& view)
     const wxSize column = sidePanel->GetSizer()->CalcMin();
     sidePanel->SetMinSize(column);
     sidePanel->SetVirtualSize(column);
-    SetMinSize(wxDefaultSize);
-    Fit();
+    frame->SetMinSize(wxDefaultSize);
+    frame->Fit();
     const wxSize panel = transferFunctionWidget ? transferFunctionWidget->GetBestSize() : wxSize();
     sidePanel->SetMinSize(wxSize(column.x, MIN_VIEW_SIZE.y));
-    SetMinClientSize(wxSize(std::max(MIN_VIEW_SIZE.x + 2 * VIEW_MARGIN, panel.x) + column.x,
-                            MIN_VIEW_SIZE.y + 2 * VIEW_MARGIN + panel.y + PANEL_MARGIN));
+    frame->SetMinClientSize(wxSize(std::max(MIN_VIEW_SIZE.x + 2 * VIEW_MARGIN, panel.x) + column.x,
+                                   MIN_VIEW_SIZE.y + 2 * VIEW_MARGIN + panel.y + PANEL_MARGIN));
     // Never larger than the screen's client area.
-    const wxRect area = ScreenArea(this);
-    const wxSize wanted = GetSize();
+    const wxRect area = ScreenArea(frame);
+    const wxSize wanted = frame->GetSize();
     const wxSize size(std::min(wanted.x, area.width), std::min(wanted.y, area.height));
     if (size != wanted)
-        SetSize(size);
-    Layout();
-    fittedSize = GetSize();
+        frame->SetSize(size);
+    frame->Layout();
+    fittedSize = frame->GetSize();
     fittedView = renderer->GetSize();
     fitting = false;
     if (size != wanted)
         ViewFollowsFrame();
     KeepFrameOnScreen();
-    Refresh(true);
+    frame->Refresh(true);
 }
 
-void MainWindow::ViewFollowsFrame()
+void FrameLayout::ViewFollowsFrame()
 {
-    const wxSize client = GetClientSize();
+    const wxSize client = frame->GetClientSize();
     const int panelHeight = transferFunctionWidget ? transferFunctionWidget->GetSize().y : 0;
     const int w = client.x - sidePanel->GetMinSize().x - 2 * VIEW_MARGIN;
     const int h = client.y - 2 * VIEW_MARGIN - panelHeight - PANEL_MARGIN;
@@ -83,10 +94,10 @@ void MainWindow::ViewFollowsFrame()
     else if (view != renderer->GetSize() || view.x != renderer->Renderer().Parts().canvasWidth ||
              view.y != renderer->Renderer().Parts().canvasHeight)
         renderer->Renderer().Resize(view.x, view.y);
-    Layout();
+    frame->Layout();
 }
 
-void MainWindow::OnSize(wxSizeEvent&)
+void FrameLayout::FrameSized()
 {
     if (!sidePanel || !renderer)
         return;
@@ -95,13 +106,13 @@ void MainWindow::OnSize(wxSizeEvent&)
     if (fitting)
         return;
     // Back at the fitted size, the view is the one chosen for it again.
-    if (GetSize() == fittedSize)
+    if (frame->GetSize() == fittedSize)
     {
         if (layout != WindowLayout::ThreeDOnly)
             SizeViews(fittedRoom);
         else if (renderer->GetSize() != fittedView)
             renderer->Renderer().Resize(fittedView.x, fittedView.y);
-        Layout();
+        frame->Layout();
         return;
     }
     ViewFollowsFrame();
@@ -115,19 +126,19 @@ const wxSize RESOLUTION_SIZES[] = {wxSize(320, 240), wxSize(640, 480), wxSize(80
 
 }  // namespace
 
-void MainWindow::ResolutionChosen(int index)
+void FrameLayout::ResolutionChosen(int index)
 {
     FitFrameToView(index >= 0 && index < 4 ? RESOLUTION_SIZES[index] : renderer->GetSize());
 }
 
-wxSize MainWindow::ResolutionSize() const
+wxSize FrameLayout::ResolutionSize() const
 {
-    const auto* list = dynamic_cast<wxComboBox*>(FindWindow(ID_RESOLUTION));
+    const auto* list = dynamic_cast<wxComboBox*>(frame->FindWindow(ID_RESOLUTION));
     const int index = list ? list->GetSelection() : -1;
     return index >= 0 && index < 4 ? RESOLUTION_SIZES[index] : fittedView;
 }
 
-void MainWindow::SetLayout(WindowLayout chosen)
+void FrameLayout::SetLayout(WindowLayout chosen)
 {
     layout = chosen;
     viewMenu->Check(ID_LAYOUT_FIRST + static_cast<int>(layout), true);
@@ -137,7 +148,7 @@ void MainWindow::SetLayout(WindowLayout chosen)
         renderer->SetFocus();
 }
 
-wxSize MainWindow::RoomForView(const wxSize& view) const
+wxSize FrameLayout::RoomForView(const wxSize& view) const
 {
     // Beside the 3D view, the slice views' square is as high as the view.
     if (layout == WindowLayout::ThreeDAndSlices)
@@ -145,7 +156,7 @@ wxSize MainWindow::RoomForView(const wxSize& view) const
     return view;
 }
 
-void MainWindow::SizeViews(const wxSize& room, bool always)
+void FrameLayout::SizeViews(const wxSize& room, bool always)
 {
     wxSize view = room;
     wxSize slicesRoom;
@@ -175,21 +186,21 @@ void MainWindow::SizeViews(const wxSize& room, bool always)
         view.x != renderer->Renderer().Parts().canvasWidth ||
         view.y != renderer->Renderer().Parts().canvasHeight)
         renderer->Renderer().Resize(view.x, view.y);
-    slices->GetPanel()->Show(layout != WindowLayout::ThreeDOnly);
+    slicePanel->Show(layout != WindowLayout::ThreeDOnly);
     if (layout != WindowLayout::ThreeDOnly)
     {
-        slices->GetPanel()->SetMinSize(slicesRoom);
-        slices->GetPanel()->SetSize(slicesRoom);
-        slices->GetPanel()->Layout();
+        slicePanel->SetMinSize(slicesRoom);
+        slicePanel->SetSize(slicesRoom);
+        slicePanel->Layout();
     }
 }
 
-void MainWindow::KeepFrameOnScreen()
+void FrameLayout::KeepFrameOnScreen()
 {
-    const wxRect area = ScreenArea(this);
-    const wxRect frame = GetRect();
-    const FrameRect placed = KeepOnScreen({frame.x, frame.y, frame.width, frame.height},
+    const wxRect area = ScreenArea(frame);
+    const wxRect rect = frame->GetRect();
+    const FrameRect placed = KeepOnScreen({rect.x, rect.y, rect.width, rect.height},
                                           {area.x, area.y, area.width, area.height});
-    if (placed.x != frame.x || placed.y != frame.y)
-        Move(placed.x, placed.y);
+    if (placed.x != rect.x || placed.y != rect.y)
+        frame->Move(placed.x, placed.y);
 }
