@@ -49,7 +49,7 @@ add_executable(HalcosaReader
   ${CMAKE_SOURCE_DIR}/Source/io/PackedStream.cpp)
 target_include_directories(HalcosaReader PRIVATE ${CMAKE_SOURCE_DIR}/Source/io
   ${CMAKE_SOURCE_DIR}/Source/io/reader)
-# The core for its headers (VolumeImageFile.h includes TexelBlock.h); nothing of halcosa_io,
+# The core for its headers (ScalarVolume.h includes TexelBlock.h); nothing of halcosa_io,
 # which depends on this program being built.
 target_link_libraries(HalcosaReader PRIVATE halcosa_core)
 halcosa_use_itk(HalcosaReader)
@@ -73,16 +73,20 @@ add_library(halcosa_io STATIC
   ${CMAKE_SOURCE_DIR}/Source/io/LoadStages.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/SliceSource.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadedDataSet.cpp
+  ${CMAKE_SOURCE_DIR}/Source/io/DataSetFiles.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/PngFile.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/ParaViewFiles.cpp
   ${CMAKE_SOURCE_DIR}/Source/io/LoadPipeline.h
   ${CMAKE_SOURCE_DIR}/Source/io/LoadStages.h
+  ${CMAKE_SOURCE_DIR}/Source/io/LoadTypes.h
+  ${CMAKE_SOURCE_DIR}/Source/io/DataSetFiles.h
   ${CMAKE_SOURCE_DIR}/Source/io/ImageReaderClient.h
   ${CMAKE_SOURCE_DIR}/Source/io/ImagePaths.h
   ${CMAKE_SOURCE_DIR}/Source/io/PosixHandles.h
   ${CMAKE_SOURCE_DIR}/Source/io/ReaderProtocol.h
   ${CMAKE_SOURCE_DIR}/Source/io/SampleTypes.h
   ${CMAKE_SOURCE_DIR}/Source/io/ShareWork.h
+  ${CMAKE_SOURCE_DIR}/Source/io/ScalarVolume.h
   ${CMAKE_SOURCE_DIR}/Source/io/VolumeImageFile.h)
 target_include_directories(halcosa_io PUBLIC ${CMAKE_SOURCE_DIR}/Source/io)
 # The texel fill's square roots never see negative numbers: without errno they vectorise.

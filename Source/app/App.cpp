@@ -9,7 +9,7 @@ bool VolumeRenderingApp::OnInit()
 {
     mainWindow = new MainWindow("HalcosaRendering", true);
     mainWindow->Show(true);
-    mainWindow->SetVerbose(commandLine.verbose);
+    mainWindow->GetFiles()->SetVerbose(commandLine.verbose);
     // The names as the bytes they were given: the file-name conversion gives them back to the
     // open call unchanged, UTF-8 or not.
     wxArrayString files;

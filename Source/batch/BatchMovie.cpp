@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "BatchRender.h"
+#include "BatchStatus.h"
 #include "HalcosaRenderer.h"
 #include "MovieWriter.h"
 

@@ -5,6 +5,7 @@
 
 #include "BatchMovie.h"
 #include "BatchScene.h"
+#include "BatchStatus.h"
 #include "EglContext.h"
 #include "HalcosaRenderer.h"
 #include "PngFile.h"
@@ -117,13 +118,6 @@ int Render(HalcosaRenderer* renderer, const RenderOptions& options, const Scene&
 }
 
 }  // namespace
-
-bool PrintStatus(const Status& status)
-{
-    if (!status.message.empty())
-        std::fprintf(stderr, "HalcosaRendering: %s\n", status.message.c_str());
-    return status.ok;
-}
 
 int RunBatchRender(const RenderOptions& given)
 {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "RenderOptions.h"
-#include "Status.h"
 
 // Draws the frame the options describe as the interactive view would show it with the same
 // settings (the same pixels), and writes it. Needs no window system: the toolkit is not started
@@ -13,7 +12,3 @@
 // beyond the graphics driver's limit. With options.movie, writes the movie instead (see
 // WriteBatchMovie; 2 also for a movie name of no known format).
 int RunBatchRender(const RenderOptions& options);
-
-// Prints the status's message, if any, on standard error as "HalcosaRendering: TEXT" (where the
-// window shows it in a box); whether the status is ok.
-bool PrintStatus(const Status& status);

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "BatchRender.h"
+#include "BatchStatus.h"
 #include "FileAccess.h"
 #include "HalcosaRenderer.h"
 

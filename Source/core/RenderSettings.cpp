@@ -1,8 +1,6 @@
 // Every setting of the 3D view as one value.
 #include "RenderSettings.h"
 
-#include "SettingsTable.h"
-
 bool EqualColors(const Color& a, const Color& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
@@ -12,15 +10,6 @@ bool EqualCrops(const CropRange& a, const CropRange& b)
 {
     for (int axis = 0; axis < 3; ++axis)
         if (a.min[axis] != b.min[axis] || a.max[axis] != b.max[axis])
-            return false;
-    return true;
-}
-
-bool operator==(const RenderSettings& a, const RenderSettings& b)
-{
-    // The table has a row for every field (its test checks it).
-    for (const SettingRow& row : SettingsTable())
-        if (!SameSetting(row, a, b))
             return false;
     return true;
 }

@@ -62,6 +62,8 @@ struct RenderSettings
 bool EqualColors(const Color& a, const Color& b);
 bool EqualCrops(const CropRange& a, const CropRange& b);
 
+// Every field the same, as SameSetting compares them; defined beside the settings table, whose
+// rows name every field.
 bool operator==(const RenderSettings& a, const RenderSettings& b);
 inline bool operator!=(const RenderSettings& a, const RenderSettings& b)
 {

@@ -5,19 +5,7 @@
 #include <string>
 
 #include "RenderSettings.h"
-
-// What a change of settings makes the renderer redo, as bits.
-enum RenderWork : unsigned
-{
-    WORK_NONE = 0,
-    WORK_REDRAW = 1u << 0,    // draw again with the same slices and programs (colours, light...)
-    WORK_RECLIP = 1u << 1,    // cut the slices again at the crop box / visible bricks
-    WORK_RESLICE = 1u << 2,   // slice the cube again (planes, detach camera...)
-    WORK_PROGRAMS = 1u << 3,  // pick or build other shader programs (pre-integration, shadows...)
-    WORK_TABLES = 1u << 4,    // rebuild the transfer-function tables (opacity correction, pre-integration...)
-    WORK_NORMALS = 1u << 5,   // recompute the normals (smooth gradients)
-    WORK_TARGETS = 1u << 6,   // remake offscreen targets (high precision, shadow quality)
-};
+#include "RenderWork.h"
 
 // The union of the work each changed field needs (its row's SettingRow::work in the settings
 // table); WORK_NONE when nothing differs. Every bit but WORK_NONE comes with WORK_REDRAW:

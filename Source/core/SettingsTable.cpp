@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "SettingsChange.h"
+#include "RenderWork.h"
 #include "SettingsText.h"
 
 namespace
@@ -235,6 +235,15 @@ const SettingRow* FindSettingByControl(int controlId)
         if (controlId != 0 && row.controlId == controlId)
             return &row;
     return nullptr;
+}
+
+bool operator==(const RenderSettings& a, const RenderSettings& b)
+{
+    // The table has a row for every field (its test checks it).
+    for (const SettingRow& row : SettingsTable())
+        if (!SameSetting(row, a, b))
+            return false;
+    return true;
 }
 
 bool SameSetting(const SettingRow& row, const RenderSettings& a, const RenderSettings& b)

@@ -50,7 +50,7 @@ struct SettingRow
     // The control and the remembered settings show the switch the other way ("Detach Camera"
     // for planes that follow the camera).
     bool inverted;
-    // What a change of it makes the renderer redo (RenderWork bits, see SettingsChange.h), as
+    // What a change of it makes the renderer redo (RenderWork bits, see RenderWork.h), as
     // far as it goes alone: WorkForChange adds what depends on other settings.
     unsigned work;
     // Where RenderSettings holds it, of the type's C++ type; null for Resolution.

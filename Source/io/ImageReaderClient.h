@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "VolumeImageFile.h"
+#include "ScalarVolume.h"
 
 // The reader program: $HALCOSA_READER when set, otherwise HalcosaReader in the folder of the
 // running executable (the build folder for the program, its tests and benchmarks; bin/ when

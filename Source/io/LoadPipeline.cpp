@@ -232,14 +232,6 @@ LoadReport LoadDescription(const std::string& name, const std::string& folder,
 
 }  // namespace
 
-bool HasDescriptionExtension(const std::string& name)
-{
-    if (name.size() < 3)
-        return false;
-    const std::string end = name.substr(name.size() - 3);
-    return end[0] == '.' && (end[1] == 'v' || end[1] == 'V') && (end[2] == 't' || end[2] == 'T');
-}
-
 TexturePlan PlanTexture(uint32_t width, uint32_t height, uint32_t depth, const LoadOptions& options,
                         uint32_t fewest)
 {

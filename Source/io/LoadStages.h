@@ -13,7 +13,7 @@
 
 #include "EmptySpace.h"
 #include "GradientMagnitude.h"
-#include "LoadPipeline.h"
+#include "LoadTypes.h"
 #include "TexelBlock.h"
 
 // One load's cancel flag, progress and the stage that tests hold.

@@ -1,5 +1,4 @@
-// The loaded data set: an image file's labels, the read of the samples alone, and the count of
-// reads of data set files.
+// The loaded data set: an image file's labels and the read of the samples alone.
 #include "LoadedDataSet.h"
 
 #include <algorithm>
@@ -7,13 +6,10 @@
 #include <cmath>
 
 #include "FileAccess.h"
-#include "LoadPipeline.h"
+#include "DataSetFiles.h"
 
 namespace
 {
-
-// Every read of a data set file by this process (DataFileReads).
-std::atomic<uint64_t> fileReads{0};
 
 // A ".vt" data set's samples into *out; false with the sentence for the user in *error.
 bool ReadDescribedSamples(const std::string& path, LoadedDataSet* out, std::string* error)
@@ -133,14 +129,4 @@ bool ReadDataSet(const std::string& path, uint64_t memoryBudget, LoadedDataSet* 
     }
     *out = std::move(read);
     return true;
-}
-
-uint64_t DataFileReads()
-{
-    return fileReads.load();
-}
-
-void CountDataFileRead()
-{
-    ++fileReads;
 }

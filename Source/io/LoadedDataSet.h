@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DataSetFiles.h"
 #include "GradientMagnitude.h"
 #include "SliceSource.h"
 #include "TexelBlock.h"
@@ -63,11 +64,3 @@ VolumeInfo ImageFileInfo(const ScalarVolume& volume);
 // naming the file; *out is then as it was.
 bool ReadDataSet(const std::string& path, uint64_t memoryBudget, LoadedDataSet* out,
                  std::string* error);
-
-// The reads of data set files this process has made: each read of an image file or DICOM
-// series through the reader (ReadVolumeImage) and each read of a ".vt" data set's raw file by
-// the loader or ReadDataSet counts one, failed ones too. For checking that a load reads its
-// file once.
-uint64_t DataFileReads();
-// Counts one read (called by the readers).
-void CountDataFileRead();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "VolumeImageFile.h"
+#include "ScalarVolume.h"
 
 template <typename T>
 struct TypeTag

@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "LoadedDataSet.h"
+#include "DataSetFiles.h"
 #include "ImageFileCheck.h"
 #include "ImageReaderClient.h"
 

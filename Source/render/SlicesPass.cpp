@@ -140,7 +140,7 @@ float SlicesPass::ClipMargin(const FramePlan& plan, bool preIntegration)
     // at most the cube's diagonal (2 sqrt 3) over planes + 1: the bricks are grown by half of that
     // for every direction, with a little to spare for rounding.
     // A jittered sample lies up to half a spacing further on either side.
-    const int halfSpacings = (preIntegration ? 1 : 0) + (plan.jitter ? 1 : 0);
+    const int halfSpacings = (preIntegration ? 1 : 0) + (plan.offsetSamples ? 1 : 0);
     return plan.textured ? static_cast<float>(halfSpacings) * 1.05f * std::sqrt(3.0f) /
                                static_cast<float>(plan.planes + 1)
                          : 0.0f;
@@ -170,7 +170,7 @@ void SlicesPass::DrawBound(const FrameContext& frame, ProgramPass pass, const Ve
     // The given slices (the reference picture) are neither jittered nor pre-integrated.
     const bool classified = frame.plan.lookup == PlanLookup::Classified;
     const bool preIntegrated = cubeSlices && frame.plan.lookup == PlanLookup::PreIntegrated;
-    const bool jittered = cubeSlices && frame.plan.jitter;
+    const bool jittered = cubeSlices && frame.plan.offsetSamples;
     // Of each pass's programs, the classified one, the pre-integrated one or the plain one.
     const ProgramLookup lookup = cubeSlices   ? LookupOf(frame.plan.lookup)
                                  : classified ? ProgramLookup::Classified

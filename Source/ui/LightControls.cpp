@@ -8,7 +8,6 @@
 #include "ControlIds.h"
 #include "ErrorMessage.h"
 #include "HalcosaRenderer.h"
-#include "SettingsPanel.h"
 #include "SettingsTable.h"
 
 namespace
@@ -23,9 +22,8 @@ float* FieldValue(LightSettings& light, int field)
 
 }  // namespace
 
-LightControls::LightControls(wxWindow* frame_, SettingsPanel* panel_)
-    : frame(frame_),
-      panel(panel_)
+LightControls::LightControls(wxWindow* frame_)
+    : frame(frame_)
 {
 }
 
@@ -68,14 +66,4 @@ LightSettings LightControls::FromFields(LightSettings light) const
             *FieldValue(light, i) = static_cast<float>(value);
     }
     return light;
-}
-
-void LightControls::Apply(const LightSettings& light, bool smoothGradients)
-{
-    RenderSettings wanted = panel->Current();
-    const Vector3 direction = wanted.light.direction;
-    wanted.light = light;
-    wanted.light.direction = direction;
-    wanted.smoothGradients = smoothGradients;
-    panel->Apply(wanted);
 }

@@ -8,8 +8,6 @@
 
 #include "Lighting.h"
 
-class SettingsPanel;
-
 // The fields are children of the frame; their text events go to the settings box, which owns
 // these controls (SettingsPanel::OnLightField).
 class LightControls
@@ -25,7 +23,7 @@ public:
         FIELD_COUNT
     };
 
-    LightControls(wxWindow* frame, SettingsPanel* panel);
+    explicit LightControls(wxWindow* frame);
     LightControls(const LightControls&) = delete;
     LightControls& operator=(const LightControls&) = delete;
 
@@ -39,12 +37,8 @@ public:
     void Show(const LightSettings& light);
     // `light` with the fields' values where their text is a finite number (not yet in range).
     LightSettings FromFields(LightSettings light) const;
-    // The light's strengths, shininess and following the view, and the smoothing, set as the
-    // user would set them (the direction stays the settings box's).
-    void Apply(const LightSettings& light, bool smoothGradients);
 
 private:
     wxWindow* frame;
-    SettingsPanel* panel;
     wxTextCtrl* fields[FIELD_COUNT] = {};
 };

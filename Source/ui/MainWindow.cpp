@@ -28,8 +28,8 @@
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
-#include "RendererCanvas.h"
 #include "ProgramIcon.h"
+#include "RendererCanvas.h"
 #include "Resources.h"
 #include "SettingsPanel.h"
 #include "SettingsTable.h"
@@ -38,6 +38,7 @@
 #include "SlicePanel.h"
 #include "TransferFunctionWidget.h"
 #include "WindowFiles.h"
+#include "WindowSlices.h"
 
 // ---------------------------------------------------------------------------
 // Opening files
@@ -130,6 +131,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     editMenu->Append(wxID_REDO, "Redo\tCtrl+Y", "Redoes the transfer-function change undone last.");
     wxMenuBar* menuBar = new wxMenuBar();
     files = std::make_unique<WindowFiles>(this);
+    slices = std::make_unique<WindowSlices>(this);
+    frameLayout = std::make_unique<FrameLayout>(this);
     files->BuildFileMenu(menuBar);
     movies = std::make_unique<MovieExport>(this);
     movies->AddMenuItem(menuBar);
@@ -155,11 +158,10 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     // The 3D view and, in the layouts with slices, the slice views beside it.
     wxBoxSizer* viewRow = new wxBoxSizer(wxHORIZONTAL);
     viewRow->Add(renderer, 0, wxALL, 5);
-    slicePanel = new SlicePanel(this);
+    SlicePanel* slicePanel = new SlicePanel(this);
     slicePanel->Hide();
     viewRow->Add(slicePanel, 0, wxTOP | wxBOTTOM | wxRIGHT, 5);
     leftColumn->Add(viewRow, 0, wxALIGN_CENTER);
-    ConnectSlices();
     topSizer->Add(leftColumn, 1, wxEXPAND, 5);
 
     // The settings column scrolls when the frame is too short or narrow for it.
@@ -185,14 +187,15 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
     transferFunctionWidget = new TransferFunctionWidget(this);
     // Notifies at once: the renderer's transfer-function texture is built from the default
     // channels here, while the canvas's context is current. The slices follow its table.
-    transferNotice.Relay(renderer, [this] { OnTransferFunctionChanged(); });
+    slices->SetViews(renderer, slicePanel, settings.get(), files.get());
+    transferNotice.Relay(renderer, [this] { slices->TransferFunctionChanged(); });
     transferFunctionWidget->SetListener(&transferNotice);
     files->SetViews(renderer, transferFunctionWidget, settings.get());
     movies->SetRenderer(&renderer->Renderer());
     scenes->SetViews(&renderer->Renderer(), transferFunctionWidget, settings.get(), files.get());
     settings->SetChangeListener([this](const RenderSettings& changed)
                                 { SettingsChanged(changed); });
-    settings->SetResolutionListener([this](int index) { ResolutionChosen(index); });
+    settings->SetResolutionListener([this](int index) { frameLayout->ResolutionChosen(index); });
     paraView->SetViews(scenes.get(), files.get());
     leftColumn->Add(transferFunctionWidget, 0, wxALIGN_CENTER | wxBOTTOM, 5);
 
@@ -205,7 +208,8 @@ MainWindow::MainWindow(const wxString& title, bool rememberSettings)
 
     sidePanel->SetSizer(rightColumn);
     SetSizer(topSizer);
-    FitFrameToView(renderer->GetSize());
+    frameLayout->SetViews(renderer, slices.get(), sidePanel, transferFunctionWidget, viewMenu);
+    frameLayout->FitFrameToView(renderer->GetSize());
     Centre(wxBOTH);
     if (rememberSettings)
     {
@@ -257,12 +261,12 @@ void MainWindow::OnIdle(wxIdleEvent& event)
 
     renderer->Renderer().SetFrameTime(realTime ? dt : 0.016666666f);
     // Beside a slice view alone the 3D view is a pixel: nothing to draw.
-    if (ShowsThreeD())
+    if (frameLayout->ShowsThreeD())
         renderer->Draw();
-    UpdateSlices();
+    slices->Update();
     UpdateEditMenu();
     if (passesBeforeOnDemand > 0 && --passesBeforeOnDemand == 0)
-        ApplyCheckBox(ID_REAL_TIME, false);
+        settings->ApplyCheckBox(ID_REAL_TIME, false);
     event.RequestMore(true);
 }
 
@@ -325,8 +329,23 @@ void MainWindow::BuildViewMenu(wxMenuBar* menuBar)
     viewMenu->Append(ID_VIEW_TOP, "Top\tCtrl+5", "Looks down on the top of the volume.");
     viewMenu->Append(ID_VIEW_BOTTOM, "Bottom\tCtrl+6", "Looks up at the bottom of the volume.");
     AppendOverlayItems(viewMenu, this, [this] { return renderer; });
-    BuildSliceItems(viewMenu);
+    slices->BuildMenuItems(viewMenu,
+                           [this](WindowLayout chosen) { frameLayout->SetLayout(chosen); });
     menuBar->Append(viewMenu, "&View");
+}
+
+Camera ResetViewCamera(const HalcosaRenderer& renderer)
+{
+    if (renderer.Parts().volume.Width() == 0)
+        return StartCamera();
+    return FramedStartCamera(renderer.Parts().volume.Box(),
+                             static_cast<float>(renderer.Parts().pictureWidth) /
+                                 static_cast<float>(renderer.Parts().pictureHeight));
+}
+
+void MainWindow::OnSize(wxSizeEvent&)
+{
+    frameLayout->FrameSized();
 }
 
 void MainWindow::OnResetView(wxCommandEvent&)
@@ -441,7 +460,7 @@ void MainWindow::RestoreSettings()
         settings->ApplyLightDirection(restored.light.direction);
     WindowLayout storedLayout = WindowLayout::ThreeDOnly;
     if (ParseLayoutLabel(ReadText(stored, LAYOUT_KEY), &storedLayout))
-        SetLayout(storedLayout);
+        frameLayout->SetLayout(storedLayout);
     files->SetFolders(ReadFolder(stored, DATA_SET_FOLDER_KEY),
                       ReadFolder(stored, IMAGE_FOLDER_KEY));
     transferFunctionWidget->SetDialogFolder(ReadFolder(stored, PLOT_FOLDER_KEY));
@@ -486,7 +505,7 @@ void MainWindow::StoreSettings()
     for (const SettingRow& row : SettingsTable())
         if (RememberedValue(row))
             stored.Write(row.settingsKey, wxString::FromUTF8(FormatRemembered(row, remembered)));
-    stored.Write(LAYOUT_KEY, wxString(LayoutLabel(layout)));
+    stored.Write(LAYOUT_KEY, wxString(LayoutLabel(frameLayout->GetLayout())));
     stored.Write(DATA_SET_FOLDER_KEY, files->GetDataSetFolder());
     stored.Write(IMAGE_FOLDER_KEY, files->GetImageFolder());
     stored.Write(PLOT_FOLDER_KEY, transferFunctionWidget->GetDialogFolder());
@@ -504,7 +523,7 @@ void MainWindow::StoreSettings()
 void MainWindow::ResetSettings()
 {
     passesBeforeOnDemand = 0;
-    SetLayout(WindowLayout::ThreeDOnly);
+    frameLayout->SetLayout(WindowLayout::ThreeDOnly);
     viewMenu->Check(ID_SHOW_CURSOR, true);
     settings->ApplyResolution(INITIAL_RESOLUTION);
     // Every remembered setting back to the window's start; the others stay.

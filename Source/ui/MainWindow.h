@@ -22,6 +22,7 @@
 #include "Camera.h"
 #include "ColorBox.h"
 #include "ControlIds.h"
+#include "FrameLayout.h"
 #include "MathCommon.h"
 #include "MovieExport.h"
 #include "ParaViewMenu.h"
@@ -31,6 +32,7 @@
 #include "TransferNoticeRelay.h"
 #include "VolumePlacement.h"
 #include "WindowFiles.h"
+#include "WindowSlices.h"
 
 class HalcosaRenderer;
 class RendererCanvas;
@@ -57,9 +59,6 @@ unsigned FrameSleepMilliseconds(wxLongLong elapsed);
 // "FPS: " and the rate with six significant digits, as %g writes it ("FPS: 59.9401").
 wxString FormatFrameRate(float fps);
 
-// The smallest view the frame can be made to hold, in pixels.
-const wxSize MIN_VIEW_SIZE(160, 120);
-
 // The camera of "Reset View": the start camera, framed on the loaded data set's box at the
 // view's aspect (see FramedStartCamera) when there is one.
 Camera ResetViewCamera(const HalcosaRenderer& renderer);
@@ -81,42 +80,7 @@ public:
     float GetFps() const { return fps; }
     const wxAboutDialogInfo& GetAboutInfo() const { return aboutInfo; }
     bool IsRealTime() const { return realTime; }
-    const Vector3& GetLightDirection() const { return settings->GetLightDirection(); }
-    wxStaticText* GetDataSetNameText() const { return files->GetDataSetNameText(); }
-    wxStaticText* GetDataSetSizeText() const { return files->GetDataSetSizeText(); }
-    wxStaticText* GetDataSetTypeText() const { return files->GetDataSetTypeText(); }
-    // Under the size: notes on the loaded data set, such as a raw file that was too short
-    // ("raw file has N of M bytes;" and "the rest reads as 0" on two lines) or a file of
-    // several volumes, empty when there is nothing to say.
-    wxStaticText* GetDataSetNoteText() const { return files->GetDataSetNoteText(); }
 
-    // Loads the data set at path as "Load..." does after its dialog; false when it failed
-    // (the cause has been shown) and nothing changed. The camera then frames the data set
-    // (FrameBox, from the direction the view looked) and the view gets the keyboard focus.
-    // A load that takes more than half a second shows a "Loading" dialog with Cancel; a
-    // cancelled load returns false with nothing changed and no message. While a load runs,
-    // another is refused (false).
-    bool LoadDataSetFile(const wxString& path) { return files->LoadDataSetFile(path); }
-    // "Open DICOM Folder..." after its folder dialog: lists the folder's DICOM series, lets
-    // the user choose one when there are several and loads it. A folder that cannot be read or
-    // holds no series is reported and changes nothing; false then, and when the choice is
-    // cancelled or the load fails.
-    bool OpenDicomFolder(const wxString& folder) { return files->OpenDicomFolder(folder); }
-    // Calls hook with the progress dialog of each later load once it is up (empty: none).
-    static void SetLoadDialogHookForTesting(std::function<void(wxDialog*)> hook)
-    {
-        WindowFiles::SetLoadDialogHookForTesting(std::move(hook));
-    }
-    // Loads a ".plot" into the transfer-function editor as its "Load" does.
-    void LoadTransferFunctionFile(const wxString& path) { files->LoadTransferFunctionFile(path); }
-    // Draws what the view shows at factor times its size and writes it as a PNG at path
-    // (whole or not at all); false when it failed, the cause shown in one "ERROR" box naming
-    // the file, and any file at path untouched. After a save the status line says
-    // "Saved PATH (W x H pixels)."; "Save Image..." suggests the data set's name (ImageNameFor).
-    bool SaveImageFile(const wxString& path, int factor)
-    {
-        return files->SaveImageFile(path, factor);
-    }
     // "Export Movie...": its dialogs and the export itself (see MovieExport).
     MovieExport* GetMovieExport() const { return movies.get(); }
     // "Export for ParaView...": the script of the view (see ParaViewMenu).
@@ -128,64 +92,26 @@ public:
     // is, the recent data sets stay, and a loaded data set stays in view ("Use Texture" and 256
     // planes, as its first load showed it). The menu's "Reset Settings" asks first.
     void ResetSettings();
-    // The recent data sets of the File menu (most recent first).
-    wxFileHistory* GetFileHistory() const { return files->GetFileHistory(); }
     // The settings file, or null when settings are not remembered.
     wxFileConfig* GetConfig() const { return config.get(); }
-    // Folders the dialogs open in next: data sets, images (transfer functions: the panel's).
-    const wxString& GetDataSetFolder() const { return files->GetDataSetFolder(); }
-    const wxString& GetImageFolder() const { return files->GetImageFolder(); }
     // Files from the command line or dropped on the window: ".plot" files go to the editor,
     // ".hscene" files open as scenes, anything else is loaded as a data set.
     void OpenFiles(const wxArrayString& paths);
-    // Print a line for every data set loaded (the command line's --verbose).
-    void SetVerbose(bool value) { files->SetVerbose(value); }
+    // The data set, the transfer-function files, saved images and the recent files (see
+    // WindowFiles).
+    WindowFiles* GetFiles() const { return files.get(); }
     // The settings controls (see SettingsPanel).
     SettingsPanel* GetSettings() const { return settings.get(); }
-    ColorBox* GetBackgroundColorBox() const { return settings->GetColorBox(0); }
-    ColorBox* GetCubeColorBox() const { return settings->GetColorBox(1); }
-    ColorBox* GetOutlineColorBox() const { return settings->GetColorBox(2); }
-    ColorBox* GetPlaneColorBox() const { return settings->GetColorBox(3); }
-    ColorBox* GetLightColorBox() const { return settings->GetColorBox(4); }
-    wxTextCtrl* GetLightXText() const { return settings->GetLightXText(); }
-    wxTextCtrl* GetLightYText() const { return settings->GetLightYText(); }
-    wxTextCtrl* GetLightZText() const { return settings->GetLightZText(); }
     // The scrolled column that holds the settings and the crop section.
     wxScrolledWindow* GetSettingsColumn() const { return sidePanel; }
 
-    // The View menu's "Layout" (MainWindowSlices.cpp): what the view area shows. "3D Only"
-    // keeps the view at the Resolution's size; "3D + Slices" puts the slice views in a square
-    // beside it, as high as the view; a slice view alone takes the view's place and size. The
-    // frame is fitted again and the menu's choice follows. The slice views take the loaded
-    // data set (WindowFiles::GetDataSet) the first time they show it; its file is not read
-    // again.
-    void SetLayout(WindowLayout layout);
-    WindowLayout GetLayout() const { return layout; }
-    // Whether the layout shows the 3D view.
-    bool ShowsThreeD() const
-    {
-        return layout == WindowLayout::ThreeDOnly || layout == WindowLayout::ThreeDAndSlices;
-    }
-    SlicePanel* GetSlicePanel() const { return slicePanel; }
-    // A Ctrl+click in the 3D view at window pixel (x, y): the cursor goes to the first sample
-    // along the ray whose opacity, accumulated front to back from the transfer function as
-    // the planes composite it, reaches one half (FirstVisibleSampleWithin, on the CPU, within
-    // the crop). False, with a note in the status line, when nothing visible lies there.
-    bool PickAt(int x, int y);
+    // What the view area shows and the frame's size (see FrameLayout).
+    FrameLayout* GetFrameLayout() const { return frameLayout.get(); }
+    // The slice views, the linked cursor and picking (see WindowSlices).
+    WindowSlices* GetSlices() const { return slices.get(); }
 
 private:
     void BuildViewMenu(wxMenuBar* menuBar);
-    // Sizes the frame for a view of `view` pixels with the settings column whole; where the
-    // screen's client area is too small for that, the frame takes the area and the view the room
-    // left in it (see ViewFollowsFrame).
-    void FitFrameToView(const wxSize& view);
-    // The view takes the room the frame's client area leaves beside the settings column and
-    // above the transfer-function panel, at least MIN_VIEW_SIZE.
-    void ViewFollowsFrame();
-    // Moves the frame back on the screen it is on when part of it is off (see KeepOnScreen).
-    void KeepFrameOnScreen();
-    // A check box of the settings set as its user would tick it.
-    void ApplyCheckBox(int id, bool value) { settings->ApplyCheckBox(id, value); }
     void RestoreSettings();
     void StoreSettings();
 
@@ -202,40 +128,10 @@ private:
     // Sends the Edit menu's update events when the plot's undo or redo became possible or
     // impossible since the last call.
     void UpdateEditMenu();
-    // The resolution list's entry `index` chosen (or set): the frame fitted to its size.
-    void ResolutionChosen(int index);
     // Follows the settings' "Real-Time": frames paced and the transfer function's updates.
     void SettingsChanged(const RenderSettings& settings);
     void OnResetSettings(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
-    // The slice views and the linked cursor (MainWindowSlices.cpp).
-    void BuildSliceItems(wxMenu* viewMenu);
-    // The listeners between the slice panel, the renderer and the settings.
-    void ConnectSlices();
-    // Gives the renderer and the slice panel the sizes their layout takes in a room of
-    // `room` pixels (inside the view's margins); the renderer is resized (and redrawn) only
-    // when its size changes unless `always`.
-    void SizeViews(const wxSize& room, bool always = false);
-    // The view's size that the Resolution list chooses.
-    wxSize ResolutionSize() const;
-    // The room the layout needs around a 3D view of `view` pixels.
-    wxSize RoomForView(const wxSize& view) const;
-    // Hands the loaded data set to the slice panel unless it holds it already; false when
-    // there is none or it has no samples.
-    bool EnsureSlices();
-    // After each good load: the slices show the new data set when they show, otherwise the old
-    // one's samples and cursor go.
-    void OnDataSetLoaded();
-    // Each pass: the slices follow the crop sliders.
-    void UpdateSlices();
-    // The one place the slice views hear of a changed transfer function: after the 3D view
-    // has built its table from it.
-    void OnTransferFunctionChanged();
-    // With "Slice Colours" on, the slices take the 3D view's table unless they show it already.
-    void ApplySliceColours();
-    // The cursor moved to a sample (display coordinates): the 3D view's lines and the status
-    // line follow.
-    void OnCursorMoved(const std::array<uint32_t, 3>& sample);
 
     wxAboutDialogInfo aboutInfo;
     // The plot's change notice to the 3D view and then to the slices.
@@ -248,11 +144,6 @@ private:
     TransferFunctionWidget* transferFunctionWidget = nullptr;
     wxBoxSizer* topSizer = nullptr;
     wxScrolledWindow* sidePanel = nullptr;
-    // The frame's size as FitFrameToView left it: a size event to another size is the user's.
-    wxSize fittedSize;
-    // The view's size that FitFrameToView left.
-    wxSize fittedView;
-    bool fitting = false;
     wxStaticText* fpsText = nullptr;
     std::unique_ptr<SettingsPanel> settings;
     std::unique_ptr<WindowFiles> files;
@@ -260,15 +151,9 @@ private:
     std::unique_ptr<ParaViewMenu> paraView;
     std::unique_ptr<SceneFiles> scenes;
     std::unique_ptr<wxFileConfig> config;
-    SlicePanel* slicePanel = nullptr;
-    WindowLayout layout = WindowLayout::ThreeDOnly;
+    std::unique_ptr<WindowSlices> slices;
+    std::unique_ptr<FrameLayout> frameLayout;
     wxMenu* viewMenu = nullptr;
-    // The crop the slice panel shows.
-    CropRange slicesCrop;
-    // The transfer function's table the slices' colours were made from (empty: grey).
-    std::vector<float> slicesColours;
-    // The room FitFrameToView gave the views.
-    wxSize fittedRoom;
     // Passes of the frame loop left before a remembered "Real-Time" off applies; 0 for none.
     int passesBeforeOnDemand = 0;
     bool realTime = true;

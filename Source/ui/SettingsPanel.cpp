@@ -103,7 +103,7 @@ SettingsPanel::SettingsPanel(wxWindow* frame_, HalcosaRenderer* renderer_)
     : frame(frame_),
       renderer(renderer_),
       current(WindowStartSettings(*renderer_)),
-      lightControls(frame_, this)
+      lightControls(frame_)
 {
     // The overlays are the View menu's; the panel's value follows what the view has.
     current.showOrientation = renderer->Parts().overlay.GetShowOrientation();
@@ -550,6 +550,16 @@ void SettingsPanel::ApplyLightDirection(const Vector3& direction)
     wanted.light.direction = direction;
     Apply(wanted, &Row("lightDirection"));
     ShowLightDirection();
+}
+
+void SettingsPanel::ApplyLight(const LightSettings& light, bool smoothGradients)
+{
+    RenderSettings wanted = current;
+    const Vector3 direction = wanted.light.direction;
+    wanted.light = light;
+    wanted.light.direction = direction;
+    wanted.smoothGradients = smoothGradients;
+    Apply(wanted);
 }
 
 void SettingsPanel::ShowFirstDataSet()

@@ -86,6 +86,9 @@ public:
     void ApplyPlanes(int planes);
     void ApplyColor(ColorBox* box, const Color& color);
     void ApplyLightDirection(const Vector3& direction);
+    // The light's strengths, shininess and following the view, and the smoothing, set as the
+    // user would set them (the direction stays the box's).
+    void ApplyLight(const LightSettings& light, bool smoothGradients);
     // Sets the sliders to the range and hands it to the view, even when it is the same (the
     // crop box's outline shows again).
     void ApplyCropRange(const CropRange& crop);

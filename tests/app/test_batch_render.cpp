@@ -131,8 +131,8 @@ TEST(BatchRender, WritesThePixelsTheInteractiveViewShowsWithTheSameSettings)
         MainWindow* window = harness::ShowMainWindow();
         RendererCanvas* renderer = window->GetRenderer();
         harness::ChooseItem(window, ID_RESOLUTION, row.resolution);
-        ASSERT_TRUE(window->LoadDataSetFile(DATA + row.data));
-        window->LoadTransferFunctionFile(DATA + row.plot);
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + row.data));
+        window->GetFiles()->LoadTransferFunctionFile(DATA + row.plot);
         harness::Set(renderer->Renderer(), &RenderSettings::showOrientation, row.overlay);
         harness::Set(renderer->Renderer(), &RenderSettings::showScaleBar, row.overlay);
         if (row.planes)
@@ -185,8 +185,8 @@ TEST(BatchRender, AMovieWithoutADisplayIsTheViewTurnedFrameByFrame)
     MainWindow* window = harness::ShowMainWindow();
     RendererCanvas* renderer = window->GetRenderer();
     harness::ChooseItem(window, ID_RESOLUTION, 1);
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "ct_head.nii.gz"));
-    window->LoadTransferFunctionFile(DATA + "ct_head.plot");
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "ct_head.nii.gz"));
+    window->GetFiles()->LoadTransferFunctionFile(DATA + "ct_head.plot");
     harness::Set(renderer->Renderer(), &RenderSettings::showOrientation, true);
     harness::Set(renderer->Renderer(), &RenderSettings::showScaleBar, true);
     harness::Pump(100);

@@ -1177,7 +1177,7 @@ Outcome RandomRun::ClickButton(Dice& dice)
         if (PumpUntil(
                 [&]
                 {
-                    const Vector3& l = window->GetLightDirection();
+                    const Vector3& l = window->GetSettings()->GetLightDirection();
                     return l.x == 0.0f && l.y == 0.0f && l.z == 1.0f;
                 },
                 1500))
@@ -1528,8 +1528,9 @@ Outcome RandomRun::DragPlot(Dice& dice)
 Outcome RandomRun::ChooseColour(Dice& dice)
 {
     const std::vector<ColorBox*> swatches = {
-        window->GetBackgroundColorBox(), window->GetCubeColorBox(), window->GetOutlineColorBox(),
-        window->GetPlaneColorBox(), window->GetLightColorBox()};
+        window->GetSettings()->GetColorBox(0), window->GetSettings()->GetColorBox(1),
+        window->GetSettings()->GetColorBox(2), window->GetSettings()->GetColorBox(3),
+        window->GetSettings()->GetColorBox(4)};
     const int index = dice.Int(0, static_cast<int>(swatches.size()) - 1);
     ColorBox* swatch = swatches[static_cast<size_t>(index)];
     const wxRect rect = ScreenRect(swatch);
@@ -1566,8 +1567,9 @@ Outcome RandomRun::EditLight(Dice& dice)
         "0.5", "-1",    "1e39",  "nan", "inf",   "",       "abc",
         "1,5", " 2 ",   "0",     "-0",  "1e-45", "3.4e38", "0x10",
         "+.5", "-3.25", "1e308", "7",   "--1",   "0.0001", "12345678901234567890"};
-    wxTextCtrl* fields[] = {window->GetLightXText(), window->GetLightYText(),
-                            window->GetLightZText()};
+    wxTextCtrl* fields[] = {window->GetSettings()->GetLightXText(),
+                            window->GetSettings()->GetLightYText(),
+                            window->GetSettings()->GetLightZText()};
     const int which = dice.Int(0, 2);
     wxTextCtrl* field = fields[which];
     const wxRect rect = ScreenRect(field);
@@ -1601,10 +1603,13 @@ Outcome RandomRun::EditLight(Dice& dice)
     if (then < 7)
     {
         // After Set or Reset the fields show the direction in use.
-        const Vector3& light = window->GetLightDirection();
-        Expect(window->GetLightXText()->GetValue() == wxString::Format("%f", light.x) &&
-                   window->GetLightYText()->GetValue() == wxString::Format("%f", light.y) &&
-                   window->GetLightZText()->GetValue() == wxString::Format("%f", light.z),
+        const Vector3& light = window->GetSettings()->GetLightDirection();
+        Expect(window->GetSettings()->GetLightXText()->GetValue() ==
+                       wxString::Format("%f", light.x) &&
+                   window->GetSettings()->GetLightYText()->GetValue() ==
+                       wxString::Format("%f", light.y) &&
+                   window->GetSettings()->GetLightZText()->GetValue() ==
+                       wxString::Format("%f", light.z),
                "the light fields do not show the light direction after Set or Reset");
     }
     return Outcome::Done;
@@ -1927,8 +1932,8 @@ Outcome RandomRun::Perform(Kind kind, Dice& dice)
 DataState RandomRun::ReadDataState()
 {
     DataState state;
-    state.nameLabel = window->GetDataSetNameText()->GetLabel().ToStdString();
-    state.sizeLabel = window->GetDataSetSizeText()->GetLabel().ToStdString();
+    state.nameLabel = window->GetFiles()->GetDataSetNameText()->GetLabel().ToStdString();
+    state.sizeLabel = window->GetFiles()->GetDataSetSizeText()->GetLabel().ToStdString();
     state.histogram.assign(256, 0);
     Renderer()->Renderer().Parts().volume.GetHistogram(state.histogram.data(), 256);
     const wxImage picture = Plot()->GetHistogramBitmap().ConvertToImage();
@@ -1955,8 +1960,8 @@ bool RandomRun::AcceptGoodLoad(const DataSetFile& file)
                              std::to_string(file.depth);
     const std::string what = "after loading " + file.name + ", ";
     DataState state;
-    state.nameLabel = window->GetDataSetNameText()->GetLabel().ToStdString();
-    state.sizeLabel = window->GetDataSetSizeText()->GetLabel().ToStdString();
+    state.nameLabel = window->GetFiles()->GetDataSetNameText()->GetLabel().ToStdString();
+    state.sizeLabel = window->GetFiles()->GetDataSetSizeText()->GetLabel().ToStdString();
     if (!Expect(state.nameLabel == file.name && state.sizeLabel == size,
                 what + "the labels show '" + state.nameLabel + "' '" + state.sizeLabel + "'"))
         return false;
@@ -2100,7 +2105,7 @@ void RandomRun::CheckView()
                std::to_string(p.z) + "), forward length " + std::to_string(Length(f)));
     Expect(Length(toEye) >= camera.GetMinDistance() * 0.999f,
            "the eye came within " + std::to_string(Length(toEye)) + " of the target");
-    const Vector3& light = window->GetLightDirection();
+    const Vector3& light = window->GetSettings()->GetLightDirection();
     Expect(std::isfinite(light.x) && std::isfinite(light.y) && std::isfinite(light.z) &&
                std::fabs(Length(light) - 1.0f) < 1e-3f,
            "the light direction is not a unit vector: (" + std::to_string(light.x) + ", " +
@@ -2118,9 +2123,9 @@ void RandomRun::CheckColours()
                std::fabs(a.b - b) < 1e-6f;
     };
     const Cube& cube = renderer->Renderer().Parts().cube;
-    const Color faces = window->GetCubeColorBox()->GetColor();
-    const Color outline = window->GetOutlineColorBox()->GetColor();
-    const Color planes = window->GetPlaneColorBox()->GetColor();
+    const Color faces = window->GetSettings()->GetColorBox(1)->GetColor();
+    const Color outline = window->GetSettings()->GetColorBox(2)->GetColor();
+    const Color planes = window->GetSettings()->GetColorBox(3)->GetColor();
     Expect(same(cube.GetFaceColor(), faces.r, faces.g, faces.b),
            "the cube faces are not the swatch's colour");
     Expect(same(cube.GetOutlineColor(), outline.r, outline.g, outline.b),
@@ -2129,13 +2134,13 @@ void RandomRun::CheckColours()
            "the planes are not the swatch's colour");
     // What the renderer hands to GL with its next frame.
     const Color& clear = renderer->Renderer().Settings().background;
-    Expect(same(window->GetBackgroundColorBox()->GetColor(), clear.r, clear.g, clear.b),
+    Expect(same(window->GetSettings()->GetColorBox(0)->GetColor(), clear.r, clear.g, clear.b),
            "the background is not the swatch's colour");
     const Color& light = renderer->Renderer().Settings().lightColor;
-    Expect(same(window->GetLightColorBox()->GetColor(), light.r, light.g, light.b),
+    Expect(same(window->GetSettings()->GetColorBox(4)->GetColor(), light.r, light.g, light.b),
            "the light's colour for the shader is not the swatch's");
     const Vector3& direction = renderer->Renderer().Settings().light.direction;
-    const Vector3& shown = window->GetLightDirection();
+    const Vector3& shown = window->GetSettings()->GetLightDirection();
     Expect(std::fabs(direction.x - shown.x) < 1e-6f && std::fabs(direction.y - shown.y) < 1e-6f &&
                std::fabs(direction.z - shown.z) < 1e-6f,
            "the light direction for the shader is not the window's");

@@ -360,7 +360,7 @@ TEST(LightControlsInTheWindow, SwitchesAndFieldsSetTheViewsLight)
         const float values[] = {light.ambient, light.diffuse, light.specular, light.shininess};
         EXPECT_EQ(values[row.field], row.expected);
     }
-    controls.Apply(LightSettings(), false);
+    window->GetSettings()->ApplyLight(LightSettings(), false);
     EXPECT_TRUE(renderer->Renderer().Settings().light == LightSettings());
     EXPECT_FALSE(renderer->Renderer().Settings().smoothGradients);
     EXPECT_EQ(controls.GetField(LightControls::SPECULAR)->GetValue(), "0");

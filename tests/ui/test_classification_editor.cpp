@@ -599,8 +599,8 @@ TEST_F(ClassificationInProgram, ALoadedDataSetGivesTheReadoutItsUnits)
     Editor* editor = window->GetTransferFunctionWidget()->GetClassificationEditor();
     EXPECT_EQ(editor->ReadoutText(), "Value 0, Gradient 0");
     // The CT sample's values run from -1012 to 1524.
-    ASSERT_TRUE(
-        window->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) + "/DataSets/ct_head.nii.gz"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) +
+                                                    "/DataSets/ct_head.nii.gz"));
     EXPECT_EQ(editor->ReadoutText(), "Value -1012, Gradient 0");
 }
 
@@ -610,8 +610,8 @@ TEST_F(ClassificationInProgram, AWidgetPlacedWithTheMouseClassifiesTheViewAndUnd
     TransferFunctionWidget* panel = window->GetTransferFunctionWidget();
     Editor* editor = panel->GetClassificationEditor();
     EXPECT_FALSE(editor->HasJointHistogram());
-    ASSERT_TRUE(
-        window->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) + "/DataSets/ct_head.nii.gz"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) +
+                                                    "/DataSets/ct_head.nii.gz"));
     // The load hands the editor the joint histogram of the data set's values and magnitudes.
     EXPECT_TRUE(editor->HasJointHistogram());
     const auto picture = [&]

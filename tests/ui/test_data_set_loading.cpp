@@ -132,8 +132,8 @@ protected:
 
     void ExpectLabels(const char* name, const char* size)
     {
-        EXPECT_EQ(window->GetDataSetNameText()->GetLabel().ToStdString(), name);
-        EXPECT_EQ(window->GetDataSetSizeText()->GetLabel().ToStdString(), size);
+        EXPECT_EQ(window->GetFiles()->GetDataSetNameText()->GetLabel().ToStdString(), name);
+        EXPECT_EQ(window->GetFiles()->GetDataSetSizeText()->GetLabel().ToStdString(), size);
     }
 
     MainWindow* window = nullptr;
@@ -180,8 +180,8 @@ TEST_F(DataSetLoading, LoadShowsNameAndSizeAndPassesTheHistogramToThePlot)
             heading = child;
     ASSERT_NE(heading, nullptr);
     const int headingCentre = heading->GetRect().x + heading->GetRect().width / 2;
-    for (wxWindow* label : {static_cast<wxWindow*>(window->GetDataSetNameText()),
-                            static_cast<wxWindow*>(window->GetDataSetSizeText())})
+    for (wxWindow* label : {static_cast<wxWindow*>(window->GetFiles()->GetDataSetNameText()),
+                            static_cast<wxWindow*>(window->GetFiles()->GetDataSetSizeText())})
     {
         EXPECT_GE(label->GetBestSize().x, label->GetSize().x) << label->GetLabel();
         EXPECT_NEAR(label->GetRect().x + label->GetRect().width / 2, headingCentre, 1)

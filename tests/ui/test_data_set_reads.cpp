@@ -78,25 +78,26 @@ TEST_F(DataSetReads, ALoadReadsItsFileOnceForEveryView)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        window->SetLayout(WindowLayout::ThreeDOnly);
+        window->GetFrameLayout()->SetLayout(WindowLayout::ThreeDOnly);
         harness::RunFrames(3);
         const uint64_t before = DataFileReads();
-        ASSERT_TRUE(window->LoadDataSetFile(row.path));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(row.path));
         harness::RunFrames(5);
         // A pick beside the slices, then the slices in two layouts: all from the load's read.
-        window->PickAt(renderer->Renderer().Parts().canvasWidth / 2, renderer->Renderer().Parts().canvasHeight / 2);
-        window->SetLayout(WindowLayout::ThreeDAndSlices);
+        window->GetSlices()->PickAt(renderer->Renderer().Parts().canvasWidth / 2,
+                                    renderer->Renderer().Parts().canvasHeight / 2);
+        window->GetFrameLayout()->SetLayout(WindowLayout::ThreeDAndSlices);
         harness::RunFrames(5);
-        window->SetLayout(WindowLayout::AxialOnly);
+        window->GetFrameLayout()->SetLayout(WindowLayout::AxialOnly);
         harness::RunFrames(5);
         EXPECT_EQ(DataFileReads() - before, 1u);
-        ASSERT_FALSE(window->GetSlicePanel()->Source().Empty());
+        ASSERT_FALSE(window->GetSlices()->GetPanel()->Source().Empty());
 
         LoadedDataSet alone;
         std::string error;
         ASSERT_TRUE(ReadDataSet(row.path, LoadMemoryBudget(), &alone, &error)) << error;
-        ExpectSameSlices(window->GetSlicePanel(), alone, references);
+        ExpectSameSlices(window->GetSlices()->GetPanel(), alone, references);
     }
     references->Destroy();
-    window->SetLayout(WindowLayout::ThreeDOnly);
+    window->GetFrameLayout()->SetLayout(WindowLayout::ThreeDOnly);
 }

@@ -113,28 +113,31 @@ TEST_F(DicomFolder, TheFolderDialogListsTheSeriesAndTheChosenOneLoads)
         EXPECT_EQ(chooser.message, "Open DICOM Series");
         EXPECT_EQ(chooser.labels, (std::vector<std::string>{"Head (CT), 64 x 64 x 20, 20 files",
                                                             "Scout (CT), 48 x 40 x 4, 4 files"}));
-        EXPECT_EQ(Shown(window->GetDataSetNameText()), SCOUT_FIRST);
-        EXPECT_NE(Shown(window->GetDataSetSizeText()).find("48x40x4"), std::string::npos)
-            << Shown(window->GetDataSetSizeText());
+        EXPECT_EQ(Shown(window->GetFiles()->GetDataSetNameText()), SCOUT_FIRST);
+        EXPECT_NE(Shown(window->GetFiles()->GetDataSetSizeText()).find("48x40x4"),
+                  std::string::npos)
+            << Shown(window->GetFiles()->GetDataSetSizeText());
         EXPECT_TRUE(renderer->Renderer().Settings().useTexture) << "the first load shows the data";
-        EXPECT_EQ(window->GetDataSetFolder(), folder);
+        EXPECT_EQ(window->GetFiles()->GetDataSetFolder(), folder);
     }
     {
         SeriesChooser chooser("Head");
-        ASSERT_TRUE(window->OpenDicomFolder(folder));
-        EXPECT_EQ(Shown(window->GetDataSetNameText()), HEAD_FIRST);
-        EXPECT_NE(Shown(window->GetDataSetSizeText()).find("64x64x20"), std::string::npos)
-            << Shown(window->GetDataSetSizeText());
-        ASSERT_GE(window->GetFileHistory()->GetCount(), 1u);
-        EXPECT_EQ(window->GetFileHistory()->GetHistoryFile(0), folder + "/" + HEAD_FIRST);
+        ASSERT_TRUE(window->GetFiles()->OpenDicomFolder(folder));
+        EXPECT_EQ(Shown(window->GetFiles()->GetDataSetNameText()), HEAD_FIRST);
+        EXPECT_NE(Shown(window->GetFiles()->GetDataSetSizeText()).find("64x64x20"),
+                  std::string::npos)
+            << Shown(window->GetFiles()->GetDataSetSizeText());
+        ASSERT_GE(window->GetFiles()->GetFileHistory()->GetCount(), 1u);
+        EXPECT_EQ(window->GetFiles()->GetFileHistory()->GetHistoryFile(0),
+                  folder + "/" + HEAD_FIRST);
     }
     {
         SeriesChooser cancel("");
-        const std::string size = Shown(window->GetDataSetSizeText());
-        EXPECT_FALSE(window->OpenDicomFolder(folder));
+        const std::string size = Shown(window->GetFiles()->GetDataSetSizeText());
+        EXPECT_FALSE(window->GetFiles()->OpenDicomFolder(folder));
         EXPECT_EQ(cancel.labels.size(), 2u);
-        EXPECT_EQ(Shown(window->GetDataSetNameText()), HEAD_FIRST);
-        EXPECT_EQ(Shown(window->GetDataSetSizeText()), size);
+        EXPECT_EQ(Shown(window->GetFiles()->GetDataSetNameText()), HEAD_FIRST);
+        EXPECT_EQ(Shown(window->GetFiles()->GetDataSetSizeText()), size);
     }
 }
 
@@ -150,17 +153,17 @@ TEST_F(DicomFolder, ASingleSeriesLoadsWithoutAList)
         ASSERT_EQ(rename((folder + file).c_str(), (single + file).c_str()), 0);
     }
     SeriesChooser chooser("Scout");
-    ASSERT_TRUE(window->OpenDicomFolder(single));
+    ASSERT_TRUE(window->GetFiles()->OpenDicomFolder(single));
     EXPECT_TRUE(chooser.labels.empty()) << "no list for one series";
     EXPECT_EQ(chooser.recorder.Records().size(), 0u);
-    EXPECT_EQ(Shown(window->GetDataSetNameText()), SCOUT_FIRST);
+    EXPECT_EQ(Shown(window->GetFiles()->GetDataSetNameText()), SCOUT_FIRST);
 }
 
 // Folders that hold no series or cannot be listed: one plain message each, and the data set
 // shown stays.
 TEST_F(DicomFolder, AFolderWithoutSeriesSaysSoAndChangesNothing)
 {
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
     const std::string others = harness::TempDir() + "/others";
     mkdir(others.c_str(), 0700);
     for (int i = 0; i < 50; ++i)
@@ -179,11 +182,11 @@ TEST_F(DicomFolder, AFolderWithoutSeriesSaysSoAndChangesNothing)
     {
         SCOPED_TRACE(row.path);
         SeriesChooser chooser("Head");
-        EXPECT_FALSE(window->OpenDicomFolder(row.path));
+        EXPECT_FALSE(window->GetFiles()->OpenDicomFolder(row.path));
         EXPECT_EQ(chooser.recorder.ErrorMessages(), std::vector<std::string>{row.message});
         EXPECT_TRUE(chooser.labels.empty());
-        EXPECT_EQ(Shown(window->GetDataSetNameText()), "caffeine.vt");
-        EXPECT_EQ(window->GetFileHistory()->GetCount(), 1u);
+        EXPECT_EQ(Shown(window->GetFiles()->GetDataSetNameText()), "caffeine.vt");
+        EXPECT_EQ(window->GetFiles()->GetFileHistory()->GetCount(), 1u);
     }
 }
 

@@ -455,8 +455,8 @@ TEST_F(Editing, DamagedPresetFileShowsOneErrorAndChangesNothing)
 
 TEST_F(Editing, CtPresetsShowBoneAndSkinOnTheCtSample)
 {
-    ASSERT_TRUE(
-        window->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) + "/DataSets/ct_head.nii.gz"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(std::string(HALCOSA_SOURCE_DIR) +
+                                                    "/DataSets/ct_head.nii.gz"));
     harness::SetCheckBox(window, ID_USE_TEXTURE, true);
     // Full frames only: fewer planes right after a preset is chosen would make the pictures
     // depend on the machine's speed.

@@ -182,8 +182,8 @@ TEST_F(EndToEnd, LoadLookEditAndResizeWithRealInput)
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(result.path, folder + "/sphere.vt") << result.log;
     EXPECT_TRUE(boxes.ErrorMessages().empty());
-    EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "sphere.vt");
-    EXPECT_EQ(window->GetDataSetSizeText()->GetLabel(), "32x32x32");
+    EXPECT_EQ(window->GetFiles()->GetDataSetNameText()->GetLabel(), "sphere.vt");
+    EXPECT_EQ(window->GetFiles()->GetDataSetSizeText()->GetLabel(), "32x32x32");
     std::vector<unsigned> counts(256, 0);
     for (char sample : SphereSamples())
         ++counts[static_cast<uint8_t>(sample)];

@@ -171,8 +171,8 @@ protected:
 
     void LoadCaffeine()
     {
-        ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
-        window->LoadTransferFunctionFile(DATA + "caffeine.plot");
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
+        window->GetFiles()->LoadTransferFunctionFile(DATA + "caffeine.plot");
     }
 
     std::string folder;
@@ -220,7 +220,7 @@ TEST_F(FileMenu, CtrlOWithTheViewFocusedOpensADataSetAndItsFirstLoadShowsIt)
         {"Load Data Set", DATA + "caffeine.vt"}, [] { harness::xinput::Key("ctrl+o"); });
     ASSERT_TRUE(result.driven) << result.log;
     EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>());
-    EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
+    EXPECT_EQ(window->GetFiles()->GetDataSetNameText()->GetLabel(), "caffeine.vt");
     // The "O" did not turn the view (the load only framed the data set along the same line of
     // sight), and the first load shows the data.
     const Vector3 from = Normalize(eye - Point3());
@@ -230,13 +230,13 @@ TEST_F(FileMenu, CtrlOWithTheViewFocusedOpensADataSetAndItsFirstLoadShowsIt)
     EXPECT_TRUE(renderer->Renderer().Settings().useTexture);
     EXPECT_EQ(planes->GetValue(), 256);
     EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 256);
-    ASSERT_EQ(window->GetFileHistory()->GetCount(), 1u);
-    EXPECT_EQ(window->GetFileHistory()->GetHistoryFile(0), DATA + "caffeine.vt");
-    EXPECT_EQ(window->GetDataSetFolder(), HALCOSA_SOURCE_DIR "/DataSets");
+    ASSERT_EQ(window->GetFiles()->GetFileHistory()->GetCount(), 1u);
+    EXPECT_EQ(window->GetFiles()->GetFileHistory()->GetHistoryFile(0), DATA + "caffeine.vt");
+    EXPECT_EQ(window->GetFiles()->GetDataSetFolder(), HALCOSA_SOURCE_DIR "/DataSets");
 
     // Settings the user chose stay as they are on the next load.
     harness::SetCheckBox(window, ID_USE_TEXTURE, false);
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
     EXPECT_FALSE(useTexture->GetValue());
     EXPECT_EQ(planes->GetValue(), 256);
 }
@@ -255,7 +255,7 @@ TEST_F(FileMenu, FirstLoadLeavesPlanesTheUserRaised)
         harness::SetCheckBox(window, ID_USE_TEXTURE, row.texture);
         planes->SetValue(row.planes);
         harness::Set(renderer->Renderer(), &RenderSettings::planes, row.planes);
-        ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
         EXPECT_EQ(renderer->Renderer().Settings().useTexture, row.texture);
         EXPECT_EQ(planes->GetValue(), row.planes);
         EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), row.planes);
@@ -286,7 +286,7 @@ TEST_F(FileMenu, CtrlSSavesExactlyWhatTheViewShows)
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
     EXPECT_EQ(CountDifferences(view, image), 0);
-    EXPECT_EQ(window->GetImageFolder(), folder);
+    EXPECT_EQ(window->GetFiles()->GetImageFolder(), folder);
     // The view itself is as it was.
     EXPECT_EQ(CountDifferences(ShownView(), image), 0);
 }
@@ -365,7 +365,7 @@ TEST_F(FileMenu, AFailedSaveNamesTheFileAndChangesNothing)
     {
         SCOPED_TRACE(row.path);
         harness::ModalRecorder boxes;
-        EXPECT_FALSE(window->SaveImageFile(row.path, 1));
+        EXPECT_FALSE(window->GetFiles()->SaveImageFile(row.path, 1));
         ASSERT_EQ(boxes.ErrorMessages().size(), 1u);
         EXPECT_EQ(boxes.ErrorMessages()[0].substr(0, row.message.size()), row.message);
     }
@@ -384,10 +384,10 @@ TEST_F(FileMenu, ARecentDataSetThatHasGoneSaysSoAndOffersToRemoveIt)
     const std::string copy = folder + "/gone.vt";
     harness::WriteFile(copy, harness::ReadFile(DATA + "caffeine.vt"));
     harness::WriteFile(folder + "/caffeine.raw", harness::ReadFile(DATA + "caffeine.raw"));
-    ASSERT_TRUE(window->LoadDataSetFile(copy));
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
-    ASSERT_EQ(window->GetFileHistory()->GetCount(), 2u);
-    EXPECT_EQ(window->GetFileHistory()->GetHistoryFile(1), copy);
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(copy));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
+    ASSERT_EQ(window->GetFiles()->GetFileHistory()->GetCount(), 2u);
+    EXPECT_EQ(window->GetFiles()->GetFileHistory()->GetHistoryFile(1), copy);
     ASSERT_EQ(unlink(copy.c_str()), 0);
 
     const struct
@@ -422,9 +422,9 @@ TEST_F(FileMenu, ARecentDataSetThatHasGoneSaysSoAndOffersToRemoveIt)
                                                   "' does not exist.\n"
                                                   "Remove it from the recent data sets?");
         EXPECT_EQ(boxes.ErrorMessages(), std::vector<std::string>());
-        ASSERT_EQ(window->GetFileHistory()->GetCount(), row.left);
-        EXPECT_EQ(window->GetFileHistory()->GetHistoryFile(0), DATA + "caffeine.vt");
-        EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
+        ASSERT_EQ(window->GetFiles()->GetFileHistory()->GetCount(), row.left);
+        EXPECT_EQ(window->GetFiles()->GetFileHistory()->GetHistoryFile(0), DATA + "caffeine.vt");
+        EXPECT_EQ(window->GetFiles()->GetDataSetNameText()->GetLabel(), "caffeine.vt");
     }
 }
 
@@ -450,12 +450,12 @@ TEST_F(FileMenu, RecentDataSetsShowWholePathsAndAGreyedNoneWhenEmpty)
     const std::string other = folder + "/caffeine.vt";
     harness::WriteFile(other, harness::ReadFile(DATA + "caffeine.vt"));
     harness::WriteFile(folder + "/caffeine.raw", harness::ReadFile(DATA + "caffeine.raw"));
-    ASSERT_TRUE(window->LoadDataSetFile(other));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(other));
     EXPECT_EQ(labels(), std::vector<std::string>{"1 " + other});
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
     EXPECT_EQ(labels(), (std::vector<std::string>{"1 " + DATA + "caffeine.vt", "2 " + other}));
-    window->GetFileHistory()->RemoveFileFromHistory(0);
-    window->GetFileHistory()->RemoveFileFromHistory(0);
+    window->GetFiles()->GetFileHistory()->RemoveFileFromHistory(0);
+    window->GetFiles()->GetFileHistory()->RemoveFileFromHistory(0);
     EXPECT_EQ(labels(), std::vector<std::string>{"grey (none)"});
 }
 

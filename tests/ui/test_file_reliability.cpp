@@ -116,9 +116,9 @@ protected:
     // Name, size and note under "Data Set".
     std::vector<std::string> Labels() const
     {
-        return {window->GetDataSetNameText()->GetLabel().ToStdString(),
-                window->GetDataSetSizeText()->GetLabel().ToStdString(),
-                window->GetDataSetNoteText()->GetLabel().ToStdString()};
+        return {window->GetFiles()->GetDataSetNameText()->GetLabel().ToStdString(),
+                window->GetFiles()->GetDataSetSizeText()->GetLabel().ToStdString(),
+                window->GetFiles()->GetDataSetNoteText()->GetLabel().ToStdString()};
     }
 
     MainWindow* window = nullptr;
@@ -192,10 +192,10 @@ TEST_F(DataSetFiles, ByteOrderMarkLoadsAndAShortRawFileLoadsWithZerosAndANote)
     EXPECT_EQ(RendererHistogram(), HistogramOf(shortRaw, 120));
     // Under the size, whole and inside the settings box; the view and the transfer-function
     // panel beside it keep their place and size (the frame does not grow).
-    const wxRect note = window->GetDataSetNoteText()->GetRect();
-    EXPECT_TRUE(window->GetDataSetNoteText()->IsShownOnScreen());
-    EXPECT_GE(note.width, window->GetDataSetNoteText()->GetBestSize().x);
-    EXPECT_GT(note.y, window->GetDataSetSizeText()->GetRect().y);
+    const wxRect note = window->GetFiles()->GetDataSetNoteText()->GetRect();
+    EXPECT_TRUE(window->GetFiles()->GetDataSetNoteText()->IsShownOnScreen());
+    EXPECT_GE(note.width, window->GetFiles()->GetDataSetNoteText()->GetBestSize().x);
+    EXPECT_GT(note.y, window->GetFiles()->GetDataSetSizeText()->GetRect().y);
     wxRect box;
     for (wxWindow* child : window->GetSettingsColumn()->GetChildren())
         if (child->GetLabel() == "Runtime Settings")

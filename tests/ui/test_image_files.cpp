@@ -163,14 +163,14 @@ TEST_F(ImageFiles, EveryOrientationAndFormatShowsTheSamePicture)
         const std::string path = folder + "head" + storage.extension;
         Write<Image3>(StoredHead(storage, {1.0, 1.0, 1.0}), path);
         harness::ModalRecorder boxes;
-        ASSERT_TRUE(window->LoadDataSetFile(path));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(path));
         EXPECT_TRUE(boxes.Records().empty());
         // The file's own size in its own axis order, whatever the display order.
         const std::string size = std::to_string(BASE[storage.axis[0]]) + "x" +
                                  std::to_string(BASE[storage.axis[1]]) + "x" +
                                  std::to_string(BASE[storage.axis[2]]);
-        EXPECT_EQ(Label(window->GetDataSetSizeText()), size);
-        EXPECT_EQ(Label(window->GetDataSetTypeText()), "int16, -1000 to 1300");
+        EXPECT_EQ(Label(window->GetFiles()->GetDataSetSizeText()), size);
+        EXPECT_EQ(Label(window->GetFiles()->GetDataSetTypeText()), "int16, -1000 to 1300");
         // Seen from one camera: each load frames the box it read, and the formats keep the
         // spacing at different precisions.
         Renderer()->Renderer().SetCamera(StartCamera());
@@ -208,7 +208,7 @@ TEST_F(ImageFiles, SpacingShapesTheBoxAndEqualSpacingIsTheCentredPlacement)
     {
         SCOPED_TRACE(c.spacing[0] + c.spacing[1] + c.spacing[2]);
         Write<Image3>(StoredHead(lps, c.spacing), folder + "spaced.mha");
-        ASSERT_TRUE(window->LoadDataSetFile(folder + "spaced.mha"));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + "spaced.mha"));
         const VolumeBox& box = Renderer()->Renderer().Parts().volume.Box();
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -222,7 +222,7 @@ TEST_F(ImageFiles, RefusalsShowOneBoxAndChangeNothing)
 {
     const Storage lps = {"LPS", {0, 1, 2}, {+1, +1, +1}, ".nii"};
     Write<Image3>(StoredHead(lps, {1.0, 1.0, 1.0}), folder + "good.nii");
-    ASSERT_TRUE(window->LoadDataSetFile(folder + "good.nii"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + "good.nii"));
 
     using Rgb = itk::Image<itk::RGBPixel<unsigned char>, 3>;
     Rgb::Pointer colour = Rgb::New();
@@ -247,20 +247,20 @@ TEST_F(ImageFiles, RefusalsShowOneBoxAndChangeNothing)
         {"cut.nii", "cut.nii"},         {"text.nii", "text.nii"},
         {"missing.nii", "missing.nii"},
     };
-    const std::string size = Label(window->GetDataSetSizeText());
-    const std::string type = Label(window->GetDataSetTypeText());
+    const std::string size = Label(window->GetFiles()->GetDataSetSizeText());
+    const std::string type = Label(window->GetFiles()->GetDataSetTypeText());
     const GLuint texture = Renderer()->Renderer().Parts().volume.TextureName();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.file);
         harness::ModalRecorder boxes;
-        EXPECT_FALSE(window->LoadDataSetFile(folder + c.file));
+        EXPECT_FALSE(window->GetFiles()->LoadDataSetFile(folder + c.file));
         const std::vector<std::string> messages = boxes.ErrorMessages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.says), std::string::npos) << messages[0];
-        EXPECT_EQ(Label(window->GetDataSetNameText()), "good.nii");
-        EXPECT_EQ(Label(window->GetDataSetSizeText()), size);
-        EXPECT_EQ(Label(window->GetDataSetTypeText()), type);
+        EXPECT_EQ(Label(window->GetFiles()->GetDataSetNameText()), "good.nii");
+        EXPECT_EQ(Label(window->GetFiles()->GetDataSetSizeText()), size);
+        EXPECT_EQ(Label(window->GetFiles()->GetDataSetTypeText()), type);
         EXPECT_EQ(Renderer()->Renderer().Parts().volume.TextureName(), texture);
     }
 }
@@ -277,9 +277,10 @@ TEST_F(ImageFiles, FourDimensionalFileShowsItsFirstVolumeAndSaysSo)
                 for (unsigned i = 0; i < 6; ++i)
                     series->SetPixel({{i, j, k, t}}, float(i + j + k) + 100.0f * t);
     Write<Image4>(series, folder + "series.nii");
-    ASSERT_TRUE(window->LoadDataSetFile(folder + "series.nii"));
-    EXPECT_EQ(Label(window->GetDataSetNoteText()), "first of 3 volumes shown");
-    EXPECT_EQ(Label(window->GetDataSetTypeText()), "float32, 0 to 12") << "the first volume only";
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + "series.nii"));
+    EXPECT_EQ(Label(window->GetFiles()->GetDataSetNoteText()), "first of 3 volumes shown");
+    EXPECT_EQ(Label(window->GetFiles()->GetDataSetTypeText()), "float32, 0 to 12")
+        << "the first volume only";
 }
 
 TEST_F(ImageFiles, RealDialogDropAndCommandLineOpenTheFiles)
@@ -299,9 +300,10 @@ TEST_F(ImageFiles, RealDialogDropAndCommandLineOpenTheFiles)
     EXPECT_TRUE(result.wildcard.StartsWith("All volume files|*.vt;*.nii;*.nii.gz;"));
     EXPECT_TRUE(result.wildcard.EndsWith("|All files (*)|*"));
     EXPECT_TRUE(boxes.ErrorMessages().empty());
-    EXPECT_EQ(Label(window->GetDataSetNameText()), "ct_head.nii.gz");
-    EXPECT_EQ(Label(window->GetDataSetSizeText()), "192x192x160");  // the file's axis order
-    EXPECT_EQ(Label(window->GetDataSetTypeText()).rfind("int16, ", 0), 0u);
+    EXPECT_EQ(Label(window->GetFiles()->GetDataSetNameText()), "ct_head.nii.gz");
+    EXPECT_EQ(Label(window->GetFiles()->GetDataSetSizeText()),
+              "192x192x160");  // the file's axis order
+    EXPECT_EQ(Label(window->GetFiles()->GetDataSetTypeText()).rfind("int16, ", 0), 0u);
 
     // A ".plot" dropped on the transfer-function panel loads into the editor.
     TransferFunctionPlot* editor = window->GetTransferFunctionWidget()->GetPlot();

@@ -81,7 +81,7 @@ protected:
 
     void TearDown() override
     {
-        MainWindow::SetLoadDialogHookForTesting({});
+        WindowFiles::SetLoadDialogHookForTesting({});
         window->Destroy();
         harness::Pump(50);
     }
@@ -127,8 +127,9 @@ protected:
     Shown WhatIsShown()
     {
         Shown shown;
-        for (wxStaticText* text : {window->GetDataSetNameText(), window->GetDataSetSizeText(),
-                                   window->GetDataSetTypeText(), window->GetDataSetNoteText()})
+        for (wxStaticText* text :
+             {window->GetFiles()->GetDataSetNameText(), window->GetFiles()->GetDataSetSizeText(),
+              window->GetFiles()->GetDataSetTypeText(), window->GetFiles()->GetDataSetNoteText()})
             shown.labels.push_back(text->GetLabel().ToStdString());
         shown.histogram.resize(256);
         Renderer()->Renderer().Parts().volume.GetHistogram(shown.histogram.data(), 256);
@@ -171,18 +172,18 @@ TEST_F(LoadProgressTest, HalvedDataSetLooksLikeTheFullOneAndSaysSo)
     {
         SCOPED_TRACE(std::string(c.file) + " limit " + std::to_string(c.limit));
         harness::ModalRecorder boxes;
-        ASSERT_TRUE(window->LoadDataSetFile(folder + c.file));
-        EXPECT_EQ(window->GetDataSetNoteText()->GetLabel(), "");
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + c.file));
+        EXPECT_EQ(window->GetFiles()->GetDataSetNoteText()->GetLabel(), "");
         const harness::Pixels full = Picture();
 
         SetLoadTesting(c.limit);
-        ASSERT_TRUE(window->LoadDataSetFile(folder + c.file));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + c.file));
         SetLoadTesting(0);
         EXPECT_TRUE(boxes.Records().empty());
-        EXPECT_EQ(window->GetDataSetNoteText()->GetLabel().utf8_string(), c.note);
-        EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), c.file);
-        EXPECT_EQ(window->GetDataSetSizeText()->GetLabel(), c.size);
-        EXPECT_EQ(window->GetDataSetTypeText()->GetLabel(), c.type);
+        EXPECT_EQ(window->GetFiles()->GetDataSetNoteText()->GetLabel().utf8_string(), c.note);
+        EXPECT_EQ(window->GetFiles()->GetDataSetNameText()->GetLabel(), c.file);
+        EXPECT_EQ(window->GetFiles()->GetDataSetSizeText()->GetLabel(), c.size);
+        EXPECT_EQ(window->GetFiles()->GetDataSetTypeText()->GetLabel(), c.type);
         const harness::Pixels halved = Picture();
 
         // Halving moves a surface by at most half a sample of the coarser grid and smooths
@@ -234,20 +235,20 @@ TEST_F(LoadProgressTest, CancelAtEachStageKeepsThePreviousDataSet)
     {
         SCOPED_TRACE(c.message);
         harness::ModalRecorder boxes;
-        ASSERT_TRUE(window->LoadDataSetFile(folder + "kept.vt"));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + "kept.vt"));
         const Shown before = WhatIsShown();
 
         int dialogs = 0;
         wxString title, message;
         bool secondLoad = true;
-        MainWindow::SetLoadDialogHookForTesting(
+        WindowFiles::SetLoadDialogHookForTesting(
             [&](wxDialog* dialog)
             {
                 ++dialogs;
                 title = dialog->GetTitle();
                 message = static_cast<wxProgressDialog*>(dialog)->GetMessage();
                 // While a load runs another is refused.
-                secondLoad = window->LoadDataSetFile(folder + "kept.vt");
+                secondLoad = window->GetFiles()->LoadDataSetFile(folder + "kept.vt");
                 // The user's click on Cancel, once the dialog is on screen.
                 harness::Pump(150);
                 wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
@@ -259,9 +260,9 @@ TEST_F(LoadProgressTest, CancelAtEachStageKeepsThePreviousDataSet)
             });
         // A limit below the data set's sides, so that there is a halving to hold.
         SetLoadTesting(32, int(c.stage));
-        EXPECT_FALSE(window->LoadDataSetFile(folder + c.file));
+        EXPECT_FALSE(window->GetFiles()->LoadDataSetFile(folder + c.file));
         SetLoadTesting(0);
-        MainWindow::SetLoadDialogHookForTesting({});
+        WindowFiles::SetLoadDialogHookForTesting({});
         harness::Pump(100);
 
         EXPECT_EQ(dialogs, 1);
@@ -284,8 +285,8 @@ TEST_F(LoadProgressTest, CancelAtEachStageKeepsThePreviousDataSet)
 
         // Uncancelled, the same load goes through.
         SetLoadTesting(32);
-        EXPECT_TRUE(window->LoadDataSetFile(folder + c.file));
+        EXPECT_TRUE(window->GetFiles()->LoadDataSetFile(folder + c.file));
         SetLoadTesting(0);
-        EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), c.file);
+        EXPECT_EQ(window->GetFiles()->GetDataSetNameText()->GetLabel(), c.file);
     }
 }

@@ -63,8 +63,8 @@ protected:
     {
         MainWindowFixture::SetUp();
         folder = harness::TempDir();
-        ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
-        window->LoadTransferFunctionFile(DATA + "caffeine.plot");
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
+        window->GetFiles()->LoadTransferFunctionFile(DATA + "caffeine.plot");
         Camera camera = renderer->Renderer().Parts().camera;
         TurnCamera(&camera, 25.0, 10.0, 1.2);
         renderer->Renderer().SetCamera(camera);

@@ -33,8 +33,8 @@ protected:
     {
         MainWindowFixture::SetUp();
         folder = harness::TempDir();
-        ASSERT_TRUE(window->LoadDataSetFile(DATA + "ct_head.nii.gz"));
-        window->LoadTransferFunctionFile(DATA + "ct_head.plot");
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "ct_head.nii.gz"));
+        window->GetFiles()->LoadTransferFunctionFile(DATA + "ct_head.plot");
         Camera camera = renderer->Renderer().Parts().camera;
         TurnCamera(&camera, 35.0, -20.0, 1.3);
         renderer->Renderer().SetCamera(camera);
@@ -108,7 +108,7 @@ TEST_F(ParaViewMenuTest, ADataSetWhoseRawFileHasGoneIsRefused)
 {
     harness::WriteFile(folder + "/lost.vt", "# lost\n1\n4 4 4 1\nRAW lost.raw\n");
     harness::WriteFile(folder + "/lost.raw", std::string(64, '\x80'));
-    ASSERT_TRUE(window->LoadDataSetFile(folder + "/lost.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + "/lost.vt"));
     ASSERT_TRUE(wxRemoveFile(folder + "/lost.raw"));
     harness::ModalRecorder boxes;
     EXPECT_FALSE(window->GetParaViewMenu()->ExportFile(folder + "/view.py"));

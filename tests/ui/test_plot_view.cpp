@@ -794,6 +794,21 @@ TEST_F(PlotView, ReadoutFollowsThePointerAndStaysTrueAfterEveryChange)
     }
 }
 
+// "Refresh" hands the same transfer function over again: the readout stays on the point it shows,
+// as the plot's own notice always left it.
+TEST_F(PlotView, RefreshLeavesTheReadoutOnItsPoint)
+{
+    Mouse(wxEVT_MOTION, 527, 23, false);
+    ASSERT_EQ(plot->GetReadout().point, 1);
+    const int calls = listener.calls;
+    plot->GetDocument().Resend();
+    EXPECT_GT(listener.calls, calls);
+    EXPECT_EQ(plot->GetReadout().point, 1);
+    EXPECT_EQ(plot->GetReadout().dataValue, 255);
+    EXPECT_EQ(plot->GetReadout().value, 1.0f);
+    ExpectReadout(Render(*plot), wxString::Format("Value = %f", 1.0f), 20, 300);
+}
+
 TEST_F(PlotView, DoubleClickAddsAndRightClickRemovesWhateverTheTool)
 {
     // Through the X server and the toolkit: the toolkit makes the double-click of two clicks.

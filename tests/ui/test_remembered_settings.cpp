@@ -152,10 +152,10 @@ TEST(RememberedSettings, SurviveARestartOfTheRealProgram)
         harness::SetCheckBox(window, ID_DRAW_CUBE, true);
         harness::SetCheckBox(window, ID_REAL_TIME, false);
         MovePlanes(window, 300);
-        ChooseSwatchColour(window->GetBackgroundColorBox(), wxColour(30, 60, 90));
-        ChooseSwatchColour(window->GetPlaneColorBox(), wxColour(200, 100, 0));
-        window->GetLightXText()->SetValue("1");
-        window->GetLightZText()->SetValue("1");
+        ChooseSwatchColour(window->GetSettings()->GetColorBox(0), wxColour(30, 60, 90));
+        ChooseSwatchColour(window->GetSettings()->GetColorBox(3), wxColour(200, 100, 0));
+        window->GetSettings()->GetLightXText()->SetValue("1");
+        window->GetSettings()->GetLightZText()->SetValue("1");
         harness::PressButton(window, ID_SET_LIGHT);
         // The data-set dialog's folder and the recent list, through the real dialog.
         harness::ModalRecorder boxes(harness::LetFileDialogsShow());
@@ -277,14 +277,14 @@ TEST(RememberedSettings, StoredValuesThatCannotBeUsedKeepTheirDefaults)
         EXPECT_TRUE(renderer->Renderer().Settings().drawOutline);
         const Color background = renderer->Renderer().Settings().background;
         EXPECT_TRUE(background.r == 0.0f && background.g == 0.0f && background.b == 0.0f);
-        EXPECT_EQ(window->GetCubeColorBox()->GetColor().b, 1.0f);
-        EXPECT_EQ(window->GetOutlineColorBox()->GetColor().r, 0.0f);
-        EXPECT_EQ(window->GetPlaneColorBox()->GetColor().r, 0.5f);
-        EXPECT_EQ(window->GetLightColorBox()->GetColor().g, 1.0f);
+        EXPECT_EQ(window->GetSettings()->GetColorBox(1)->GetColor().b, 1.0f);
+        EXPECT_EQ(window->GetSettings()->GetColorBox(2)->GetColor().r, 0.0f);
+        EXPECT_EQ(window->GetSettings()->GetColorBox(3)->GetColor().r, 0.5f);
+        EXPECT_EQ(window->GetSettings()->GetColorBox(4)->GetColor().g, 1.0f);
         const Vector3 light = renderer->Renderer().Settings().light.direction;
         EXPECT_TRUE(light.x == 0.0f && light.y == 0.0f && light.z == 1.0f);
-        EXPECT_EQ(window->GetDataSetFolder(), "");
-        EXPECT_EQ(window->GetImageFolder(), "");
+        EXPECT_EQ(window->GetFiles()->GetDataSetFolder(), "");
+        EXPECT_EQ(window->GetFiles()->GetImageFolder(), "");
         window->Destroy();
         harness::Pump(50);
     }
@@ -304,17 +304,17 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     ASSERT_EQ(window->GetPosition(), wxPoint(10, 10));
     ASSERT_FALSE(renderer->Renderer().Settings().drawPlanes);
     ASSERT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 64);
-    ASSERT_EQ(window->GetDataSetFolder(), HALCOSA_SOURCE_DIR);
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+    ASSERT_EQ(window->GetFiles()->GetDataSetFolder(), HALCOSA_SOURCE_DIR);
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
     harness::ChooseItem(window, ID_RESOLUTION, 0);
     harness::SetCheckBox(window, ID_DETACH_CAMERA, true);
-    ChooseSwatchColour(window->GetOutlineColorBox(), wxColour(255, 0, 0));
-    window->GetLightYText()->SetValue("1");
+    ChooseSwatchColour(window->GetSettings()->GetColorBox(2), wxColour(255, 0, 0));
+    window->GetSettings()->GetLightYText()->SetValue("1");
     harness::PressButton(window, ID_SET_LIGHT);
     harness::Pump(100);
 
     const wxPoint position = window->GetPosition();
-    ASSERT_EQ(window->GetFileHistory()->GetCount(), 1u);
+    ASSERT_EQ(window->GetFiles()->GetFileHistory()->GetCount(), 1u);
 
     // File, then down to "Reset Settings" (past the separator), with the keyboard; the question
     // answered No first (nothing changes), then Yes.
@@ -338,7 +338,7 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
                                 "settings?\nThe loaded data set and the recent data sets stay.");
     EXPECT_TRUE(Checked(window, ID_DETACH_CAMERA));
     EXPECT_EQ(renderer->GetSize(), wxSize(320, 240));
-    EXPECT_EQ(window->GetOutlineColorBox()->GetColor().r, 1.0f);
+    EXPECT_EQ(window->GetSettings()->GetColorBox(2)->GetColor().r, 1.0f);
     ASSERT_EQ(chooseReset(wxID_YES).size(), 1u);
 
     EXPECT_FALSE(wxFileExists(settings.File()));
@@ -349,19 +349,19 @@ TEST(RememberedSettings, ResetSettingsAsksThenRestoresTheDefaultsAndKeepsTheData
     EXPECT_TRUE(renderer->Renderer().Settings().drawPlanes);
     EXPECT_FALSE(Checked(window, ID_DETACH_CAMERA));
     EXPECT_TRUE(renderer->Renderer().Settings().planesFollowCamera);
-    const Color outline = window->GetOutlineColorBox()->GetColor();
+    const Color outline = window->GetSettings()->GetColorBox(2)->GetColor();
     EXPECT_TRUE(outline.r == 0.0f && outline.g == 0.0f && outline.b == 1.0f);
     const Vector3 light = renderer->Renderer().Settings().light.direction;
     EXPECT_TRUE(light.x == 0.0f && light.y == 0.0f && light.z == 1.0f);
-    EXPECT_EQ(window->GetLightYText()->GetValue(), "0.000000");
-    EXPECT_EQ(window->GetDataSetFolder(), "");
+    EXPECT_EQ(window->GetSettings()->GetLightYText()->GetValue(), "0.000000");
+    EXPECT_EQ(window->GetFiles()->GetDataSetFolder(), "");
     // The loaded data set stays, and stays in view as its first load showed it; the recent data
     // sets stay.
-    EXPECT_EQ(window->GetDataSetNameText()->GetLabel(), "caffeine.vt");
+    EXPECT_EQ(window->GetFiles()->GetDataSetNameText()->GetLabel(), "caffeine.vt");
     EXPECT_TRUE(Checked(window, ID_USE_TEXTURE));
     EXPECT_TRUE(renderer->Renderer().Settings().useTexture);
     EXPECT_EQ(renderer->Renderer().Parts().cube.GetNumberOfPlanes(), 256);
-    EXPECT_EQ(window->GetFileHistory()->GetCount(), 1u);
+    EXPECT_EQ(window->GetFiles()->GetFileHistory()->GetCount(), 1u);
     window->Destroy();
     harness::Pump(50);
 }

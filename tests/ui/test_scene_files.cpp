@@ -59,15 +59,15 @@ std::vector<uint8_t> ViewPixels(RendererCanvas* renderer)
 void ChangeEverything(MainWindow* window)
 {
     harness::ChooseItem(window, ID_RESOLUTION, 0);
-    window->LoadTransferFunctionFile(DATA + "caffeine.plot");
+    window->GetFiles()->LoadTransferFunctionFile(DATA + "caffeine.plot");
     SettingsPanel* settings = window->GetSettings();
     settings->ApplyCheckBox(ID_OPACITY_CORRECTION, true);
     settings->ApplyCheckBox(ID_DRAW_OUTLINE, false);
     settings->ApplyCheckBox(ID_DRAW_CUBE, true);
     settings->ApplyPlanes(97);
-    settings->ApplyColor(window->GetBackgroundColorBox(), Color(0.1f, 0.2f, 0.3f));
-    settings->ApplyColor(window->GetCubeColorBox(), Color(0.3f, 0.1f, 0.0f));
-    settings->ApplyColor(window->GetLightColorBox(), Color(1.0f, 0.9f, 0.7f));
+    settings->ApplyColor(window->GetSettings()->GetColorBox(0), Color(0.1f, 0.2f, 0.3f));
+    settings->ApplyColor(window->GetSettings()->GetColorBox(1), Color(0.3f, 0.1f, 0.0f));
+    settings->ApplyColor(window->GetSettings()->GetColorBox(4), Color(1.0f, 0.9f, 0.7f));
     settings->ApplyLightDirection(Normalize(Vector3(0.3f, 0.5f, 0.8f)));
     CropRange crop;
     crop.min[0] = 0.1f;
@@ -103,7 +103,7 @@ TEST(SceneFiles, ReopenedGivesTheSamePixelsAlsoAfterAMoveWithItsData)
 {
     const std::string first = FolderWithCaffeine("first");
     MainWindow* window = harness::ShowMainWindow();
-    ASSERT_TRUE(window->LoadDataSetFile(first + "/caffeine.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(first + "/caffeine.vt"));
     ChangeEverything(window);
     const std::vector<uint8_t> saved = ViewPixels(window->GetRenderer());
     const TransferChannels transfer = window->GetTransferFunctionWidget()->GetPlot()->GetDocument().GetChannels();
@@ -127,7 +127,7 @@ TEST(SceneFiles, ReopenedGivesTheSamePixelsAlsoAfterAMoveWithItsData)
         reopened->OpenFiles(wxArrayString(1, wxString(scene)));
         harness::Pump(50);
         EXPECT_EQ(boxes.Records().size(), 0u);
-        EXPECT_EQ(reopened->GetDataSetNameText()->GetLabel(), "caffeine.vt");
+        EXPECT_EQ(reopened->GetFiles()->GetDataSetNameText()->GetLabel(), "caffeine.vt");
         EXPECT_EQ(reopened->GetRenderer()->Renderer().Parts().canvasWidth, 320);
         EXPECT_TRUE(Checked(reopened, ID_OPACITY_CORRECTION));
         EXPECT_FALSE(Checked(reopened, ID_DRAW_OUTLINE));
@@ -149,7 +149,7 @@ TEST(SceneFiles, AMissingDataSetIsNamedAndCanBeFound)
 {
     const std::string folder = FolderWithCaffeine("scene");
     MainWindow* window = harness::ShowMainWindow();
-    ASSERT_TRUE(window->LoadDataSetFile(folder + "/caffeine.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + "/caffeine.vt"));
     ASSERT_TRUE(window->GetSceneFiles()->SaveSceneFile(folder + "/view.hscene"));
     const std::string elsewhere = FolderWithCaffeine("elsewhere");
     ASSERT_TRUE(wxRemoveFile(folder + "/caffeine.vt"));
@@ -205,7 +205,7 @@ TEST(SceneFiles, BatchRenderOfASceneBlendedInEightBitsIsTheViewToo)
     // rounding follows the buffer's format: batch work draws in the window's.
     const std::string folder = FolderWithCaffeine("eight");
     MainWindow* window = harness::ShowMainWindow();
-    ASSERT_TRUE(window->LoadDataSetFile(folder + "/caffeine.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + "/caffeine.vt"));
     ChangeEverything(window);
     window->GetSettings()->ApplyCheckBox(ID_HIGH_PRECISION, false);
     ASSERT_FALSE(window->GetRenderer()->Renderer().Settings().highPrecision);
@@ -230,7 +230,7 @@ TEST(SceneFiles, BatchRenderTakesTheSceneAndWhatFollowsItOverrides)
 {
     const std::string folder = FolderWithCaffeine("batch");
     MainWindow* window = harness::ShowMainWindow();
-    ASSERT_TRUE(window->LoadDataSetFile(folder + "/caffeine.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + "/caffeine.vt"));
     ChangeEverything(window);
     const std::vector<uint8_t> shown = ViewPixels(window->GetRenderer());
     ASSERT_TRUE(window->GetSceneFiles()->SaveSceneFile(folder + "/view.hscene"));

@@ -88,16 +88,16 @@ protected:
 
     void SetLightFields(const wxString& x, const wxString& y, const wxString& z)
     {
-        window->GetLightXText()->SetValue(x);
-        window->GetLightYText()->SetValue(y);
-        window->GetLightZText()->SetValue(z);
+        window->GetSettings()->GetLightXText()->SetValue(x);
+        window->GetSettings()->GetLightYText()->SetValue(y);
+        window->GetSettings()->GetLightZText()->SetValue(z);
     }
 
     std::vector<std::string> LightFields() const
     {
-        return {window->GetLightXText()->GetValue().ToStdString(),
-                window->GetLightYText()->GetValue().ToStdString(),
-                window->GetLightZText()->GetValue().ToStdString()};
+        return {window->GetSettings()->GetLightXText()->GetValue().ToStdString(),
+                window->GetSettings()->GetLightYText()->GetValue().ToStdString(),
+                window->GetSettings()->GetLightZText()->GetValue().ToStdString()};
     }
 
     // The program's uniform as the GL holds it after a textured frame, which hands the light to
@@ -121,9 +121,9 @@ protected:
         EXPECT_NEAR(uniform.x, expected.x, 1e-6f) << what;
         EXPECT_NEAR(uniform.y, expected.y, 1e-6f) << what;
         EXPECT_NEAR(uniform.z, expected.z, 1e-6f) << what;
-        EXPECT_NEAR(window->GetLightDirection().x, expected.x, 1e-6f) << what;
-        EXPECT_NEAR(window->GetLightDirection().y, expected.y, 1e-6f) << what;
-        EXPECT_NEAR(window->GetLightDirection().z, expected.z, 1e-6f) << what;
+        EXPECT_NEAR(window->GetSettings()->GetLightDirection().x, expected.x, 1e-6f) << what;
+        EXPECT_NEAR(window->GetSettings()->GetLightDirection().y, expected.y, 1e-6f) << what;
+        EXPECT_NEAR(window->GetSettings()->GetLightDirection().z, expected.z, 1e-6f) << what;
     }
 };
 
@@ -221,9 +221,12 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         const char* value;
         const char* tooltip;
     } fields[] = {
-        {window->GetLightXText(), "0.0", "Set the x component of the light direction vector."},
-        {window->GetLightYText(), "0.0", "Set the y component of the light direction vector."},
-        {window->GetLightZText(), "1.0", "Set the z component of the light direction vector."},
+        {window->GetSettings()->GetLightXText(), "0.0",
+         "Set the x component of the light direction vector."},
+        {window->GetSettings()->GetLightYText(), "0.0",
+         "Set the y component of the light direction vector."},
+        {window->GetSettings()->GetLightZText(), "1.0",
+         "Set the z component of the light direction vector."},
     };
     for (const auto& f : fields)
     {
@@ -245,15 +248,15 @@ TEST_F(Settings, ControlsHaveTheirLabelsTooltipsIdsAndInitialStates)
         Color colour;
         const char* tooltip;
     } swatches[] = {
-        {window->GetBackgroundColorBox(), ID_BACKGROUND_COLOR, Color(0, 0, 0),
+        {window->GetSettings()->GetColorBox(0), ID_BACKGROUND_COLOR, Color(0, 0, 0),
          "Set the background color of the volume renderer."},
-        {window->GetCubeColorBox(), ID_CUBE_COLOR, Color(0, 0, 1),
+        {window->GetSettings()->GetColorBox(1), ID_CUBE_COLOR, Color(0, 0, 1),
          "Set the color of the bounding cube faces."},
-        {window->GetOutlineColorBox(), ID_OUTLINE_COLOR, Color(0, 0, 1),
+        {window->GetSettings()->GetColorBox(2), ID_OUTLINE_COLOR, Color(0, 0, 1),
          "Set the color of the bounding cube outline."},
-        {window->GetPlaneColorBox(), ID_PLANE_COLOR, Color(0.5f, 0.5f, 0.5f),
+        {window->GetSettings()->GetColorBox(3), ID_PLANE_COLOR, Color(0.5f, 0.5f, 0.5f),
          "Set the color of the slicing planes."},
-        {window->GetLightColorBox(), ID_LIGHT_COLOR, Color(1, 1, 1),
+        {window->GetSettings()->GetColorBox(4), ID_LIGHT_COLOR, Color(1, 1, 1),
          "Set the color of the directional light used by the volume renderer."},
     };
     for (const auto& s : swatches)
@@ -574,8 +577,8 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
         float alpha;  // the alpha the renderer keeps
         std::function<Color()> rendererColour;
     } rows[] = {
-        {"background", window->GetBackgroundColorBox(), wxColour(0, 0, 0), wxColour(10, 20, 30),
-         0.0f,
+        {"background", window->GetSettings()->GetColorBox(0), wxColour(0, 0, 0),
+         wxColour(10, 20, 30), 0.0f,
          [this]
          {
              // The frame sets its own clear colour.
@@ -586,13 +589,16 @@ TEST_F(Settings, EachSwatchReachesItsRendererSetterAndACancelChangesNothing)
              glGetFloatv(GL_COLOR_CLEAR_VALUE, c);
              return Color(c[0], c[1], c[2], c[3]);
          }},
-        {"cube", window->GetCubeColorBox(), wxColour(0, 0, 255), wxColour(255, 128, 0), 0.2f,
-         [this] { return renderer->Renderer().Parts().cube.GetFaceColor(); }},
-        {"outline", window->GetOutlineColorBox(), wxColour(0, 0, 255), wxColour(0, 255, 64), 1.0f,
+        {"cube", window->GetSettings()->GetColorBox(1), wxColour(0, 0, 255), wxColour(255, 128, 0),
+         0.2f, [this] { return renderer->Renderer().Parts().cube.GetFaceColor(); }},
+        {"outline", window->GetSettings()->GetColorBox(2), wxColour(0, 0, 255),
+         wxColour(0, 255, 64), 1.0f,
          [this] { return renderer->Renderer().Parts().cube.GetOutlineColor(); }},
-        {"plane", window->GetPlaneColorBox(), wxColour(127, 127, 127), wxColour(200, 100, 50), 0.5f,
+        {"plane", window->GetSettings()->GetColorBox(3), wxColour(127, 127, 127),
+         wxColour(200, 100, 50), 0.5f,
          [this] { return renderer->Renderer().Parts().cube.GetPlaneColor(); }},
-        {"light", window->GetLightColorBox(), wxColour(255, 255, 255), wxColour(77, 88, 99), 1.0f,
+        {"light", window->GetSettings()->GetColorBox(4), wxColour(255, 255, 255),
+         wxColour(77, 88, 99), 1.0f,
          [this]
          {
              const Vector3 v = Uniform("LDiffuse");

@@ -81,7 +81,7 @@ TEST(SettingsValue, ScenesAndResetSetTheControlsWithoutControlEvents)
 {
     MainWindow* window = harness::ShowMainWindow();
     RendererCanvas* renderer = window->GetRenderer();
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
     SettingsPanel* settings = window->GetSettings();
 
     Scene scene = window->GetSceneFiles()->CurrentScene();

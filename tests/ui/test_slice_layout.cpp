@@ -71,7 +71,7 @@ struct SettingsFolder
 // Gives the frame the keyboard: a click on the 3D view, or on the readout when it is hidden.
 void FocusWindow(MainWindow* window)
 {
-    if (window->ShowsThreeD())
+    if (window->GetFrameLayout()->ShowsThreeD())
         harness::ClickAt(harness::ScreenCentre(window->GetRenderer()));
     else
         harness::ClickAt(window->GetStatusBar()->GetScreenPosition() + wxPoint(40, 8));
@@ -139,10 +139,11 @@ int ChangedPixels(const wxImage& a, const wxImage& b)
 class SliceLayout : public harness::MainWindowFixture
 {
 protected:
-    SlicePanel* Panel() const { return window->GetSlicePanel(); }
+    SlicePanel* Panel() const { return window->GetSlices()->GetPanel(); }
     void LoadRamp()
     {
-        ASSERT_TRUE(window->LoadDataSetFile(harness::WriteVolumeTexture("ramp", W, H, D, Ramp)));
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(
+            harness::WriteVolumeTexture("ramp", W, H, D, Ramp)));
         harness::RunFrames(5);
     }
 };
@@ -153,12 +154,12 @@ TEST_F(SliceLayout, EachLayoutShowsItsViewsAtTheResolutionsSize)
 {
     LoadRamp();
     const wxSize view = renderer->GetSize();
-    EXPECT_EQ(window->GetLayout(), WindowLayout::ThreeDOnly);
+    EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::ThreeDOnly);
     EXPECT_FALSE(Panel()->IsShown());
     EXPECT_TRUE(Panel()->Source().Empty());  // not read while no slice shows
 
     ChooseLayout(window, WindowLayout::ThreeDAndSlices);
-    ASSERT_EQ(window->GetLayout(), WindowLayout::ThreeDAndSlices);
+    ASSERT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::ThreeDAndSlices);
     EXPECT_TRUE(renderer->IsShown());
     EXPECT_EQ(renderer->GetSize(), view);
     ASSERT_TRUE(Panel()->IsShown());
@@ -169,7 +170,7 @@ TEST_F(SliceLayout, EachLayoutShowsItsViewsAtTheResolutionsSize)
         EXPECT_TRUE(Panel()->View(axis)->IsShown());
 
     ChooseLayout(window, WindowLayout::CoronalOnly);
-    ASSERT_EQ(window->GetLayout(), WindowLayout::CoronalOnly);
+    ASSERT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::CoronalOnly);
     EXPECT_EQ(renderer->GetSize(), wxSize(1, 1));
     EXPECT_EQ(Panel()->GetSize(), view);
     EXPECT_TRUE(Panel()->View(SliceAxis::Coronal)->IsShown());
@@ -177,7 +178,7 @@ TEST_F(SliceLayout, EachLayoutShowsItsViewsAtTheResolutionsSize)
     EXPECT_GT(Panel()->View(SliceAxis::Coronal)->GetSize().y, view.y / 2);
     // Save Image saves the 3D view at the Resolution's size, as "3D Only" shows it.
     const std::string image = harness::TempDir() + "/coronal-layout.png";
-    ASSERT_TRUE(window->SaveImageFile(image, 1));
+    ASSERT_TRUE(window->GetFiles()->SaveImageFile(image, 1));
     const wxImage saved(image);
     ASSERT_TRUE(saved.IsOk());
     EXPECT_EQ(saved.GetSize(), view);
@@ -195,20 +196,20 @@ TEST(SliceLayoutSettings, TheChoiceIsRememberedAndResetGoesBackToThreeDOnly)
         MainWindow* window = new MainWindow("HalcosaRendering", true);
         window->Show(true);
         harness::Pump(200);
-        EXPECT_EQ(window->GetLayout(), WindowLayout::ThreeDOnly);
+        EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::ThreeDOnly);
         ChooseLayout(window, WindowLayout::SagittalOnly);
-        EXPECT_EQ(window->GetLayout(), WindowLayout::SagittalOnly);
+        EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::SagittalOnly);
         window->Close(true);
         harness::Pump(200);
     }
     MainWindow* window = new MainWindow("HalcosaRendering", true);
     window->Show(true);
     harness::Pump(200);
-    EXPECT_EQ(window->GetLayout(), WindowLayout::SagittalOnly);
+    EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::SagittalOnly);
     EXPECT_TRUE(window->GetMenuBar()->IsChecked(ID_LAYOUT_FIRST + 4));
     EXPECT_EQ(window->GetRenderer()->GetSize(), wxSize(1, 1));
     window->ResetSettings();
-    EXPECT_EQ(window->GetLayout(), WindowLayout::ThreeDOnly);
+    EXPECT_EQ(window->GetFrameLayout()->GetLayout(), WindowLayout::ThreeDOnly);
     EXPECT_EQ(window->GetRenderer()->GetSize(), wxSize(640, 480));
     window->Destroy();
     harness::Pump(50);
@@ -274,7 +275,7 @@ TEST_F(SliceLayout, AClickMovesTheCursorOfEveryViewTheThreeDViewAndTheStatusLine
 TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
 {
     const std::string path = harness::WriteVolumeTexture("shell", 32, 32, 32, ShellAndSphere);
-    ASSERT_TRUE(window->LoadDataSetFile(path));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(path));
     window->GetTransferFunctionWidget()->GetPlot()->GetDocument().SetChannels(ShellChannels());
     harness::RunFrames(10);
 
@@ -289,9 +290,9 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
     harness::xinput::HoldControl(false);
     harness::RunFrames(5);
 
-    const SliceSource& source = window->GetSlicePanel()->Source();
+    const SliceSource& source = window->GetSlices()->GetPanel()->Source();
     ASSERT_FALSE(source.Empty());
-    const std::array<uint32_t, 3> hit = window->GetSlicePanel()->CursorSample();
+    const std::array<uint32_t, 3> hit = window->GetSlices()->GetPanel()->CursorSample();
     EXPECT_EQ(source.Value(hit), 200.0);
     // On the sphere's surface, on the side the eye looks from.
     const double r = std::sqrt((hit[0] - 15.5) * (hit[0] - 15.5) + (hit[1] - 15.5) * (hit[1] - 15.5) +
@@ -310,7 +311,7 @@ TEST_F(SliceLayout, CtrlClickPicksTheSphereBehindTheClearShell)
     harness::ClickAt(renderer->GetScreenPosition() + wxPoint(3, 3));
     harness::xinput::HoldControl(false);
     harness::RunFrames(5);
-    EXPECT_EQ(window->GetSlicePanel()->CursorSample(), hit);
+    EXPECT_EQ(window->GetSlices()->GetPanel()->CursorSample(), hit);
     EXPECT_EQ(window->GetStatusBar()->GetStatusText(), "Nothing visible under the pointer.");
 }
 

@@ -151,11 +151,12 @@ protected:
                                                         std::to_string(SIDE) + " 1\nRAW p.raw\n");
         harness::WriteFile(folder + "/p.raw", PyramidSamples());
         harness::WriteFile(folder + "/pyramids.plot", PyramidPlot());
-        ASSERT_TRUE(window->LoadDataSetFile(folder + "/pyramids.vt"));
-        window->LoadTransferFunctionFile(folder + "/pyramids.plot");
+        ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(folder + "/pyramids.vt"));
+        window->GetFiles()->LoadTransferFunctionFile(folder + "/pyramids.plot");
         harness::SetCheckBox(window, ID_FAST_INTERACTION, false);
         for (wxTextCtrl* field :
-             {window->GetLightXText(), window->GetLightYText(), window->GetLightZText()})
+             {window->GetSettings()->GetLightXText(), window->GetSettings()->GetLightYText(),
+              window->GetSettings()->GetLightZText()})
             field->ChangeValue("-1");
         harness::PressButton(window, ID_SET_LIGHT);
     }

@@ -85,7 +85,7 @@ protected:
 
 TEST_F(ViewOverlay, ViewMenuSwitchesTheMarkerAndTheScaleBar)
 {
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "ct_head.nii.gz"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "ct_head.nii.gz"));
     wxMenuBar* menus = window->GetMenuBar();
     // The window starts with the marker and without the bar.
     EXPECT_TRUE(menus->IsChecked(ID_SHOW_ORIENTATION));
@@ -123,7 +123,7 @@ TEST_F(ViewOverlay, ViewMenuSwitchesTheMarkerAndTheScaleBar)
     EXPECT_GT(barInk, 0);
 
     // A ".vt" data set has no patient axes: the bar still shows, the marker does not.
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "head.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "head.vt"));
     const wxImage vt = Frame();
     Save(vt, "overlay_vt");
     EXPECT_LE(MarkerCorner(vt), 150);

@@ -78,10 +78,10 @@ TEST_F(WindowDetails, TheViewHasTheKeyboardAtStartAndAfterALoad)
     };
     keyTurns("at start");
 
-    window->GetLightXText()->SetFocus();
+    window->GetSettings()->GetLightXText()->SetFocus();
     harness::Pump(100);
-    ASSERT_EQ(wxWindow::FindFocus(), window->GetLightXText());
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+    ASSERT_EQ(wxWindow::FindFocus(), window->GetSettings()->GetLightXText());
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
     harness::Pump(200);
     EXPECT_EQ(wxWindow::FindFocus(), renderer);
     keyTurns("after a load");
@@ -174,7 +174,7 @@ TEST_F(WindowDetails, SaveImageSuggestsTheDataSetsNameAndReportsTheSave)
     for (const auto& row : names)
         EXPECT_EQ(ImageNameFor(row.dataSet), row.suggested) << row.dataSet;
 
-    ASSERT_TRUE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+    ASSERT_TRUE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
     {
         SuggestedName dialog;
         wxCommandEvent open(wxEVT_MENU, ID_SAVE_IMAGE);
@@ -185,7 +185,7 @@ TEST_F(WindowDetails, SaveImageSuggestsTheDataSetsNameAndReportsTheSave)
     }
 
     const std::string path = harness::TempDir() + "/view.png";
-    ASSERT_TRUE(window->SaveImageFile(path, 2));
+    ASSERT_TRUE(window->GetFiles()->SaveImageFile(path, 2));
     ASSERT_NE(window->GetStatusBar(), nullptr);
     EXPECT_EQ(window->GetStatusBar()->GetStatusText(), "Saved " + path + " (1280 x 960 pixels).");
 }
@@ -196,7 +196,7 @@ TEST_F(WindowDetails, TheLoadingDialogIsCentredOnTheWindow)
     window->Move(20, 40);
     harness::Pump(100);
     wxRect dialogRect, frameRect;
-    MainWindow::SetLoadDialogHookForTesting(
+    WindowFiles::SetLoadDialogHookForTesting(
         [&](wxDialog* dialog)
         {
             harness::Pump(150);
@@ -212,9 +212,9 @@ TEST_F(WindowDetails, TheLoadingDialogIsCentredOnTheWindow)
     LoadOptions options;
     options.heldStage = static_cast<int>(LoadStage::Reading);
     renderer->Renderer().GetVolumeTexture().SetLoadTesting(options);
-    EXPECT_FALSE(window->LoadDataSetFile(DATA + "caffeine.vt"));
+    EXPECT_FALSE(window->GetFiles()->LoadDataSetFile(DATA + "caffeine.vt"));
     renderer->Renderer().GetVolumeTexture().SetLoadTesting(LoadOptions());
-    MainWindow::SetLoadDialogHookForTesting({});
+    WindowFiles::SetLoadDialogHookForTesting({});
     harness::Pump(100);
     ASSERT_FALSE(dialogRect.IsEmpty());
     const wxPoint dialogCentre = dialogRect.GetPosition() + dialogRect.GetSize() / 2;

@@ -1,16 +1,19 @@
-// The main window's slice views: the View menu's "Layout", the linked cursor between the slice
-// views, the 3D view and the status line, picking in the 3D view, the measure tool and the crop
-// shown in the slices.
+// The main window's slice views: the View menu's slice items, the linked cursor between the
+// slice views, the 3D view and the status line, picking in the 3D view, the measure tool and
+// the crop shown in the slices.
+#include "WindowSlices.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
 #include "LoadedDataSet.h"
-#include "MainWindow.h"
 #include "RendererCanvas.h"
+#include "SettingsPanel.h"
 #include "SlicePanel.h"
 #include "SliceViews.h"
 #include "TransferFunction.h"
@@ -18,9 +21,6 @@
 
 namespace
 {
-
-// The views' margin, as the frame's sizers give it.
-constexpr int VIEW_MARGIN = 5;
 
 const char* const LAYOUT_HELP[WINDOW_LAYOUT_COUNT] = {
     "Shows the 3D view alone, at the size the Resolution list chooses.",
@@ -48,7 +48,7 @@ std::optional<SliceAxis> LayoutAxis(WindowLayout layout)
 
 }  // namespace
 
-void MainWindow::BuildSliceItems(wxMenu* menu)
+void WindowSlices::BuildMenuItems(wxMenu* menu, std::function<void(WindowLayout)> chooseLayout)
 {
     menu->AppendSeparator();
     wxMenu* layouts = new wxMenu();
@@ -68,20 +68,22 @@ void MainWindow::BuildSliceItems(wxMenu* menu)
     menu->AppendCheckItem(ID_SLICE_COLOURS, "Slice Colours",
                           "Shows the slices in the transfer function's colours instead of the "
                           "grey window.");
-    Bind(
+    viewMenu = menu;
+    frame->Bind(
         wxEVT_MENU,
-        [this](wxCommandEvent& event)
-        { SetLayout(static_cast<WindowLayout>(event.GetId() - ID_LAYOUT_FIRST)); },
+        [chooseLayout](wxCommandEvent& event)
+        { chooseLayout(static_cast<WindowLayout>(event.GetId() - ID_LAYOUT_FIRST)); },
         ID_LAYOUT_FIRST, ID_LAYOUT_LAST);
-    Bind(
+    frame->Bind(
         wxEVT_MENU,
         [this](wxCommandEvent& event)
         { renderer->ChangeSettings([&](RenderSettings& s) { s.showCursor = event.IsChecked(); }); },
         ID_SHOW_CURSOR);
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent& event) { slicePanel->SetMeasureMode(event.IsChecked()); },
+    frame->Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& event) { slicePanel->SetMeasureMode(event.IsChecked()); },
         ID_MEASURE);
-    Bind(
+    frame->Bind(
         wxEVT_MENU,
         [this](wxCommandEvent&)
         {
@@ -92,8 +94,18 @@ void MainWindow::BuildSliceItems(wxMenu* menu)
         ID_SLICE_COLOURS);
 }
 
-void MainWindow::ConnectSlices()
+WindowSlices::WindowSlices(wxFrame* frame_)
+    : frame(frame_)
 {
+}
+
+void WindowSlices::SetViews(RendererCanvas* renderer_, SlicePanel* slicePanel_,
+                            SettingsPanel* settings_, WindowFiles* files_)
+{
+    renderer = renderer_;
+    slicePanel = slicePanel_;
+    settings = settings_;
+    files = files_;
     slicePanel->SetCursorListener([this](const std::array<uint32_t, 3>& s) { OnCursorMoved(s); });
     slicePanel->SetCropListener(
         [this](const CropRange& crop)
@@ -106,68 +118,7 @@ void MainWindow::ConnectSlices()
     files->SetLoadListener([this] { OnDataSetLoaded(); });
 }
 
-void MainWindow::SetLayout(WindowLayout chosen)
-{
-    layout = chosen;
-    viewMenu->Check(ID_LAYOUT_FIRST + static_cast<int>(layout), true);
-    if (layout != WindowLayout::ThreeDOnly)
-    {
-        slicePanel->ShowOnly(LayoutAxis(layout));
-        EnsureSlices();
-    }
-    FitFrameToView(ResolutionSize());
-    if (ShowsThreeD())
-        renderer->SetFocus();
-}
-
-wxSize MainWindow::RoomForView(const wxSize& view) const
-{
-    // Beside the 3D view, the slice views' square is as high as the view.
-    if (layout == WindowLayout::ThreeDAndSlices)
-        return wxSize(view.x + VIEW_MARGIN + view.y, view.y);
-    return view;
-}
-
-void MainWindow::SizeViews(const wxSize& room, bool always)
-{
-    wxSize view = room;
-    wxSize slices;
-    switch (layout)
-    {
-        case WindowLayout::ThreeDOnly: break;
-        case WindowLayout::ThreeDAndSlices:
-        {
-            const int side = std::max(std::min(room.y, (room.x - VIEW_MARGIN) / 2), 0);
-            slices = wxSize(side, room.y);
-            view = wxSize(std::max(room.x - side - VIEW_MARGIN, MIN_VIEW_SIZE.x), room.y);
-            break;
-        }
-        default: slices = room; break;
-    }
-    // A slice view alone: the 3D view stays, one pixel large without its margin, as a hidden
-    // canvas could not take its context for the loads and transfer functions that need it.
-    const bool threeD = ShowsThreeD();
-    // Its pictures are then of the size the Resolution gives it.
-    const wxSize picture = threeD ? wxSize(0, 0) : ResolutionSize();
-    renderer->Renderer().SetPictureSize(picture.x, picture.y);
-    if (!threeD)
-        view = wxSize(1, 1);
-    if (wxSizerItem* item = renderer->GetContainingSizer()->GetItem(renderer))
-        item->SetBorder(threeD ? VIEW_MARGIN : 0);
-    if (always || view != renderer->GetSize() ||
-        view.x != renderer->Renderer().Parts().canvasWidth ||
-        view.y != renderer->Renderer().Parts().canvasHeight)
-        renderer->Renderer().Resize(view.x, view.y);
-    slicePanel->Show(layout != WindowLayout::ThreeDOnly);
-    if (layout != WindowLayout::ThreeDOnly)
-    {
-        slicePanel->SetMinSize(slices);
-        slicePanel->SetSize(slices);
-        slicePanel->Layout();
-    }
-}
-
-bool MainWindow::EnsureSlices()
+bool WindowSlices::EnsureSlices()
 {
     const std::shared_ptr<const LoadedDataSet>& loaded = files->GetDataSet();
     if (!loaded)
@@ -193,7 +144,17 @@ bool MainWindow::EnsureSlices()
     return true;
 }
 
-void MainWindow::OnDataSetLoaded()
+void WindowSlices::ShowLayout(WindowLayout shown)
+{
+    layout = shown;
+    if (layout != WindowLayout::ThreeDOnly)
+    {
+        slicePanel->ShowOnly(LayoutAxis(layout));
+        EnsureSlices();
+    }
+}
+
+void WindowSlices::OnDataSetLoaded()
 {
     if (layout != WindowLayout::ThreeDOnly)
         EnsureSlices();
@@ -206,7 +167,7 @@ void MainWindow::OnDataSetLoaded()
     }
 }
 
-void MainWindow::UpdateSlices()
+void WindowSlices::Update()
 {
     if (!slicePanel || slicePanel->Source().Empty())
         return;
@@ -218,12 +179,12 @@ void MainWindow::UpdateSlices()
     }
 }
 
-void MainWindow::OnTransferFunctionChanged()
+void WindowSlices::TransferFunctionChanged()
 {
     ApplySliceColours();
 }
 
-void MainWindow::ApplySliceColours()
+void WindowSlices::ApplySliceColours()
 {
     const float* table = renderer->Renderer().Parts().transfer.GetTable();
     if (slicePanel->Source().Empty() || !viewMenu->IsChecked(ID_SLICE_COLOURS) || !table)
@@ -237,7 +198,7 @@ void MainWindow::ApplySliceColours()
     slicePanel->SetColours(table);
 }
 
-void MainWindow::OnCursorMoved(const std::array<uint32_t, 3>& sample)
+void WindowSlices::OnCursorMoved(const std::array<uint32_t, 3>& sample)
 {
     const SliceSource& source = slicePanel->Source();
     if (source.Empty())
@@ -249,10 +210,10 @@ void MainWindow::OnCursorMoved(const std::array<uint32_t, 3>& sample)
         p[axis] = box.min[axis] + static_cast<float>((sample[axis] + 0.5) / source.Dims()[axis]) *
                                       (box.max[axis] - box.min[axis]);
     renderer->Renderer().SetCursor(Point3(p[0], p[1], p[2]));
-    SetStatusText(slicePanel->CursorStatusText());
+    frame->SetStatusText(slicePanel->CursorStatusText());
 }
 
-bool MainWindow::PickAt(int x, int y)
+bool WindowSlices::PickAt(int x, int y)
 {
     if (!EnsureSlices())
         return false;
@@ -286,25 +247,23 @@ bool MainWindow::PickAt(int x, int y)
     const int planes = renderer->Renderer().Settings().opacityCorrection
                            ? OPACITY_REFERENCE_PLANES
                            : renderer->Renderer().Parts().cube.GetNumberOfPlanes();
-    const double spacing = 2.0 *
-                           (std::fabs(forward.x) + std::fabs(forward.y) + std::fabs(forward.z)) /
-                           (planes + 1);
-    const double rayLength = std::sqrt(double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2]);
-    const double sampleLength = std::sqrt(direction[0] * direction[0] +
-                                          direction[1] * direction[1] +
-                                          direction[2] * direction[2]);
+    const double spacing =
+        2.0 * (std::fabs(forward.x) + std::fabs(forward.y) + std::fabs(forward.z)) / (planes + 1);
+    const double rayLength =
+        std::sqrt(double(d[0]) * d[0] + double(d[1]) * d[1] + double(d[2]) * d[2]);
+    const double sampleLength = std::sqrt(
+        direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
     // Along the ray the planes lie 1 / cos apart, cos between the ray and the view.
     const double cosine = (d[0] * forward.x + d[1] * forward.y + d[2] * forward.z) / rayLength;
     const double step = spacing / std::max(cosine, 1e-3) * sampleLength / rayLength;
     float opacity[256];
     for (int i = 0; i < 256; ++i)
         opacity[i] = table[4 * i + 3];
-    const std::optional<std::array<uint32_t, 3>> hit =
-        FirstVisibleSampleWithin(source.DisplayBytes(), dims, lower, upper, origin,
-                                 direction, step, opacity);
+    const std::optional<std::array<uint32_t, 3>> hit = FirstVisibleSampleWithin(
+        source.DisplayBytes(), dims, lower, upper, origin, direction, step, opacity);
     if (!hit)
     {
-        SetStatusText("Nothing visible under the pointer.");
+        frame->SetStatusText("Nothing visible under the pointer.");
         return false;
     }
     slicePanel->SetCursorSample(*hit);
