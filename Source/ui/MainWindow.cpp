@@ -263,7 +263,6 @@ void MainWindow::OnIdle(wxIdleEvent& event)
     // Beside a slice view alone the 3D view is a pixel: nothing to draw.
     if (frameLayout->ShowsThreeD())
         renderer->Draw();
-    slices->Update();
     UpdateEditMenu();
     if (passesBeforeOnDemand > 0 && --passesBeforeOnDemand == 0)
         settings->ApplyCheckBox(ID_REAL_TIME, false);
@@ -362,7 +361,9 @@ void MainWindow::OnAxisView(wxCommandEvent& event)
 
 void MainWindow::SettingsChanged(const RenderSettings& changed)
 {
-    // The view has the setting already (ApplyRenderSettings).
+    // The view has the setting already (ApplyRenderSettings); the slices show its crop.
+    if (slices)
+        slices->CropChanged(changed.crop);
     if (changed.realTime == realTime)
         return;
     realTime = changed.realTime;

@@ -167,11 +167,10 @@ void WindowSlices::OnDataSetLoaded()
     }
 }
 
-void WindowSlices::Update()
+void WindowSlices::CropChanged(const CropRange& crop)
 {
     if (!slicePanel || slicePanel->Source().Empty())
         return;
-    const CropRange crop = renderer->Renderer().Settings().crop;
     if (!SameCrop(crop, slicesCrop))
     {
         slicesCrop = crop;

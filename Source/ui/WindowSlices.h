@@ -39,8 +39,8 @@ public:
     // What the layout shows: a layout with slices shows its slice views and hands them the
     // loaded data set (WindowFiles::GetDataSet) the first time; its file is not read again.
     void ShowLayout(WindowLayout layout);
-    // Each pass of the frame loop: the slices follow the crop sliders.
-    void Update();
+    // The crop of the settings, shown in the slices when it differs from theirs.
+    void CropChanged(const CropRange& crop);
     // The one place the slice views hear of a changed transfer function: after the 3D view
     // has built its table from it.
     void TransferFunctionChanged();
