@@ -1,7 +1,8 @@
 // The volume's renderer: GL set-up, the settings of the scene, what is clipped of it (SliceClip)
 // and how it is classified (ClassificationTables). Frames are planned and their passes
-// (SlicesPass, ShadowPass, OverlayPainter) run in RendererDraw.cpp, offscreen images made in
-// RendererImage.cpp; the window's canvas is RendererCanvas.
+// (ContentPass, SlicesPass, ShadowPass, OverlayPainter) run in RendererDraw.cpp, offscreen
+// images made in RendererImage.cpp (the reference picture by ReferencePass); the window's
+// canvas is RendererCanvas.
 #include "HalcosaRenderer.h"
 
 #include <cmath>

@@ -14,6 +14,7 @@
 #include "Camera.h"
 #include "Classification.h"
 #include "ClassificationTables.h"
+#include "ContentPass.h"
 #include "Cube.h"
 #include "EmptySpace.h"
 #include "FrameContext.h"
@@ -239,7 +240,7 @@ public:
     // its table to the SetTransferFunction that follows, so that a change builds the tables
     // once.
     Status StageClassification(const Classification& changed);
-    // Classification beyond the data value (RendererClassification.cpp): the gradient curve's
+    // Classification beyond the data value (see ClassificationTables): the gradient curve's
     // factor on the opacity and the widgets over (value, magnitude). While it is not neutral
     // (see IsNeutral) and the data set has its magnitudes, every program looks the samples up
     // in the two-dimensional table (see BuildClassificationTable, opacity correction as for the
@@ -249,8 +250,8 @@ public:
     Status SetClassification(const Classification& classification);
 
     // The linked cursor at a point of the cube, shown as three short axis lines over the
-    // frame (see OverlayPainter::SetCursor); requests one redraw, never a new slicing
-    // (RendererCursor.cpp). None: no cursor (a new data set), one redraw when there was one.
+    // frame (see OverlayPainter::SetCursor); requests one redraw, never a new slicing. None:
+    // no cursor (a new data set), one redraw when there was one.
     void SetCursor(const std::optional<Point3>& point);
     // The ray through the centre of window pixel (x, y), y down: from the eye, in the cube's
     // coordinates; direction not normalised.
@@ -280,8 +281,7 @@ public:
 
 private:
     // The setters of the settings, each taking one of them as SetSettings describes; what
-    // they make stale SetSettings redoes once (RendererCompositing.cpp, RendererCursor.cpp,
-    // RendererGradients.cpp, RendererLight.cpp, RendererOverlay.cpp, RendererShadows.cpp).
+    // they make stale SetSettings redoes once.
     // Composited front to back (see FRONT_TO_BACK_OPAQUE_ALPHA) where blended offscreen;
     // earlyTermination off composites through every plane.
     void SetFrontToBack(bool value, bool earlyTermination = true);
@@ -328,17 +328,14 @@ private:
     // Stores the classification; failed for an unusable gradient curve.
     Status AcceptClassification(const Classification& newClassification);
     void LoadViewMatrix();
-    void BeginFrame();
     // The outline (and faces) only, while the view moves without fast interaction.
     void DrawQuickFrame();
     // The plan of a frame of the kind, for the settings and state now.
     FramePlan PlanNextFrame(FrameKind kind) const;
     // A frame of planes: every plane, or (interactive) as many as the frame budget allows.
     void DrawFrame(const FramePlan& plan);
-    void DrawQuickContent();
-    // The planes (textured by the passes: shadowed, or blended in either order), faces and
-    // outline of a full frame.
-    void DrawFullContent(const FrameContext& frame);
+    // What the frames show of the cube (see ContentPass).
+    ContentShown Shown() const { return {drawFaces, drawOutline, drawPlanes, useTexture}; }
     // What the passes draw the frame of the plan with; the settings outlive it.
     FrameContext FrameContextOf(const FramePlan& plan, const RenderSettings& settings);
     // Recomputes the texture's normals with the operator of the setting.

@@ -4,16 +4,6 @@
 
 #include <chrono>
 
-// The state every frame relies on, set by the frame itself rather than once at start-up: the
-// clear colour and back-to-front blending; nothing tests depth or culls faces.
-void HalcosaRenderer::BeginFrame()
-{
-    glClearColor(backgroundColor.r, backgroundColor.g, backgroundColor.b, 0.0f);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 Status HalcosaRenderer::Draw()
 {
     LoadViewMatrix();
@@ -101,8 +91,8 @@ Status HalcosaRenderer::TakeFrameStatus()
 void HalcosaRenderer::DrawQuickFrame()
 {
     framePolicy.QuickFrameDrawn(frameTime);
-    BeginFrame();
-    DrawQuickContent();
+    ContentPass::Begin(backgroundColor);
+    ContentPass::DrawQuick(cube, Shown());
     overlay.Draw(width, height);
     SwapBuffers();
     ++swapCount;
@@ -127,9 +117,10 @@ void HalcosaRenderer::DrawFrame(const FramePlan& plan)
         highPrecision && SlicesPass::ResizeBlending(&frameTarget, width, height, frontToBack);
     if (offscreen)
         frameTarget.Bind();
-    BeginFrame();
+    ContentPass::Begin(backgroundColor);
     const RenderSettings settings = Settings();
-    DrawFullContent(FrameContextOf(plan, settings));
+    ContentPass::DrawFull(FrameContextOf(plan, settings), Shown(), slicesPass, shadowPass,
+                          backgroundColor, &frameStatus);
     const bool outlineShown = DrawCropOutline();
     if (offscreen)
         frameTarget.CopyToWindow();
@@ -210,33 +201,4 @@ Status HalcosaRenderer::DrawExposed()
     LoadViewMatrix();
     DrawFrame(PlanNextFrame(FrameKind::Full));
     return TakeFrameStatus();
-}
-
-void HalcosaRenderer::DrawQuickContent()
-{
-    // While the view moves only the cheap outline (and faces); the slicing waits.
-    if (drawFaces)
-        cube.DrawFaces();
-    cube.DrawOutline();
-}
-
-void HalcosaRenderer::DrawFullContent(const FrameContext& frame)
-{
-    if (drawPlanes)
-    {
-        if (useTexture && !shadowPass.Draw(frame, slicesPass, &frameStatus))
-        {
-            const bool under = frame.plan.frontToBack && slicesPass.BeginUnder();
-            slicesPass.Draw(frame, under);
-            if (under)
-                slicesPass.EndUnder(backgroundColor);
-        }
-        else if (!useTexture)
-            cube.DrawPlanes();
-    }
-    // Translucent faces, then edges, blended over the planes; there is no depth test.
-    if (drawFaces)
-        cube.DrawFaces();
-    if (drawOutline)
-        cube.DrawOutline();
 }

@@ -4,6 +4,7 @@
 
 #include "OffscreenImage.h"
 #include "Projection.h"
+#include "ReferencePass.h"
 
 bool HalcosaRenderer::IsWindowSize(int w, int h) const
 {
@@ -43,9 +44,10 @@ Status HalcosaRenderer::DrawImage(int w, int h, float lineWidth, std::vector<uin
     LoadProjection(w, h);
     LoadViewMatrix();
     glLineWidth(lineWidth);
-    BeginFrame();
+    ContentPass::Begin(backgroundColor);
     const RenderSettings settings = Settings();
-    DrawFullContent(FrameContextOf(plan, settings));
+    ContentPass::DrawFull(FrameContextOf(plan, settings), Shown(), slicesPass, shadowPass,
+                          backgroundColor, &frameStatus);
     glLineWidth(1.0f);
     if (blendPrecisely)
         precise->CopyTo(image.Framebuffer());
@@ -66,22 +68,17 @@ Status HalcosaRenderer::DrawReferenceImage(int planes, std::vector<float>* rgb)
     // The same direction as the canvas's slices, the whole cube cut into the given planes.
     const FramePlan plan = PlanNextFrame(FrameKind::Full);
     UpdateSlicing(plan);
-    std::vector<SliceVertex> slices(6 * static_cast<size_t>(planes));
-    std::vector<uint16_t> indices(12 * static_cast<size_t>(planes));
-    const SliceCounts counts = BuildSlices(cube.GetFrame(), cube.GetViewDirection(), planes,
-                                           slices.data(), indices.data());
-    slices.resize(static_cast<size_t>(counts.vertexCount));
-    indices.resize(static_cast<size_t>(counts.indexCount));
+    const ReferencePass reference(cube, planes);
     const float exponent = transferTexture.GetOpacityExponent();
     transferTexture.SetOpacityExponent(OpacityExponent(OPACITY_REFERENCE_PLANES, planes));
 
     precise.Bind();
     LoadProjection(width, height);
     LoadViewMatrix();
-    BeginFrame();
+    ContentPass::Begin(backgroundColor);
     const RenderSettings settings = Settings();
-    if (useTexture && counts.indexCount > 0)
-        slicesPass.DrawGiven(FrameContextOf(plan, settings), slices, indices);
+    if (useTexture && !reference.Empty())
+        reference.Draw(FrameContextOf(plan, settings), slicesPass);
     glFinish();
     precise.ReadColors(rgb);
     transferTexture.SetOpacityExponent(exponent);
